@@ -1,0 +1,31 @@
+# Kestrel: `make run` builds the game and its default data and starts it; `make test` builds
+# the sanitizer trees and runs every test. Both install what is missing on a Debian machine.
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+BUILD ?= build
+
+.PHONY: run test deps release data clean
+
+deps:
+	@sh tools/setup-deps.sh
+
+release: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+data: release
+	$(BUILD)/release/tools/kestrel-data $(BUILD)/data
+
+run: data
+	$(BUILD)/release/kestrel --data $(BUILD)/data $(ARGS)
+
+test: deps
+	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
+	    -DKESTREL_THREADED_ONLY=ON -DKESTREL_BENCH=OFF
+	cmake --build $(BUILD)/tsan -j $(JOBS)
+	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
+	    -DKESTREL_TSAN_TREE=$(abspath $(BUILD)/tsan) -DKESTREL_BENCH=ON
+	cmake --build $(BUILD)/test -j $(JOBS)
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,12 @@
+# kestrel_layer(NAME DIR): every .cpp under DIR (recursively) becomes the object library NAME.
+function(kestrel_layer name dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+        set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+        file(WRITE ${empty} "// This layer has no sources yet.\n")
+        set(sources ${empty})
+    endif()
+    add_library(${name} OBJECT ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    kestrel_warnings(${name})
+endfunction()

@@ -1,0 +1,19 @@
+# Compiler flags shared by every target: warnings, strict IEEE single precision, sanitizers.
+set(KESTREL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference -Wdouble-promotion
+    -Wformat=2 -Wimplicit-fallthrough)
+
+# The simulation must give the same bits on every machine and in every build.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(KESTREL_SANITIZE)
+    add_compile_options(-fsanitize=${KESTREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${KESTREL_SANITIZE})
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+        add_compile_options(-g)
+    endif()
+endif()
+
+function(kestrel_warnings target)
+    target_compile_options(${target} PRIVATE ${KESTREL_WARNINGS})
+endfunction()

@@ -1,0 +1,42 @@
+// The host clock: milliseconds since start, real time or a fast clock advanced by the game's waits.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// Milliseconds since the host started (wraps after 49 days, like any 32-bit millisecond clock).
+uint32_t TimeMs();
+
+// Waits ms milliseconds. On the fast clock the wait costs no real time: the clock jumps forward,
+// running every clocked timer and scripted event that falls due on the way.
+void SleepMs(uint32_t ms);
+
+// Fast clock on or off (headless only). Off is real time.
+void SetFastClock(bool fast);
+bool FastClock();
+
+// Fast clock: moves the clock forward by ms, running what falls due. Real clock: same as SleepMs.
+void AdvanceClock(uint32_t ms);
+
+// Something that happens at a clock time (scripted input, clocked timers). The clock calls
+// `due` with the current time whenever it moves; `next` gives the next time of interest or
+// UINT64_MAX. Registered listeners live until the host stops.
+struct ClockListener {
+    void (*due)(uint64_t nowMs, void* user);
+    uint64_t (*next)(void* user);
+    void* user;
+};
+void AddClockListener(const ClockListener& listener);
+void ClearClockListeners();
+
+// The next time any listener is waiting for, or UINT64_MAX.
+uint64_t NextClockEvent();
+
+// Full 64-bit time, for the host's own bookkeeping.
+uint64_t TimeMs64();
+
+// Resets the clock to 0 (host start, tests).
+void ResetClock();
+
+}  // namespace host

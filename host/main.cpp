@@ -1,0 +1,24 @@
+// The kestrel executable: reads the host settings, starts the back end and runs the game.
+#include <cstdio>
+
+#include "host/host.h"
+#include "platform/entry.h"
+
+int main(int argc, char** argv) {
+    host::Settings settings;
+    std::string error;
+    switch (host::ParseSettings(argc, argv, settings, error)) {
+        case host::ParseResult::Help:
+            std::fputs(host::HelpText().c_str(), stdout);
+            return 0;
+        case host::ParseResult::Error:
+            std::fprintf(stderr, "kestrel: %s\n%s", error.c_str(), host::HelpText().c_str());
+            return 2;
+        case host::ParseResult::Run:
+            break;
+    }
+    if (!host::Start(settings)) return 1;
+    const int status = WinMain(nullptr, nullptr, "", 1);
+    host::Stop();
+    return status;
+}

@@ -1,0 +1,40 @@
+// Periodic timers: a thread each with a steady period, or stepped by hand in tests.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+using TimerCallback = void (*)(void* user);
+using TimerId = uint32_t;  // 0: no timer
+
+enum class TimerMode {
+    Threaded,  // a thread per timer, real time; a period that passes during the callback is skipped
+    Manual,    // no thread: a test calls RunTimerOnce
+    Clocked,   // no thread: the fast clock runs callbacks as it moves past their deadlines
+};
+
+// Mode for timers started from now on. The host picks Threaded, or Clocked on the fast clock.
+void SetTimerMode(TimerMode mode);
+TimerMode GetTimerMode();
+
+// Starts a periodic timer; returns 0 when it cannot be started (or when a test made it fail).
+TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user);
+
+// Stops a timer; waits for a callback that is running on the timer's thread. Unknown ids are
+// ignored. Must not be called from the timer's own callback.
+void StopTimer(TimerId id);
+
+// Manual mode: runs the timer's callback once on the caller's thread. False for an unknown id.
+bool RunTimerOnce(TimerId id);
+
+// True while the timer exists.
+bool TimerRunning(TimerId id);
+
+// Tests: make the next StartTimer calls fail.
+void FailTimerStarts(bool fail);
+
+// Stops every timer (host shut-down).
+void StopAllTimers();
+
+}  // namespace host

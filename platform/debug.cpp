@@ -1,0 +1,22 @@
+// The debug print and the error box.
+#include "platform/debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/host.h"
+#include "host/window.h"
+#include "platform/entry.h"
+
+void DebugPrint(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    host::DebugOutput(buffer);
+}
+
+void ShowErrorBox(const char* text) {
+    host::MessageBox(MainWindow, text, "Error", host::MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,9 @@
+// The debug print and the error box: the two small services every part of the game uses.
+#pragma once
+
+// printf-style progress and error text, formatted into 128 bytes (longer text is cut). The text
+// reaches no player: the host may echo it to standard error, and tests capture it.
+void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The one generic error box: the text, caption "Error", the exclamation icon, on the main window.
+void ShowErrorBox(const char* text);

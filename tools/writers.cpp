@@ -1,0 +1,1 @@
+// The data builder's writers (first build: none yet).
