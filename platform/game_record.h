@@ -132,47 +132,49 @@ struct GameRecord {
     uint8_t AnalogOrig;
     uint8_t AnalogAcc;
     uint8_t AnalogBrk;
-    uint8_t CdMode;                          // 0 effects only, 1 CD music, 2 commentary: 0..2
-    uint8_t MusicVolume;                     // percent, 0..100
-    uint8_t CommentaryVolume;                // percent, 0..100
-    uint8_t InCarVolume;                     // percent, 0..100
-    uint8_t AmbientVolume;                   // percent, 0..100
-    uint8_t EffectMode;                      // speaker mode 1, 2, 4 or 5
-    uint8_t CdPlayMode;                      // 0 in order, 1 shuffled, 2 programmed: 0..2
-    int8_t CdPlayList[CD_PLAY_LIST_LENGTH];  // music numbers 0..11, ended by -1 within the list
-    uint8_t Gears[2];                        // per player: 0 manual, 1 automatic
-    uint8_t Steer[2];                        // per player: 0..1
-    uint8_t Brakes[2];                       // per player: 0..1
-    uint8_t Downforce[2];                    // per player: 0..4
-    uint8_t Fuel[2];                         // per player: 4..100 (4 = fuel off)
-    uint8_t Weather;                         // 0 dry, 1 wet, 2 per round: 0..2
-    uint8_t Tyres;                           // 0..1
-    uint8_t Damage;                          // 0..1
-    uint8_t Laps;                            // percent of the circuit's laps, 5..100
-    uint8_t Order;                           // 0..1
-    uint8_t Boost;                           // 0..1
-    uint8_t ScreenX;                         // picture offset (any)
-    uint8_t ScreenY;                         // picture offset (any)
-    uint8_t TwoPlayer;                       // 0..1
-    uint8_t ArcadeMode;                      // 1 Arcade, 0 Grand Prix: 0..1
-    uint8_t GameType;                        // 0 single race, 1 championship, 2 ladder: 0..2
-    uint8_t Difficulty;                      // 0..2
-    uint8_t Rounds;                          // rounds of a championship, 1..17
-    uint8_t Duel;                            // 0..1
-    uint8_t SeasonRounds;                    // 0..17 (0 becomes 17 at front-end start)
-    int8_t Team1;                            // 0..12
-    int8_t Team2;                            // 0..12, or -1
-    int8_t Driver1;                          // 0..34
-    int8_t Driver2;                          // 0..34, or -1
-    uint8_t Track;                           // 0..17, or TRACK_NONE
-    uint8_t Session;                         // 0 practice, 1 qualifying, 2 race: 0..2
-    uint8_t StartSession;                    // never read (any)
-    HiscoreTables Hiscores;                  // driver bytes 0..34
-    int8_t Round;                            // -1, or 1..18 (1..12 in a ladder)
-    uint8_t DriverPoints[DRIVER_COUNT];      // any
-    uint8_t Reserved0AFB[4];                 // never read
-    uint8_t MachineNumber;                   // 0 server, 1 client: 0..1
-    uint8_t ScreenHistoryDepth;              // entries in the menu back stack, 0..16
+    uint8_t CdMode;            // 0 effects only, 1 CD music, 2 commentary: 0..2
+    uint8_t MusicVolume;       // percent, 0..100
+    uint8_t CommentaryVolume;  // percent, 0..100
+    uint8_t InCarVolume;       // percent, 0..100
+    uint8_t AmbientVolume;     // percent, 0..100
+    uint8_t EffectMode;        // speaker mode 1, 2, 4 or 5
+    uint8_t CdPlayMode;        // 0 in order, 1 shuffled, 2 programmed: 0..2
+    // Music numbers 0..11 in play order, ended by -1 within the list: 12 in order, 24 shuffled, a
+    // programme of up to 31.
+    int8_t CdPlayList[CD_PLAY_LIST_LENGTH];
+    uint8_t Gears[2];                               // per player: 0 manual, 1 automatic
+    uint8_t Steer[2];                               // per player: 0..1
+    uint8_t Brakes[2];                              // per player: 0..1
+    uint8_t Downforce[2];                           // per player: 0..4
+    uint8_t Fuel[2];                                // per player: 4..100 (4 = fuel off)
+    uint8_t Weather;                                // 0 dry, 1 wet, 2 per round: 0..2
+    uint8_t Tyres;                                  // 0..1
+    uint8_t Damage;                                 // 0..1
+    uint8_t Laps;                                   // percent of the circuit's laps, 5..100
+    uint8_t Order;                                  // 0..1
+    uint8_t Boost;                                  // 0..1
+    uint8_t ScreenX;                                // picture offset (any)
+    uint8_t ScreenY;                                // picture offset (any)
+    uint8_t TwoPlayer;                              // 0..1
+    uint8_t ArcadeMode;                             // 1 Arcade, 0 Grand Prix: 0..1
+    uint8_t GameType;                               // 0 single race, 1 championship, 2 ladder: 0..2
+    uint8_t Difficulty;                             // 0..2
+    uint8_t Rounds;                                 // rounds of a championship, 1..17
+    uint8_t Duel;                                   // 0..1
+    uint8_t SeasonRounds;                           // 0..17 (0 becomes 17 at front-end start)
+    int8_t Team1;                                   // 0..12
+    int8_t Team2;                                   // 0..12, or -1
+    int8_t Driver1;                                 // 0..34
+    int8_t Driver2;                                 // 0..34, or -1
+    uint8_t Track;                                  // 0..17, or TRACK_NONE
+    uint8_t Session;                                // 0 practice, 1 qualifying, 2 race: 0..2
+    uint8_t StartSession;                           // never read (any)
+    HiscoreTables Hiscores;                         // driver bytes 0..34
+    int8_t Round;                                   // -1, or 1..18 (1..12 in a ladder)
+    uint8_t DriverPoints[DRIVER_COUNT];             // any
+    uint8_t Reserved0AFB[4];                        // never read
+    uint8_t MachineNumber;                          // 0 server, 1 client: 0..1
+    uint8_t ScreenHistoryDepth;                     // entries in the menu back stack, 0..16
     uint16_t ScreenHistory[SCREEN_HISTORY_LENGTH];  // screen numbers, 0..255
     uint8_t WetRounds[18];                          // wet flag per round, 0..1
     uint8_t CircuitOrder[18];                       // circuit per round of a random order, 0..17

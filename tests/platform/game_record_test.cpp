@@ -167,7 +167,7 @@ TEST(GameRandom, DrawsTheSequenceFromTheStartUpSeed) {
     EXPECT_EQ(GameRandom(), 57895);
     EXPECT_EQ(GameRandom(), 44972);
     EXPECT_EQ(GameRandom(), 25573);
-    EXPECT_EQ(record.RandomSeed, 25573);
+    EXPECT_EQ(+record.RandomSeed, 25573);
 }
 
 TEST(GameRandom, RunsThroughAllValuesBeforeRepeating) {
@@ -180,7 +180,7 @@ TEST(GameRandom, RunsThroughAllValuesBeforeRepeating) {
         ASSERT_FALSE(seen[value]) << "repeated after " << i << " draws";
         seen[value] = true;
     }
-    EXPECT_EQ(record.RandomSeed, 12345);
+    EXPECT_EQ(+record.RandomSeed, 12345);
 }
 
 // A record as the front end's defaults leave it: every checked field in range.
@@ -405,16 +405,16 @@ TEST(SetupHiscoreTest, LeavesTheFixedResult) {
     GameRecord record{};
     Record = &record;
     SetupHiscoreTest();
-    EXPECT_EQ(record.RandomSeed, 0x1234);
+    EXPECT_EQ(+record.RandomSeed, 0x1234);
     EXPECT_EQ(record.SequenceKind, SEQUENCE_ARCADE_HISCORE_CREDITS);
-    EXPECT_EQ(record.PendingResult.Time, 96234u);
-    EXPECT_EQ(record.PendingResult.Driver, 28);
-    EXPECT_EQ(record.PendingResult.ScoreA, 4);
-    EXPECT_EQ(record.PendingResult.ScoreB, 96);
+    EXPECT_EQ(+record.PendingResult.Time, 96234u);
+    EXPECT_EQ(+record.PendingResult.Driver, 28);
+    EXPECT_EQ(+record.PendingResult.ScoreA, 4);
+    EXPECT_EQ(+record.PendingResult.ScoreB, 96);
     EXPECT_EQ(record.PendingResult.Circuit, 17);
     EXPECT_EQ(record.PendingResult.Kind, RESULT_SINGLE_RACE);
-    EXPECT_EQ(record.ScreenWidth, 320u);
-    EXPECT_EQ(record.ScreenHeight, 240u);
+    EXPECT_EQ(+record.ScreenWidth, 320u);
+    EXPECT_EQ(+record.ScreenHeight, 240u);
 }
 
 }  // namespace

@@ -127,11 +127,11 @@ TEST_F(SaveFileTest, LoadsWhatTheFileHoldsAndEmptiesTheRest) {
         for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) {
             SCOPED_TRACE("slot " + std::to_string(i));
             if (i < c.held) {
-                EXPECT_EQ(SaveSlots[i].Empty, 0u);
+                EXPECT_EQ(+SaveSlots[i].Empty, 0u);
                 EXPECT_STREQ(SaveSlots[i].Name, ("SLOT" + std::to_string(i)).c_str());
-                EXPECT_EQ(SaveSlots[i].Record.RandomSeed, i + 100);
+                EXPECT_EQ(+SaveSlots[i].Record.RandomSeed, i + 100);
             } else {
-                EXPECT_EQ(SaveSlots[i].Empty, SAVE_SLOT_EMPTY);
+                EXPECT_EQ(+SaveSlots[i].Empty, SAVE_SLOT_EMPTY);
             }
         }
         if (c.debug) {
@@ -150,7 +150,7 @@ TEST_F(SaveFileTest, WithoutAFileCreatesABlankOne) {
     ASSERT_EQ(file.size(), SAVE_FILE_SIZE);
     for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) {
         EXPECT_EQ(EmptyWordAt(file, i), SAVE_SLOT_EMPTY) << "slot " << i;
-        EXPECT_EQ(SaveSlots[i].Empty, SAVE_SLOT_EMPTY);
+        EXPECT_EQ(+SaveSlots[i].Empty, SAVE_SLOT_EMPTY);
     }
     EXPECT_FALSE(fs::exists(dir.File("save.tmp")));
 }
@@ -203,8 +203,8 @@ TEST_F(SaveFileTest, StoringKeepsTwentyNineCharactersOfTheName) {
     record.RandomSeed = 777;
     StoreSaveSlot(6, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn");
     EXPECT_EQ(std::string(SaveSlots[6].Name), "ABCDEFGHIJKLMNOPQRSTUVWXYZabc");
-    EXPECT_EQ(SaveSlots[6].Empty, 0u);
-    EXPECT_EQ(SaveSlots[6].Record.RandomSeed, 777);
+    EXPECT_EQ(+SaveSlots[6].Empty, 0u);
+    EXPECT_EQ(+SaveSlots[6].Record.RandomSeed, 777);
 
     StoreSaveSlot(6, "AB");
     const char expected[SAVE_NAME_LENGTH] = "AB";
@@ -217,9 +217,9 @@ TEST_F(SaveFileTest, StoreFirstEmptySlotTakesTheLowestEmptySlot) {
     record.RandomSeed = 55;
     EXPECT_EQ(StoreFirstEmptySlot("FIRST"), 1);
     EXPECT_STREQ(SaveSlots[4].Name, "FIRST");
-    EXPECT_EQ(SaveSlots[4].Empty, 0u);
-    EXPECT_EQ(SaveSlots[4].Record.RandomSeed, 55);
-    EXPECT_EQ(SaveSlots[7].Empty, SAVE_SLOT_EMPTY);
+    EXPECT_EQ(+SaveSlots[4].Empty, 0u);
+    EXPECT_EQ(+SaveSlots[4].Record.RandomSeed, 55);
+    EXPECT_EQ(+SaveSlots[7].Empty, SAVE_SLOT_EMPTY);
 
     SaveSlots[7].Empty = 2;
     const SaveSlot before = SaveSlots[7];
@@ -230,7 +230,7 @@ TEST_F(SaveFileTest, StoreFirstEmptySlotTakesTheLowestEmptySlot) {
 TEST_F(SaveFileTest, ClearingASlotKeepsItsNameAndRecord) {
     StoreSaveSlot(2, "KEEP");
     ClearSaveSlot(2);
-    EXPECT_EQ(SaveSlots[2].Empty, SAVE_SLOT_EMPTY);
+    EXPECT_EQ(+SaveSlots[2].Empty, SAVE_SLOT_EMPTY);
     EXPECT_STREQ(SaveSlots[2].Name, "KEEP");
     EXPECT_EQ(LoadSaveSlot(2), 0);
 }
