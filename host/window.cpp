@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,7 +53,7 @@ WindowHandle gWindow = 0;
 WindowHandle gLastHandle = 0;
 bool gClosed = false;
 bool gFocused = false;
-std::vector<Hook> gHooks;  // newest first
+std::vector<Hook> gHooks;  // oldest first: the newest is called first
 HookHandle gLastHook = 0;
 std::vector<HotKey> gHotKeys;
 
@@ -256,7 +257,7 @@ int ShowCursor(bool show) {
 HookHandle SetKeyboardHook(KeyboardHookProc proc) {
     if (proc == nullptr) return 0;
     std::lock_guard<std::mutex> lock(gLock);
-    gHooks.insert(gHooks.begin(), {++gLastHook, proc});
+    gHooks.push_back({++gLastHook, proc});
     return gLastHook;
 }
 
@@ -275,7 +276,7 @@ intptr_t CallNextHook(HookHandle hook, int code, uintptr_t vk, intptr_t flags) {
         std::lock_guard<std::mutex> lock(gLock);
         auto it = std::find_if(gHooks.begin(), gHooks.end(),
                                [&](const Hook& h) { return h.handle == hook; });
-        if (it != gHooks.end() && ++it != gHooks.end()) next = it->proc;
+        if (it != gHooks.end() && it != gHooks.begin()) next = std::prev(it)->proc;
     }
     return next ? next(code, vk, flags) : 0;
 }
@@ -325,7 +326,7 @@ void DeliverKeyEvent(const KeyInfo& key, bool down) {
     KeyboardHookProc hook = nullptr;
     {
         std::lock_guard<std::mutex> lock(gLock);
-        if (!gHooks.empty()) hook = gHooks.front().proc;
+        if (!gHooks.empty()) hook = gHooks.back().proc;
     }
     if (hook && hook(0, key.vk, lParam) != 0) return;
 
