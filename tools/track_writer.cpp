@@ -191,7 +191,7 @@ int TrackDataBuilder::AddCurve(TrackCursor& cursor, int32_t radius, int32_t turn
 }
 
 int TrackDataBuilder::AddBridge(int lower, int32_t length, int32_t clearance,
-                                const PieceOptions& options) {
+                                const PieceOptions& options, TrackCursor* end) {
     if (lower < 0 || lower >= Count()) return Fail("no such section to bridge");
     const SectionSpec& under = sections_[static_cast<size_t>(lower)];
     const GridVertex& a = under.At(0, 0);
@@ -205,7 +205,9 @@ int TrackDataBuilder::AddBridge(int lower, int32_t length, int32_t clearance,
     TrackCursor cursor{0, 0, highest - clearance, under.heading + 1024};
     cursor.x = midX - MulFixed(length / 2, FixedSin(cursor.heading));
     cursor.z = midZ - MulFixed(length / 2, FixedCos(cursor.heading));
-    return AddStraight(cursor, length, 0, options);
+    const int index = AddStraight(cursor, length, 0, options);
+    if (index >= 0 && end) *end = cursor;
+    return index;
 }
 
 void TrackDataBuilder::SetWall(int section, Border border, int32_t k) {

@@ -73,8 +73,10 @@ public:
                  const PieceOptions& options);
 
     // A straight of the given length crossing the middle of section `lower` at right angles,
-    // `clearance` units above its highest vertex. Returns the bridge's index, or -1.
-    int AddBridge(int lower, int32_t length, int32_t clearance, const PieceOptions& options);
+    // `clearance` units above its highest vertex. Returns the bridge's index, or -1; `end`, when
+    // given, receives the cursor at the bridge's far end for the road that goes on from it.
+    int AddBridge(int lower, int32_t length, int32_t clearance, const PieceOptions& options,
+                  TrackCursor* end = nullptr);
 
     // Marks edge k of a border of a section as a wall, or every edge of it (k < 0).
     void SetWall(int section, Border border, int32_t k = -1);
