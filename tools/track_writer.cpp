@@ -20,6 +20,11 @@ int32_t Fraction(int64_t a, int64_t num, int64_t den) {
     return static_cast<int32_t>(p >= 0 ? (p + den / 2) / den : -((-p + den / 2) / den));
 }
 
+bool GridSizeFits(const PieceOptions& o) {
+    return o.columns >= MIN_GRID_SIZE && o.columns <= MAX_GRID_SIZE && o.rows >= MIN_GRID_SIZE &&
+           o.rows <= MAX_GRID_SIZE;
+}
+
 bool FitsInt16(int64_t v) {
     return v >= INT16_MIN && v <= INT16_MAX;
 }
@@ -72,9 +77,7 @@ int TrackDataBuilder::AddSection(const SectionSpec& spec) {
 int TrackDataBuilder::AddFromPoints(const std::vector<int32_t>& xs, const std::vector<int32_t>& zs,
                                     const std::vector<int32_t>& ys, int32_t heading,
                                     const PieceOptions& options) {
-    if (options.columns < MIN_GRID_SIZE || options.columns > MAX_GRID_SIZE ||
-        options.rows < MIN_GRID_SIZE || options.rows > MAX_GRID_SIZE)
-        return Fail("a section grid has 2 to 17 columns and rows");
+    if (!GridSizeFits(options)) return Fail("a section grid has 2 to 17 columns and rows");
     // The origin sits in the middle of the piece, keeping the relative positions small.
     const auto [minX, maxX] = std::minmax_element(xs.begin(), xs.end());
     const auto [minZ, maxZ] = std::minmax_element(zs.begin(), zs.end());
@@ -108,9 +111,7 @@ int TrackDataBuilder::AddFromSpec(SectionSpec& spec, const PieceOptions& options
 int TrackDataBuilder::AddRectangle(int32_t originX, int32_t originZ, int32_t minX, int32_t minZ,
                                    int32_t maxX, int32_t maxZ, int32_t y,
                                    const PieceOptions& options) {
-    if (options.columns < MIN_GRID_SIZE || options.columns > MAX_GRID_SIZE ||
-        options.rows < MIN_GRID_SIZE || options.rows > MAX_GRID_SIZE)
-        return Fail("a section grid has 2 to 17 columns and rows");
+    if (!GridSizeFits(options)) return Fail("a section grid has 2 to 17 columns and rows");
     SectionSpec spec;
     spec.x = originX;
     spec.z = originZ;
@@ -131,6 +132,7 @@ int TrackDataBuilder::AddRectangle(int32_t originX, int32_t originZ, int32_t min
 
 int TrackDataBuilder::AddStraight(TrackCursor& cursor, int32_t length, int32_t rise,
                                   const PieceOptions& options) {
+    if (!GridSizeFits(options)) return Fail("a section grid has 2 to 17 columns and rows");
     const int32_t s = FixedSin(cursor.heading), c = FixedCos(cursor.heading);
     std::vector<int32_t> xs, zs, ys;
     for (int32_t r = 0; r < options.rows; ++r) {
@@ -155,6 +157,7 @@ int TrackDataBuilder::AddStraight(TrackCursor& cursor, int32_t length, int32_t r
 
 int TrackDataBuilder::AddCurve(TrackCursor& cursor, int32_t radius, int32_t turn, int32_t rise,
                                const PieceOptions& options) {
+    if (!GridSizeFits(options)) return Fail("a section grid has 2 to 17 columns and rows");
     if (radius <= options.width / 2) return Fail("the curve's radius must exceed half its width");
     // The centre lies on the side the curve bends to; a positive turn bends towards +side.
     const int32_t sign = turn >= 0 ? 1 : -1;
