@@ -92,8 +92,8 @@ inline int32_t WrapNeg(int32_t a) {
 inline int32_t WrapShl(int32_t a, int n) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
 }
-// Division rounding toward zero; INT32_MIN / -1 wraps to INT32_MIN as the hardware would give
-// no value at all. The divisor must not be 0.
+// Division rounding toward zero. INT32_MIN / -1, which would trap, wraps to INT32_MIN. The
+// divisor must not be 0.
 inline int32_t DivTrunc(int32_t a, int32_t b) {
     return b == -1 ? WrapNeg(a) : a / b;
 }
@@ -132,6 +132,7 @@ void SetProjectionFromScreen(float width, float height);
 
 // Copies a whole matrix into CurrentMatrix; rebuilds all of the float copy.
 void SetMatrix(const FixedMatrix& m);
+// The same as SetMatrix (the whole record is copied either way).
 void SetMatrixFloat(const FixedMatrix& m);
 // Copies a rotation and keeps the translation; rebuilds rows 0 to 2 of the float copy.
 void SetRotation(const FixedRotation& r);
@@ -139,6 +140,7 @@ void SetRotation(const FixedRotation& r);
 void SetRotationTransposed(const FixedRotation& r);
 // Copies the translation of a matrix; rebuilds row 3 of the float copy.
 void SetTranslation(const FixedMatrix& m);
+// Sets the translation; rebuilds row 3 of the float copy.
 void SetTranslationXYZ(int32_t x, int32_t y, int32_t z);
 // Copies CurrentMatrix out.
 void GetMatrix(FixedMatrix& out);
@@ -185,6 +187,7 @@ void IdentityRotation4095(FixedRotation& m);
 
 // out = ((M in) >> 12) + T through CurrentMatrix.
 void TransformPoint(const ShortVector& in, LongVector& out);
+// The same from three integers.
 void TransformXYZ(int32_t x, int32_t y, int32_t z, LongVector& out);
 // The same through a given matrix.
 void TransformByMatrix(LongVector& out, const FixedMatrix& m, const LongVector& in);
@@ -196,12 +199,14 @@ int32_t TransformPointPersp(const ShortVector& in, int16_t out[2]);
 
 // --- Vector operations (out may be a or b unless stated) ------------------------------------
 
+// Component sums and differences.
 void AddVector(const LongVector& a, const LongVector& b, LongVector& out);
 void SubVector(const LongVector& a, const LongVector& b, LongVector& out);
 // (a x b) >> 12; out must be neither a nor b.
 void CrossProduct12(const LongVector& a, const LongVector& b, LongVector& out);
 // a x b without the shift.
 void CrossProduct(const LongVector& a, const LongVector& b, LongVector& out);
+// (a . b) >> 12.
 int32_t Dot12(const LongVector& a, const LongVector& b);
 // out = a + ((b k) >> 12).
 void AddScaled(const LongVector& a, const LongVector& b, int32_t k, LongVector& out);
@@ -214,9 +219,12 @@ void BlendVectors(const LongVector& a, const LongVector& b, int32_t wa, int32_t 
 void SquareVector12(const LongVector& in, LongVector& out);
 // Scales to length 4096 in single precision; a zero vector leaves out as it was.
 void NormalizeVector(const LongVector& in, LongVector& out);
+// The low 16 bits of each component.
 void ToShortVector(const LongVector& in, ShortVector& out);
+// (a wa + b wb) >> 12 on 16-bit vectors.
 void BlendShort12(const ShortVector& a, const ShortVector& b, int32_t wa, int32_t wb,
                   ShortVector& out);
+// a wa + b wb on 16-bit vectors, low 16 bits, no shift.
 void BlendShortRaw(const ShortVector& a, const ShortVector& b, int32_t wa, int32_t wb,
                    ShortVector& out);
 // The 2-D edge test on packed points: positive when c lies on one side of a->b, negative on
@@ -231,6 +239,7 @@ inline PackedPoint PackPoint(int16_t x, int16_t z) {
 
 // --- Scalar functions -----------------------------------------------------------------------
 
+// trunc(4096 sin(2 pi angle / 4096)) and the cosine likewise, from the tables.
 int32_t FixedSin(int32_t angle);
 int32_t FixedCos(int32_t angle);
 // The angle of the vector (x, y), 0 to 4096 (a small negative y with positive x gives 4096).
@@ -260,9 +269,11 @@ int32_t InsideViewWedge(int32_t x, int32_t z, int32_t margin);
 
 // Draw geometry placed at 1/16 scale: float copy times 16, far and near limits times 16.
 void ScaleWorldUp();
+// Undoes ScaleWorldUp.
 void ScaleWorldDown();
 // Draw geometry at 127/16 scale (the sky dome); the Down call does not restore the matrix.
 void ScaleMatrixUp();
+// Puts the far limits back; the caller sets its matrix again.
 void ScaleMatrixDown();
 
 // --- Lookup tables for the race set-up and the front end ------------------------------------
@@ -276,4 +287,5 @@ extern uint16_t* ReciprocalTable;
 
 // Allocates (once) and fills the three lookup tables; false when memory is short.
 bool InitMathTables();
+// Releases the three tables.
 void FreeMathTables();

@@ -55,7 +55,7 @@ int32_t PointInSectionOutline(int16_t x, int16_t z, const TrackSection& section,
         }
         if (px > a.X && px > b.X) return;
         const int32_t dz = b.Z - a.Z == 0 ? 1 : b.Z - a.Z;
-        const int32_t crossing = a.X + DivTrunc(WrapMul(pz - a.Z, b.X - a.X), dz);
+        const int32_t crossing = WrapAdd(a.X, DivTrunc(WrapMul(pz - a.Z, b.X - a.X), dz));
         if (px < crossing) odd = !odd;
     };
     for (int32_t r : {0, rows - 1})

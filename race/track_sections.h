@@ -124,10 +124,12 @@ uint32_t PointInSectionGrid(const GridVertex* grid, int32_t columns, int32_t row
 int32_t GuessSectionCell(const GridVertex* grid, int32_t columns, int32_t rows, int16_t x,
                          int16_t z);
 
-// Ground height at the locator (U and V clamped to 0..4096 for the interpolation).
+// Ground height at the locator (U and V clamped to 0..4096 for the interpolation); 0 for a
+// locator without a section.
 int32_t GroundHeight(const SurfaceLocator& locator);
 
-// Surface code 0 to 7 of the locator's cell (bits 12 to 14 of corner A's Info).
+// Surface code 0 to 7 of the locator's cell (bits 12 to 14 of corner A's Info); 0 for a
+// locator without a section.
 int32_t SurfaceCode(const SurfaceLocator& locator);
 
 // The horizontal frame of a car: rows (M00, M02) and (M10, M12) of its rotation. It takes a world
@@ -135,6 +137,7 @@ int32_t SurfaceCode(const SurfaceLocator& locator);
 struct CarFrame2D {
     int32_t M00, M02, M10, M12;
 };
+// The horizontal frame of a car's rotation.
 CarFrame2D CarFrameOf(const FixedRotation& rotation);
 
 // Tests the car's rectangle (centre at the probe point, relative to the section origin) against

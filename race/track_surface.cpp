@@ -69,7 +69,7 @@ bool InsideOutline(const GridVertex* grid, int32_t columns, int32_t rows, int32_
             return;
         }
         const int32_t dz = z2 - z1 == 0 ? 1 : z2 - z1;
-        if (px < x1 + DivTrunc(WrapMul(pz - z1, x2 - x1), dz)) inside = !inside;
+        if (px < WrapAdd(x1, DivTrunc(WrapMul(pz - z1, x2 - x1), dz))) inside = !inside;
     };
     for (int32_t r : {0, rows - 1})
         for (int32_t k = 0; k <= columns - 2; ++k)

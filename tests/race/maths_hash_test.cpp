@@ -47,7 +47,8 @@ class Inputs {
 public:
     int32_t Next(int32_t lo, int32_t hi) {
         state_ = state_ * 1103515245u + 12345u;
-        return lo + static_cast<int32_t>((state_ >> 8) % static_cast<uint32_t>(hi - lo + 1));
+        const auto span = static_cast<uint32_t>(static_cast<int64_t>(hi) - lo + 1);
+        return static_cast<int32_t>(static_cast<int64_t>(lo) + (state_ >> 8) % span);
     }
 
 private:
