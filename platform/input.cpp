@@ -60,16 +60,8 @@ int32_t ScaleAxis(int64_t distance, float scale) {
 
 }  // namespace
 
-KeyboardRead ReadKeyboardDevice(uint8_t keys[256]) {
-    return host::ReadKeyState(keys) ? KeyboardRead::Ok : KeyboardRead::Failed;
-}
-
-bool AcquireKeyboardDevice() {
-    return true;
-}
-
 void InitDirectInput() {
-    if (AcquireKeyboardDevice()) {
+    if (host::AcquireKeyboard()) {
         KeyboardAcquired = 1;
     } else {
         KeyboardAcquired = 0;
@@ -110,22 +102,23 @@ void InitDirectInput() {
 }
 
 void ReleaseDirectInput() {
+    host::UnacquireKeyboard();
     KeyboardAcquired = 0;
     host::CloseJoystick();
 }
 
 void ReadKeyboard() {
     KeyArray keys{};
-    switch (ReadKeyboardDevice(keys.Keys)) {
-        case KeyboardRead::Ok:
+    switch (host::ReadKeyboardDevice(keys.Keys)) {
+        case host::KeyboardStatus::Ok:
             KeyState.Store(keys);
             break;
-        case KeyboardRead::InputLost:
+        case host::KeyboardStatus::InputLost:
             DebugPrint("keyboard input lost");
             KeyboardAcquired = 0;
-            if (AcquireKeyboardDevice()) KeyboardAcquired = 1;
+            if (host::AcquireKeyboard()) KeyboardAcquired = 1;
             break;
-        case KeyboardRead::Failed:
+        case host::KeyboardStatus::NotAcquired:
             break;
     }
 }

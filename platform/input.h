@@ -69,8 +69,3 @@ void ApplyDigitalJoystick(const host::JoystickReading& reading, int32_t phase, u
 // stick up presses FACE DOWN; steering, accelerate and brake (0 to 255) go to analogue[].
 void ApplyAnalogueJoystick(const host::JoystickReading& reading, uint16_t& padWord,
                            int32_t analogue[3]);
-
-// The keyboard device under KeyState, as the tick and ReadKeyboard use it.
-enum class KeyboardRead { Ok, InputLost, Failed };
-KeyboardRead ReadKeyboardDevice(uint8_t keys[256]);
-bool AcquireKeyboardDevice();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/joystick.h"
+#include "host/keyboard.h"
 #include "host/timer.h"
 #include "platform/debug.h"
 #include "platform/entry.h"
@@ -47,26 +48,26 @@ bool QueueFull() {
 // Reads the keyboard for this tick. A keyboard that cannot be read gives no keys this tick, so
 // that the joystick still works and the slot is still produced.
 void ReadTickKeys(KeyArray& keys) {
-    switch (ReadKeyboardDevice(keys.Keys)) {
-        case KeyboardRead::Ok:
+    switch (host::ReadKeyboardDevice(keys.Keys)) {
+        case host::KeyboardStatus::Ok:
             if (KeyboardAcquired.load() == 0) {
                 DebugPrint("tring to reaquire keys");
-                if (AcquireKeyboardDevice()) {
+                if (host::AcquireKeyboard()) {
                     DebugPrint("We got the keyboard back boys and girls");
                     KeyboardAcquired = 1;
                 }
             }
             KeyState.Store(keys);
             return;
-        case KeyboardRead::InputLost:
+        case host::KeyboardStatus::InputLost:
             DebugPrint("keyboard input lost");
             KeyboardAcquired = 0;
-            if (AcquireKeyboardDevice()) {
+            if (host::AcquireKeyboard()) {
                 DebugPrint("We got it back boys and girls");
                 KeyboardAcquired = 1;
             }
             break;
-        case KeyboardRead::Failed:
+        case host::KeyboardStatus::NotAcquired:
             break;
     }
     keys = KeyArray{};

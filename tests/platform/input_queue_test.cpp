@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
+#include "host/headless/headless.h"
 #include "host/host.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"
+#include "host/timer.h"
 #include "platform/entry.h"
 #include "platform/input.h"
 #include "platform/input_tick.h"
@@ -57,6 +60,8 @@ protected:
         MenuInputMode = 0;
         ProgramPhase = PHASE_RACE;
         ControlMode = CONTROL_KEYBOARD;
+        host::ResetKeyboardDevice();
+        host::AcquireKeyboard();
         KeyboardAcquired = 1;
         JoyType = JOY_DIGITAL;
         SelectKeyPreset(0);
@@ -506,6 +511,106 @@ TEST_F(InputQueueTest, WaitTicksMovesTheMarkOrGivesUp) {
     WaitTicks(2);
     VBLPaused = 0;
     EXPECT_EQ(TickMark, mark);
+}
+
+TEST_F(InputQueueTest, TheTickRunsOnAHostTimerFromTrapToStop) {
+    host::SetTimerMode(host::TimerMode::Manual);
+    TrapVBL();
+    const uint32_t id = TickTimer;
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(host::RunTimerOnce(id));
+    ASSERT_TRUE(host::RunTimerOnce(id));
+    EXPECT_EQ(CompleteSlots(), 2);
+
+    // Started again while it runs: the same timer, an empty queue, the link's start words reset.
+    LinkRunning = 1;
+    StartDelay = 3;
+    CompleteMask = 1;
+    TrapVBL();
+    EXPECT_EQ(TickTimer.load(), id);
+    EXPECT_EQ(CompleteSlots(), 0);
+    EXPECT_EQ(LinkRunning.load(), 0u);
+    EXPECT_EQ(StartDelay.load(), 0);
+    EXPECT_EQ(CompleteMask.load(), SLOT_COMPLETE);
+
+    StopVBL();
+    EXPECT_EQ(TickTimer.load(), 0u);
+    EXPECT_FALSE(host::TimerRunning(id));
+    StopVBL();
+    host::SetTimerMode(host::TimerMode::Threaded);
+}
+
+TEST_F(InputQueueTest, ATimerThatCannotStartShowsTheErrorBox) {
+    host::headless::ClearMessageBoxes();
+    host::FailTimerStarts(true);
+    TrapVBL();
+    host::FailTimerStarts(false);
+    EXPECT_EQ(TickTimer.load(), 0u);
+    const auto boxes = host::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Timer setup error");
+}
+
+// Waits on the tick with the fast clock: no real time passes.
+class FastClockQueueTest : public InputQueueTest {
+protected:
+    void SetUp() override {
+        InputQueueTest::SetUp();
+        host::SetFastClock(true);
+    }
+    void TearDown() override {
+        StopVBL();
+        host::SetTimerMode(host::TimerMode::Threaded);
+        host::SetFastClock(false);
+        InputQueueTest::TearDown();
+    }
+};
+
+TEST_F(FastClockQueueTest, WaitsWithoutTicksGiveUpAfterTheirTimeLimit) {
+    Link.link = 1;
+    LinkRunning = 1;
+    uint32_t start = host::TimeMs();
+    WaitInputFrame(Logic);
+    EXPECT_GE(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
+    EXPECT_EQ(gSeen[0].back().Buttons, 0xFFFF);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stalled."), 7);
+
+    start = host::TimeMs();
+    EXPECT_EQ(WaitNextInputSlot(), 0);
+    EXPECT_GE(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
+
+    TickMark = TickCount;
+    start = host::TimeMs();
+    WaitTicks(1);
+    EXPECT_TRUE(Printed("VSync timeout:"));
+    EXPECT_GE(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
+    EXPECT_EQ(TickMark, TickCount.load());
+}
+
+TEST_F(FastClockQueueTest, AloneTheNextSlotComesWithinATick) {
+    host::SetTimerMode(host::TimerMode::Clocked);
+    TrapVBL();
+    const uint32_t start = host::TimeMs();
+    EXPECT_EQ(WaitNextInputSlot(), 1);
+    EXPECT_LE(host::TimeMs() - start, TICK_PERIOD_MS);
+    const uint32_t ticks = TickCount;
+    WaitTicks(0);
+    EXPECT_EQ(TickCount.load(), ticks + 1);
+    WaitTicks(3);
+    EXPECT_EQ(TickCount.load(), ticks + 5);
+}
+
+TEST_F(FastClockQueueTest, ALinkedFrontEndGivesUpWhenTheSilentPeerIsTakenForDead) {
+    host::SetTimerMode(host::TimerMode::Clocked);
+    TrapVBL();
+    Link.link = 1;
+    LinkRunning = 1;
+    const uint32_t start = host::TimeMs();
+    WaitInputFrame(Logic);
+    EXPECT_EQ(LinkErrors.load(), LINK_DEAD_ERRORS);
+    EXPECT_LT(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
+    EXPECT_EQ(InputQueue.SlotState[0].load(), 1);  // our half still waits for the peer's
 }
 
 TEST_F(InputQueueTest, QueueStatesMarkTheWriteAndReadSlots) {

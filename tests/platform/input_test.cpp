@@ -36,6 +36,8 @@ protected:
         MenuInputMode = 0;
         ProgramPhase = PHASE_RACE;
         ControlMode = CONTROL_KEYBOARD;
+        host::ResetKeyboardDevice();
+        host::AcquireKeyboard();
         KeyboardAcquired = 1;
         JoyType = JOY_DIGITAL;
         Link.link = 0;
@@ -313,6 +315,80 @@ TEST_F(InputTest, AStickThatCannotBeReadGivesNoButtons) {
     host::FailJoystickReads(true);
     EXPECT_EQ(TickPressed({}), 0);
     host::FailJoystickReads(false);
+}
+
+TEST_F(InputTest, AKeyboardThatCannotBeReadGivesNoKeysButTheTickGoesOn) {
+    struct Case {
+        const char* name;
+        bool refuse;
+        std::vector<std::string> printed;
+        uint32_t acquired;
+        uint16_t nextTick;
+    };
+    const std::vector<Case> cases = {
+        {"acquired again",
+         false,
+         {"keyboard input lost", "We got it back boys and girls"},
+         1,
+         PAD_FACE_DOWN | PAD_START},
+        {"acquiring refused", true, {"keyboard input lost"}, 0, PAD_FACE_DOWN},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        PlugInStick();
+        host::SetJoystickButtons(0x01);
+        host::LoseKeyboardInput();
+        host::FailKeyboardAcquire(c.refuse);
+        messages.clear();
+        const uint16_t write = InputQueue.WriteIndex;
+        // Escape is held, but this tick has no keys; the stick still counts and the slot comes.
+        EXPECT_EQ(TickPressed({KEY_ESCAPE}), PAD_FACE_DOWN) << c.name;
+        EXPECT_EQ(InputQueue.WriteIndex.load(), (write + 1) % INPUT_SLOTS) << c.name;
+        EXPECT_EQ(messages, c.printed) << c.name;
+        EXPECT_EQ(KeyboardAcquired.load(), c.acquired) << c.name;
+        EXPECT_EQ(TickPressed({KEY_ESCAPE}), c.nextTick) << c.name;
+        host::FailKeyboardAcquire(false);
+    }
+}
+
+TEST_F(InputTest, TheTickAcquiresAKeyboardItThinksItLost) {
+    KeyboardAcquired = 0;
+    EXPECT_EQ(TickPressed({KEY_UP}), PAD_UP);
+    const std::vector<std::string> printed = {"tring to reaquire keys",
+                                              "We got the keyboard back boys and girls"};
+    EXPECT_EQ(messages, printed);
+    EXPECT_EQ(KeyboardAcquired.load(), 1u);
+}
+
+TEST_F(InputTest, AKeyboardRefusedAtStartUpGivesNoInput) {
+    host::ResetKeyboardDevice();
+    host::FailKeyboardAcquire(true);
+    InitDirectInput();
+    EXPECT_EQ(KeyboardAcquired.load(), 0u);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "ERROR in acquiring DI device");
+    EXPECT_EQ(TickPressed({KEY_ESCAPE}), 0);
+    host::FailKeyboardAcquire(false);
+}
+
+TEST_F(InputTest, ReadingALostKeyboardKeepsTheLastKeysAndAcquiresItAgain) {
+    host::SetKeyDown(KEY_A, true);
+    ReadKeyboard();
+    EXPECT_EQ(GetKeyChar(), 'A');
+    host::SetKeyDown(KEY_A, false);
+    host::SetKeyDown(KEY_B, true);
+    host::LoseKeyboardInput();
+    ReadKeyboard();
+    EXPECT_EQ(GetKeyChar(), 'A');
+    EXPECT_EQ(KeyboardAcquired.load(), 1u);
+    ReadKeyboard();
+    EXPECT_EQ(GetKeyChar(), 'B');
+}
+
+TEST_F(InputTest, ReleaseLetsGoOfTheKeyboard) {
+    ReleaseDirectInput();
+    EXPECT_EQ(KeyboardAcquired.load(), 0u);
+    EXPECT_EQ(TickPressed({KEY_ESCAPE}), 0);
 }
 
 TEST_F(InputTest, KeyCharacters) {

@@ -63,6 +63,8 @@ protected:
         VBLPaused = 0;
         MenuInputMode = 0;
         ControlMode = CONTROL_KEYBOARD;
+        host::ResetKeyboardDevice();
+        host::AcquireKeyboard();
         KeyboardAcquired = 1;
         Link.link = 0;
         LinkRunning = 0;
