@@ -98,7 +98,9 @@ PadPacket BuildLocalPad() {
         host::JoystickReading reading{};
         if (host::ReadJoystick(reading)) {
             if (joyType == JOY_ANALOGUE) {
-                ApplyAnalogueJoystick(reading, PadWord, pad.Analogue);
+                int32_t values[3];
+                ApplyAnalogueJoystick(reading, PadWord, values);
+                for (int i = 0; i < 3; ++i) pad.Analogue[i] = values[i];
                 analogue = true;
             } else {
                 ApplyDigitalJoystick(reading, ProgramPhase.load(), PadWord);

@@ -163,19 +163,20 @@ TEST_F(InputQueueTest, AtSixtyFramesASecondEveryOtherFrameRunsAStep) {
 }
 
 TEST_F(InputQueueTest, AKeyReachesTheStepOfItsTick) {
+    // Pressed in the window as a user would: through the hook into the key state.
     MenuInputMode = 1;
     Ticks(2);
-    host::SetKeyDown(KEY_RETURN, true);
+    ASSERT_TRUE(host::headless::SimulateKey("Return", true));
     Ticks(1);
-    host::SetKeyDown(KEY_RETURN, false);
+    ASSERT_TRUE(host::headless::SimulateKey("Return", false));
     Ticks(1);
     EXPECT_EQ(RunInputFrames(Logic), 4);
     ASSERT_EQ(gSeen[0].size(), 4u);
     const uint16_t expected[4] = {0xFFFF, 0xFFFF, static_cast<uint16_t>(~PAD_FACE_DOWN), 0xFFFF};
     for (int step = 0; step < 4; ++step) {
-        EXPECT_EQ(gSeen[0][step].Buttons, expected[step]) << "step " << step;
+        EXPECT_EQ(uint16_t{gSeen[0][step].Buttons}, expected[step]) << "step " << step;
         // Alone, player 2's half is a present pad with nothing pressed.
-        EXPECT_EQ(gSeen[1][step].Buttons, 0xFFFF);
+        EXPECT_EQ(uint16_t{gSeen[1][step].Buttons}, 0xFFFF);
         EXPECT_EQ(gSeen[1][step].Status, PAD_STATUS_PRESENT);
         EXPECT_EQ(PadType(gSeen[1][step]), PAD_TYPE_DIGITAL);
     }
@@ -241,8 +242,8 @@ TEST_F(InputQueueTest, ResetEmptiesTheQueueAndTheConsumerState) {
     EXPECT_EQ(InputQueue.WriteIndex.load(), 0);
     EXPECT_EQ(StepCount, 0u);
     EXPECT_EQ(PauseState, 0);
-    EXPECT_EQ(CurrentPads[0].Buttons, 0xFFFF);
-    EXPECT_EQ(LocalPads[0].Load().Buttons, 0xFFFF);
+    EXPECT_EQ(uint16_t{CurrentPads[0].Buttons}, 0xFFFF);
+    EXPECT_EQ(uint16_t{LocalPads[0].Load().Buttons}, 0xFFFF);
     EXPECT_EQ(LinkErrors.load(), 0u);
     EXPECT_EQ(TimeoutCount.load(), TIMEOUT_TICKS);
     EXPECT_EQ(Suspend.load(), 0);
@@ -260,7 +261,7 @@ TEST_F(InputQueueTest, StartPressTakesEffectOneStepLaterAndNeverReachesTheLogic)
     const uint16_t expected[8] = {0, 0, 1, 1, 1, 1, 0, 0};
     for (int step = 0; step < 8; ++step) {
         EXPECT_EQ(gPause[step], expected[step]) << "step " << step;
-        EXPECT_NE(gSeen[0][step].Buttons & PAD_START, 0) << "step " << step;
+        EXPECT_NE(uint16_t{gSeen[0][step].Buttons} & PAD_START, 0) << "step " << step;
     }
 }
 
@@ -342,7 +343,7 @@ TEST_F(InputQueueTest, APausedPlaybackRepeatsItsSlotAndConsumesNothing) {
     const uint16_t repeated = gSeen[0].back().Buttons;
     localStart(false);
     for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(RunInputFrames(Logic), 1);
-    for (const PadPacket& pad : gSeen[0]) EXPECT_EQ(pad.Buttons, repeated);
+    for (const PadPacket& pad : gSeen[0]) EXPECT_EQ(uint16_t{pad.Buttons}, repeated);
     EXPECT_EQ(CompleteSlots(), 2);
     EXPECT_TRUE(Printed("Broken.."));
 
@@ -352,7 +353,7 @@ TEST_F(InputQueueTest, APausedPlaybackRepeatsItsSlotAndConsumesNothing) {
     EXPECT_EQ(PauseState, 0);
     EXPECT_EQ(Suspend.load(), 0);
     ASSERT_EQ(gSeen[0].size(), 2u);
-    EXPECT_EQ(gSeen[0][0].Buttons, static_cast<uint16_t>(~PAD_RIGHT | PAD_START));
+    EXPECT_EQ(uint16_t{gSeen[0][0].Buttons}, static_cast<uint16_t>(~PAD_RIGHT | PAD_START));
 }
 
 TEST_F(InputQueueTest, ADeadLinkRunsTheAbortHookInsteadOfTheLogic) {
@@ -373,8 +374,8 @@ TEST_F(InputQueueTest, AloneTheFrontEndStepTakesTheLocalPacketAndLeavesTheQueue)
     LocalPads[0].Store(Pressed(PAD_LEFT));
     WaitInputFrame(Logic);
     ASSERT_EQ(gSeen[0].size(), 1u);
-    EXPECT_EQ(gSeen[0][0].Buttons, static_cast<uint16_t>(~PAD_LEFT));
-    EXPECT_EQ(gSeen[1][0].Buttons, static_cast<uint16_t>(~PAD_LEFT));
+    EXPECT_EQ(uint16_t{gSeen[0][0].Buttons}, static_cast<uint16_t>(~PAD_LEFT));
+    EXPECT_EQ(uint16_t{gSeen[1][0].Buttons}, static_cast<uint16_t>(~PAD_LEFT));
     EXPECT_EQ(CompleteSlots(), 2);
 }
 
@@ -433,12 +434,12 @@ TEST_F(LinkedQueueTest, TheFrontEndTakesTheFirstSlotBothMachinesCompleted) {
     PeerSends(1, Pressed(PAD_UP));
     WaitInputFrame(Logic);
     ASSERT_EQ(gSeen[0].size(), 1u);
-    EXPECT_EQ(gSeen[0][0].Buttons, static_cast<uint16_t>(~PAD_FACE_UP));
-    EXPECT_EQ(gSeen[1][0].Buttons, 0xFFFF);
+    EXPECT_EQ(uint16_t{gSeen[0][0].Buttons}, static_cast<uint16_t>(~PAD_FACE_UP));
+    EXPECT_EQ(uint16_t{gSeen[1][0].Buttons}, 0xFFFF);
     EXPECT_EQ(InputQueue.ReadIndex.load(), 0);
     EXPECT_EQ(InputQueue.SlotState[0].load(), SLOT_FREE);
     WaitInputFrame(Logic);
-    EXPECT_EQ(gSeen[0][1].Buttons, static_cast<uint16_t>(~PAD_UP));
+    EXPECT_EQ(uint16_t{gSeen[0][1].Buttons}, static_cast<uint16_t>(~PAD_UP));
 }
 
 TEST_F(LinkedQueueTest, TheFrontEndStepGivesUpWithIdlePacketsAndLeavesTheSlot) {
@@ -462,8 +463,8 @@ TEST_F(LinkedQueueTest, TheFrontEndStepGivesUpWithIdlePacketsAndLeavesTheSlot) {
         CurrentPads[0] = Pressed(PAD_FACE_LEFT);
         WaitInputFrame(Logic);
         ASSERT_EQ(gSeen[0].size(), 1u) << c.name;
-        EXPECT_EQ(gSeen[0][0].Buttons, 0xFFFF) << c.name;
-        EXPECT_EQ(gSeen[1][0].Buttons, 0xFFFF) << c.name;
+        EXPECT_EQ(uint16_t{gSeen[0][0].Buttons}, 0xFFFF) << c.name;
+        EXPECT_EQ(uint16_t{gSeen[1][0].Buttons}, 0xFFFF) << c.name;
         EXPECT_EQ(InputQueue.SlotState[0].load(), 1) << c.name;
         EXPECT_EQ(InputQueue.ReadIndex.load(), INPUT_SLOTS - 1) << c.name;
         Quit = 0;
@@ -573,7 +574,7 @@ TEST_F(FastClockQueueTest, WaitsWithoutTicksGiveUpAfterTheirTimeLimit) {
     uint32_t start = host::TimeMs();
     WaitInputFrame(Logic);
     EXPECT_GE(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
-    EXPECT_EQ(gSeen[0].back().Buttons, 0xFFFF);
+    EXPECT_EQ(uint16_t{gSeen[0].back().Buttons}, 0xFFFF);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Stalled."), 7);
 
     start = host::TimeMs();

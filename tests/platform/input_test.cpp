@@ -140,7 +140,7 @@ TEST_F(InputTest, MenuKeysReplaceTheBindingsAndFixedKeysWorkInEveryMode) {
     for (const Case& c : cases) {
         MenuInputMode = c.menus;
         EXPECT_EQ(TickPressed({c.key}), c.pressed) << "menus " << c.menus << " key " << int{c.key};
-        EXPECT_EQ(LocalPads[0].Load().AnalogueBits, c.extra) << "key " << int{c.key};
+        EXPECT_EQ(uint16_t{LocalPads[0].Load().AnalogueBits}, c.extra) << "key " << int{c.key};
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(InputTest, TheLocalPacketIsAPresentDigitalPad) {
     const PadPacket pad = LocalPads[0].Load();
     EXPECT_EQ(pad.Status, PAD_STATUS_PRESENT);
     EXPECT_EQ(PadType(pad), PAD_TYPE_DIGITAL);
-    EXPECT_EQ(pad.Buttons, 0xFFFF);
+    EXPECT_EQ(uint16_t{pad.Buttons}, 0xFFFF);
 }
 
 TEST_F(InputTest, NoLocalControlRaisesTheAbortRequest) {
@@ -281,9 +281,9 @@ TEST_F(InputTest, JoystickAsAnaloguePad) {
         host::SetJoystickAxis(host::JOY_AXIS_Y, c.y);
         EXPECT_EQ(TickPressed({}), c.pressed) << c.name;
         const PadPacket pad = LocalPads[0].Load();
-        EXPECT_EQ(pad.Analogue[ANALOGUE_STEER], c.steer) << c.name;
-        EXPECT_EQ(pad.Analogue[ANALOGUE_ACCELERATE], c.accelerate) << c.name;
-        EXPECT_EQ(pad.Analogue[ANALOGUE_BRAKE], c.brake) << c.name;
+        EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_STEER]}, c.steer) << c.name;
+        EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_ACCELERATE]}, c.accelerate) << c.name;
+        EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_BRAKE]}, c.brake) << c.name;
         // The packet says what the car is driven by.
         EXPECT_EQ(PadType(pad), PAD_TYPE_ANALOGUE) << c.name;
     }
@@ -293,7 +293,7 @@ TEST_F(InputTest, AnaloguePadKeepsTheKeyBindingsAndTheExtraButtons) {
     PlugInStick();
     JoyType = JOY_ANALOGUE;
     EXPECT_EQ(TickPressed({KEY_A, KEY_HOME}), PAD_FACE_DOWN);
-    EXPECT_EQ(LocalPads[0].Load().AnalogueBits, PAD_EXTRA_HOME);
+    EXPECT_EQ(uint16_t{LocalPads[0].Load().AnalogueBits}, PAD_EXTRA_HOME);
 }
 
 TEST_F(InputTest, ControlsThatAgreePressTheButtonOnce) {

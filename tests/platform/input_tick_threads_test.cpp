@@ -20,7 +20,7 @@ namespace {
 
 std::vector<uint16_t> gSteps;  // player 1's buttons as each step saw them
 void Logic() {
-    gSteps.push_back(CurrentPads[0].Buttons);
+    gSteps.push_back(uint16_t{CurrentPads[0].Buttons});
 }
 
 // Runs frames (a consumer call every 10 ms) for ms milliseconds; calls between() before each.

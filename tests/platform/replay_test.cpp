@@ -139,7 +139,7 @@ protected:
         ASSERT_EQ(played.size(), recorded.size());
         for (size_t i = 0; i < played.size(); ++i) {
             for (int p = 0; p < players; ++p) {
-                ASSERT_EQ(played[i][p].Buttons, recorded[i][p].Buttons)
+                ASSERT_EQ(uint16_t{played[i][p].Buttons}, uint16_t{recorded[i][p].Buttons})
                     << "step " << i << " player " << p + 1;
                 ASSERT_EQ(PadType(played[i][p]), PadType(recorded[i][p]))
                     << "step " << i << " player " << p + 1;
@@ -310,7 +310,8 @@ TEST_F(ReplayTest, AFullBufferStopsTheRecordingAtTheLastWholeEvent) {
         const std::vector<Step> played = PlayBack(1);
         ASSERT_LE(played.size(), recorded.size());
         for (size_t i = 0; i < played.size(); ++i)
-            EXPECT_EQ(played[i][0].Buttons, recorded[i][0].Buttons) << "step " << i;
+            EXPECT_EQ(uint16_t{played[i][0].Buttons}, uint16_t{recorded[i][0].Buttons})
+                << "step " << i;
         if (c.size != 0) {
             EXPECT_GT(played.size(), 0u);
         }
@@ -325,7 +326,7 @@ TEST_F(ReplayTest, PlaybackNeverReadsPastTheEndOfTheStream) {
     ReplayEnd = buffer.data() + 1;
     const std::vector<Step> played = PlayBack(1);
     EXPECT_EQ(played.size(), 5u);
-    for (const Step& step : played) EXPECT_EQ(step[0].Buttons, 0xFFFF);
+    for (const Step& step : played) EXPECT_EQ(uint16_t{step[0].Buttons}, 0xFFFF);
     EXPECT_EQ(ReplayPos, buffer.data() + 1);
     EXPECT_EQ(ReplayEnded.load(), 1);
 }
@@ -365,7 +366,8 @@ TEST_F(ReplayTest, PlaybackSpeedAndTheIdleSecondHalf) {
     EXPECT_EQ(RunInputFrames(Logic), 5);
     EXPECT_EQ(RunInputFrames(Logic), 5);
     EXPECT_EQ(RunInputFrames(Logic), 0);
-    for (const Step& step : gSeen) EXPECT_EQ(step[1].Buttons, 0xFFFF);  // a one-player replay
+    for (const Step& step : gSeen)
+        EXPECT_EQ(uint16_t{step[1].Buttons}, 0xFFFF);  // a one-player replay
     ReplaySpeed = 1;
 }
 
