@@ -42,9 +42,11 @@ struct PadPacket {
     uint8_t Type;             // high nibble the controller type; low nibble carried unchanged
     uint8_t Reserved[3];      // carried unchanged, not interpreted
     uint16_t Buttons;         // pad buttons, active low
-    uint16_t AnalogueBits;    // the extra buttons (digital packets), or analogue bytes 0 and 1
-    uint8_t AnalogueMore[2];  // analogue bytes 2 and 3 of an analogue-type packet
-    int32_t Analogue[3];      // steering, accelerate, brake: 0 to 255 (joystick as analogue pad)
+    uint16_t AnalogueBits;    // this machine's extra buttons; on a console-style analogue pad
+                              // also analogue bytes 0 and 1
+    uint8_t AnalogueMore[2];  // analogue bytes 2 and 3 of a console-style analogue pad
+    int32_t Analogue[3];      // steering, accelerate, brake: 0 to 255, what the car is driven by
+                              // when the type is analogue; left as they were otherwise
 };
 #pragma pack(pop)
 static_assert(sizeof(PadPacket) == 23);

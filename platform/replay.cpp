@@ -57,7 +57,7 @@ uintptr_t Address(const uint8_t* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-// Bytes written so far, and whether one more fits in the buffer.
+// True when one more byte fits in the buffer at ReplayPos.
 bool RoomForByte() {
     if (ReplayStart == nullptr || ReplaySize == 0) return false;
     return Address(ReplayPos) >= Address(ReplayStart) &&
