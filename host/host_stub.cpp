@@ -160,3 +160,11 @@ bool RemoveGameFile(std::string_view gamePath) {
 }
 
 }  // namespace host
+
+// The sdl back end's window objects: none until that back end exists.
+struct SDL_Window;
+struct SDL_Renderer;
+namespace host::sdl {
+SDL_Window* SdlWindow() { return nullptr; }
+SDL_Renderer* SdlRenderer() { return nullptr; }
+}  // namespace host::sdl

@@ -38,6 +38,7 @@ constexpr uintptr_t MCI_NOTIFY_SUCCESSFUL = 1;
 // Message box flags and results.
 enum : unsigned {
     MB_OK = 0x0000,
+    MB_ICONHAND = 0x0010,
     MB_ICONEXCLAMATION = 0x0030,
 };
 constexpr int IDOK = 1;

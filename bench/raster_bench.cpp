@@ -1,0 +1,138 @@
+// The rasterizer's standard scene: 3,000 textured, Gouraud-shaded, z-buffered, perspective-correct
+// triangles with 30-pixel legs in random depth order (overdraw about 4), drawn into the 640 x 480
+// frame through the card's Execute, and the same scene through the game's emitters.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "host/display.h"
+#include "platform/graphics_device.h"
+#include "platform/polygon_backend.h"
+#include "platform/triangle_emit.h"
+
+namespace {
+
+constexpr int TRIANGLES = 3000;
+constexpr float LEG = 30.0f;
+
+struct SceneTriangle {
+    host::TLVertex v[3];
+};
+
+// The scene, the same every run: positions over the whole screen, depths in random order.
+std::vector<SceneTriangle> MakeScene() {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<SceneTriangle> scene(TRIANGLES);
+    for (SceneTriangle& t : scene) {
+        const float x = unit(random) * (640.0f - LEG), y = unit(random) * (480.0f - LEG);
+        const int corner = static_cast<int>(unit(random) * 4.0f) & 3;  // which corner is square
+        const float sx = (corner & 1) ? LEG : 0.0f, sy = (corner & 2) ? LEG : 0.0f;
+        const float px[3] = {x + sx, x + LEG - sx, x + sx};
+        const float py[3] = {y + sy, y + sy, y + LEG - sy};
+        const float depth = 1.0f + unit(random) * 9.0f;
+        const float u0 = unit(random) * 0.8f, v0 = unit(random) * 0.8f;
+        for (int k = 0; k < 3; ++k) {
+            host::TLVertex& v = t.v[k];
+            const float d = depth + 0.5f * static_cast<float>(k);
+            v.sx = px[k];
+            v.sy = py[k];
+            v.rhw = 1.0f / d;
+            v.sz = 1.0f - v.rhw;
+            const uint32_t grey = 96u + static_cast<uint32_t>(unit(random) * 159.0f);
+            v.colour = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            v.specular = 0;
+            v.tu = u0 + (px[k] - x) / 256.0f;
+            v.tv = v0 + (py[k] - y) / 256.0f;
+        }
+    }
+    return scene;
+}
+
+// A 1-5-5-5 page: a pattern of coloured cells, one texel in 16 transparent.
+void FillPage(uint16_t* texels) {
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const uint16_t opaque = ((x & 3) == 0 && (y & 3) == 0) ? 0 : 0x8000;
+            texels[y * 256 + x] =
+                static_cast<uint16_t>(opaque | ((x >> 3) << 10) | ((y >> 3) << 5) | ((x + y) & 31));
+        }
+    }
+}
+
+// Brings the device up on the default card, with its pages.
+void StartDevice() {
+    host::ResetDisplay();
+    InitGraphics();
+    host::SurfaceDesc desc;
+    if (TexturePageSurface[0]->Lock(&desc, host::DDLOCK_WAIT) == host::DD_OK) {
+        FillPage(static_cast<uint16_t*>(desc.surface));
+        TexturePageSurface[0]->Unlock(desc.surface);
+    }
+}
+
+void BM_ExecuteScene(benchmark::State& state) {
+    StartDevice();
+    const std::vector<SceneTriangle> scene = MakeScene();
+
+    // One execute buffer with the whole scene on page 0 in the texture pages' render state.
+    const uint32_t vertexBytes = TRIANGLES * 3 * sizeof(host::TLVertex);
+    std::vector<uint8_t> stream;
+    auto put = [&stream](const void* data, size_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        stream.insert(stream.end(), bytes, bytes + size);
+    };
+    const host::Instruction pvHeader{host::OP_PROCESSVERTICES, 16, 1};
+    const host::ProcessVertices pv{host::PROCESSVERTICES_COPY, 0, 0, TRIANGLES * 3, 0};
+    put(&pvHeader, 4);
+    put(&pv, 16);
+    const host::StateRecord states[] = {{host::RS_TEXTUREHANDLE, TexturePageHandle[0]},
+                                        {host::RS_SHADEMODE, host::SHADE_GOURAUD},
+                                        {host::RS_ALPHATESTENABLE, 1},
+                                        {host::RS_BLENDENABLE, 0}};
+    const host::Instruction srHeader{host::OP_STATERENDER, 8, 4};
+    put(&srHeader, 4);
+    put(states, sizeof states);
+    const host::Instruction triHeader{host::OP_TRIANGLE, 8, TRIANGLES};
+    put(&triHeader, 4);
+    for (uint16_t i = 0; i < TRIANGLES; ++i) {
+        const uint16_t n = static_cast<uint16_t>(3 * i);
+        const host::TriangleRecord tri{n, static_cast<uint16_t>(n + 1),
+                                       static_cast<uint16_t>(n + 2),
+                                       host::TRIFLAG_EDGEENABLETRIANGLE};
+        put(&tri, 8);
+    }
+    const host::Instruction exitHeader{host::OP_EXIT, 0, 0};
+    put(&exitHeader, 4);
+
+    host::ExecBuffer* buffer = nullptr;
+    host::ExecuteBufferDesc bufferDesc;
+    bufferDesc.flags = host::DEB_BUFSIZE;
+    bufferDesc.bufferSize = vertexBytes + static_cast<uint32_t>(stream.size());
+    D3DDevice->CreateExecuteBuffer(bufferDesc, &buffer);
+    buffer->Lock(&bufferDesc);
+    auto* data = static_cast<uint8_t*>(bufferDesc.data);
+    std::memcpy(data, scene.data(), vertexBytes);
+    std::memcpy(data + vertexBytes, stream.data(), stream.size());
+    buffer->Unlock();
+    host::ExecuteData executeData;
+    executeData.vertexCount = TRIANGLES * 3;
+    executeData.instructionOffset = vertexBytes;
+    executeData.instructionLength = static_cast<uint32_t>(stream.size());
+    buffer->SetExecuteData(executeData);
+
+    const host::ClearRect all{0, 0, 640, 480};
+    for (auto _ : state) {
+        D3DViewport->Clear(1, &all, host::CLEAR_TARGET | host::CLEAR_ZBUFFER);
+        D3DDevice->Execute(buffer, D3DViewport, host::EXECUTE_UNCLIPPED);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    buffer->Release();
+    CloseGraphics();
+}
+BENCHMARK(BM_ExecuteScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace

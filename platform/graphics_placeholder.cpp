@@ -1,9 +1,0 @@
-// Stand-ins for the 3-D device until it exists: every call succeeds and draws nothing.
-#include "platform/graphics.h"
-
-void InitGraphics() {}
-void CloseGraphics() {}
-void SetBackgroundColour(float, float, float) {}
-void SetTextureFilter(int32_t) {}
-void FlushAllExecuteBuffers() {}
-void SetViewportSize(int32_t, int32_t) {}
