@@ -230,6 +230,15 @@ public:
           caps_(caps),
           memory_(static_cast<size_t>(pitch) * height) {
         card->surfaces_.push_back(this);
+        Blank();
+    }
+    // New or restored memory: black, or the far value in a z-buffer.
+    void Blank() {
+        if (kind_ == SurfaceKind::ZBuffer) {
+            std::memset(memory_.data(), 0xFF, memory_.size());
+        } else {
+            memory_.Zero();
+        }
     }
     ~SurfaceImpl() override;
     void Detach() override;
@@ -783,7 +792,7 @@ DisplayResult SurfaceImpl::Restore() {
     if (auto r = Injected(DisplayCall::RestoreSurface)) return r;
     if (lost_) {
         lost_ = false;
-        memory_.Zero();  // what a lost surface held is gone
+        Blank();  // what a lost surface held is gone
         dirty_ = true;
     }
     return DD_OK;
