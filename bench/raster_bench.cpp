@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "host/display.h"
+#include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
+#include "platform/graphics_engine.h"
 #include "platform/polygon_backend.h"
 #include "platform/triangle_emit.h"
 
@@ -134,5 +137,43 @@ void BM_ExecuteScene(benchmark::State& state) {
     CloseGraphics();
 }
 BENCHMARK(BM_ExecuteScene)->Unit(benchmark::kMillisecond);
+
+// The same scene as the 3-D engine hands it over: screen vertices through the back end into the
+// page's execute buffer (executed each time it fills), then the flush of all buffers.
+void BM_EmitScene(benchmark::State& state) {
+    StartDevice();
+    const float nearRatio = ProjectionNearRatio();
+    std::vector<ScreenVertex> vertices;
+    for (const SceneTriangle& t : MakeScene()) {
+        ScreenVertex s[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const host::TLVertex& v = t.v[k];
+            s[k].X = v.sx;
+            s[k].Y = v.sy;
+            s[k].Scale = v.rhw / nearRatio;
+            s[k].Light = static_cast<float>(v.colour & 0xFF);
+            s[k].U = v.tu * 256.0f * s[k].Scale;
+            s[k].V = v.tv * 256.0f * s[k].Scale;
+        }
+        // Facing the viewer, as the engine's triangles that reach the back end do.
+        if ((s[1].X - s[0].X) * (s[2].Y - s[0].Y) - (s[1].Y - s[0].Y) * (s[2].X - s[0].X) < 0) {
+            std::swap(s[1], s[2]);
+        }
+        vertices.insert(vertices.end(), s, s + 3);
+    }
+    const host::ClearRect all{0, 0, 640, 480};
+    for (auto _ : state) {
+        D3DViewport->Clear(1, &all, host::CLEAR_TARGET | host::CLEAR_ZBUFFER);
+        SetTexturePage(0);
+        for (size_t i = 0; i < vertices.size(); i += 3) {
+            DrawTriangle2D(&vertices[i], &vertices[i + 1], &vertices[i + 2]);
+        }
+        FlushAllExecuteBuffers();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    CloseGraphics();
+}
+BENCHMARK(BM_EmitScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
