@@ -174,7 +174,7 @@ void TexelIndices(const TexelWalk& t, int32_t first, int32_t n, uint32_t* index,
     const __m128i widthMask = _mm_set1_epi32(static_cast<int32_t>(t.widthMask));
     const __m128i heightMask = _mm_set1_epi32(static_cast<int32_t>(t.heightMask));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int32_t>(t.widthLog2));
-    for (; j + 4 <= n + 3 && j < n; j += 4) {
+    for (; j < n; j += 4) {  // the last group may fill up to three entries past n
         const __m128 fi = _mm_add_ps(_mm_set1_ps(static_cast<float>(first + j)), lanes);
         __m128 tu = _mm_add_ps(u0, _mm_mul_ps(fi, du));
         __m128 tv = _mm_add_ps(v0, _mm_mul_ps(fi, dv));

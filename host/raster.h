@@ -12,11 +12,13 @@
 //   once: no cracks and no double hits. Both windings are drawn unless culling says otherwise; a
 //   triangle is clockwise on the screen (y downwards) when (b - a) x (c - a) > 0.
 // - Only pixels inside the target's clip rectangle are touched.
-// - Attributes are planes through the three vertices, evaluated at the first pixel centre of each
-//   span and stepped along it: z and rhw linear in screen space; texture coordinates multiplied by
-//   rhw, stepped linearly and divided by the stepped rhw at every pixel (perspective-correct), or
-//   stepped linearly when perspective correction is off; colour and alpha in 16.16 fixed point.
-//   Flat shading takes colour and alpha of the first vertex.
+// - Attributes are planes through the three vertices. Texture coordinates (times rhw when
+//   perspective-correct) and rhw are evaluated at the first pixel centre of each span and stepped
+//   along it; at every pixel the coordinates are divided by the stepped rhw (perspective-correct)
+//   or taken as they are. Depth, colour and alpha are evaluated at the first and the last pixel
+//   centre of the span, limited to 1/64 .. 65535.98 (depth x 65535) and 1/64 .. 255.98, and
+//   stepped linearly between the two in 16.16 fixed point. Flat shading takes colour and alpha
+//   of the first vertex.
 // - Depth: z16 = floor(z x 65535) limited to 0..65535; a cleared z-buffer holds 65535. The compare
 //   functions take z16 on the left (LESS passes when z16 < stored value).
 // - Texture coordinates are multiplied by the texture's size, limited to +-4096 texels and wrapped.
