@@ -3,6 +3,7 @@
 // frame through the card's Execute, and the same scene through the game's emitters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -76,32 +77,32 @@ void StartDevice() {
     }
 }
 
-void BM_ExecuteScene(benchmark::State& state) {
-    StartDevice();
-    const std::vector<SceneTriangle> scene = MakeScene();
-
-    // One execute buffer with the whole scene on page 0 in the texture pages' render state.
-    const uint32_t vertexBytes = TRIANGLES * 3 * sizeof(host::TLVertex);
+// One execute buffer drawing `count` triangles of the scene on page 0 in the texture pages'
+// render state.
+host::ExecBuffer* MakeBuffer(const SceneTriangle* first, int count) {
+    const auto vertexBytes = static_cast<uint32_t>(count * 3 * sizeof(host::TLVertex));
     std::vector<uint8_t> stream;
     auto put = [&stream](const void* data, size_t size) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         stream.insert(stream.end(), bytes, bytes + size);
     };
     const host::Instruction pvHeader{host::OP_PROCESSVERTICES, 16, 1};
-    const host::ProcessVertices pv{host::PROCESSVERTICES_COPY, 0, 0, TRIANGLES * 3, 0};
+    const host::ProcessVertices pv{host::PROCESSVERTICES_COPY, 0, 0,
+                                   static_cast<uint32_t>(count * 3), 0};
     put(&pvHeader, 4);
     put(&pv, 16);
     const host::StateRecord states[] = {{host::RS_TEXTUREHANDLE, TexturePageHandle[0]},
                                         {host::RS_SHADEMODE, host::SHADE_GOURAUD},
                                         {host::RS_ALPHATESTENABLE, 1},
-                                        {host::RS_BLENDENABLE, 0}};
-    const host::Instruction srHeader{host::OP_STATERENDER, 8, 4};
+                                        {host::RS_BLENDENABLE, 0},
+                                        {host::RS_STIPPLEDALPHA, 0}};
+    const host::Instruction srHeader{host::OP_STATERENDER, 8, 5};
     put(&srHeader, 4);
     put(states, sizeof states);
-    const host::Instruction triHeader{host::OP_TRIANGLE, 8, TRIANGLES};
+    const host::Instruction triHeader{host::OP_TRIANGLE, 8, static_cast<uint16_t>(count)};
     put(&triHeader, 4);
-    for (uint16_t i = 0; i < TRIANGLES; ++i) {
-        const uint16_t n = static_cast<uint16_t>(3 * i);
+    for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<uint16_t>(3 * i);
         const host::TriangleRecord tri{n, static_cast<uint16_t>(n + 1),
                                        static_cast<uint16_t>(n + 2),
                                        host::TRIFLAG_EDGEENABLETRIANGLE};
@@ -117,29 +118,45 @@ void BM_ExecuteScene(benchmark::State& state) {
     D3DDevice->CreateExecuteBuffer(bufferDesc, &buffer);
     buffer->Lock(&bufferDesc);
     auto* data = static_cast<uint8_t*>(bufferDesc.data);
-    std::memcpy(data, scene.data(), vertexBytes);
+    std::memcpy(data, first, vertexBytes);
     std::memcpy(data + vertexBytes, stream.data(), stream.size());
     buffer->Unlock();
     host::ExecuteData executeData;
-    executeData.vertexCount = TRIANGLES * 3;
+    executeData.vertexCount = static_cast<uint32_t>(count * 3);
     executeData.instructionOffset = vertexBytes;
     executeData.instructionLength = static_cast<uint32_t>(stream.size());
     buffer->SetExecuteData(executeData);
+    return buffer;
+}
 
+// The scene in prepared buffers of state.range(0) triangles each: the card's work alone. With
+// 180 triangles a buffer the batches are those the emitters make.
+void BM_ExecuteScene(benchmark::State& state) {
+    StartDevice();
+    const std::vector<SceneTriangle> scene = MakeScene();
+    const int batch = static_cast<int>(state.range(0));
+    std::vector<host::ExecBuffer*> buffers;
+    for (int first = 0; first < TRIANGLES; first += batch) {
+        buffers.push_back(
+            MakeBuffer(&scene[static_cast<size_t>(first)], std::min(batch, TRIANGLES - first)));
+    }
     const host::ClearRect all{0, 0, 640, 480};
     for (auto _ : state) {
         D3DViewport->Clear(1, &all, host::CLEAR_TARGET | host::CLEAR_ZBUFFER);
-        D3DDevice->Execute(buffer, D3DViewport, host::EXECUTE_UNCLIPPED);
+        for (host::ExecBuffer* buffer : buffers) {
+            D3DDevice->Execute(buffer, D3DViewport, host::EXECUTE_UNCLIPPED);
+        }
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    buffer->Release();
+    for (host::ExecBuffer* buffer : buffers) buffer->Release();
     CloseGraphics();
 }
-BENCHMARK(BM_ExecuteScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecuteScene)->Arg(TRIANGLES)->Arg(180)->Unit(benchmark::kMillisecond);
 
 // The same scene as the 3-D engine hands it over: screen vertices through the back end into the
-// page's execute buffer (executed each time it fills), then the flush of all buffers.
+// page's execute buffer (executed each time it fills), then the flush of all buffers. Against
+// the card's work in batches of 180 this shows what building the buffers costs.
 void BM_EmitScene(benchmark::State& state) {
     StartDevice();
     const float nearRatio = ProjectionNearRatio();
