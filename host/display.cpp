@@ -11,10 +11,12 @@
 #include "host/raster.h"
 
 namespace host {
-
+namespace {
 constexpr bool Same(uint32_t a, uint32_t b) {
     return a == b;
 }
+}  // namespace
+
 static_assert(Same(CMPFUNC_LESS, raster::CMP_LESS) && Same(CMPFUNC_ALWAYS, raster::CMP_ALWAYS));
 static_assert(Same(BLENDFACTOR_ONE, raster::BLEND_ONE) &&
               Same(BLENDFACTOR_SRCALPHA, raster::BLEND_SRCALPHA) &&
@@ -32,6 +34,14 @@ PixelFormat Format1555() {
 }
 PixelFormat Format4444() {
     return {PF_RGB | PF_ALPHAPIXELS, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
+}
+
+void MaskField(uint32_t mask, uint32_t& shift, uint32_t& bits) {
+    shift = 0;
+    bits = 0;
+    if (mask == 0) return;
+    while (!(mask & (1u << shift))) ++shift;
+    while (shift + bits < 32 && (mask & (1u << (shift + bits)))) ++bits;
 }
 
 AdapterDesc DefaultAdapter() {
@@ -143,15 +153,6 @@ uint32_t Log2(uint32_t v) {
     uint32_t n = 0;
     while ((1u << n) < v) ++n;
     return n;
-}
-
-// Lowest set bit and number of consecutive set bits from there.
-void MaskField(uint32_t mask, uint32_t& shift, uint32_t& bits) {
-    shift = 0;
-    bits = 0;
-    if (mask == 0) return;
-    while (!(mask & (1u << shift))) ++shift;
-    while (shift + bits < 32 && (mask & (1u << (shift + bits)))) ++bits;
 }
 
 // A field of a pixel scaled to 5 bits.

@@ -146,6 +146,9 @@ struct PixelFormat {
     uint32_t redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
     bool operator==(const PixelFormat&) const = default;
 };
+// The position of a mask's lowest set bit and the number of consecutive set bits from there.
+void MaskField(uint32_t mask, uint32_t& shift, uint32_t& bits);
+
 PixelFormat Format565();
 PixelFormat Format555();
 PixelFormat Format1555();

@@ -9,14 +9,6 @@
 namespace host {
 namespace {
 
-void Field(uint32_t mask, uint32_t& shift, uint32_t& bits) {
-    shift = 0;
-    bits = 0;
-    if (mask == 0) return;
-    while (!(mask & (1u << shift))) ++shift;
-    while (shift + bits < 32 && (mask & (1u << (shift + bits)))) ++bits;
-}
-
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
     static uint32_t table[256];
     static bool made = false;
@@ -56,7 +48,7 @@ uint32_t DisplayFrame::Rgb(uint32_t x, uint32_t y) const {
     uint32_t shift, bits, rgb = 0;
     const uint32_t masks[3] = {format.redMask, format.greenMask, format.blueMask};
     for (int k = 0; k < 3; ++k) {
-        Field(masks[k], shift, bits);
+        MaskField(masks[k], shift, bits);
         rgb = (rgb << 8) | raster::ExpandField(pixel, shift, bits);
     }
     return rgb;
