@@ -1,5 +1,12 @@
-// Frame words and the screen fade.
+// Frame words, the ends of a frame, the frame clock and the screen fade.
 #include "platform/frame_pacing.h"
+
+#include "host/clock.h"
+#include "platform/input_queue.h"
+#include "platform/input_tick.h"
+#include "platform/polygon_backend.h"
+#include "platform/replay.h"
+#include "platform/shade_rect.h"
 
 uint16_t DrawBuffer = 0;
 uint16_t DisplayBuffer = 1;
@@ -47,6 +54,63 @@ void UpdateFade() {
         FadeDone = 0;
     }
     FadeLevel = static_cast<uint16_t>(level);
+}
+
+namespace {
+
+bool Presented = false;
+uint32_t LastPresentMs = 0;
+
+// Waits out the rest of the display frame since the last present, then presents.
+void PresentPaced(int32_t mode) {
+    const uint32_t since = host::TimeMs() - LastPresentMs;
+    if (Presented && since < DISPLAY_FRAME_MS) host::SleepMs(DISPLAY_FRAME_MS - since);
+    PresentFrame(mode);
+    Presented = true;
+    LastPresentMs = host::TimeMs();
+}
+
+}  // namespace
+
+void DrawFade() {
+    if (FadeLevel == 255) return;
+    DrawShadeRect(static_cast<int16_t>(FadeLevel), 0, 0, 640, 480, 100);
+}
+
+void EndFrame() {
+    DrawFade();
+    DrawBuffer ^= 1;
+    DisplayBuffer ^= 1;
+    ++FrameCounter;
+    PresentPaced(PRESENT_NORMAL);
+}
+
+void PresentOneFrame() {
+    PresentPaced(PRESENT_NORMAL);
+}
+
+void PresentTwice() {
+    PresentPaced(PRESENT_UNCHANGED);
+    PresentPaced(PRESENT_UNCHANGED);
+}
+
+void PresentUnflushed() {
+    PresentPaced(PRESENT_UNCHANGED);
+}
+
+void RunFrame(void (*logic)(), void (*perFrame)()) {
+    RunInputFrames(logic);
+    if (perFrame != nullptr) perFrame();
+}
+
+void StartFrameClock() {
+    InitReplayBuffer(ReplayBuffer, ReplayBufferSize);
+    TrapVBL();
+}
+
+void StartFrameClockNoReplay() {
+    StartFrameClock();
+    SetReplayMode(REPLAY_OFF, 1);
 }
 
 void NoOpFrameHook(int32_t) {}

@@ -44,5 +44,23 @@ void PresentOneFrame();
 // into them.
 void PresentTwice();
 
+// Presents one frame without executing or clearing: the back buffer is shown as it stands (a
+// picture copied into it). The title's key wait presents each poll so.
+void PresentUnflushed();
+
+// A display frame lasts this long: every present above waits, as a flip waits for the vertical
+// blank, until this long after the present before it (on the host clock, so a fast-clock run
+// moves on as its frames are shown).
+constexpr uint32_t DISPLAY_FRAME_MS = 16;
+
+// Runs the logic once per complete input slot (at most five), then the per-frame callback once.
+void RunFrame(void (*logic)(), void (*perFrame)());
+
+// Starts the frame clock: the replay stream in the current replay buffer, then the input tick.
+void StartFrameClock();
+
+// StartFrameClock with the replay off for one player; the sequence screens use it.
+void StartFrameClockNoReplay();
+
 // A frame hook that does nothing.
 void NoOpFrameHook(int32_t unused);

@@ -27,9 +27,6 @@ float JoyScale[JOY_CALIBRATED_AXES] = {};
 
 namespace {
 
-// One 60 Hz frame: a poll of WaitKeyOrButton shows the picture once per displayed frame.
-constexpr uint32_t POLL_FRAME_MS = 16;
-
 // The digital pad's buttons for joystick buttons 1 to 8.
 constexpr uint16_t DIGITAL_BUTTONS[8] = {
     PAD_FACE_DOWN, PAD_FACE_LEFT, PAD_FACE_RIGHT, PAD_FACE_UP, PAD_R1, PAD_L1, PAD_L2, PAD_R2,
@@ -47,11 +44,6 @@ int32_t LowestKeyHeld(const KeyArray& state) {
     for (int32_t code = 0; code < 256; ++code)
         if (state.Keys[code] != 0) return code;
     return -1;
-}
-
-// Presents the screen picture copied into the back buffer, one frame.
-void PresentPollFrame() {
-    host::SleepMs(POLL_FRAME_MS);
 }
 
 int32_t ScaleAxis(int64_t distance, float scale) {
@@ -157,7 +149,7 @@ int32_t WaitKeyOrButton(int32_t polls) {
             if (b == 1 || b == 2 || b == 4 || b == 8) return -1;
         }
         CopyScreenPicture();
-        PresentPollFrame();
+        PresentUnflushed();
         const int32_t code = LowestKeyHeld(KeyState.Load());
         if (code >= 0) return code;
         ++count;

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/debug.h"
 #include "platform/graphics.h"
+#include "platform/polygon_backend.h"
 #include "platform/resource_set.h"
 #include "platform/spr_image.h"
 
@@ -39,7 +41,8 @@ void ConvertPicture(uint8_t* pixels, uint32_t count, const ScreenFormatFields& f
         const uint32_t p = GetLE16(pixels + 2 * i);
         const uint32_t red = p >> 11, green = (p >> 5 & 63) >> greenDrop, blue = p & 31;
         PutLE16(pixels + 2 * i,
-                static_cast<uint16_t>(red << format.RedShift | green << format.GreenShift | blue << format.BlueShift));
+                static_cast<uint16_t>(red << format.RedShift | green << format.GreenShift |
+                                      blue << format.BlueShift));
     }
 }
 
@@ -49,6 +52,25 @@ int32_t LoadScreenPicture(const char* entryName) {
     if (LoadResource("PICTURES", entryName, RES_SCREEN) == nullptr) return 0;
     ConvertPicture(ScreenPicture, SCREEN_PICTURE_PIXELS, ScreenFormat);
     return 1;
+}
+
+void CopyScreenPicture() {
+    if (ScreenPicture == nullptr) return;
+    auto* screen = static_cast<uint8_t*>(LockSurfaceForWrite(1));
+    if (screen == nullptr) return;
+    const size_t pitch = static_cast<size_t>(ScreenPitch) & ~size_t{1};
+    constexpr size_t ROW_BYTES = SCREEN_PICTURE_WIDTH * 2;
+    for (uint32_t y = 0; y < SCREEN_PICTURE_HEIGHT; ++y) {
+        std::memcpy(screen + y * pitch, ScreenPicture + y * ROW_BYTES, ROW_BYTES);
+    }
+    UnlockSurface();
+}
+
+void ShowScreenPicture() {
+    CopyScreenPicture();
+    PresentUnflushed();
+    CopyScreenPicture();
+    PresentUnflushed();
 }
 
 void LoadLoadingScreen(int32_t number) {

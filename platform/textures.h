@@ -127,6 +127,14 @@ void ConvertImage(int32_t colours, const uint8_t* pixels, int32_t x, int32_t y, 
 // opaque bit becomes 0x7C1F.
 void KeyPalette(uint8_t* palette, int32_t colours);
 
+// Copies the 15 work pages to the device's textures and maps the sprite table's pages through
+// PageHandle. The programs call it once their images are loaded, then close the loading.
+void DownloadAllTPages();
+
+// Copies one work page (128 KB of texels) through the swap texture into the device's texture of
+// that page. A failed step shows a message box and the download goes on.
+void TextureDownload(int32_t page, const uint8_t* texels);
+
 // Called around the programs' drawing; no effect here.
 void SetTPageModesA();
 void SetTPageModesB();
