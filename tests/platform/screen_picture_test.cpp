@@ -12,8 +12,10 @@
 
 #include "host/files.h"
 #include "host/host.h"
+#include "platform/frame_pacing.h"
 #include "platform/graphics.h"
 #include "platform/memory_pool.h"
+#include "platform/polygon_backend.h"
 #include "platform/resource_set.h"
 #include "platform/spr_image.h"
 #include "tests/support/support.h"
@@ -184,6 +186,78 @@ TEST_F(ScreenPictureTest, LoadPictureSpriteTakesAPoolBlock) {
     EXPECT_EQ(block[4], 5);
     EXPECT_EQ(Pool.PoolTop, top + 8);
     EXPECT_EQ(LoadPictureSprite("NONE"), nullptr);
+}
+
+// The picture shown through the display device.
+class ScreenPictureDeviceTest : public ScreenPictureTest {
+protected:
+    void TearDown() override {
+        CloseGraphics();
+        host::ResetDisplay();
+        ScreenPictureTest::TearDown();
+    }
+    // Brings the device up with a 640 x 480 mode of this format and row pitch.
+    static void StartDevice(const host::PixelFormat& format, int32_t pitch) {
+        host::AdapterDesc adapter = host::DefaultAdapter();
+        for (host::DisplayModeInfo& mode : adapter.modes) {
+            if (mode.width == 640 && mode.bitsPerPixel == 16) {
+                mode.format = format;
+                mode.pitch = pitch;
+            }
+        }
+        host::ResetDisplay();
+        host::SetDisplayAdapters({adapter});
+        InitGraphics();
+        SetBackgroundColour(0, 0, 255);
+        FlushDrawing();
+        FlushDrawing();
+    }
+};
+
+TEST_F(ScreenPictureDeviceTest, ShowScreenPictureFillsBothBuffersOfTheFlipChain) {
+    const std::vector<uint16_t> picture = Gradient(11);
+    WritePictures({Entry("LICENSE.SPR", picture)});
+    std::vector<uint16_t> as555(picture.size());
+    for (size_t i = 0; i < picture.size(); ++i) as555[i] = To555(picture[i]);
+    const struct {
+        const char* name;
+        host::PixelFormat format;
+        int32_t pitch;
+        const std::vector<uint16_t>& shown;
+    } cases[] = {
+        {"5:6:5", host::Format565(), 1280, picture},
+        {"5:5:5", host::Format555(), 1280, as555},
+        {"5:6:5 with longer rows", host::Format565(), 1536, picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDevice(c.format, c.pitch);
+        ASSERT_EQ(ScreenPitch, c.pitch);
+        ASSERT_EQ(LoadScreenPicture("LICENSE.SPR"), 1);
+        const uint64_t frames = host::PresentedFrameCount();
+        ShowScreenPicture();
+        ASSERT_EQ(host::PresentedFrameCount(), frames + 2);
+        EXPECT_TRUE(host::RecentFrame(0)->pixels == c.shown);
+        EXPECT_TRUE(host::RecentFrame(1)->pixels == c.shown);
+        // Both buffers hold it: presenting them again unchanged shows it twice more.
+        PresentTwice();
+        EXPECT_TRUE(host::RecentFrame(0)->pixels == c.shown);
+        EXPECT_TRUE(host::RecentFrame(1)->pixels == c.shown);
+        CloseGraphics();
+    }
+}
+
+TEST_F(ScreenPictureDeviceTest, ABackBufferThatCannotBeLockedIsSkippedAndStillPresented) {
+    const std::vector<uint16_t> picture = Gradient(2);
+    WritePictures({Entry("LICENSE.SPR", picture)});
+    StartDevice(host::Format565(), 1280);
+    ASSERT_EQ(LoadScreenPicture("LICENSE.SPR"), 1);
+    host::FailDisplayCall(host::DisplayCall::LockSurface, host::DDERR_SURFACEBUSY);
+    const uint64_t frames = host::PresentedFrameCount();
+    ShowScreenPicture();
+    ASSERT_EQ(host::PresentedFrameCount(), frames + 2);
+    EXPECT_EQ(host::RecentFrame(1)->Rgb(0, 0), 0x0000FFu) << "the first copy was skipped";
+    EXPECT_TRUE(host::RecentFrame(0)->pixels == picture);
 }
 
 TEST(RandomRangeTest, StaysWithinItsBoundsAndReachesThemAll) {
