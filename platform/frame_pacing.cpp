@@ -113,4 +113,18 @@ void StartFrameClockNoReplay() {
     SetReplayMode(REPLAY_OFF, 1);
 }
 
+void EndFrontEndFrame() {
+    DrawBuffer ^= 1;
+    DisplayBuffer ^= 1;
+    ++FrameCounter;
+    WaitNextInputSlot();
+    DrawFade();
+    PresentPaced(PRESENT_NORMAL);
+}
+
+void StartFrontEndClock() {
+    TrapVBL();
+    WaitNextInputSlot();
+}
+
 void NoOpFrameHook(int32_t) {}

@@ -62,5 +62,13 @@ void StartFrameClock();
 // StartFrameClock with the replay off for one player; the sequence screens use it.
 void StartFrameClockNoReplay();
 
+// The front end's frame end: the buffers toggled, the frame counted, a wait for the input slot
+// after the read index (given up when the link is dead or the wait times out), the fade overlay,
+// the present with the execute buffers flushed.
+void EndFrontEndFrame();
+
+// The front end's clock: the input tick started, then a wait for the slot after the read index.
+void StartFrontEndClock();
+
 // A frame hook that does nothing.
 void NoOpFrameHook(int32_t unused);

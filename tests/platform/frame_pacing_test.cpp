@@ -268,4 +268,43 @@ TEST_F(FrameClockTest, TheFrameClockStartsTheTickOnTheCurrentReplayBuffer) {
     EXPECT_EQ(InputPlayers.load(), 1);
 }
 
+// The front end's frame waits for the next input slot before it presents; the wait gives up after
+// its time limit.
+TEST_F(FrameClockTest, TheFrontEndFrameWaitsForTheNextSlot) {
+    host::SetFastClock(true);
+    const struct {
+        int slots;
+        uint32_t atLeastMs, atMostMs;
+    } cases[] = {
+        {1, 0, DISPLAY_FRAME_MS},
+        {0, INPUT_WAIT_LIMIT_MS, INPUT_WAIT_LIMIT_MS + DISPLAY_FRAME_MS},
+    };
+    for (const auto& c : cases) {
+        ResetInputQueue();
+        CompleteSlots(c.slots);
+        const uint16_t counter = FrameCounter, draw = DrawBuffer;
+        const uint32_t start = host::TimeMs();
+        EndFrontEndFrame();
+        const uint32_t took = host::TimeMs() - start;
+        EXPECT_GE(took, c.atLeastMs) << c.slots;
+        EXPECT_LE(took, c.atMostMs) << c.slots;
+        EXPECT_EQ(FrameCounter, static_cast<uint16_t>(counter + 1));
+        EXPECT_EQ(DrawBuffer, draw ^ 1);
+        EXPECT_EQ(NextSlotComplete(), c.slots == 1) << "the wait only looks at the slot";
+    }
+    host::SetFastClock(false);
+}
+
+TEST_F(FrameClockTest, TheFrontEndClockStartsTheTickAndWaitsForItsFirstSlot) {
+    host::SetFastClock(true);
+    host::SetTimerMode(host::TimerMode::Clocked);
+    const uint32_t start = host::TimeMs();
+    StartFrontEndClock();
+    EXPECT_NE(TickTimer.load(), 0u);
+    EXPECT_TRUE(NextSlotComplete());
+    EXPECT_LE(host::TimeMs() - start, TICK_PERIOD_MS);
+    StopVBL();
+    host::SetFastClock(false);
+}
+
 }  // namespace
