@@ -34,7 +34,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Runs a program with its standard output and error in one file; kills it after RUN_LIMIT.
-RunResult Run(const std::vector<std::string>& args, const std::string& outputFile) {
+RunResult RunProgram(const std::vector<std::string>& args, const std::string& outputFile) {
     RunResult result;
     const pid_t child = fork();
     if (child == 0) {
@@ -75,7 +75,7 @@ uint32_t ReadU32(const std::string& bytes, size_t offset) {
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const RunResult built = Run({KESTREL_DATA_TOOL, data()}, work_.File("data.log"));
+        const RunResult built = RunProgram({KESTREL_DATA_TOOL, data()}, work_.File("data.log"));
         ASSERT_EQ(built.status, 0) << built.output;
         ASSERT_NE(built.output.find("lang.txt"), std::string::npos) << built.output;
     }
@@ -85,7 +85,7 @@ protected:
     RunResult RunGame(const std::vector<std::string>& options) {
         std::vector<std::string> args = {KESTREL_BINARY, "--host", "headless", "--data", data()};
         args.insert(args.end(), options.begin(), options.end());
-        return Run(args, work_.File("game.log"));
+        return RunProgram(args, work_.File("game.log"));
     }
 
     void WriteScript(const std::string& text) { std::ofstream(work_.File("script.txt")) << text; }
