@@ -1,0 +1,473 @@
+// Resource sets and the file table: lookups, destinations, caching, and bad files refused.
+#include "platform/resource_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/files.h"
+#include "host/host.h"
+#include "platform/memory_pool.h"
+#include "platform/screen_picture.h"
+#include "tests/support/support.h"
+#include "tools/resource_set_writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t POOL_KB = 2048;
+
+void Capture(const char* text, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+Bytes Pattern(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+
+// A hand-made directory entry: name, NUL, size, offset.
+Bytes Entry(const std::string& name, uint32_t size, uint32_t offset) {
+    Bytes out(name.begin(), name.end());
+    out.push_back(0);
+    for (uint32_t v : {size, offset}) {
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    return out;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+class ResourceSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SetDataRoot(dir.path());
+        host::SetDebugSink(Capture, &messages);
+        PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
+        pool.assign(POOL_KB * 1024, 0);
+        InitMemoryPool(pool.data(), POOL_KB);
+        SetResourceDir("INGAME");
+        messages.clear();
+    }
+    void TearDown() override {
+        host::SetDebugSink(nullptr, nullptr);
+        host::SetDataRoot(".");
+        InitMemoryPool(nullptr, 0);  // closes anything a test left open
+        ForgetMemoryPool();
+    }
+
+    void WriteSet(const std::string& name, const std::vector<tools::ResourceEntry>& entries) {
+        std::string error;
+        ASSERT_TRUE(tools::WriteResourceSet(dir.File("INGAME"), name, entries, &error)) << error;
+    }
+    void WriteRaw(const std::string& name, const Bytes& bytes) {
+        tools::WriteResourceSet(dir.File("INGAME"), "UNUSED", {});
+        ASSERT_TRUE(tools::WriteBytes(dir.File("INGAME/" + name), bytes));
+    }
+    bool Logged(const std::string& text) const {
+        for (const std::string& m : messages) {
+            if (m == text) return true;
+        }
+        return false;
+    }
+    static int32_t OpenSlots() {
+        int32_t open = 0;
+        for (FILE* file : FileTable) open += file != nullptr;
+        return open;
+    }
+
+    testing_support::TempDir dir;
+    Bytes pool;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ResourceSetTest, SetResourceDirDropsOneLeadingBackslashAndEndsWithOne) {
+    const std::string fits(62, 'D');
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {"\\INGAME", "INGAME\\"},
+        {"INGAME\\", "INGAME\\"},
+        {"FRONTEND", "FRONTEND\\"},
+        {"", ""},
+        {"\\", ""},
+        {"\\\\HISCORE", "\\HISCORE\\"},
+        {fits, fits + "\\"},
+        {fits + "\\", fits + "\\"},
+        {fits + "D", ""},
+        {std::string(200, 'D'), ""},
+    };
+    for (const auto& c : cases) {
+        SetResourceDir("OLD");
+        SetResourceDir(c.given.c_str());
+        EXPECT_EQ(std::string(ResourceDir), c.expected) << c.given;
+    }
+    EXPECT_TRUE(Logged("Resource directory too long: " + fits + "D"));
+}
+
+TEST_F(ResourceSetTest, LookupIsCaseInsensitiveAndNeedsTheWholeName) {
+    const Bytes party = Pattern(100, 1);
+    WriteSet("SPRITES", {{"PARTY.SPR", party}});
+
+    uint8_t* block = LoadResource("sprites", "party.spr", RES_POOL);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Bytes(block, block + 100), party);
+    EXPECT_EQ(DatLength, 100u);
+    EXPECT_STREQ(CurrentSet, "SPRITES");
+    EXPECT_EQ(Pool.PoolTop, block + 100);
+
+    EXPECT_EQ(FindResource("PARTY"), 0);
+    EXPECT_TRUE(Logged("Cannot find PARTY within resource file SPRITES"));
+    // The caller's own text is left as it was.
+    char name[] = "Party.Spr";
+    EXPECT_EQ(FindResource(name), 1);
+    EXPECT_STREQ(name, "Party.Spr");
+    EXPECT_EQ(ResSize, 100u);
+    EXPECT_EQ(ResOffset, 0u);
+    EXPECT_EQ(OpenSlots(), 0);
+}
+
+TEST_F(ResourceSetTest, FirstEqualNameWinsAndDatLengthEndsAtTheLastEntry) {
+    WriteSet("DATA",
+             {{"a.bin", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}, {"A.BIN", Pattern(6, 3)}});
+    OpenResourceSet("data");
+    EXPECT_EQ(DatLength, 36u);
+    ASSERT_EQ(FindResource("a.bin"), 1);
+    EXPECT_EQ(ResSize, 10u);
+    EXPECT_EQ(ResOffset, 0u);
+    ASSERT_EQ(FindResource("B.BIN"), 1);
+    EXPECT_EQ(ResSize, 20u);
+    EXPECT_EQ(ResOffset, 10u);
+}
+
+TEST_F(ResourceSetTest, EachDestinationGetsTheBytes) {
+    const Bytes small = Pattern(10, 5);
+    WriteSet("DATA", {{"SMALL", small}});
+
+    uint8_t* top = Pool.PoolTop;
+    uint8_t* scratch = LoadResource("DATA", "SMALL", RES_SCRATCH);
+    EXPECT_EQ(scratch, top);
+    EXPECT_EQ(LoadResource("DATA", "SMALL", 7), top) << "any other value is scratch too";
+    EXPECT_EQ(Pool.PoolTop, top) << "scratch is not reserved";
+    EXPECT_EQ(Bytes(scratch, scratch + 10), small);
+
+    uint8_t* block = LoadResource("DATA", "SMALL", RES_POOL);
+    EXPECT_EQ(block, top);
+    EXPECT_EQ(Pool.PoolTop, top + 12);
+
+    uint8_t* floor = Pool.TrashFloor;
+    uint8_t* trash = LoadResource("DATA", "SMALL", RES_TRASH);
+    EXPECT_EQ(trash, floor - 12);
+    EXPECT_EQ(Pool.TrashCount, 2);
+    EXPECT_EQ(Bytes(trash, trash + 10), small);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ResourceSetTest, ScreenPictureTakesOnlyAnEntryOfItsOwnSize) {
+    WriteSet("PICTURES", {{"TITLE", Pattern(ScreenPictureSize(), 9)},
+                          {"SHORT", Pattern(ScreenPictureSize() - 2, 4)}});
+    EXPECT_EQ(LoadResource("PICTURES", "TITLE", RES_SCREEN), nullptr) << "no buffer yet";
+
+    ASSERT_EQ(CreateScreenPicture(), 1);
+    uint8_t* picture = ScreenPictureBuffer();
+    uint8_t* top = Pool.PoolTop;
+    EXPECT_EQ(LoadResource("PICTURES", "TITLE", RES_SCREEN), picture);
+    EXPECT_EQ(Bytes(picture, picture + ScreenPictureSize()), Pattern(ScreenPictureSize(), 9));
+
+    EXPECT_EQ(LoadResource("PICTURES", "SHORT", RES_SCREEN), nullptr);
+    EXPECT_TRUE(Logged("Resource SHORT is not a screen picture"));
+    EXPECT_EQ(picture[0], Pattern(1, 9)[0]) << "the picture is left as it was";
+    EXPECT_EQ(Pool.PoolTop, top);
+    FreeScreenPicture();
+}
+
+TEST_F(ResourceSetTest, ScratchMustFitBelowTheTrashBlocks) {
+    WriteSet("DATA", {{"BIG", Pattern(5000, 1)}});
+    AllocMemory(static_cast<uint32_t>(Pool.TrashFloor - Pool.PoolTop) - 4996);
+    EXPECT_EQ(LoadResource("DATA", "BIG", RES_SCRATCH), nullptr);
+    EXPECT_TRUE(Logged("No room for resource BIG at the pool top"));
+    EXPECT_EQ(std::memcmp(PathBuffer, "BIG", 4), 0) << "the directory buffer is untouched";
+    AllocMemory(0);
+    SetMemoryTop(Pool.PoolTop - 4);
+    EXPECT_NE(LoadResource("DATA", "BIG", RES_SCRATCH), nullptr) << "exactly enough room";
+}
+
+TEST_F(ResourceSetTest, CachedSetServesLoadsFromMemoryUntilUncached) {
+    const Bytes party = Pattern(100, 3);
+    WriteSet("SPRITES", {{"FIRST", Pattern(8, 1)}, {"PARTY.SPR", party}});
+    uint8_t* floor = Pool.TrashFloor;
+
+    CacheResourceSet("SPRITES");
+    EXPECT_TRUE(Logged("Caching Resource SPRITES"));
+    ASSERT_NE(ResourceCache, nullptr);
+    EXPECT_EQ(Pool.TrashCount, 2);
+    EXPECT_EQ(ResourceCache, floor - 108);
+
+    // With the .DAT gone the load can only come from the cache.
+    ASSERT_TRUE(host::RemoveGameFile("INGAME\\SPRITES.DAT"));
+    uint8_t* block = LoadResource("SPRITES", "PARTY.SPR", RES_POOL);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Bytes(block, block + 100), party);
+
+    UncacheResourceSet();
+    EXPECT_EQ(ResourceCache, nullptr);
+    EXPECT_EQ(Pool.TrashCount, 1);
+    EXPECT_EQ(Pool.TrashFloor, floor);
+    EXPECT_EQ(Pool.TrashStart[0], PathBuffer);
+    EXPECT_EQ(LoadResource("SPRITES", "PARTY.SPR", RES_POOL), nullptr);
+    EXPECT_TRUE(Logged("Cannot open resource INGAME\\SPRITES.DAT"));
+    EXPECT_EQ(OpenSlots(), 0);
+}
+
+TEST_F(ResourceSetTest, SecondCacheIsFreedFirstAndTheEarlierOneStaysUntilReset) {
+    WriteSet("ONE", {{"X", Pattern(40, 1)}});
+    WriteSet("TWO", {{"Y", Pattern(60, 2)}});
+    CacheResourceSet("ONE");
+    uint8_t* first = ResourceCache;
+    CacheResourceSet("TWO");
+    EXPECT_TRUE(Logged("Cannot CACHE more than one resource!"));
+    EXPECT_EQ(Pool.TrashCount, 3);
+    EXPECT_NE(ResourceCache, first);
+
+    UncacheResourceSet();
+    EXPECT_EQ(Pool.TrashCount, 2);
+    EXPECT_EQ(Pool.TrashStart[1], first);
+    UncacheResourceSet();
+    EXPECT_EQ(Pool.TrashCount, 2) << "nothing is cached any more";
+
+    InitMemoryPool(nullptr, 0);
+    EXPECT_EQ(Pool.TrashCount, 1);
+    EXPECT_EQ(ResourceCache, nullptr);
+    EXPECT_STREQ(CurrentSet, "");
+}
+
+TEST_F(ResourceSetTest, SetThatCannotBeReadCountsAsEmptyAndIsNotKeptCurrent) {
+    WriteSet("GOOD", {{"X", Pattern(4, 1)}});
+    OpenResourceSet("GOOD");
+    ASSERT_STREQ(CurrentSet, "GOOD");
+
+    EXPECT_EQ(LoadResource("MISSING", "X", RES_POOL), nullptr);
+    EXPECT_TRUE(Logged("Cannot open INGAME\\MISSING.PTH"));
+    EXPECT_STREQ(CurrentSet, "");
+    EXPECT_EQ(FindResource("X"), 0) << "the old directory is not used";
+
+    // Not being current, the set is looked for again once it exists.
+    WriteSet("MISSING", {{"X", Pattern(4, 2)}});
+    EXPECT_NE(LoadResource("MISSING", "X", RES_POOL), nullptr);
+    EXPECT_STREQ(CurrentSet, "MISSING");
+}
+
+TEST_F(ResourceSetTest, DirectoryLargerThanItsBufferIsRefused) {
+    std::vector<tools::ResourceEntry> entries;
+    for (int i = 0; i < 1000; ++i) entries.push_back({"ENTRY" + std::to_string(i), {1}});
+    WriteSet("HUGE", entries);
+    EXPECT_EQ(LoadResource("HUGE", "ENTRY0", RES_POOL), nullptr);
+    EXPECT_TRUE(Logged("Path Length too BIG!"));
+    EXPECT_STREQ(CurrentSet, "");
+    EXPECT_EQ(PthLength, 0u);
+
+    // PathBufferSize raised after the reset does not stretch the buffer already taken.
+    PathBufferSize = 100000;
+    EXPECT_EQ(LoadResource("HUGE", "ENTRY0", RES_POOL), nullptr);
+    InitMemoryPool(nullptr, 0);
+    SetResourceDir("INGAME");
+    EXPECT_NE(LoadResource("HUGE", "ENTRY999", RES_POOL), nullptr);
+    PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
+}
+
+TEST_F(ResourceSetTest, NamesLongerThanTheTablesAreRefused) {
+    const std::string set31(31, 'S');
+    WriteSet(set31, {{std::string(127, 'E'), {1, 2}}});
+    EXPECT_NE(LoadResource(set31.c_str(), std::string(127, 'e').c_str(), RES_POOL), nullptr);
+
+    const std::string set32 = set31 + "S";
+    EXPECT_EQ(LoadResource(set32.c_str(), "E", RES_POOL), nullptr);
+    EXPECT_TRUE(Logged("Resource set name too long: " + set32));
+    EXPECT_STREQ(CurrentSet, "");
+
+    OpenResourceSet(set31.c_str());
+    const std::string entry128(128, 'E');
+    EXPECT_EQ(FindResource(entry128.c_str()), 0);
+    // The debug text itself is cut at 128 bytes.
+    EXPECT_TRUE(Logged(("Resource name too long: " + entry128).substr(0, 127)));
+}
+
+TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
+    const Bytes hundred = Pattern(100, 1);
+    const struct {
+        const char* what;
+        Bytes pth;
+        Bytes dat;
+        const char* entry;
+        bool cache;
+        const char* message;
+    } cases[] = {
+        {"a name without its NUL", Bytes{'P', 'A', 'R', 'T', 'Y', '.', 'S', 'P', 'R'}, hundred,
+         "PARTY.SPR", false, "Bad entry in resource directory INGAME\\BAD.PTH"},
+        {"an entry cut short", Join({Entry("A", 1, 0), Bytes{'B', 0, 1, 0, 0, 0, 0, 0}}), hundred,
+         "B", false, "Bad entry in resource directory INGAME\\BAD.PTH"},
+        {"a directory shorter than 8 bytes", Bytes{'A', 0, 1, 0, 0}, hundred, "A", false,
+         "Resource directory INGAME\\BAD.PTH is too short"},
+        {"an empty directory", Bytes{}, hundred, "A", false,
+         "Resource directory INGAME\\BAD.PTH is too short"},
+        {"an entry past the .DAT's end", Entry("PARTY.SPR", 101, 0), hundred, "PARTY.SPR", false,
+         "Resource PARTY.SPR lies outside INGAME\\BAD.DAT"},
+        {"an entry past the last entry's end", Join({Entry("BIG", 100, 0), Entry("LAST", 10, 0)}),
+         hundred, "BIG", false, "Resource BIG lies outside INGAME\\BAD.DAT"},
+        {"a cached entry past the last entry's end",
+         Join({Entry("BIG", 100, 0), Entry("LAST", 10, 0)}), hundred, "BIG", true,
+         "Resource BIG lies outside INGAME\\BAD.DAT"},
+        {"an entry whose end wraps 32 bits",
+         Join({Entry("WRAP", 0xFFFFFFF0u, 0x20), Entry("LAST", 100, 0)}), hundred, "WRAP", false,
+         "Resource WRAP lies outside INGAME\\BAD.DAT"},
+        {"a last entry whose end wraps 32 bits", Entry("WRAP", 0xFFFFFFF0u, 0x20), hundred, "WRAP",
+         false, "Bad entry in resource directory INGAME\\BAD.PTH"},
+        {"a .DAT shorter than the directory says", Entry("PARTY.SPR", 100, 0), Pattern(60, 1),
+         "PARTY.SPR", true, "Cannot read resource file INGAME\\BAD.DAT"},
+    };
+    for (const auto& c : cases) {
+        InitMemoryPool(nullptr, 0);
+        SetResourceDir("INGAME");
+        WriteRaw("BAD.PTH", c.pth);
+        WriteRaw("BAD.DAT", c.dat);
+        messages.clear();
+        uint8_t* top = Pool.PoolTop;
+        uint8_t* floor = Pool.TrashFloor;
+        if (c.cache) CacheResourceSet("BAD");
+
+        for (int32_t destination : {RES_POOL, RES_TRASH, RES_SCRATCH}) {
+            EXPECT_EQ(LoadResource("BAD", c.entry, destination), nullptr) << c.what;
+        }
+        EXPECT_TRUE(Logged(c.message)) << c.what << ": got " << ::testing::PrintToString(messages);
+        EXPECT_EQ(Pool.PoolTop, top) << c.what;
+        if (!c.cache) {
+            EXPECT_EQ(Pool.TrashFloor, floor) << c.what;
+        }
+        EXPECT_EQ(OpenSlots(), 0) << c.what;
+    }
+}
+
+TEST_F(ResourceSetTest, EntriesBeforeABadOneAreStillFound) {
+    WriteRaw("BAD.PTH", Join({Entry("A", 4, 0), Bytes{'B', 0, 1}}));
+    WriteRaw("BAD.DAT", Bytes{9, 8, 7, 6});
+    uint8_t* block = LoadResource("BAD", "A", RES_POOL);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Bytes(block, block + 4), (Bytes{9, 8, 7, 6}));
+}
+
+TEST_F(ResourceSetTest, MissingDatTakesNothing) {
+    WriteSet("DATA", {{"X", Pattern(16, 1)}});
+    ASSERT_TRUE(host::RemoveGameFile("INGAME\\DATA.DAT"));
+    uint8_t* top = Pool.PoolTop;
+    for (int32_t destination : {RES_POOL, RES_TRASH}) {
+        EXPECT_EQ(LoadResource("DATA", "X", destination), nullptr);
+        EXPECT_EQ(Pool.PoolTop, top);
+        EXPECT_EQ(Pool.TrashCount, 1);
+    }
+    EXPECT_TRUE(Logged("Cannot open resource INGAME\\DATA.DAT"));
+
+    CacheResourceSet("DATA");
+    EXPECT_TRUE(Logged("Cannot open resource file."));
+    EXPECT_EQ(ResourceCache, nullptr);
+    EXPECT_EQ(Pool.TrashCount, 1);
+}
+
+TEST_F(ResourceSetTest, ResetForgetsSetsAndClosesTheFileTable) {
+    WriteSet("DATA", {{"X", Pattern(16, 1)}});
+    CacheResourceSet("DATA");
+    ASSERT_GE(OpenFile("INGAME\\DATA.PTH", 0), 0);
+
+    InitMemoryPool(nullptr, 0);
+    EXPECT_EQ(OpenSlots(), 0);
+    EXPECT_EQ(ResourceCache, nullptr);
+    EXPECT_STREQ(CurrentSet, "");
+    EXPECT_STREQ(ResourceDir, "");
+    EXPECT_EQ(PthLength, 0u);
+    EXPECT_EQ(PathBuffer, Pool.TrashStart[0]);
+}
+
+TEST_F(ResourceSetTest, FileTableOpensByModeAndFillsUp) {
+    WriteRaw("F.BIN", Bytes{1, 2, 3, 4, 5, 6});
+    const struct {
+        int32_t mode;
+        const char* name;
+        bool opens;
+    } cases[] = {
+        {0, "INGAME\\F.BIN", true},     {2, "INGAME\\F.BIN", true},  {1, "INGAME\\NEW.BIN", true},
+        {0, "INGAME\\NONE.BIN", false}, {3, "INGAME\\F.BIN", false}, {-1, "INGAME\\F.BIN", false},
+    };
+    for (const auto& c : cases) {
+        const int32_t slot = OpenFile(c.name, c.mode);
+        EXPECT_EQ(slot >= 0, c.opens) << c.mode << " " << c.name;
+        if (slot >= 0) {
+            EXPECT_EQ(CloseFile(slot), 1);
+        }
+    }
+
+    int32_t slots[FILE_TABLE_SIZE];
+    for (int32_t i = 0; i < FILE_TABLE_SIZE; ++i) {
+        slots[i] = OpenResourceFile("F.BIN");
+        EXPECT_EQ(slots[i], i);
+    }
+    EXPECT_EQ(OpenResourceFile("F.BIN"), -1) << "the table is full";
+    EXPECT_EQ(CloseFile(slots[7]), 1);
+    EXPECT_EQ(CloseFile(slots[7]), -1) << "already free";
+    EXPECT_EQ(OpenResourceFile("F.BIN"), 7);
+    for (int32_t slot : slots) CloseFile(slot);
+    EXPECT_EQ(OpenSlots(), 0);
+}
+
+TEST_F(ResourceSetTest, SeekReadAndWrite) {
+    WriteRaw("F.BIN", Bytes{1, 2, 3, 4, 5, 6});
+    const int32_t slot = OpenResourceFile("F.BIN");
+    ASSERT_GE(slot, 0);
+    const struct {
+        int32_t offset;
+        int32_t origin;
+        int32_t position;
+    } seeks[] = {{2, 0, 2}, {1, 1, 3}, {-1, 2, 5}, {4, 9, 4}};
+    for (const auto& s : seeks) {
+        EXPECT_EQ(SeekFile(slot, s.offset, s.origin), s.position) << s.origin;
+    }
+    uint8_t two[2] = {};
+    EXPECT_EQ(ReadFile(slot, two, 2), 1);
+    EXPECT_EQ(two[0], 5);
+    EXPECT_EQ(ReadFile(slot, two, 2), 0) << "only one byte is left";
+    EXPECT_EQ(ReadFile(slot, two, 0), 1);
+    EXPECT_EQ(CloseFile(slot), 1);
+    EXPECT_EQ(SeekFile(slot, 0, 0), -1);
+    EXPECT_EQ(ReadFile(slot, two, 1), 0);
+    EXPECT_EQ(ReadFile(FILE_TABLE_SIZE, two, 1), 0);
+
+    const int32_t out = OpenFileForUpdate("INGAME\\OUT.BIN");
+    ASSERT_GE(out, 0);
+    const uint8_t data[3] = {7, 8, 9};
+    EXPECT_EQ(WriteFile(out, data, 3), 1);
+    EXPECT_EQ(SeekFile(out, 0, 0), 0);
+    uint8_t back[3] = {};
+    EXPECT_EQ(ReadFile(out, back, 3), 1);
+    EXPECT_EQ(back[2], 9);
+    EXPECT_EQ(CloseFile(out), 1);
+}
+
+TEST(ResourceStrings, CompareAndUpperCase) {
+    EXPECT_EQ(StringsDiffer("PARTY", "PARTY"), 0);
+    EXPECT_EQ(StringsDiffer("PARTY", "PARTY.SPR"), 1);
+    EXPECT_EQ(StringsDiffer("party", "PARTY"), 1);
+    EXPECT_EQ(StringsDiffer("", ""), 0);
+
+    char text[] = "az{`@AZ09\xe9.spr";
+    EXPECT_EQ(UpperCaseString(text), text);
+    EXPECT_STREQ(text, "AZ{`@AZ09\xe9.SPR");
+}
+
+}  // namespace
