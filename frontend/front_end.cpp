@@ -25,6 +25,7 @@ bool Pressed(const uint8_t* keys, const uint8_t* previous, uint8_t scanCode) {
 }  // namespace
 
 uint32_t RunFrontEnd() {
+    NoOpPoolHook();
     InitMemoryPool(nullptr, 0);
     TrapVBL();
 
@@ -56,6 +57,7 @@ uint32_t RunFrontEnd() {
 uint32_t RunSequence() {
     SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
     // Each sequence program takes the pool afresh.
+    NoOpPoolHook();
     InitMemoryPool(nullptr, 0);
     return 0;
 }

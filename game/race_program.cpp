@@ -6,6 +6,7 @@
 #include "platform/memory_pool.h"
 
 uint32_t RunRace(GameRecord* record) {
+    NoOpPoolHook();
     InitMemoryPool(nullptr, 0);
     if (Quit == 1) return 0;
     GameVars.Record = record;
