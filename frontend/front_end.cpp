@@ -8,8 +8,10 @@
 #include "host/keyboard.h"
 #include "host/window.h"
 #include "platform/entry.h"
+#include "platform/game_record.h"
 #include "platform/input_tick.h"
 #include "platform/memory_pool.h"
+#include "sound/cd_audio.h"
 
 namespace {
 
@@ -49,7 +51,11 @@ uint32_t RunFrontEnd() {
         host::WaitMessage(FRAME_WAIT_MS);
     }
 
+    StopCDAudio();
     StopVBL();
+    Record->ScreenWidth = 640;
+    Record->ScreenHeight = 480;
+    DumpGameRecord();
     NextRun = NEXT_RUN_NORMAL;
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/input_tick.h"
 #include "platform/memory_pool.h"
+#include "platform/save_file.h"
 #include "platform/screen_picture.h"
 #include "platform/textures.h"
 #include "sound/cd_audio.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/support.h"
+#include "tools/save_file_writer.h"
 
 namespace {
 
@@ -120,11 +121,13 @@ TEST_F(StartupTest, ClosingTheWindowEndsTheGameNormally) {
 
 TEST_F(StartupTest, AnExistingSaveFileIsKept) {
     // A save file of ten slots, the fourth one in use with a name, survives a run untouched.
-    std::string save(SLOT_SIZE * SLOT_COUNT, '\0');
-    for (size_t slot = 0; slot < SLOT_COUNT; ++slot)
-        save[slot * SLOT_SIZE + SLOT_EMPTY_OFFSET] = slot == 3 ? 0 : 1;
-    save.replace(3 * SLOT_SIZE, 5, "SPEED");
-    std::ofstream(data() + "/save.dat", std::ios::binary) << save;
+    std::vector<tools::SaveSlotContents> slots(SLOT_COUNT);
+    slots[3].name = "SPEED";
+    slots[3].empty = 0;
+    slots[3].record.Language = 2;
+    slots[3].record.RandomSeed = 4321;
+    ASSERT_TRUE(tools::WriteSaveFile(data() + "/save.dat", slots));
+    const std::string save = ReadFile(data() + "/save.dat");
 
     const RunResult run = RunGame({"--quit-after", "500"});
     EXPECT_EQ(run.status, 0) << run.output;

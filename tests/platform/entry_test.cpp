@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
 #include "tests/support/support.h"
+#include "tools/lang_file_writer.h"
 
 namespace {
 
@@ -151,11 +151,7 @@ protected:
 
     // Writes "ingame\lang.txt" under the data root with the given text.
     void WriteLanguageFile(const std::string& text) {
-        std::filesystem::create_directories(data_.File("INGAME"));
-        FILE* file = std::fopen(data_.File("INGAME/lang.txt").c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
+        ASSERT_TRUE(tools::WriteLangFile(data_.path(), text));
     }
 
     bool DebugSaid(const std::string& text) const {
