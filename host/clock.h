@@ -9,19 +9,23 @@ namespace host {
 uint32_t TimeMs();
 
 // Waits ms milliseconds. On the fast clock the wait costs no real time: the clock jumps forward,
-// running every clocked timer and scripted event that falls due on the way.
+// running every clocked timer and scripted event that falls due on the way. On the real clock the
+// main thread still runs the scripted events that fall inside the wait.
 void SleepMs(uint32_t ms);
 
-// Fast clock on or off (headless only). Off is real time.
+// Fast clock on or off (headless only). Off is real time. The time runs on from where it stood.
+// The fast clock only moves when somebody waits: a loop that never sleeps nor waits for a
+// message must move it itself (the headless present does, one frame at a time).
 void SetFastClock(bool fast);
 bool FastClock();
 
 // Fast clock: moves the clock forward by ms, running what falls due. Real clock: same as SleepMs.
 void AdvanceClock(uint32_t ms);
 
-// Something that happens at a clock time (scripted input, clocked timers). The clock calls
-// `due` with the current time whenever it moves; `next` gives the next time of interest or
-// UINT64_MAX. Registered listeners live until the host stops.
+// Something that happens at a clock time (scripted input). The clock calls `due` with the current
+// time when it reaches `next`, the listener's next time of interest (UINT64_MAX: none). Events
+// run in time order; at equal times listeners run in the order they were added, then the clocked
+// timers. Registered listeners live until the host stops.
 struct ClockListener {
     void (*due)(uint64_t nowMs, void* user);
     uint64_t (*next)(void* user);

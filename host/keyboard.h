@@ -5,8 +5,11 @@
 
 namespace host {
 
-// Copies the current key state. False when the keyboard cannot be read (lost or not acquired).
+// Copies the current key state (any thread). False when the keyboard cannot be read.
 bool ReadKeyState(uint8_t state[256]);
+
+// True while the key with this scan code is down.
+bool KeyIsDown(uint8_t scanCode);
 
 // The back ends (and headless scripts) report key changes here.
 void SetKeyDown(uint8_t scanCode, bool down);

@@ -1,5 +1,6 @@
 // The kestrel executable: reads the host settings, starts the back end and runs the game.
 #include <cstdio>
+#include <string>
 
 #include "host/host.h"
 #include "platform/entry.h"
@@ -12,13 +13,16 @@ int main(int argc, char** argv) {
             std::fputs(host::HelpText().c_str(), stdout);
             return 0;
         case host::ParseResult::Error:
-            std::fprintf(stderr, "kestrel: %s\n%s", error.c_str(), host::HelpText().c_str());
+            std::fprintf(stderr, "kestrel: %s\n(kestrel --help lists the options)\n",
+                         error.c_str());
             return 2;
         case host::ParseResult::Run:
             break;
     }
     if (!host::Start(settings)) return 1;
     const int status = WinMain(nullptr, nullptr, "", 1);
+    const std::string summary = host::RunSummary();
     host::Stop();
+    if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
     return status;
 }

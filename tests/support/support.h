@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/settings.h"
+
 namespace testing_support {
 
 // A fresh empty directory under the system's temporary directory, removed by the destructor.
@@ -17,6 +19,23 @@ public:
 
 private:
     std::string path_;
+};
+
+// Settings for a test's host: headless, fast clock (clocked timers), data root as given.
+host::Settings HeadlessSettings(const std::string& dataRoot = ".");
+
+// The host started headless for one test (fast clock unless the settings say otherwise);
+// stopped again by the destructor.
+class HeadlessHost {
+public:
+    explicit HeadlessHost(const host::Settings& settings = HeadlessSettings());
+    ~HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+    bool started() const { return started_; }
+
+private:
+    bool started_;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,34 @@
+// Scripted input for runs without a user: key presses, focus changes and the close, at set times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keys.h"
+
+namespace host {
+
+// One line of a script: "MS down KEY", "MS up KEY", "MS close", "MS unfocus", "MS focus".
+struct ScriptEvent {
+    enum class Kind { KeyDown, KeyUp, Close, Unfocus, Focus };
+    uint64_t timeMs;  // host clock time
+    Kind kind;
+    const KeyInfo* key;  // key events only
+    int line;
+};
+
+// Parses a script. Blank lines and "#" comments are allowed; times are whole milliseconds and
+// must not go backwards. On failure `error` says "line N: ..." and nothing is returned.
+bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error);
+
+// Reads and parses a script file; errors read "FILE:N: ...".
+bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
+
+// Schedules the events on the host clock (beside any script already playing). At its time an
+// event acts as the user would: keys go through the keyboard hook, the key state and the key
+// messages; a close closes the window (WM_DESTROY).
+void PlayScript(std::vector<ScriptEvent> events);
+
+}  // namespace host

@@ -1,0 +1,16 @@
+// The sdl back end's window and renderer, for the display code that presents frames into them.
+#pragma once
+
+#include <SDL.h>
+
+namespace host {
+
+// The main window; nullptr when there is none (headless host, before CreateWindow, after Stop).
+SDL_Window* SdlWindow();
+
+// The window's renderer, made with it: accelerated when available, else software. Its logical
+// size is the window's 640 x 480, so a frame copied over the whole target is scaled to the
+// window with its aspect kept (black bars fill the rest). nullptr when there is no window.
+SDL_Renderer* SdlRenderer();
+
+}  // namespace host

@@ -1,0 +1,209 @@
+// Periodic timers: a thread each on a steady period, or run by hand or by the fast clock.
+#include "host/timer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/host_internal.h"
+
+namespace host {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct Timer {
+    TimerId id = 0;
+    uint32_t periodMs = 0;
+    TimerCallback callback = nullptr;
+    void* user = nullptr;
+    TimerMode mode = TimerMode::Threaded;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stopped = false;
+    int running = 0;  // callbacks under way
+    std::thread::id runner;
+    uint64_t deadlineMs = 0;  // clocked timers: the next clock time it runs at
+    std::thread thread;
+};
+
+std::mutex gRegistryLock;
+std::map<TimerId, std::shared_ptr<Timer>> gTimers;
+TimerId gLastId = 0;
+std::atomic<TimerMode> gMode{TimerMode::Threaded};
+std::atomic<bool> gFailStarts{false};
+
+std::shared_ptr<Timer> Find(TimerId id) {
+    std::lock_guard<std::mutex> lock(gRegistryLock);
+    auto it = gTimers.find(id);
+    return it == gTimers.end() ? nullptr : it->second;
+}
+
+// Runs the callback once on this thread unless the timer was stopped meanwhile.
+bool RunOnce(Timer& timer) {
+    {
+        std::lock_guard<std::mutex> lock(timer.lock);
+        if (timer.stopped) return false;
+        ++timer.running;
+        timer.runner = std::this_thread::get_id();
+    }
+    timer.callback(timer.user);
+    {
+        std::lock_guard<std::mutex> lock(timer.lock);
+        --timer.running;
+        timer.runner = std::thread::id();
+    }
+    timer.changed.notify_all();
+    return true;
+}
+
+// A threaded timer's thread: deadlines on a steady grid (deadline += period); periods that pass
+// while the callback runs are dropped, so a slow callback never gets a burst of late calls.
+void ThreadLoop(std::shared_ptr<Timer> timer) {
+    const auto period = std::chrono::milliseconds(timer->periodMs);
+    auto deadline = Steady::now() + period;
+    std::unique_lock<std::mutex> lock(timer->lock);
+    for (;;) {
+        if (timer->changed.wait_until(lock, deadline, [&] { return timer->stopped; })) break;
+        ++timer->running;
+        lock.unlock();
+        timer->callback(timer->user);
+        lock.lock();
+        --timer->running;
+        timer->changed.notify_all();
+        if (timer->stopped) break;
+        deadline += period;
+        const auto now = Steady::now();
+        if (deadline <= now) deadline += ((now - deadline) / period + 1) * period;
+    }
+}
+
+}  // namespace
+
+void SetTimerMode(TimerMode mode) {
+    gMode.store(mode);
+}
+
+TimerMode GetTimerMode() {
+    return gMode.load();
+}
+
+TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user) {
+    if (gFailStarts.load() || periodMs == 0 || callback == nullptr) return 0;
+    auto timer = std::make_shared<Timer>();
+    timer->periodMs = periodMs;
+    timer->callback = callback;
+    timer->user = user;
+    timer->mode = gMode.load();
+    timer->deadlineMs = TimeMs64() + periodMs;
+    {
+        std::lock_guard<std::mutex> lock(gRegistryLock);
+        do {
+            ++gLastId;
+        } while (gLastId == 0 || gTimers.count(gLastId));
+        timer->id = gLastId;
+        if (timer->mode == TimerMode::Threaded) {
+            try {
+                timer->thread = std::thread(ThreadLoop, timer);
+            } catch (const std::system_error&) {
+                return 0;
+            }
+        }
+        gTimers[timer->id] = timer;
+    }
+    return timer->id;
+}
+
+void StopTimer(TimerId id) {
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard<std::mutex> lock(gRegistryLock);
+        auto it = gTimers.find(id);
+        if (it == gTimers.end()) return;
+        timer = it->second;
+        gTimers.erase(it);
+    }
+    const auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(timer->lock);
+    timer->stopped = true;
+    timer->changed.notify_all();
+    if (timer->thread.joinable()) {
+        lock.unlock();
+        // Stopped from its own callback: the thread ends by itself after the callback returns.
+        if (timer->thread.get_id() == self) {
+            timer->thread.detach();
+        } else {
+            timer->thread.join();
+        }
+        return;
+    }
+    // No thread: wait for a callback running on another thread (never for our own).
+    timer->changed.wait(lock, [&] { return timer->running == 0 || timer->runner == self; });
+}
+
+bool RunTimerOnce(TimerId id) {
+    std::shared_ptr<Timer> timer = Find(id);
+    if (!timer || timer->mode == TimerMode::Threaded) return false;
+    return RunOnce(*timer);
+}
+
+bool TimerRunning(TimerId id) {
+    return Find(id) != nullptr;
+}
+
+void FailTimerStarts(bool fail) {
+    gFailStarts.store(fail);
+}
+
+void StopAllTimers() {
+    std::vector<TimerId> ids;
+    {
+        std::lock_guard<std::mutex> lock(gRegistryLock);
+        for (const auto& entry : gTimers) ids.push_back(entry.first);
+    }
+    for (TimerId id : ids) StopTimer(id);
+}
+
+namespace detail {
+
+uint64_t ClockedTimersNext() {
+    std::lock_guard<std::mutex> lock(gRegistryLock);
+    uint64_t best = UINT64_MAX;
+    for (const auto& entry : gTimers) {
+        Timer& timer = *entry.second;
+        if (timer.mode != TimerMode::Clocked) continue;
+        std::lock_guard<std::mutex> timerLock(timer.lock);
+        best = std::min(best, timer.deadlineMs);
+    }
+    return best;
+}
+
+void RunClockedTimers(uint64_t nowMs) {
+    std::vector<std::shared_ptr<Timer>> due;
+    {
+        std::lock_guard<std::mutex> lock(gRegistryLock);
+        for (const auto& entry : gTimers) {
+            Timer& timer = *entry.second;
+            if (timer.mode != TimerMode::Clocked) continue;
+            std::lock_guard<std::mutex> timerLock(timer.lock);
+            if (timer.deadlineMs > nowMs) continue;
+            // Deadlines the clock jumped past are dropped like a threaded timer's late periods.
+            const uint64_t late = (nowMs - timer.deadlineMs) / timer.periodMs;
+            timer.deadlineMs += (late + 1) * timer.periodMs;
+            due.push_back(entry.second);
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+    for (const auto& timer : due) RunOnce(*timer);
+}
+
+}  // namespace detail
+}  // namespace host

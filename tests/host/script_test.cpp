@@ -1,0 +1,153 @@
+// Scripts: parsing (with errors by line) and playback as a user would give the input.
+#include "host/script.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/window.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using Kind = host::ScriptEvent::Kind;
+
+TEST(Script, Parses) {
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(
+        host::ParseScript("# title screen\n"
+                          "\n"
+                          "100 down Return\n"
+                          "  150\tup   return   # trailing comment\r\n"
+                          "150 down RIGHTCTRL\n"
+                          "900 unfocus\n"
+                          "950 focus\n"
+                          "1000 close",
+                          events, error))
+        << error;
+    ASSERT_EQ(events.size(), 6u);
+    const struct {
+        uint64_t time;
+        Kind kind;
+        uint8_t scanCode;
+        int line;
+    } expected[] = {{100, Kind::KeyDown, 0x1C, 3}, {150, Kind::KeyUp, 0x1C, 4},
+                    {150, Kind::KeyDown, 0x9D, 5}, {900, Kind::Unfocus, 0, 6},
+                    {950, Kind::Focus, 0, 7},      {1000, Kind::Close, 0, 8}};
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].timeMs, expected[i].time);
+        EXPECT_EQ(events[i].kind, expected[i].kind);
+        EXPECT_EQ(events[i].line, expected[i].line);
+        if (expected[i].scanCode) {
+            ASSERT_NE(events[i].key, nullptr);
+            EXPECT_EQ(events[i].key->scanCode, expected[i].scanCode);
+        }
+    }
+    EXPECT_TRUE(host::ParseScript("", events, error));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(Script, Errors) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"100 down Return\n50 up Return\n", "line 2: time 50 is before the previous event's 100"},
+        {"\n\n100 down Foo\n", "line 3: unknown key \"Foo\""},
+        {"abc down A\n", "line 1: \"abc\" is not a time in milliseconds"},
+        {"-5 down A\n", "line 1: \"-5\" is not a time"},
+        {"10ms down A\n", "line 1: \"10ms\" is not a time"},
+        {"99999999999999999999 close\n", "line 1: \"99999999999999999999\" is not a time"},
+        {"100 press A\n", "line 1: expected \"MS down KEY\""},
+        {"100\n", "line 1: expected \"MS down KEY\""},
+        {"100 down\n", "line 1: expected \"MS down KEY\""},
+        {"100 up A B\n", "line 1: expected \"MS up KEY\""},
+        {"# fine\n100 close now\n", "line 2: expected \"MS close\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<host::ScriptEvent> events(1);
+        std::string error;
+        EXPECT_FALSE(host::ParseScript(c.text, events, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(events.size(), 1u);  // untouched
+    }
+}
+
+TEST(Script, FileErrorsNameTheFile) {
+    testing_support::TempDir dir;
+    std::ofstream(dir.File("bad.txt")) << "10 down A\n20 down Nope\n";
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(host::LoadScriptFile(dir.File("bad.txt"), events, error));
+    EXPECT_EQ(error, dir.File("bad.txt") + ":2: unknown key \"Nope\"");
+    EXPECT_FALSE(host::LoadScriptFile(dir.File("none.txt"), events, error));
+    EXPECT_EQ(error, dir.File("none.txt") + ": cannot be read");
+}
+
+std::vector<uint32_t> gMessages;
+intptr_t Proc(host::WindowHandle, uint32_t message, uintptr_t, intptr_t) {
+    gMessages.push_back(message);
+    return 0;
+}
+int gHookCalls = 0;
+intptr_t SwallowB(int, uintptr_t vk, intptr_t) {
+    ++gHookCalls;
+    return vk == 'B' ? 1 : 0;
+}
+
+// A script played on the clock: keys through the hook, the key state and the messages.
+void PlayAndCheck() {
+    gMessages.clear();
+    gHookCalls = 0;
+    ASSERT_TRUE(host::RegisterWindowClass("ScriptTest", Proc));
+    ASSERT_NE(host::CreateWindow("ScriptTest", "t", 640, 480), 0u);
+    ASSERT_NE(host::SetKeyboardHook(SwallowB), 0u);
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::ParseScript("20 down A\n20 down B\n40 up A\n60 close\n", events, error));
+    host::PlayScript(events);
+    const uint8_t a = host::FindKeyByName("A")->scanCode;
+    const uint8_t b = host::FindKeyByName("B")->scanCode;
+
+    host::SleepMs(30);
+    EXPECT_GE(host::TimeMs64(), 30u);
+    EXPECT_EQ(gHookCalls, 2);
+    EXPECT_TRUE(host::KeyIsDown(a));
+    EXPECT_FALSE(host::KeyIsDown(b));  // swallowed
+    host::PumpMessages();
+    EXPECT_EQ(gMessages, std::vector<uint32_t>{host::WM_KEYDOWN});
+
+    while (gMessages.size() < 3) {
+        host::WaitMessage(1000);
+        host::PumpMessages();
+    }
+    EXPECT_GE(host::TimeMs64(), 60u);
+    EXPECT_FALSE(host::KeyIsDown(a));
+    EXPECT_EQ(gMessages,
+              (std::vector<uint32_t>{host::WM_KEYDOWN, host::WM_KEYUP, host::WM_DESTROY}));
+}
+
+TEST(Script, PlaysOnTheFastClock) {
+    testing_support::HeadlessHost host;
+    const auto realStart = std::chrono::steady_clock::now();
+    PlayAndCheck();
+    EXPECT_EQ(host::TimeMs64(), 60u);  // the last wait ended at the close
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(50));
+}
+
+TEST(Script, PlaysOnTheRealClock) {
+    host::Settings settings = testing_support::HeadlessSettings();
+    settings.fastClock = false;
+    testing_support::HeadlessHost host(settings);
+    ASSERT_FALSE(host::FastClock());
+    PlayAndCheck();
+}
+
+}  // namespace
