@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/headless/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "host/window.h"
+#include "platform/debug.h"
 #include "platform/display_shifts.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
+#include "platform/save_file.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -96,11 +99,7 @@ void CaptureDebug(const char* text, void* user) {
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings settings;
-        settings.backend = host::Backend::Headless;
-        settings.backendChosen = true;
-        settings.dataRoot = data_.path();
-        ASSERT_TRUE(host::Start(settings));
+        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data_.path())));
         host::SetDebugSink(CaptureDebug, &debug_);
 
         ProgramHooks = DefaultProgramHooks();
@@ -139,6 +138,8 @@ protected:
 
     void TearDown() override {
         ProgramHooks = DefaultProgramHooks();
+        host::headless::FailWindowCreation(false);
+        host::headless::FailHotKeys(false);
         host::SetDebugSink(nullptr, nullptr);
         host::Stop();
         if (MainBuffer) {
@@ -331,7 +332,7 @@ TEST_F(EntryTest, KeyboardHookSwallowsAltTabAndCtrlEsc) {
     }
 }
 
-TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDownInOrder) {
+TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDown) {
     WriteLanguageFile("SPN");
     Record = nullptr;
     struct Seen {
@@ -368,18 +369,65 @@ TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDownInOrder) {
     EXPECT_EQ(Record->DemoMode, 0);
     EXPECT_EQ(Record->IdleRuns, 0);
     EXPECT_TRUE(DebugSaid("Entering Program Control Loop"));
-    // The shut-down stops the tick and removes the hook.
+    // The shut-down writes the save slots, stops the tick and removes the hook.
     EXPECT_EQ(Events, std::vector<std::string>{"stop vbl"});
     EXPECT_EQ(KeyboardHook, 0u);
+    EXPECT_EQ(std::filesystem::file_size(data_.File("save.dat")), SAVE_FILE_SIZE);
 }
 
-TEST_F(EntryTest, StartUpWithoutMainBufferFailsBeforeTheTitle) {
-    ProgramHooks.AllocateMainBuffer = NoMainBuffer;
-    EXPECT_NE(WinMain(nullptr, nullptr, "", 1), 0);
-    EXPECT_TRUE(DebugSaid("unable to allocate main buffer - scary"));
-    EXPECT_FALSE(DebugSaid("Entering Program Control Loop"));
-    EXPECT_EQ(FrontEndCalls, 0u);
-    EXPECT_EQ(MainBuffer, nullptr);
+TEST_F(EntryTest, StartUpFailuresEndTheProgramOrOnlyReachTheDebugOutput) {
+    struct Case {
+        const char* name;
+        bool failWindow, failMainBuffer, failHotKeys;
+        int status;
+        const char* debugText;  // said through the debug output, or nullptr
+        const char* boxText;    // shown in a box without owner, or nullptr
+        bool reachesTheMenus;
+    };
+    const Case cases[] = {
+        {"no window", true, false, false, 1, nullptr, "Create Window Failed", false},
+        {"no main buffer", false, true, false, 1, "unable to allocate main buffer - scary", nullptr,
+         false},
+        {"hot keys taken", false, false, true, 0, "horror", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        host::headless::FailWindowCreation(c.failWindow);
+        host::headless::FailHotKeys(c.failHotKeys);
+        if (c.failMainBuffer) ProgramHooks.AllocateMainBuffer = NoMainBuffer;
+        host::headless::ClearMessageBoxes();
+
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), c.status);
+        if (c.debugText) {
+            EXPECT_TRUE(DebugSaid(c.debugText));
+        }
+        const auto boxes = host::headless::MessageBoxes();
+        if (c.boxText) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.boxText);
+            EXPECT_EQ(boxes[0].caption, "It's an error");
+            EXPECT_EQ(boxes[0].flags, host::MB_OK);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(FrontEndCalls, c.reachesTheMenus ? 1u : 0u);
+        EXPECT_EQ(DebugSaid("Entering Program Control Loop"), c.reachesTheMenus);
+        if (c.failMainBuffer) {
+            EXPECT_EQ(MainBuffer, nullptr);
+        }
+    }
+}
+
+TEST_F(EntryTest, ErrorBoxShowsTheTextOnTheMainWindow) {
+    host::headless::ClearMessageBoxes();
+    ShowErrorBox("Timer setup error");
+    const auto boxes = host::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text, "Timer setup error");
+    EXPECT_EQ(boxes[0].flags, host::MB_ICONEXCLAMATION);
 }
 
 }  // namespace
