@@ -110,6 +110,8 @@ TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
         "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
+    // The game left on its own, long before the script would close its window.
+    EXPECT_NE(run.output.find("ended by itself"), std::string::npos) << run.output;
     ExpectTenEmptySlots();
 }
 
@@ -132,6 +134,22 @@ TEST_F(StartupTest, AnExistingSaveFileIsKept) {
     const RunResult run = RunGame({"--quit-after", "500"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadFile(data() + "/save.dat"), save);
+}
+
+TEST_F(StartupTest, ARunNothingEndsClosesByItselfAndSaysSo) {
+    const RunResult run = RunGame({});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("headless"), std::string::npos) << run.output;
+    ExpectTenEmptySlots();
+}
+
+TEST_F(StartupTest, AMissingDataDirectoryEndsWithFailure) {
+    const RunResult run = RunProgram({KESTREL_BINARY, "--host", "headless", "--data",
+                                      work_.File("no-such-dir"), "--quit-after", "500"},
+                                     work_.File("game.log"));
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.status, -1) << "the program did not end by itself";
+    EXPECT_FALSE(std::ifstream(work_.File("no-such-dir/save.dat")).good());
 }
 
 }  // namespace
