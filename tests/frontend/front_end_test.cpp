@@ -79,8 +79,8 @@ TEST_F(FrontEndTest, WaitsForEscapeOrReturn) {
         EXPECT_EQ(RunFrontEnd(), 0u);
         EXPECT_EQ(Quit.load(), c.quit);
         EXPECT_EQ(NextRun.load(), NEXT_RUN_NORMAL);
-        EXPECT_EQ(record_.ScreenWidth, c.screenWidth);
-        EXPECT_EQ(record_.ScreenHeight, c.screenWidth ? 480u : 0u);
+        EXPECT_EQ(uint32_t{record_.ScreenWidth}, c.screenWidth);
+        EXPECT_EQ(uint32_t{record_.ScreenHeight}, c.screenWidth ? 480u : 0u);
         // The menus took the pool afresh.
         EXPECT_EQ(Pool.PoolTop, Pool.Base);
     }

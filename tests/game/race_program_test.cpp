@@ -27,7 +27,8 @@ TEST(RaceProgram, TakesThePoolAfreshAndLeavesForTheMenus) {
         // A race that ends normally goes back to the menus; one that sees Quit leaves at once.
         EXPECT_EQ(NextRun.load(), quit ? NEXT_RUN_SEQUENCE : NEXT_RUN_NORMAL);
     }
-    EXPECT_EQ(GameVars.Record, &record);
+    GameRecord* const held = GameVars.Record;  // a packed field: read by value
+    EXPECT_EQ(held, &record);
     Quit = 0;
     NextRun = NEXT_RUN_NORMAL;
     ForgetMemoryPool();
