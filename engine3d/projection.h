@@ -1,4 +1,4 @@
-// The projection set-up (placeholder until the geometry library exists).
+// The projection set-up, for callers that need only SetProjection: the geometry library.
 #pragma once
 
-void SetProjection(float width, float height, float farZ, float distance, float nearZ);
+#include "engine3d/geometry.h"

@@ -1,0 +1,153 @@
+// Track sections: the drivable surface as small vertex grids, and the operations that find where
+// a point lies on it (cell, cell coordinates, ground height, surface code) and where its walls are.
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/geometry.h"
+
+// All positions are world units stored x, z, y (y grows towards the ground); a point passed as a
+// LongVector holds the world x in .x, the world z in .y and the height in .z. Cell coordinates
+// U (from corner A towards B) and V (from A towards D) are 4.12.
+
+#pragma pack(push, 1)
+// One record of the world file's TRACKDAT array, little-endian.
+struct TrackSection {
+    int32_t X;  // origin of the section
+    int32_t Z;
+    int32_t Reserved;
+    uint32_t EndWalls;   // wall bits of the first row (low half) and the last row (high half)
+    uint32_t SideWalls;  // wall bits of the first column (high half) and the last column (low)
+    int32_t Columns;     // vertices per row, 2 to 17
+    int32_t Rows;        // rows of vertices, 2 to 17
+    uint8_t LoadScratch[12];
+    // Bits 8 to 15: the section's search group (1 on a bridge, 2 on the road under it, else 0).
+    uint32_t LevelGroup;
+    // Byte offset of the section's vertex grid from the start of the section array.
+    uint32_t Grid;
+};
+static_assert(sizeof(TrackSection) == 48);
+
+// One vertex of a section's grid, Rows x Columns of them, row after row.
+struct GridVertex {
+    int16_t X;  // relative to the section origin
+    int16_t Z;
+    int16_t Y;  // absolute ground height (larger is lower)
+    // Bits 0 to 11: texture-coordinate record; bits 12 to 15: the shade value, whose bits 12 to
+    // 14 are the surface code.
+    uint16_t Info;
+};
+static_assert(sizeof(GridVertex) == 8);
+#pragma pack(pop)
+
+constexpr int32_t MAX_TRACK_SECTIONS = 512;
+constexpr int32_t MIN_GRID_SIZE = 2;
+constexpr int32_t MAX_GRID_SIZE = 17;
+
+// The circuit's sections: the TRACKDAT array in the world file's memory, and its length.
+struct TrackSectionArray {
+    TrackSection* Sections;
+    int32_t Count;
+    uint32_t Bytes;  // size of the block the array and its grids lie in
+};
+extern TrackSectionArray TrackSections;
+
+// Where a point lies on the surface: a section (null when none), a cell and the cell coordinates.
+struct SurfaceLocator {
+    TrackSection* Section;
+    int32_t Column;
+    int32_t Row;
+    int32_t U;
+    int32_t V;
+};
+
+// Extent of a section's vertices, built at load.
+struct SectionBounds {
+    int32_t MaxAbsX, MaxAbsZ;  // largest |x| and |z| relative to the origin
+    int32_t MinY, MaxY;        // least and greatest vertex y
+};
+extern SectionBounds SectionBoundsTable[MAX_TRACK_SECTIONS];
+
+// The largest height difference between a point and a candidate section's first vertex that the
+// section search accepts (0 at race start; the human car control sets 10000).
+extern int32_t MaxSectionHeightGap;
+
+// What the last wall test left for the physics step: the corner found beyond a wall, the push-out
+// accumulated over the wall edges and the normal of the last wall hit (4096 long, x and z).
+struct WallScratchValues {
+    int16_t CornerX, CornerZ;
+    int16_t PushX, PushZ;
+    LongVector Normal;
+};
+extern WallScratchValues WallScratch;
+
+// The vertex grid of a section of the given array.
+GridVertex* SectionGrid(const TrackSection* array, const TrackSection& section);
+// The vertex grid of a section of TrackSections.
+GridVertex* SectionGrid(const TrackSection& section);
+
+// Takes a TRACKDAT block (the section array followed by the grids, `bytes` long) as the circuit's
+// sections and clears the records' load-time fields. Refuses a block whose count, grid sizes or
+// grid offsets the tables cannot hold, with a debug message; then TrackSections is left empty.
+// Returns the section count, or -1.
+int32_t InstallTrackSections(uint8_t* data, uint32_t bytes);
+
+// Forgets the circuit's sections (the count goes to 0).
+void ClearTrackSections();
+
+// Fills SectionBoundsTable for every section of TrackSections; run right after the install.
+void BuildSectionBounds();
+
+// Walks from the locator's cell to the cell of its section that holds the point (at most 64
+// moves). 0 with the cell and U, V stored, or -1 with the locator unchanged.
+int32_t LocateInCell(SurfaceLocator& locator, const LongVector& point);
+
+// The whole locate chain: the cell walk, then the section search in the locator's group. 0, or
+// -1 with the locator's cell clamped into its section.
+int32_t LocateOnSurface(SurfaceLocator& locator, const LongVector& point);
+
+// Searches every section for the point (bits 8 to 15 of `group` select a search group; 0 means
+// any), preferring the section nearest in height. 0 with the locator set, else the result of
+// ScanSectionsForPoint.
+int32_t FindSectionBySearch(SurfaceLocator& locator, const LongVector& point, uint32_t group);
+
+// The last-resort scan of every cell of every section. 0 with the locator set, or -1.
+int32_t ScanSectionsForPoint(SurfaceLocator& locator, const LongVector& point, uint32_t group);
+
+// Whether a point relative to a section's origin lies on its grid: column in bits 0 to 3, row in
+// bits 4 to 7, U in bits 8 to 19 and V in bits 20 to 31, or 0 when it lies outside the outline.
+uint32_t PointInSectionGrid(const GridVertex* grid, int32_t columns, int32_t rows, int16_t x,
+                            int16_t z);
+
+// A first guess of the cell holding a relative point, from the grid's four outer corners:
+// row << 8 | column.
+int32_t GuessSectionCell(const GridVertex* grid, int32_t columns, int32_t rows, int16_t x,
+                         int16_t z);
+
+// Ground height at the locator (U and V clamped to 0..4096 for the interpolation); 0 for a
+// locator without a section.
+int32_t GroundHeight(const SurfaceLocator& locator);
+
+// Surface code 0 to 7 of the locator's cell (bits 12 to 14 of corner A's Info); 0 for a
+// locator without a section.
+int32_t SurfaceCode(const SurfaceLocator& locator);
+
+// The horizontal frame of a car: rows (M00, M02) and (M10, M12) of its rotation. It takes a world
+// offset into (lateral, forward); its transpose takes a car-frame corner back to the world.
+struct CarFrame2D {
+    int32_t M00, M02, M10, M12;
+};
+// The horizontal frame of a car's rotation.
+CarFrame2D CarFrameOf(const FixedRotation& rotation);
+
+// Tests the car's rectangle (centre at the probe point, relative to the section origin) against
+// every wall edge of the section's border. Bit 0 of the result is set when any edge cuts it;
+// the push-out and the wall normal are left in WallScratch.
+int32_t WallCollide(const FixedRotation& bodyRotation, int16_t probeX, int16_t probeZ,
+                    int32_t halfWidth, int32_t halfLength, const GridVertex* grid, int32_t columns,
+                    int32_t rows, uint32_t sideWalls, uint32_t endWalls);
+
+// One wall edge a -> b (the inside is where Cross2D(a, b, P) >= 0) against the car's rectangle.
+// -1 when a corner lies beyond the edge (push-out accumulated in WallScratch), else 0.
+int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t halfWidth,
+                     int32_t halfLength, const CarFrame2D& frame);

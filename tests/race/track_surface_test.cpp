@@ -1,0 +1,362 @@
+// Locating points on built track sections: the cell walk, heights, surface codes, the section
+// search on overlapping sections and the whole-grid test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine3d/section_groups.h"
+#include "race/track_sections.h"
+#include "tools/track_writer.h"
+
+namespace {
+
+// Holds a built block while its sections are installed.
+class Track {
+public:
+    explicit Track(const tools::TrackDataBuilder& builder) : bytes_(builder.Build()) {
+        EXPECT_EQ(InstallTrackSections(bytes_.data(), static_cast<uint32_t>(bytes_.size())),
+                  builder.Count());
+        BuildSectionBounds();
+    }
+    ~Track() { ClearTrackSections(); }
+    Track(const Track&) = delete;
+    Track& operator=(const Track&) = delete;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The world point at a fraction (4.12) across cell (column, row) of section i, from its corner A
+// along A-B and A-D (exact on the rectangular cells of a straight along z).
+LongVector PointInCell(int i, int32_t column, int32_t row, int32_t fu, int32_t fv, int32_t y) {
+    const TrackSection& s = TrackSections.Sections[i];
+    const GridVertex* g = SectionGrid(s);
+    const GridVertex& a = g[row * s.Columns + column];
+    const GridVertex& b = g[row * s.Columns + column + 1];
+    const GridVertex& d = g[(row + 1) * s.Columns + column];
+    return {s.X + a.X + ((b.X - a.X) * fu + (d.X - a.X) * fv) / 4096,
+            s.Z + a.Z + ((b.Z - a.Z) * fu + (d.Z - a.Z) * fv) / 4096, y};
+}
+
+// The centre of a cell: the mean of its four corners.
+LongVector CellCentre(int i, int32_t column, int32_t row) {
+    const TrackSection& s = TrackSections.Sections[i];
+    const GridVertex* g = SectionGrid(s);
+    const int32_t k[4] = {row * s.Columns + column, row * s.Columns + column + 1,
+                          (row + 1) * s.Columns + column + 1, (row + 1) * s.Columns + column};
+    int32_t x = 0, z = 0, y = 0;
+    for (int32_t v : k) {
+        x += g[v].X;
+        z += g[v].Z;
+        y += g[v].Y;
+    }
+    return {s.X + x / 4, s.Z + z / 4, y / 4};
+}
+
+// Whether a border vertex lies level with the point, on its +x side.
+bool RayMeetsBorderVertex(const TrackSection& s, int32_t px, int32_t pz) {
+    const GridVertex* g = SectionGrid(s);
+    for (int32_t r = 0; r < s.Rows; ++r)
+        for (int32_t c = 0; c < s.Columns; ++c) {
+            const bool border = r == 0 || c == 0 || r == s.Rows - 1 || c == s.Columns - 1;
+            const GridVertex& v = g[r * s.Columns + c];
+            if (border && v.Z == pz && v.X > px) return true;
+        }
+    return false;
+}
+
+SurfaceLocator At(int section, int32_t column = 0, int32_t row = 0) {
+    return {&TrackSections.Sections[section], column, row, 0, 0};
+}
+
+// A straight along +z from (0, 0): 4 cells of 256 across x, 4 cells of 512 along z.
+tools::TrackDataBuilder Straight(int32_t rise = 0, uint16_t info = 0) {
+    tools::TrackDataBuilder builder;
+    tools::TrackCursor cursor{0, 0, 0, 0};
+    tools::PieceOptions options;
+    options.info = info;
+    EXPECT_EQ(builder.AddStraight(cursor, 2048, rise, options), 0);
+    return builder;
+}
+
+TEST(CellWalk, FindsTheCellAndItsCoordinates) {
+    Track track(Straight());
+    struct Case {
+        const char* what;
+        int32_t startColumn, startRow, column, row, fu, fv;
+        int32_t wantColumn, wantRow, wantU, wantV;
+    };
+    // Edges that run towards smaller x borrow from their z difference in Cross2D, which moves
+    // U and V a few units from the exact fractions. For the first case, in relative units
+    // A = (0, -512), B = (256, -512), C = (256, 0), P = (64, -384): s0 = 256 * 127 = 32512,
+    // s1 = 98304, t = Cross2D(C, A, P) = 64 >= 0, so sum = 130880, n = 2045,
+    // U = (32576 << 6) / 2045 = 1019 and V = (32512 << 6) / 2045 = 1017.
+    const Case cases[] = {
+        {"near the diagonal: triangle A-B-C", 0, 0, 2, 1, 1024, 1024, 2, 1, 1019, 1017},
+        {"below the diagonal", 0, 0, 2, 1, 3072, 1024, 2, 1, 3071, 1016},
+        {"above the diagonal", 3, 3, 2, 1, 1024, 3072, 2, 1, 1024, 3070},
+        {"shared edge, walked from the left", 0, 0, 2, 1, 0, 2048, 1, 1, 4096, 2044},
+        {"shared edge, starting on the right", 2, 1, 2, 1, 0, 2048, 2, 1, 0, 2048},
+        {"a vertex of four cells: the first tested", 3, 3, 2, 2, 0, 0, 2, 1, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(0, c.startColumn, c.startRow);
+        ASSERT_EQ(LocateInCell(loc, PointInCell(0, c.column, c.row, c.fu, c.fv, 0)), 0) << c.what;
+        EXPECT_EQ(loc.Column, c.wantColumn) << c.what;
+        EXPECT_EQ(loc.Row, c.wantRow) << c.what;
+        EXPECT_EQ(loc.U, c.wantU) << c.what;
+        EXPECT_EQ(loc.V, c.wantV) << c.what;
+    }
+}
+
+TEST(CellWalk, LeavesTheLocatorAloneWhenThePointIsOffTheSection) {
+    Track track(Straight());
+    const LongVector beyond[] = {{600, 1000, 0}, {-600, 1000, 0}, {0, -10, 0}, {0, 2100, 0}};
+    for (const LongVector& p : beyond) {
+        SurfaceLocator loc = At(0, 1, 2);
+        loc.U = 123;
+        EXPECT_EQ(LocateInCell(loc, p), -1);
+        EXPECT_EQ(loc.Column, 1);
+        EXPECT_EQ(loc.Row, 2);
+        EXPECT_EQ(loc.U, 123);
+    }
+    SurfaceLocator none{nullptr, 0, 0, 0, 0};
+    EXPECT_EQ(LocateInCell(none, {0, 100, 0}), -1);
+}
+
+TEST(CellWalk, EveryCellCentreOfEveryShapeLocatesBackToItsCell) {
+    tools::TrackDataBuilder builder;
+    tools::TrackCursor cursor{5000, -3000, 0, 300};
+    tools::PieceOptions options;
+    options.columns = 6;
+    options.rows = 9;
+    builder.AddStraight(cursor, 3000, 0, options);
+    builder.AddStraight(cursor, 3000, -600, options);    // a slope
+    builder.AddCurve(cursor, 2500, 1024, 0, options);    // a quarter turn one way
+    builder.AddCurve(cursor, 1800, -700, 200, options);  // and back, falling
+    options.columns = 17;
+    options.rows = 17;
+    builder.AddCurve(cursor, 4000, 900, 0, options);
+    ASSERT_EQ(builder.Count(), 5);
+    Track track(builder);
+    for (int i = 0; i < TrackSections.Count; ++i) {
+        const TrackSection& s = TrackSections.Sections[i];
+        for (int32_t row = 0; row < s.Rows - 1; ++row)
+            for (int32_t column = 0; column < s.Columns - 1; ++column) {
+                SurfaceLocator loc = At(i);
+                const LongVector p = CellCentre(i, column, row);
+                ASSERT_EQ(LocateOnSurface(loc, p), 0) << i << " " << column << "," << row;
+                EXPECT_EQ(loc.Section, &TrackSections.Sections[i]);
+                EXPECT_EQ(loc.Column, column) << i;
+                EXPECT_EQ(loc.Row, row) << i;
+                EXPECT_NEAR(loc.U, 2048, 300) << i << " " << column << "," << row;
+                EXPECT_NEAR(loc.V, 2048, 300) << i << " " << column << "," << row;
+                EXPECT_NEAR(GroundHeight(loc), p.z, 2);
+                // The whole-grid test finds the same cell, except where its ray towards +x runs
+                // through a border vertex, which both of that vertex's edges count.
+                const int16_t px = static_cast<int16_t>(p.x - s.X);
+                const int16_t pz = static_cast<int16_t>(p.y - s.Z);
+                const uint32_t packed =
+                    PointInSectionGrid(SectionGrid(s), s.Columns, s.Rows, px, pz);
+                if (packed == 0) {
+                    EXPECT_TRUE(RayMeetsBorderVertex(s, px, pz))
+                        << i << " " << column << "," << row;
+                    continue;
+                }
+                EXPECT_EQ(packed & 15u, static_cast<uint32_t>(column)) << i;
+                EXPECT_EQ((packed >> 4) & 15u, static_cast<uint32_t>(row)) << i;
+            }
+    }
+}
+
+TEST(GroundHeight, InterpolatesOnTheCellsTwoTriangles) {
+    // One cell with its corner B raised by 100 (smaller y is higher).
+    tools::TrackDataBuilder builder;
+    tools::SectionSpec spec;
+    spec.columns = 2;
+    spec.rows = 2;
+    spec.grid = {{0, 0, 0, 0}, {256, 0, -100, 0}, {0, 256, 0, 0}, {256, 256, 0, 0}};
+    builder.AddSection(spec);
+    Track track(builder);
+    struct Case {
+        int32_t u, v, height;
+    };
+    const Case cases[] = {
+        {3072, 1024, -50},  // triangle A-B-C, where U > V
+        {4096, 0, -100},    // corner B
+        {5000, -30, -100},  // clamped to corner B
+        {1, 0, -1},         // the shift by 12 rounds towards minus infinity
+        {1024, 3072, 0},    // triangle A-C-D is flat
+        {2048, 2048, 0},    // on the diagonal U = V takes A-C-D
+    };
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(0);
+        loc.U = c.u;
+        loc.V = c.v;
+        EXPECT_EQ(GroundHeight(loc), c.height) << c.u << "," << c.v;
+    }
+}
+
+TEST(GroundHeight, FollowsASlope) {
+    Track track(Straight(-512));  // rows at y 0, -128, -256, -384, -512
+    struct Case {
+        int32_t row, fv, height;
+    };
+    const Case cases[] = {{0, 100, -3}, {1, 2048, -192}, {1, 1024, -160}, {3, 3072, -480}};
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(0);
+        ASSERT_EQ(LocateOnSurface(loc, PointInCell(0, 1, c.row, 2048, c.fv, 0)), 0);
+        EXPECT_EQ(GroundHeight(loc), c.height) << c.row << " " << c.fv;
+    }
+}
+
+TEST(SurfaceCode, ComesFromCornerAsThreeBits) {
+    tools::TrackDataBuilder builder = Straight(0, 0xD123);  // shade value 13: code 5
+    builder.Section(0).At(2, 1).Info = 0x3000;
+    Track track(builder);
+    SurfaceLocator loc = At(0);
+    ASSERT_EQ(LocateInCell(loc, PointInCell(0, 2, 2, 100, 100, 0)), 0);
+    EXPECT_EQ(SurfaceCode(loc), 5);
+    ASSERT_EQ(LocateInCell(loc, PointInCell(0, 1, 2, 100, 100, 0)), 0);
+    EXPECT_EQ(SurfaceCode(loc), 3);
+}
+
+TEST(LocateChain, MovesOnToTheNextSection) {
+    tools::TrackDataBuilder builder;
+    tools::TrackCursor cursor{0, 0, 0, 0};
+    tools::PieceOptions options;
+    builder.AddStraight(cursor, 2048, 0, options);
+    builder.AddStraight(cursor, 2048, 0, options);
+    Track track(builder);
+    const LongVector onNext = PointInCell(1, 2, 1, 1024, 1024, -50);
+    for (int32_t gap : {10000, 0}) {  // the search accepts it, or the last-resort scan finds it
+        MaxSectionHeightGap = gap;
+        SurfaceLocator loc = At(0, 3, 3);
+        EXPECT_EQ(LocateOnSurface(loc, onNext), 0) << gap;
+        EXPECT_EQ(loc.Section, &TrackSections.Sections[1]) << gap;
+        EXPECT_EQ(loc.Column, 2) << gap;
+        EXPECT_EQ(loc.Row, 1) << gap;
+    }
+    MaxSectionHeightGap = 0;
+}
+
+TEST(LocateChain, OffTheTrackKeepsTheSectionAndClampsTheCell) {
+    Track track(Straight());
+    SurfaceLocator loc = At(0, 9, -2);
+    EXPECT_EQ(LocateOnSurface(loc, {4000, 1000, 0}), -1);
+    EXPECT_EQ(loc.Section, &TrackSections.Sections[0]);
+    EXPECT_EQ(loc.Column, 3);
+    EXPECT_EQ(loc.Row, 0);
+    EXPECT_EQ(ScanSectionsForPoint(loc, {4000, 1000, 0}, 0), -1);
+    EXPECT_EQ(FindSectionBySearch(loc, {0, 100000, 0}, 0), -1);  // beyond the search range
+}
+
+// A road along z at y 0, a bridge across its middle at y -800 and the road that goes on from
+// the bridge's far end.
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tools::TrackCursor cursor{0, -2048, 0, 0};
+        tools::PieceOptions options;
+        ASSERT_EQ(builder.AddStraight(cursor, 4096, 0, options), ROAD);
+        tools::TrackCursor end;
+        ASSERT_EQ(builder.AddBridge(ROAD, 3072, 800, options, &end), BRIDGE);
+        ASSERT_EQ(builder.AddStraight(end, 2048, 0, options), APPROACH);
+        track = std::make_unique<Track>(builder);
+        MaxSectionHeightGap = 10000;
+    }
+    void TearDown() override { MaxSectionHeightGap = 0; }
+    TrackSection* Section(int i) { return &TrackSections.Sections[i]; }
+
+    static constexpr int ROAD = 0, BRIDGE = 1, APPROACH = 2;
+    tools::TrackDataBuilder builder;
+    std::unique_ptr<Track> track;
+};
+
+TEST_F(Bridge, TheSearchKeepsTheSectionNearestInHeight) {
+    struct Case {
+        int32_t height;
+        int section;
+    };
+    const Case cases[] = {{-800, BRIDGE}, {0, ROAD}, {-500, BRIDGE}, {-300, ROAD}, {-400, BRIDGE}};
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(APPROACH);
+        EXPECT_EQ(FindSectionBySearch(loc, {100, 100, c.height}, 0), 0) << c.height;
+        EXPECT_EQ(loc.Section, Section(c.section)) << c.height << " (the later one on a tie)";
+    }
+    // The last-resort scan has no height test: the first section in the array wins.
+    SurfaceLocator loc = At(APPROACH);
+    EXPECT_EQ(ScanSectionsForPoint(loc, {100, 100, -800}, 0), 0);
+    EXPECT_EQ(loc.Section, Section(ROAD));
+}
+
+TEST_F(Bridge, GroupsKeepACarOnItsOwnLevel) {
+    const LongVector besideTheBridge{0, 800, -800};  // on the road only
+    SurfaceLocator loc = At(BRIDGE, 3, 3);
+    EXPECT_EQ(LocateOnSurface(loc, besideTheBridge), 0);  // without groups it drops to the road
+    EXPECT_EQ(loc.Section, Section(ROAD));
+
+    GroupMeshBounds(TrackSections.Sections, TrackSections.Count);
+    ASSERT_EQ(Section(ROAD)->LevelGroup, 524u);
+    ASSERT_EQ(Section(BRIDGE)->LevelGroup, 256u);
+    ASSERT_EQ(Section(APPROACH)->LevelGroup, 0u);
+    loc = At(BRIDGE, 3, 3);
+    EXPECT_EQ(LocateOnSurface(loc, besideTheBridge), -1);
+    EXPECT_EQ(loc.Section, Section(BRIDGE));
+    // At the crossing, at road height, the walk keeps the car on the bridge's cell.
+    EXPECT_EQ(LocateOnSurface(loc, {0, 0, 0}), 0);
+    EXPECT_EQ(loc.Section, Section(BRIDGE));
+    // The road's locator does not climb onto the bridge either...
+    SurfaceLocator low = At(ROAD, 1, 1);
+    EXPECT_EQ(LocateOnSurface(low, {1200, 0, -800}), -1);
+    EXPECT_EQ(low.Section, Section(ROAD));
+    // ...but either may move to a section of group 0.
+    const LongVector onApproach = PointInCell(APPROACH, 1, 1, 2048, 2048, -800);
+    EXPECT_EQ(LocateOnSurface(loc, onApproach), 0);
+    EXPECT_EQ(loc.Section, Section(APPROACH));
+    EXPECT_EQ(LocateOnSurface(loc, besideTheBridge), 0);  // and from group 0 down to the road
+    EXPECT_EQ(loc.Section, Section(ROAD));
+}
+
+TEST(WholeGridTest, TinyCellsGiveTheFixedCoordinates) {
+    tools::TrackDataBuilder builder;
+    tools::PieceOptions options;
+    options.columns = 3;
+    options.rows = 3;
+    builder.AddRectangle(0, 0, 0, 0, 64, 64, 0, options);  // cells of 32 x 32
+    Track track(builder);
+    const GridVertex* grid = SectionGrid(TrackSections.Sections[0]);
+    const uint32_t packed = PointInSectionGrid(grid, 3, 3, 40, 10);
+    EXPECT_EQ(packed & 15u, 1u);
+    EXPECT_EQ((packed >> 4) & 15u, 0u);
+    EXPECT_EQ((packed >> 8) & 0xFFFu, 2048u);
+    EXPECT_EQ(packed >> 20, 2028u);  // not 2048: the guessed cell's own value
+    EXPECT_EQ(PointInSectionGrid(grid, 3, 3, 70, 10), 0u);
+    EXPECT_EQ(PointInSectionGrid(grid, 3, 3, -1, 10), 0u);
+}
+
+TEST(WholeGridTest, GuessesTheCellFromTheOuterCorners) {
+    Track track(Straight());  // 4 x 4 cells of 256 x 512, relative x -512..512, z -1024..1024
+    const GridVertex* grid = SectionGrid(TrackSections.Sections[0]);
+    struct Case {
+        int16_t x, z;
+        int32_t guess;
+    };
+    const Case cases[] = {
+        {10, -300, (1 << 8) | 2},
+        {-500, 1000, (3 << 8) | 0},
+        {2000, 5000, (3 << 8) | 3},  // held inside the grid
+        {-2000, -5000, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GuessSectionCell(grid, 5, 5, c.x, c.z), c.guess) << c.x;
+    const uint32_t packed = PointInSectionGrid(grid, 5, 5, 10, -300);
+    EXPECT_EQ(packed & 0xFFu, (1u << 4) | 2u);
+    // Edge ratios over divisors shifted down by 12: U = 5120 / (131072 >> 12) = 160 exactly;
+    // V = 54016 / (130826 >> 12) = 1742, where 212 / 512 of the cell would be 1696.
+    EXPECT_EQ((packed >> 8) & 0xFFFu, 160u);
+    EXPECT_EQ(packed >> 20, 1742u);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Walls of the track sections against a car's rectangle.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "race/track_sections.h"
+#include "tools/track_writer.h"
+
+namespace {
+
+// The level rotation of a car with the given heading: rows (-c, 0, s), (s, 0, c), (0, 4096, 0).
+void LevelRotation(int32_t heading, FixedRotation& m) {
+    const int32_t c = FixedCos(heading), s = FixedSin(heading);
+    const int32_t rows[3][3] = {{-c, 0, s}, {s, 0, c}, {0, 4096, 0}};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) m[r][k] = static_cast<int16_t>(rows[r][k]);
+}
+
+constexpr int32_t HALF_WIDTH = 113, HALF_LENGTH = 200;
+
+// A flat section at the origin: 4 cells of 256 across x (-512..512) and 4 of 512 along z
+// (0..2048).
+tools::SectionSpec Road(int32_t columns = 5) {
+    tools::TrackDataBuilder builder;
+    tools::PieceOptions options;
+    options.columns = columns;
+    builder.AddRectangle(0, 0, -512, 0, 512, 2048, 0, options);
+    return builder.Section(0);
+}
+
+struct Walls {
+    uint32_t side, end;
+};
+
+Walls WallsOf(tools::SectionSpec spec, std::initializer_list<tools::Border> borders) {
+    tools::TrackDataBuilder builder;
+    builder.AddSection(spec);
+    for (tools::Border b : borders) builder.SetWall(0, b);
+    return {builder.Section(0).sideWalls, builder.Section(0).endWalls};
+}
+
+TEST(WallCollide, PushesACarBackFromTheWallsItCrosses) {
+    const tools::SectionSpec road = Road();
+    const Walls all = WallsOf(road, {tools::Border::FirstRow, tools::Border::LastRow,
+                                     tools::Border::FirstColumn, tools::Border::LastColumn});
+    struct Case {
+        const char* what;
+        int32_t heading;
+        int16_t x, z;
+        Walls walls;
+        int32_t hit, pushX, pushZ, normalX, normalZ;
+    };
+    const Case cases[] = {
+        {"in the middle", 0, 0, 1024, all, 0, 0, 0, 0, 0},
+        // The right side reaches x = 563: 51 beyond, on two edges of the last column.
+        {"across the last column", 0, 450, 1024, all, 1, -102, 0, -4096, 0},
+        {"across the first column", 0, -450, 1024, all, 1, 102, 0, 4096, 0},
+        // The rear reaches z = -50 across two edges of the first row.
+        {"across the first row", 0, 0, 150, all, 1, 0, 100, 0, 4096},
+        {"across the last row", 0, 0, 1900, all, 1, 0, -104, 0, -4096},
+        // Facing +x the car is 400 long across x: its front reaches 600, on two edges.
+        {"sideways against the last column", 1024, 400, 1024, all, 1, -176, 0, -4096, 0},
+        {"centre already beyond the wall", 0, 530, 1024, all, 0, 0, 0, 0, 0},
+        {"no wall bits", 0, 450, 1024, {0, 0}, 0, 0, 0, 0, 0},
+        {"only the other side walled", 0, 450, 1024, WallsOf(road, {tools::Border::FirstColumn}), 0,
+         0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FixedRotation m;
+        LevelRotation(c.heading, m);
+        WallScratch = {};
+        const int32_t result = WallCollide(m, c.x, c.z, HALF_WIDTH, HALF_LENGTH, road.grid.data(),
+                                           road.columns, road.rows, c.walls.side, c.walls.end);
+        EXPECT_EQ(result, c.hit) << c.what;
+        EXPECT_EQ(WallScratch.PushX, c.pushX) << c.what;
+        EXPECT_EQ(WallScratch.PushZ, c.pushZ) << c.what;
+        EXPECT_EQ(WallScratch.Normal.x, c.normalX) << c.what;
+        EXPECT_EQ(WallScratch.Normal.y, c.normalZ) << c.what;
+    }
+}
+
+TEST(WallCollide, TheFirstCornerBeyondTheEdgeIsTheOneTaken) {
+    FixedRotation m;
+    LevelRotation(0, m);
+    // One edge of the last column, x = 512 from z = 0 to 512; the car's centre at (450, 256).
+    const PackedPoint a = PackPoint(512, 0), b = PackPoint(512, 512), probe = PackPoint(450, 256);
+    WallScratch = {};
+    EXPECT_EQ(EdgeVsCarBox(a, b, probe, HALF_WIDTH, HALF_LENGTH, CarFrameOf(m)), -1);
+    // Corner (-w, -l) of a car facing +z lies at (450 + 113, 256 - 200).
+    EXPECT_EQ(WallScratch.CornerX, 563);
+    EXPECT_EQ(WallScratch.CornerZ, 56);
+    EXPECT_EQ(WallScratch.PushX, -51);
+    // An edge that the rectangle does not reach along the car.
+    EXPECT_EQ(EdgeVsCarBox(PackPoint(512, 1000), PackPoint(512, 1512), probe, HALF_WIDTH,
+                           HALF_LENGTH, CarFrameOf(m)),
+              0);
+    // The push-out accumulates across edges and WallCollide clears it first.
+    EXPECT_EQ(EdgeVsCarBox(a, b, probe, HALF_WIDTH, HALF_LENGTH, CarFrameOf(m)), -1);
+    EXPECT_EQ(WallScratch.PushX, -102);
+}
+
+TEST(WallCollide, SeventeenColumnsUseBitFifteenForTheFirstEdgeOfTheFirstRow) {
+    const tools::SectionSpec wide = Road(17);  // cells of 64 across x
+    tools::TrackDataBuilder builder;
+    builder.AddSection(wide);
+    builder.SetWall(0, tools::Border::FirstRow, 0);
+    EXPECT_EQ(builder.Section(0).endWalls, 1u << 15);
+    FixedRotation m;
+    LevelRotation(0, m);
+    // A car near the first row at the left end reaches edge 0 (x -512..-448).
+    const int16_t x = -470, z = 150;
+    // Bit 0 is the first row's last edge, at the far end from the car.
+    for (uint32_t endWalls : {1u << 15, 1u << 0}) {
+        WallScratch = {};
+        const int32_t hit = WallCollide(m, x, z, HALF_WIDTH, HALF_LENGTH, wide.grid.data(), 17,
+                                        wide.rows, 0, endWalls);
+        EXPECT_EQ(hit, endWalls == (1u << 15) ? 1 : 0) << endWalls;
+    }
+}
+
+}  // namespace
