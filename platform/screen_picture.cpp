@@ -1,0 +1,79 @@
+// The screen picture buffer, its loading and conversion, the loading pictures and RandomRange.
+#include "platform/screen_picture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/debug.h"
+#include "platform/graphics.h"
+#include "platform/resource_set.h"
+#include "platform/spr_image.h"
+
+namespace {
+uint8_t* ScreenPicture = nullptr;
+}  // namespace
+
+int32_t CreateScreenPicture() {
+    if (ScreenPicture == nullptr) {
+        ScreenPicture = static_cast<uint8_t*>(std::calloc(SCREEN_PICTURE_SIZE, 1));
+    }
+    return ScreenPicture != nullptr ? 1 : 0;
+}
+
+void FreeScreenPicture() {
+    std::free(ScreenPicture);
+    ScreenPicture = nullptr;
+}
+
+uint8_t* ScreenPictureBuffer() {
+    return ScreenPicture;
+}
+
+uint32_t ScreenPictureSize() {
+    return SCREEN_PICTURE_SIZE;
+}
+
+void ConvertPicture(uint8_t* pixels, uint32_t count, const uint32_t format[6]) {
+    const uint32_t greenDrop = format[3] == 5 ? 1 : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t p = GetLE16(pixels + 2 * i);
+        const uint32_t red = p >> 11, green = (p >> 5 & 63) >> greenDrop, blue = p & 31;
+        PutLE16(pixels + 2 * i,
+                static_cast<uint16_t>(red << format[0] | green << format[2] | blue << format[4]));
+    }
+}
+
+int32_t LoadScreenPicture(const char* entryName) {
+    if (ScreenPicture == nullptr) return 0;
+    SetResourceDir("INGAME");
+    if (LoadResource("PICTURES", entryName, RES_SCREEN) == nullptr) return 0;
+    ConvertPicture(ScreenPicture, SCREEN_PICTURE_PIXELS, ScreenFormat);
+    return 1;
+}
+
+void LoadLoadingScreen(int32_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "loading%d.SPR", static_cast<int>(number));
+    if (LoadScreenPicture(name) == 0) DebugPrint("loading screen - NOOOOOO!!");
+}
+
+uint8_t* LoadPictureSprite(const char* name) {
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "%s.SPR", name);
+    return LoadResource("PICTURES", entry, RES_POOL);
+}
+
+int16_t RandomRange(int16_t low, int16_t high) {
+    const int32_t range = high - low + 1;
+    if (range <= 0) return low;
+    return static_cast<int16_t>(low + std::rand() % range);
+}
+
+int32_t ScreenOutcode(float x, float y) {
+    int32_t code = 0;
+    if (x < 0.0f) code |= 8;
+    if (y < 0.0f) code |= 1;
+    if (x > 639.0f) code |= 2;
+    if (y > 479.0f) code |= 4;
+    return code;
+}

@@ -1,0 +1,216 @@
+// The screen picture: loading from the "PICTURES" set, conversion to the display's format, the
+// loading pictures, no buffer at all, and RandomRange.
+#include "platform/screen_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/files.h"
+#include "host/host.h"
+#include "platform/graphics.h"
+#include "platform/memory_pool.h"
+#include "platform/resource_set.h"
+#include "platform/spr_image.h"
+#include "tests/support/support.h"
+#include "tools/default_pictures.h"
+#include "tools/picture_writer.h"
+#include "tools/resource_set_writer.h"
+
+namespace {
+
+constexpr uint32_t POOL_KB = 1024;
+constexpr uint32_t FORMAT_565[6] = {11, 5, 5, 6, 0, 5};
+constexpr uint32_t FORMAT_555[6] = {10, 5, 5, 5, 0, 5};
+
+void Capture(const char* text, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+// A picture whose every pixel differs from its neighbours.
+std::vector<uint16_t> Gradient(uint16_t seed) {
+    std::vector<uint16_t> pixels(tools::PICTURE_PIXELS);
+    for (uint32_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint16_t>(i * 31 + seed);
+    }
+    return pixels;
+}
+
+uint16_t To555(uint16_t p) {
+    return static_cast<uint16_t>((p >> 11) << 10 | ((p >> 6) & 31) << 5 | (p & 31));
+}
+
+std::vector<uint16_t> PictureInBuffer() {
+    std::vector<uint16_t> out(SCREEN_PICTURE_PIXELS);
+    const uint8_t* buffer = ScreenPictureBuffer();
+    for (uint32_t i = 0; i < SCREEN_PICTURE_PIXELS; ++i) out[i] = GetLE16(buffer + 2 * i);
+    return out;
+}
+
+class ScreenPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SetDataRoot(dir.path());
+        host::SetDebugSink(Capture, &messages);
+        PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
+        pool.assign(POOL_KB * 1024, 0);
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::memcpy(ScreenFormat, FORMAT_565, sizeof ScreenFormat);
+        ASSERT_EQ(CreateScreenPicture(), 1);
+        messages.clear();
+    }
+    void TearDown() override {
+        FreeScreenPicture();
+        std::memcpy(ScreenFormat, FORMAT_565, sizeof ScreenFormat);
+        host::SetDebugSink(nullptr, nullptr);
+        host::SetDataRoot(".");
+        InitMemoryPool(nullptr, 0);
+        ForgetMemoryPool();
+    }
+    void WritePictures(const std::vector<tools::ResourceEntry>& entries) {
+        CurrentSet[0] = '\0';
+        std::string error;
+        ASSERT_TRUE(tools::WriteResourceSet(dir.File("INGAME"), "PICTURES", entries, &error))
+            << error;
+    }
+    static tools::ResourceEntry Entry(const std::string& name, const std::vector<uint16_t>& px) {
+        return {name, *tools::BuildPicture(px)};
+    }
+    bool Logged(const std::string& text) const {
+        for (const std::string& m : messages) {
+            if (m == text) return true;
+        }
+        return false;
+    }
+
+    testing_support::TempDir dir;
+    std::vector<uint8_t> pool;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ScreenPictureTest, PixelsConvertToTheDisplaysFormat) {
+    const struct {
+        uint16_t from;
+        const uint32_t* format;
+        uint16_t to;
+    } cases[] = {
+        {0xFFFF, FORMAT_565, 0xFFFF},  // white stays white
+        {0xFFFF, FORMAT_555, 0x7FFF}, {0x0000, FORMAT_555, 0x0000},
+        {0xF800, FORMAT_555, 0x7C00},                                // red
+        {0x07E0, FORMAT_555, 0x03E0},                                // green loses its lowest bit
+        {0x0020, FORMAT_555, 0x0000}, {0x001F, FORMAT_555, 0x001F},  // blue
+        {0x1234, FORMAT_565, 0x1234},
+    };
+    for (const auto& c : cases) {
+        uint8_t pixel[2];
+        PutLE16(pixel, c.from);
+        ConvertPicture(pixel, 1, c.format);
+        EXPECT_EQ(GetLE16(pixel), c.to) << std::hex << c.from;
+    }
+    // A display with blue on top.
+    const uint32_t bgr[6] = {0, 5, 5, 6, 11, 5};
+    uint8_t pixel[2];
+    PutLE16(pixel, 0xF801);
+    ConvertPicture(pixel, 1, bgr);
+    EXPECT_EQ(GetLE16(pixel), 0x081F);
+}
+
+TEST_F(ScreenPictureTest, LoadScreenPictureReadsThePicturesSetOfIngame) {
+    const std::vector<uint16_t> title = Gradient(3);
+    WritePictures({Entry("LICENSE.SPR", title), Entry("OTHER.SPR", Gradient(9))});
+    SetResourceDir("FRONTEND");
+    EXPECT_EQ(LoadScreenPicture("license.spr"), 1);
+    EXPECT_STREQ(ResourceDir, "INGAME\\");
+    EXPECT_EQ(PictureInBuffer(), title);
+
+    std::memcpy(ScreenFormat, FORMAT_555, sizeof ScreenFormat);
+    EXPECT_EQ(LoadScreenPicture("LICENSE.SPR"), 1);
+    const std::vector<uint16_t> shown = PictureInBuffer();
+    for (uint32_t i = 0; i < SCREEN_PICTURE_PIXELS; i += 997) {
+        ASSERT_EQ(shown[i], To555(title[i])) << "pixel " << i;
+    }
+}
+
+TEST_F(ScreenPictureTest, AMissingPictureLeavesTheBufferAsItWas) {
+    const std::vector<uint16_t> old = Gradient(5);
+    WritePictures({Entry("LOADING1.SPR", old)});
+    LoadLoadingScreen(1);
+    ASSERT_EQ(PictureInBuffer(), old);
+    EXPECT_FALSE(Logged("loading screen - NOOOOOO!!"));
+
+    EXPECT_EQ(LoadScreenPicture("loading9.SPR"), 0);
+    LoadLoadingScreen(7);
+    EXPECT_TRUE(Logged("loading screen - NOOOOOO!!"));
+    EXPECT_EQ(PictureInBuffer(), old);
+}
+
+TEST_F(ScreenPictureTest, WithoutABufferThePictureRoutinesDoNothing) {
+    WritePictures({Entry("LICENSE.SPR", Gradient(1))});
+    FreeScreenPicture();
+    EXPECT_EQ(ScreenPictureBuffer(), nullptr);
+    uint8_t* top = Pool.PoolTop;
+    EXPECT_EQ(LoadScreenPicture("LICENSE.SPR"), 0);
+    LoadLoadingScreen(1);
+    CopyScreenPicture();
+    ShowScreenPicture();
+    EXPECT_EQ(Pool.PoolTop, top);
+    EXPECT_EQ(CreateScreenPicture(), 1);
+    EXPECT_EQ(LoadScreenPicture("LICENSE.SPR"), 1);
+}
+
+TEST_F(ScreenPictureTest, TheDefaultDataHoldsTheTitleAndSevenLoadingPictures) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteDefaultPictures(dir.path(), &error)) << error;
+    ASSERT_EQ(LoadScreenPicture("license.spr"), 1);
+    EXPECT_EQ(PictureInBuffer(), tools::DrawTitlePicture());
+    for (int n = 1; n <= 7; ++n) {
+        messages.clear();
+        LoadLoadingScreen(n);
+        EXPECT_FALSE(Logged("loading screen - NOOOOOO!!")) << n;
+    }
+    EXPECT_EQ(PictureInBuffer(), tools::DrawLoadingPicture(7));
+}
+
+TEST_F(ScreenPictureTest, LoadPictureSpriteTakesAPoolBlock) {
+    WritePictures({{"KNOB.SPR", {1, 2, 3, 4, 5}}});
+    SetResourceDir("INGAME");
+    uint8_t* top = Pool.PoolTop;
+    uint8_t* block = LoadPictureSprite("KNOB");
+    ASSERT_EQ(block, top);
+    EXPECT_EQ(block[4], 5);
+    EXPECT_EQ(Pool.PoolTop, top + 8);
+    EXPECT_EQ(LoadPictureSprite("NONE"), nullptr);
+}
+
+TEST(RandomRangeTest, StaysWithinItsBoundsAndReachesThemAll) {
+    std::srand(7);
+    std::set<int16_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int16_t v = RandomRange(1, 7);
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 7);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 7u);
+    EXPECT_EQ(RandomRange(-3, -3), -3);
+    EXPECT_EQ(RandomRange(5, 4), 5) << "an empty range gives low rather than dividing by 0";
+    for (int i = 0; i < 100; ++i) {
+        const int16_t v = RandomRange(-32768, 32767);
+        (void)v;  // the whole 16-bit range: no overflow
+    }
+}
+
+TEST(ScreenOutcodeTest, CodesEachEdge) {
+    const struct {
+        float x, y;
+        int32_t code;
+    } cases[] = {{0, 0, 0},      {639, 479, 0}, {-0.5f, 10, 8}, {10, -1, 1},
+                 {639.5f, 0, 2}, {0, 480, 4},   {-1, 500, 12},  {700, -3, 3}};
+    for (const auto& c : cases) EXPECT_EQ(ScreenOutcode(c.x, c.y), c.code) << c.x << "," << c.y;
+}
+
+}  // namespace
