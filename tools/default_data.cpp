@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
 
 namespace tools {
@@ -36,6 +37,15 @@ bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& writt
         return false;
     }
     Note(root / "INGAME" / "lang.txt", written);
+
+    // The title picture and the seven loading pictures.
+    std::string pictureError;
+    if (!WriteDefaultPictures(outDir, &pictureError)) {
+        error = "cannot write the pictures: " + pictureError;
+        return false;
+    }
+    Note(root / "INGAME" / "PICTURES.PTH", written);
+    Note(root / "INGAME" / "PICTURES.DAT", written);
     return true;
 }
 
