@@ -102,6 +102,7 @@ bool Start(const Settings& settings) {
     gDebugEcho.store(s.debugEcho);
     SetDataRoot(s.dataRoot);
     ClearKeyState();
+    ResetKeyboardDevice();
     detail::ResetWindowState();
     SetFastClock(s.fastClock);
     ResetClock();
@@ -129,6 +130,7 @@ void Stop() {
     detail::ResetScript();
     detail::ResetWindowState();
     ClearKeyState();
+    ResetKeyboardDevice();
     if (gStarted) detail::ActiveBackend().Shutdown();
     detail::SetActiveBackend(detail::HeadlessBackend());
     SetFastClock(false);

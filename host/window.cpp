@@ -371,6 +371,8 @@ void FocusChanged(bool focused) {
         Enqueue({window, WM_ACTIVATEAPP, 1, 0});
         Enqueue({window, WM_SETFOCUS, 0, 0});
     } else {
+        // Like a keyboard read only in the foreground: the game must acquire it again.
+        LoseKeyboardInput();
         Enqueue({window, WM_ACTIVATEAPP, 0, 0});
         Enqueue({window, WM_KILLFOCUS, 0, 0});
     }

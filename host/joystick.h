@@ -1,0 +1,58 @@
+// Joystick 1: its capabilities and readings. The sdl back end reads the first SDL joystick; the
+// headless one reads a joystick that tests and scripts put in place.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// Axes in the order the game names them.
+enum : int { JOY_AXIS_X, JOY_AXIS_Y, JOY_AXIS_Z, JOY_AXIS_R, JOY_AXIS_U, JOY_AXIS_V };
+constexpr int JOY_AXIS_COUNT = 6;
+constexpr uint32_t JOY_AXIS_MAX = 65535;
+constexpr uint32_t JOY_AXIS_CENTRE = 32767;
+// Point of view in hundredths of a degree clockwise from forward; this when nothing is pushed.
+constexpr uint32_t JOY_POV_CENTRED = 0xFFFF;
+constexpr int JOY_MAX_BUTTONS = 32;
+
+struct JoystickCaps {
+    uint32_t axisMin[JOY_AXIS_COUNT];
+    uint32_t axisMax[JOY_AXIS_COUNT];
+    uint32_t axes;     // axes the stick has (the others read their minimum)
+    uint32_t buttons;  // buttons the stick has, at most JOY_MAX_BUTTONS
+    bool pov;          // true when it has a point-of-view hat
+};
+
+struct JoystickReading {
+    uint32_t axis[JOY_AXIS_COUNT];  // within the axis' minimum and maximum
+    uint32_t buttons;               // bit n set while button n + 1 is held
+    uint32_t pov;                   // JOY_POV_CENTRED or 0 to 35900
+};
+
+// Joysticks the system knows (0 when none is plugged in).
+int JoystickCount();
+
+// Capabilities of joystick 1; false when there is none.
+bool GetJoystickCaps(JoystickCaps& caps);
+
+// Reads joystick 1 (any thread); false when there is none or it cannot be read.
+bool ReadJoystick(JoystickReading& reading);
+
+// Lets go of joystick 1 (shut-down); the next look finds it again.
+void CloseJoystick();
+
+// The capabilities of a plain stick: every axis 0 to 65535, X, Y, Z and R, 8 buttons, a hat.
+JoystickCaps StandardJoystickCaps();
+
+// Headless: a joystick with these capabilities is plugged in, centred, no button held.
+void ScriptJoystick(const JoystickCaps& caps);
+// Headless: the joystick is unplugged.
+void RemoveScriptedJoystick();
+// Headless: what the scripted joystick reads from now on.
+void SetJoystickAxis(int axis, uint32_t value);
+void SetJoystickButtons(uint32_t buttons);
+void SetJoystickPov(uint32_t pov);
+// Either back end: make reads fail (a joystick that stops answering).
+void FailJoystickReads(bool fail);
+
+}  // namespace host

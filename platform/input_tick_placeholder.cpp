@@ -1,5 +1,0 @@
-// Stand-ins for the input tick until it exists.
-#include "platform/input_tick.h"
-
-void TrapVBL() {}
-void StopVBL() {}

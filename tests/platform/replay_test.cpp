@@ -1,0 +1,392 @@
+// The controller replay: the stream the recorder writes, and playback through the tick giving
+// the logic the same packets, step for step, for one and for two players.
+#include "platform/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "platform/entry.h"
+#include "platform/input.h"
+#include "platform/input_queue.h"
+#include "platform/input_tick.h"
+#include "platform/link.h"
+
+namespace {
+
+using Step = std::array<PadPacket, 2>;
+
+std::vector<std::string>* gMessages = nullptr;
+void Capture(const char* text, void*) {
+    if (gMessages) gMessages->push_back(text);
+}
+
+std::vector<Step> gSeen;
+void Logic() {
+    gSeen.push_back({CurrentPads[0], CurrentPads[1]});
+}
+
+PadPacket Pressed(uint16_t buttons) {
+    PadPacket pad = IdlePadPacket();
+    pad.Buttons = static_cast<uint16_t>(~buttons);
+    return pad;
+}
+
+PadPacket NoController() {
+    PadPacket pad;
+    std::memset(&pad, 0xFF, sizeof pad);
+    SetPadType(pad, PAD_TYPE_NONE);
+    return pad;
+}
+
+// The stream as (code, count) pairs.
+std::vector<std::pair<int, int>> Stream() {
+    std::vector<std::pair<int, int>> events;
+    for (const uint8_t* p = ReplayStart; p < ReplayEnd; ++p) events.push_back({*p >> 4, *p & 15});
+    return events;
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gMessages = &messages;
+        host::SetDebugSink(Capture, nullptr);
+        host::ClearKeyState();
+        Quit = 0;
+        VBLPaused = 0;
+        MenuInputMode = 0;
+        ControlMode = CONTROL_KEYBOARD;
+        host::ResetKeyboardDevice();
+        host::AcquireKeyboard();
+        KeyboardAcquired = 1;
+        Link.link = 0;
+        LinkRunning = 0;
+        LinkAborted = 0;
+        MachineNumber = 0;
+        Suspend = 0;
+        StartDelay = 0;
+        TickBusy = 0;
+        PauseDisabled = 0;
+        PitMenuShown = 0;
+        ReplaySpeed = 1;
+        buffer.assign(10240, 0);
+        InitReplayBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        ReplayEnd = ReplayStart;  // an empty stream, whatever an earlier test left
+        SetReplayMode(REPLAY_OFF, 1);
+        ResetInputQueue();
+        for (int i = 0; i < 2; ++i) {
+            PauseButtons[i] = PausePrevButtons[i] = 0xFFFF;
+            LocalPads[i].Store(IdlePadPacket());
+        }
+        gSeen.clear();
+        messages.clear();
+    }
+    void TearDown() override {
+        SetReplayMode(REPLAY_OFF, 1);
+        InitReplayBuffer(nullptr, 0);
+        Link.link = 0;
+        Suspend = 0;
+        host::SetDebugSink(nullptr, nullptr);
+        gMessages = nullptr;
+    }
+
+    static void PutSlot(const Step& step) {
+        std::lock_guard<std::mutex> hold(InputLock);
+        const uint16_t write = InputQueue.WriteIndex;
+        InputQueue.Slots[write][0] = step[0];
+        InputQueue.Slots[write][1] = step[1];
+        InputQueue.SlotState[write].store(SLOT_COMPLETE);
+        InputQueue.WriteIndex = static_cast<uint16_t>((write + 1) % INPUT_SLOTS);
+    }
+
+    // Runs the steps through the frames while recording; the recording is left running.
+    void RecordSteps(const std::vector<Step>& steps, uint16_t players) {
+        SetReplayMode(REPLAY_RECORD, players);
+        for (const Step& step : steps) {
+            PutSlot(step);
+            RunInputFrames(Logic);
+        }
+        recorded = gSeen;
+        gSeen.clear();
+    }
+    void Record(const std::vector<Step>& steps, uint16_t players) {
+        RecordSteps(steps, players);
+        SetReplayMode(REPLAY_OFF, players);
+    }
+
+    // Plays the stream back through the tick until it ends; the steps the logic saw.
+    std::vector<Step> PlayBack(uint16_t players) {
+        SetReplayMode(REPLAY_PLAYBACK, players);
+        gSeen.clear();
+        for (int tick = 0; tick < 100000 && ReplayEnded.load() == 0; ++tick) {
+            VBLTick();
+            RunInputFrames(Logic);
+        }
+        while (RunInputFrames(Logic) > 0) {
+        }
+        return gSeen;
+    }
+
+    // Same buttons and controller type in every step, for the recorded players.
+    void ExpectSameSteps(const std::vector<Step>& played, int players) {
+        ASSERT_EQ(played.size(), recorded.size());
+        for (size_t i = 0; i < played.size(); ++i) {
+            for (int p = 0; p < players; ++p) {
+                ASSERT_EQ(uint16_t{played[i][p].Buttons}, uint16_t{recorded[i][p].Buttons})
+                    << "step " << i << " player " << p + 1;
+                ASSERT_EQ(PadType(played[i][p]), PadType(recorded[i][p]))
+                    << "step " << i << " player " << p + 1;
+            }
+        }
+    }
+
+    // Random digital input: held for a while, then one to three buttons change.
+    static std::vector<Step> RandomSteps(unsigned seed, size_t count, bool secondPlayer) {
+        std::mt19937 random(seed);
+        const uint16_t coded = static_cast<uint16_t>(~0x0006);
+        std::vector<Step> steps;
+        uint16_t held[2] = {0, 0};
+        for (size_t i = 0; i < count; ++i) {
+            Step step{IdlePadPacket(), IdlePadPacket()};
+            for (int p = 0; p < (secondPlayer ? 2 : 1); ++p) {
+                if (random() % 4 == 0) {
+                    const int changes = 1 + static_cast<int>(random() % 3);
+                    for (int c = 0; c < changes; ++c)
+                        held[p] ^= static_cast<uint16_t>(1u << (random() % 16));
+                    held[p] &= coded;
+                }
+                if (random() % 10 == 0) held[p] = 0;  // some long idle runs
+                step[p] = Pressed(held[p]);
+            }
+            steps.push_back(step);
+        }
+        return steps;
+    }
+
+    std::vector<uint8_t> buffer;
+    std::vector<Step> recorded;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ReplayTest, RandomDigitalInputPlaysBackStepForStep) {
+    PauseDisabled = 1;  // START is in the input: the pause must not swallow steps
+    struct Case {
+        unsigned seed;
+        size_t steps;
+        uint16_t players;
+    };
+    const Case cases[] = {{1, 600, 1}, {2, 37, 1}, {3, 600, 2}, {4, 1, 2}, {5, 2000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        SetUp();
+        PauseDisabled = 1;
+        Record(RandomSteps(c.seed, c.steps, c.players == 2), c.players);
+        ASSERT_EQ(ReplayMode.load(), REPLAY_OFF);
+        ASSERT_EQ(ReplayRecorded.load(), 1);
+        ExpectSameSteps(PlayBack(c.players), c.players);
+        EXPECT_EQ(ReplayEnded.load(), 1);
+        EXPECT_EQ(ReplayMode.load(), REPLAY_OFF);
+    }
+}
+
+TEST_F(ReplayTest, TheExampleStream) {
+    // Idle in steps 0 and 1, FACE DOWN held in steps 2 and 3, released from step 4 on.
+    std::vector<Step> steps;
+    for (int i = 0; i < 20; ++i)
+        steps.push_back(
+            {i == 2 || i == 3 ? Pressed(PAD_FACE_DOWN) : IdlePadPacket(), IdlePadPacket()});
+    RecordSteps(steps, 1);
+    const std::vector<std::pair<int, int>> written = {{13, 2}, {13, 2}, {0, 15}};
+    EXPECT_EQ(Stream(), written);
+    // Ending the recording writes the last step since the last event.
+    SetReplayMode(REPLAY_OFF, 1);
+    const std::vector<std::pair<int, int>> ended = {{13, 2}, {13, 2}, {0, 15}, {0, 1}};
+    EXPECT_EQ(Stream(), ended);
+    ExpectSameSteps(PlayBack(1), 1);
+}
+
+TEST_F(ReplayTest, StreamsOfSimpleInput) {
+    struct Case {
+        const char* name;
+        int steps;
+        uint16_t first;  // held from step 0 ...
+        int change;      // ... up to this step, then this is held
+        uint16_t second;
+        std::vector<std::pair<int, int>> stream;
+    };
+    const std::vector<Case> cases = {
+        {"150 steps without a change", 150, 0, 150, 0,
+         std::vector<std::pair<int, int>>(10, {0, 15})},
+        {"two buttons in one step", 5, 0, 3, PAD_UP | PAD_FACE_LEFT, {{3, 3}, {14, 0}, {0, 2}}},
+        {"SELECT and the shoulder buttons",
+         2,
+         PAD_SELECT | PAD_L1 | PAD_R2,
+         1,
+         0,
+         {{1, 0}, {8, 0}, {9, 0}, {1, 1}, {8, 0}, {9, 0}, {0, 1}}},
+        {"START is not recorded", 4, PAD_START, 2, 0, {{0, 4}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        PauseDisabled = 1;
+        std::vector<Step> steps;
+        for (int i = 0; i < c.steps; ++i)
+            steps.push_back({Pressed(i < c.change ? c.first : c.second), IdlePadPacket()});
+        Record(steps, 1);
+        EXPECT_EQ(Stream(), c.stream) << c.name;
+        ExpectSameSteps(PlayBack(1), 1);
+    }
+}
+
+TEST_F(ReplayTest, AControllerTypeChangeIsRecorded) {
+    std::vector<Step> steps;
+    for (int i = 0; i < 30; ++i)
+        steps.push_back({Pressed(i >= 20 ? PAD_LEFT : 0),
+                         i >= 5 && i < 12 ? NoController() : Pressed(PAD_DOWN)});
+    Record(steps, 2);
+    ExpectSameSteps(PlayBack(2), 2);
+}
+
+TEST_F(ReplayTest, EventsStillQueuedForEitherPlayerAreWrittenAtTheEnd) {
+    // Player 1 changes every step; player 2 holds still, so nothing can be merged yet.
+    std::vector<Step> steps;
+    for (int i = 0; i < 10; ++i) steps.push_back({Pressed(i % 2 ? PAD_UP : 0), IdlePadPacket()});
+    RecordSteps(steps, 2);
+    EXPECT_EQ(ReplayEnd, ReplayStart);
+    SetReplayMode(REPLAY_OFF, 2);
+    EXPECT_GT(ReplayEnd, ReplayStart);
+    ExpectSameSteps(PlayBack(2), 2);
+}
+
+TEST_F(ReplayTest, ARecordingGoesOnAcrossAQueueReset) {
+    // The tick restarting when the focus returns resets the queue in the middle of a race.
+    std::vector<Step> steps;
+    for (int i = 0; i < 40; ++i)
+        steps.push_back({Pressed(i >= 3 && i < 30 ? PAD_FACE_DOWN : 0), IdlePadPacket()});
+    SetReplayMode(REPLAY_RECORD, 1);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i == 10) ResetInputQueue();
+        PutSlot(steps[i]);
+        RunInputFrames(Logic);
+    }
+    recorded = gSeen;
+    SetReplayMode(REPLAY_OFF, 1);
+    ExpectSameSteps(PlayBack(1), 1);
+}
+
+TEST_F(ReplayTest, AnAnaloguePacketEndsTheRecording) {
+    PadPacket analogue = IdlePadPacket();
+    SetPadType(analogue, PAD_TYPE_ANALOGUE);
+    SetReplayMode(REPLAY_RECORD, 1);
+    EXPECT_EQ(ReplayRecorded.load(), 1);
+    RecordReplayPad(&analogue, 0);
+    EXPECT_EQ(ReplayMode.load(), REPLAY_OFF);
+    EXPECT_EQ(ReplayRecorded.load(), 0);
+}
+
+TEST_F(ReplayTest, AFullBufferStopsTheRecordingAtTheLastWholeEvent) {
+    struct Case {
+        uint32_t size;
+    };
+    for (const Case c : {Case{0}, Case{9}}) {
+        SetUp();
+        InitReplayBuffer(c.size ? buffer.data() : nullptr, c.size);
+        std::vector<Step> steps;
+        for (int i = 0; i < 40; ++i)
+            steps.push_back({Pressed(i % 3 ? PAD_UP : PAD_R1), IdlePadPacket()});
+        RecordSteps(steps, 1);
+        EXPECT_EQ(ReplayMode.load(), REPLAY_OFF) << "size " << c.size;
+        EXPECT_EQ(ReplayEnd - ReplayStart, static_cast<ptrdiff_t>(c.size));
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "Replay buffer is full!"), 1);
+        EXPECT_EQ(ReplayRecorded.load(), 1);  // what was written stays playable
+        SetReplayMode(REPLAY_OFF, 1);
+        const std::vector<Step> played = PlayBack(1);
+        ASSERT_LE(played.size(), recorded.size());
+        for (size_t i = 0; i < played.size(); ++i)
+            EXPECT_EQ(uint16_t{played[i][0].Buttons}, uint16_t{recorded[i][0].Buttons})
+                << "step " << i;
+        if (c.size != 0) {
+            EXPECT_GT(played.size(), 0u);
+        }
+    }
+}
+
+TEST_F(ReplayTest, PlaybackNeverReadsPastTheEndOfTheStream) {
+    // One event, (13, 5), with other bytes lying behind the stream's end.
+    buffer[0] = 0xD5;
+    buffer[1] = 0x3F;
+    buffer[2] = 0x3F;
+    ReplayEnd = buffer.data() + 1;
+    const std::vector<Step> played = PlayBack(1);
+    EXPECT_EQ(played.size(), 5u);
+    for (const Step& step : played) EXPECT_EQ(uint16_t{step[0].Buttons}, 0xFFFF);
+    EXPECT_EQ(ReplayPos, buffer.data() + 1);
+    EXPECT_EQ(ReplayEnded.load(), 1);
+}
+
+TEST_F(ReplayTest, AnEndOutsideTheBufferPlaysNothing) {
+    buffer[0] = 0x35;
+    InitReplayBuffer(buffer.data(), 4);
+    ReplayEnd = buffer.data() + 8;
+    EXPECT_TRUE(PlayBack(1).empty());
+    EXPECT_EQ(ReplayEnded.load(), 1);
+}
+
+TEST_F(ReplayTest, ANewBufferStartsAnEmptyStreamAndTheSameOneKeepsIt) {
+    Record({{Pressed(PAD_UP), IdlePadPacket()}}, 1);
+    const uint8_t* end = ReplayEnd;
+    InitReplayBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    EXPECT_EQ(ReplayEnd, end);
+    std::vector<uint8_t> other(64, 0);
+    InitReplayBuffer(other.data(), 64);
+    EXPECT_EQ(ReplayEnd, other.data());
+    EXPECT_TRUE(PlayBack(1).empty());
+}
+
+TEST_F(ReplayTest, PlaybackSpeedAndTheIdleSecondHalf) {
+    std::vector<Step> steps(40, Step{Pressed(PAD_RIGHT), Pressed(PAD_UP)});
+    Record(steps, 1);
+    SetReplayMode(REPLAY_PLAYBACK, 1);
+    ReplaySpeed = 0;
+    VBLTick();
+    EXPECT_EQ(RunInputFrames(Logic), 0);
+    ReplaySpeed = 2;
+    VBLTick();
+    EXPECT_EQ(RunInputFrames(Logic), 2);
+    ReplaySpeed = 20;
+    VBLTick();  // stops when the queue is full
+    EXPECT_EQ(RunInputFrames(Logic), 5);
+    EXPECT_EQ(RunInputFrames(Logic), 5);
+    EXPECT_EQ(RunInputFrames(Logic), 5);
+    EXPECT_EQ(RunInputFrames(Logic), 0);
+    for (const Step& step : gSeen)
+        EXPECT_EQ(uint16_t{step[1].Buttons}, 0xFFFF);  // a one-player replay
+    ReplaySpeed = 1;
+}
+
+TEST_F(ReplayTest, TheEndOfALinkedPlaybackStopsTheQueue) {
+    Link.link = 1;
+    SetReplayMode(REPLAY_PLAYBACK, 1);
+    EXPECT_EQ(LinkRunning.load(), 0u);
+    VBLTick();
+    EXPECT_EQ(ReplayEnded.load(), 1);
+    EXPECT_EQ(Suspend.load(), 1);
+}
+
+TEST_F(ReplayTest, KeepModeGoesOnPlayingBackOrRecords) {
+    SetReplayMode(REPLAY_KEEP, 1);
+    EXPECT_EQ(ReplayMode.load(), REPLAY_RECORD);
+    SetReplayMode(REPLAY_PLAYBACK, 1);
+    SetReplayMode(REPLAY_KEEP, 2);
+    EXPECT_EQ(ReplayMode.load(), REPLAY_PLAYBACK);
+    EXPECT_EQ(InputPlayers.load(), 2);
+}
+
+}  // namespace
