@@ -48,6 +48,7 @@ constexpr uint32_t KF_UP = 1u << 31;
 enum : unsigned {
     MB_OK = 0x0000,
     MB_ICONERROR = 0x0010,
+    MB_ICONHAND = 0x0010,
     MB_ICONEXCLAMATION = 0x0030,
     MB_ICONINFORMATION = 0x0040,
 };

@@ -33,13 +33,13 @@ uint32_t ScreenPictureSize() {
     return SCREEN_PICTURE_SIZE;
 }
 
-void ConvertPicture(uint8_t* pixels, uint32_t count, const uint32_t format[6]) {
-    const uint32_t greenDrop = format[3] == 5 ? 1 : 0;
+void ConvertPicture(uint8_t* pixels, uint32_t count, const ScreenFormatFields& format) {
+    const uint32_t greenDrop = format.GreenBits == 5 ? 1 : 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t p = GetLE16(pixels + 2 * i);
         const uint32_t red = p >> 11, green = (p >> 5 & 63) >> greenDrop, blue = p & 31;
         PutLE16(pixels + 2 * i,
-                static_cast<uint16_t>(red << format[0] | green << format[2] | blue << format[4]));
+                static_cast<uint16_t>(red << format.RedShift | green << format.GreenShift | blue << format.BlueShift));
     }
 }
 

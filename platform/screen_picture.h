@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/frame_pacing.h"
+#include "platform/graphics_device.h"
 
 constexpr uint32_t SCREEN_PICTURE_WIDTH = 640;
 constexpr uint32_t SCREEN_PICTURE_HEIGHT = 480;
@@ -28,7 +29,7 @@ int32_t LoadScreenPicture(const char* entryName);
 
 // Converts 5:6:5 pixels in place to a display format given as red shift, red bits, green shift,
 // green bits, blue shift, blue bits; a 5-bit green field loses green's lowest bit.
-void ConvertPicture(uint8_t* pixels, uint32_t count, const uint32_t format[6]);
+void ConvertPicture(uint8_t* pixels, uint32_t count, const ScreenFormatFields& format);
 
 // Copies the picture into the back buffer; nothing when there is no buffer or the lock fails.
 void CopyScreenPicture();

@@ -24,8 +24,8 @@
 namespace {
 
 constexpr uint32_t POOL_KB = 1024;
-constexpr uint32_t FORMAT_565[6] = {11, 5, 5, 6, 0, 5};
-constexpr uint32_t FORMAT_555[6] = {10, 5, 5, 5, 0, 5};
+constexpr ScreenFormatFields FORMAT_565 = {11, 5, 5, 6, 0, 5};
+constexpr ScreenFormatFields FORMAT_555 = {10, 5, 5, 5, 0, 5};
 
 void Capture(const char* text, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(text);
@@ -59,13 +59,13 @@ protected:
         PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
         pool.assign(POOL_KB * 1024, 0);
         InitMemoryPool(pool.data(), POOL_KB);
-        std::memcpy(ScreenFormat, FORMAT_565, sizeof ScreenFormat);
+        ScreenFormat = FORMAT_565;
         ASSERT_EQ(CreateScreenPicture(), 1);
         messages.clear();
     }
     void TearDown() override {
         FreeScreenPicture();
-        std::memcpy(ScreenFormat, FORMAT_565, sizeof ScreenFormat);
+        ScreenFormat = FORMAT_565;
         host::SetDebugSink(nullptr, nullptr);
         host::SetDataRoot(".");
         InitMemoryPool(nullptr, 0);
@@ -95,7 +95,7 @@ protected:
 TEST_F(ScreenPictureTest, PixelsConvertToTheDisplaysFormat) {
     const struct {
         uint16_t from;
-        const uint32_t* format;
+        ScreenFormatFields format;
         uint16_t to;
     } cases[] = {
         {0xFFFF, FORMAT_565, 0xFFFF},  // white stays white
@@ -112,7 +112,7 @@ TEST_F(ScreenPictureTest, PixelsConvertToTheDisplaysFormat) {
         EXPECT_EQ(GetLE16(pixel), c.to) << std::hex << c.from;
     }
     // A display with blue on top.
-    const uint32_t bgr[6] = {0, 5, 5, 6, 11, 5};
+    const ScreenFormatFields bgr = {0, 5, 5, 6, 11, 5};
     uint8_t pixel[2];
     PutLE16(pixel, 0xF801);
     ConvertPicture(pixel, 1, bgr);
@@ -127,7 +127,7 @@ TEST_F(ScreenPictureTest, LoadScreenPictureReadsThePicturesSetOfIngame) {
     EXPECT_STREQ(ResourceDir, "INGAME\\");
     EXPECT_EQ(PictureInBuffer(), title);
 
-    std::memcpy(ScreenFormat, FORMAT_555, sizeof ScreenFormat);
+    ScreenFormat = FORMAT_555;
     EXPECT_EQ(LoadScreenPicture("LICENSE.SPR"), 1);
     const std::vector<uint16_t> shown = PictureInBuffer();
     for (uint32_t i = 0; i < SCREEN_PICTURE_PIXELS; i += 997) {

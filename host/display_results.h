@@ -1,0 +1,145 @@
+// Result codes of the display card: every call of host/display.h answers with one of these.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+using DisplayResult = uint32_t;
+
+// Codes of the display facility: the facility's base with a small number in the low bits.
+constexpr DisplayResult DISPLAY_FACILITY = 0x88760000u;
+constexpr DisplayResult DisplayError(uint32_t code) {
+    return DISPLAY_FACILITY | code;
+}
+
+// Generic codes shared with the rest of the system's services.
+constexpr DisplayResult E_ABORT = 0x80004004u;
+
+enum : DisplayResult {
+    DD_OK = 0,
+
+    // Generic failures of the card, with the system's common values.
+    DDERR_UNSUPPORTED = 0x80004001u,
+    DDERR_GENERIC = 0x80004005u,
+    DDERR_OUTOFMEMORY = 0x8007000Eu,
+    DDERR_INVALIDPARAMS = 0x80070057u,
+
+    // Surfaces, modes and the card itself.
+    DDERR_ALREADYINITIALIZED = DisplayError(5),
+    DDERR_CANNOTATTACHSURFACE = DisplayError(10),
+    DDERR_CANNOTDETACHSURFACE = DisplayError(20),
+    DDERR_CURRENTLYNOTAVAIL = DisplayError(40),
+    DDERR_EXCEPTION = DisplayError(55),
+    DDERR_HEIGHTALIGN = DisplayError(90),
+    DDERR_INCOMPATIBLEPRIMARY = DisplayError(95),
+    DDERR_INVALIDCAPS = DisplayError(100),
+    DDERR_INVALIDCLIPLIST = DisplayError(110),
+    DDERR_INVALIDMODE = DisplayError(120),
+    DDERR_INVALIDOBJECT = DisplayError(130),
+    DDERR_INVALIDPIXELFORMAT = DisplayError(145),
+    DDERR_INVALIDRECT = DisplayError(150),
+    DDERR_LOCKEDSURFACES = DisplayError(160),
+    DDERR_NO3D = DisplayError(170),
+    DDERR_NOALPHAHW = DisplayError(180),
+    DDERR_NOCLIPLIST = DisplayError(205),
+    DDERR_NOCOLORCONVHW = DisplayError(210),
+    DDERR_NOCOOPERATIVELEVELSET = DisplayError(212),
+    DDERR_NOCOLORKEY = DisplayError(215),
+    DDERR_NOCOLORKEYHW = DisplayError(220),
+    DDERR_NODIRECTDRAWSUPPORT = DisplayError(225),
+    DDERR_NOEXCLUSIVEMODE = DisplayError(230),
+    DDERR_NOFLIPHW = DisplayError(240),
+    DDERR_NOGDI = DisplayError(250),
+    DDERR_NOMIRRORHW = DisplayError(255),
+    DDERR_NOTFOUND = DisplayError(260),
+    DDERR_NOOVERLAYHW = DisplayError(280),
+    DDERR_NORASTEROPHW = DisplayError(290),
+    DDERR_NOROTATIONHW = DisplayError(310),
+    DDERR_NOSTRETCHHW = DisplayError(316),
+    DDERR_NOT4BITCOLOR = DisplayError(317),
+    DDERR_NOT8BITCOLOR = DisplayError(320),
+    DDERR_NOTEXTUREHW = DisplayError(330),
+    DDERR_NOVSYNCHW = DisplayError(335),
+    DDERR_NOZBUFFERHW = DisplayError(340),
+    DDERR_NOZOVERLAYHW = DisplayError(350),
+    DDERR_OUTOFCAPS = DisplayError(360),
+    DDERR_OUTOFVIDEOMEMORY = DisplayError(380),
+    DDERR_OVERLAYCANTCLIP = DisplayError(382),
+    DDERR_OVERLAYCOLORKEYONLYONEACTIVE = DisplayError(384),
+    DDERR_PALETTEBUSY = DisplayError(387),
+    DDERR_COLORKEYNOTSET = DisplayError(400),
+    DDERR_SURFACEALREADYATTACHED = DisplayError(410),
+    DDERR_SURFACEALREADYDEPENDENT = DisplayError(420),
+    DDERR_SURFACEBUSY = DisplayError(430),
+    DDERR_CANTLOCKSURFACE = DisplayError(440),
+    DDERR_SURFACEISOBSCURED = DisplayError(450),
+    DDERR_SURFACELOST = DisplayError(460),
+    DDERR_SURFACENOTATTACHED = DisplayError(470),
+    DDERR_TOOBIGHEIGHT = DisplayError(480),
+    DDERR_TOOBIGSIZE = DisplayError(490),
+    DDERR_UNSUPPORTEDFORMAT = DisplayError(510),
+    DDERR_UNSUPPORTEDMASK = DisplayError(520),
+    DDERR_VERTICALBLANKINPROGRESS = DisplayError(537),
+    DDERR_WASSTILLDRAWING = DisplayError(540),
+    DDERR_XALIGN = DisplayError(560),
+    DDERR_INVALIDDIRECTDRAWGUID = DisplayError(561),
+    DDERR_DIRECTDRAWALREADYCREATED = DisplayError(562),
+    DDERR_NODIRECTDRAWHW = DisplayError(563),
+    DDERR_PRIMARYSURFACEALREADYEXISTS = DisplayError(564),
+    DDERR_NOEMULATION = DisplayError(565),
+    DDERR_REGIONTOOSMALL = DisplayError(566),
+    DDERR_CLIPPERISUSINGHWND = DisplayError(567),
+    DDERR_NOCLIPPERATTACHED = DisplayError(568),
+    DDERR_NOHWND = DisplayError(569),
+    DDERR_HWNDSUBCLASSED = DisplayError(570),
+    DDERR_HWNDALREADYSET = DisplayError(571),
+    DDERR_NOPALETTEATTACHED = DisplayError(572),
+    DDERR_NOPALETTEHW = DisplayError(573),
+    DDERR_BLTFASTCANTCLIP = DisplayError(574),
+    DDERR_NOBLTHW = DisplayError(575),
+    DDERR_NODDROPSHW = DisplayError(576),
+    DDERR_OVERLAYNOTVISIBLE = DisplayError(577),
+    DDERR_NOOVERLAYDEST = DisplayError(578),
+    DDERR_INVALIDPOSITION = DisplayError(579),
+    DDERR_NOTAOVERLAYSURFACE = DisplayError(580),
+    DDERR_EXCLUSIVEMODEALREADYSET = DisplayError(581),
+    DDERR_NOTFLIPPABLE = DisplayError(582),
+    DDERR_CANTDUPLICATE = DisplayError(583),
+    DDERR_NOTLOCKED = DisplayError(584),
+    DDERR_CANTCREATEDC = DisplayError(585),
+    DDERR_NODC = DisplayError(586),
+    DDERR_WRONGMODE = DisplayError(587),
+    DDERR_IMPLICITLYCREATED = DisplayError(588),
+    DDERR_NOTPALETTIZED = DisplayError(589),
+
+    // The 3-D device, its execute buffers, textures, matrices, materials and lights.
+    D3DERR_BADMAJORVERSION = DisplayError(700),
+    D3DERR_BADMINORVERSION = DisplayError(701),
+    D3DERR_EXECUTE_CREATE_FAILED = DisplayError(710),
+    D3DERR_EXECUTE_DESTROY_FAILED = DisplayError(711),
+    D3DERR_EXECUTE_LOCK_FAILED = DisplayError(712),
+    D3DERR_EXECUTE_UNLOCK_FAILED = DisplayError(713),
+    D3DERR_EXECUTE_LOCKED = DisplayError(714),
+    D3DERR_EXECUTE_NOT_LOCKED = DisplayError(715),
+    D3DERR_EXECUTE_FAILED = DisplayError(716),
+    D3DERR_EXECUTE_CLIPPED_FAILED = DisplayError(717),
+    D3DERR_TEXTURE_NO_SUPPORT = DisplayError(720),
+    D3DERR_TEXTURE_CREATE_FAILED = DisplayError(721),
+    D3DERR_TEXTURE_DESTROY_FAILED = DisplayError(722),
+    D3DERR_TEXTURE_LOCK_FAILED = DisplayError(723),
+    D3DERR_TEXTURE_UNLOCK_FAILED = DisplayError(724),
+    D3DERR_TEXTURE_LOAD_FAILED = DisplayError(725),
+    D3DERR_TEXTURE_LOCKED = DisplayError(727),
+    D3DERR_TEXTURE_NOT_LOCKED = DisplayError(728),
+    D3DERR_MATRIX_CREATE_FAILED = DisplayError(730),
+    D3DERR_MATRIX_DESTROY_FAILED = DisplayError(731),
+    D3DERR_MATRIX_SETDATA_FAILED = DisplayError(732),
+    D3DERR_SETVIEWPORTDATA_FAILED = DisplayError(734),
+    D3DERR_MATERIAL_CREATE_FAILED = DisplayError(740),
+    D3DERR_MATERIAL_DESTROY_FAILED = DisplayError(741),
+    D3DERR_MATERIAL_SETDATA_FAILED = DisplayError(742),
+    D3DERR_LIGHT_SET_FAILED = DisplayError(750),
+};
+
+}  // namespace host

@@ -1,0 +1,160 @@
+// The texts of the display device's result codes, shown in its message boxes.
+#include <cstdio>
+
+#include "platform/graphics_device.h"
+
+namespace {
+
+struct ErrorText {
+    host::DisplayResult code;
+    const char* text;
+};
+
+constexpr const char* OUT_OF_MEMORY_TEXT =
+    "There is not enough memory available to complete the operation.\n";
+
+constexpr ErrorText ERROR_TEXTS[] = {
+    {host::DD_OK, "No error.\n"},
+    {host::DDERR_UNSUPPORTED, "The operation is not supported.\n"},
+    {host::DDERR_GENERIC, "Generic failure.\n"},
+    {host::DDERR_OUTOFMEMORY, OUT_OF_MEMORY_TEXT},
+    {host::DDERR_INVALIDPARAMS,
+     "One or more of the parameters passed to the function are incorrect.\n"},
+    {host::DDERR_ALREADYINITIALIZED, "This object is already initialized.\n"},
+    {host::DDERR_CANNOTATTACHSURFACE,
+     "This surface can not be attached to the requested surface.\n"},
+    {host::DDERR_CANNOTDETACHSURFACE,
+     "This surface can not be detached from the requested surface.\n"},
+    {host::DDERR_CURRENTLYNOTAVAIL, "Support for this device is currently not available.\n"},
+    {host::DDERR_EXCEPTION, "An exception was encountered while performing the operation.\n"},
+    {host::DDERR_HEIGHTALIGN, "The height of the rectangle is not a multiple of the alignment.\n"},
+    {host::DDERR_INCOMPATIBLEPRIMARY,
+     "Unable to match the primary surface creation request with the existing primary surface.\n"},
+    {host::DDERR_INVALIDCAPS, "One or more of the capability bits passed are incorrect.\n"},
+    {host::DDERR_INVALIDCLIPLIST, "The clip list given is not supported.\n"},
+    {host::DDERR_INVALIDMODE, "The requested display mode is not supported.\n"},
+    {host::DDERR_INVALIDOBJECT, "The object given is not a valid object for this call.\n"},
+    {host::DDERR_INVALIDPIXELFORMAT, "The pixel format given is not valid.\n"},
+    {host::DDERR_INVALIDRECT, "The rectangle given is not valid.\n"},
+    {host::DDERR_LOCKEDSURFACES, "The operation failed because one or more surfaces are locked.\n"},
+    {host::DDERR_NO3D, "There is no 3D present.\n"},
+    {host::DDERR_NOALPHAHW, "There is no alpha acceleration hardware present or available.\n"},
+    {host::DDERR_NOCLIPLIST, "No clip list is available.\n"},
+    {host::DDERR_NOCOLORCONVHW, "There is no colour conversion hardware present or available.\n"},
+    {host::DDERR_NOCOOPERATIVELEVELSET, "No cooperative level has been set.\n"},
+    {host::DDERR_NOCOLORKEY, "The surface does not have a colour key.\n"},
+    {host::DDERR_NOCOLORKEYHW, "There is no hardware support for the colour key.\n"},
+    {host::DDERR_NODIRECTDRAWSUPPORT, "The display driver does not support this drawing.\n"},
+    {host::DDERR_NOEXCLUSIVEMODE, "The operation requires the exclusive mode.\n"},
+    {host::DDERR_NOFLIPHW, "Flipping visible surfaces is not supported.\n"},
+    {host::DDERR_NOGDI, "There is no system drawing present.\n"},
+    {host::DDERR_NOMIRRORHW, "There is no mirroring hardware present or available.\n"},
+    {host::DDERR_NOTFOUND, "The requested item was not found.\n"},
+    {host::DDERR_NOOVERLAYHW, "There is no overlay hardware present or available.\n"},
+    {host::DDERR_NORASTEROPHW, "There is no raster operation hardware present or available.\n"},
+    {host::DDERR_NOROTATIONHW, "There is no rotation hardware present or available.\n"},
+    {host::DDERR_NOSTRETCHHW, "There is no hardware support for stretching.\n"},
+    {host::DDERR_NOT4BITCOLOR, "The surface does not use a 4-bit colour palette.\n"},
+    {host::DDERR_NOT8BITCOLOR, "The surface does not use an 8-bit colour palette.\n"},
+    {host::DDERR_NOTEXTUREHW, "There is no texture mapping hardware present or available.\n"},
+    {host::DDERR_NOVSYNCHW, "There is no hardware support for vertical blank operations.\n"},
+    {host::DDERR_NOZBUFFERHW, "There is no hardware support for z-buffers.\n"},
+    {host::DDERR_NOZOVERLAYHW, "The hardware does not support z-ordering of overlays.\n"},
+    {host::DDERR_OUTOFCAPS, "The hardware needed for the operation has already been allocated.\n"},
+    {host::DDERR_OUTOFVIDEOMEMORY, OUT_OF_MEMORY_TEXT},
+    {host::DDERR_OVERLAYCANTCLIP, "The hardware does not support clipped overlays.\n"},
+    {host::DDERR_OVERLAYCOLORKEYONLYONEACTIVE,
+     "Only one colour key can be active on an overlay at a time.\n"},
+    {host::DDERR_PALETTEBUSY, "Access to the palette is refused because it is locked.\n"},
+    {host::DDERR_COLORKEYNOTSET, "No source colour key has been set.\n"},
+    {host::DDERR_SURFACEALREADYATTACHED,
+     "The surface is already attached to the surface it is being attached to.\n"},
+    {host::DDERR_SURFACEALREADYDEPENDENT,
+     "The surface is already a dependency of the surface it is being made dependent on.\n"},
+    {host::DDERR_SURFACEBUSY, "Access to the surface is refused because it is locked.\n"},
+    {host::DDERR_CANTLOCKSURFACE,
+     "Access to the surface is refused because it cannot be locked.\n"},
+    {host::DDERR_SURFACEISOBSCURED, "Access to the surface is refused because it is obscured.\n"},
+    {host::DDERR_SURFACELOST,
+     "Access to this surface is being refused because the surface memory is gone. The "
+     "DirectDrawSurface object representing this surface should have Restore called on it.\n"},
+    {host::DDERR_SURFACENOTATTACHED, "The requested surface is not attached.\n"},
+    {host::DDERR_TOOBIGHEIGHT, "The requested height is too large.\n"},
+    {host::DDERR_TOOBIGSIZE, "The requested size is too large.\n"},
+    {host::DDERR_UNSUPPORTEDFORMAT, "The pixel format requested is not supported.\n"},
+    {host::DDERR_UNSUPPORTEDMASK, "The bit mask of the pixel format is not supported.\n"},
+    {host::DDERR_VERTICALBLANKINPROGRESS, "A vertical blank is in progress.\n"},
+    {host::DDERR_WASSTILLDRAWING,
+     "The previous operation on this surface is still being carried out.\n"},
+    {host::DDERR_XALIGN, "The rectangle given was not horizontally aligned as required.\n"},
+    {host::DDERR_INVALIDDIRECTDRAWGUID, "The identifier given is not a known display driver.\n"},
+    {host::DDERR_DIRECTDRAWALREADYCREATED,
+     "A display object has already been created for this driver.\n"},
+    {host::DDERR_NODIRECTDRAWHW, "The display hardware cannot be used.\n"},
+    {host::DDERR_PRIMARYSURFACEALREADYEXISTS, "A primary surface already exists.\n"},
+    {host::DDERR_NOEMULATION, "Software emulation is not available.\n"},
+    {host::DDERR_REGIONTOOSMALL, "The region given is too small.\n"},
+    {host::DDERR_CLIPPERISUSINGHWND, "The clipper is already watching a window.\n"},
+    {host::DDERR_NOCLIPPERATTACHED, "No clipper is attached to the surface.\n"},
+    {host::DDERR_NOHWND, "No window has been set for this operation.\n"},
+    {host::DDERR_HWNDSUBCLASSED, "The window is already taken over by another display object.\n"},
+    {host::DDERR_HWNDALREADYSET, "The window has already been set and cannot be changed now.\n"},
+    {host::DDERR_NOPALETTEATTACHED, "No palette is attached to the surface.\n"},
+    {host::DDERR_NOPALETTEHW, "There is no hardware support for palettes.\n"},
+    {host::DDERR_BLTFASTCANTCLIP, "A fast copy cannot be clipped.\n"},
+    {host::DDERR_NOBLTHW, "There is no copying hardware present or available.\n"},
+    {host::DDERR_NODDROPSHW, "There is no raster operation hardware for display surfaces.\n"},
+    {host::DDERR_OVERLAYNOTVISIBLE, "The overlay is not visible.\n"},
+    {host::DDERR_NOOVERLAYDEST, "The overlay has no destination.\n"},
+    {host::DDERR_INVALIDPOSITION, "The position given for the overlay is not valid.\n"},
+    {host::DDERR_NOTAOVERLAYSURFACE, "The surface is not an overlay.\n"},
+    {host::DDERR_EXCLUSIVEMODEALREADYSET, "The exclusive mode has already been set.\n"},
+    {host::DDERR_NOTFLIPPABLE, "The surface cannot be flipped.\n"},
+    {host::DDERR_CANTDUPLICATE, "This surface cannot be duplicated.\n"},
+    {host::DDERR_NOTLOCKED, "The surface is not locked.\n"},
+    {host::DDERR_CANTCREATEDC, "No drawing context could be created for the surface.\n"},
+    {host::DDERR_NODC, "The surface has no drawing context.\n"},
+    {host::DDERR_WRONGMODE, "The surface was created in another display mode.\n"},
+    {host::DDERR_IMPLICITLYCREATED, "The surface was made with another and cannot be restored.\n"},
+    {host::DDERR_NOTPALETTIZED, "The surface is not palettized.\n"},
+    {host::D3DERR_BADMAJORVERSION, "D3DERR_BADMAJORVERSION\n"},
+    {host::D3DERR_BADMINORVERSION, "D3DERR_BADMINORVERSION\n"},
+    {host::D3DERR_EXECUTE_CREATE_FAILED, "D3DERR_EXECUTE_CREATE_FAILED\n"},
+    {host::D3DERR_EXECUTE_DESTROY_FAILED, "D3DERR_EXECUTE_DESTROY_FAILED\n"},
+    {host::D3DERR_EXECUTE_LOCK_FAILED, "D3DERR_EXECUTE_LOCK_FAILED\n"},
+    {host::D3DERR_EXECUTE_UNLOCK_FAILED, "D3DERR_EXECUTE_UNLOCK_FAILED\n"},
+    {host::D3DERR_EXECUTE_LOCKED, "D3DERR_EXECUTE_LOCKED\n"},
+    {host::D3DERR_EXECUTE_NOT_LOCKED, "D3DERR_EXECUTE_NOT_LOCKED\n"},
+    {host::D3DERR_EXECUTE_FAILED, "D3DERR_EXECUTE_FAILED\n"},
+    {host::D3DERR_EXECUTE_CLIPPED_FAILED, "D3DERR_EXECUTE_CLIPPED_FAILED\n"},
+    {host::D3DERR_TEXTURE_NO_SUPPORT, "D3DERR_TEXTURE_NO_SUPPORT\n"},
+    {host::D3DERR_TEXTURE_CREATE_FAILED, "D3DERR_TEXTURE_CREATE_FAILED\n"},
+    {host::D3DERR_TEXTURE_DESTROY_FAILED, "D3DERR_TEXTURE_DESTROY_FAILED\n"},
+    {host::D3DERR_TEXTURE_LOCK_FAILED, "D3DERR_TEXTURE_LOCK_FAILED\n"},
+    {host::D3DERR_TEXTURE_UNLOCK_FAILED, "D3DERR_TEXTURE_UNLOCK_FAILED\n"},
+    {host::D3DERR_TEXTURE_LOAD_FAILED, "D3DERR_TEXTURE_LOAD_FAILED\n"},
+    {host::D3DERR_TEXTURE_LOCKED, "D3DERR_TEXTURELOCKED\n"},
+    {host::D3DERR_TEXTURE_NOT_LOCKED, "D3DERR_TEXTURE_NOT_LOCKED\n"},
+    {host::D3DERR_MATRIX_CREATE_FAILED, "D3DERR_MATRIX_CREATE_FAILED\n"},
+    {host::D3DERR_MATRIX_DESTROY_FAILED, "D3DERR_MATRIX_DESTROY_FAILED\n"},
+    {host::D3DERR_MATRIX_SETDATA_FAILED, "D3DERR_MATRIX_SETDATA_FAILED\n"},
+    {host::D3DERR_SETVIEWPORTDATA_FAILED, "D3DERR_SETVIEWPORTDATA_FAILED\n"},
+    {host::D3DERR_MATERIAL_CREATE_FAILED, "D3DERR_MATERIAL_CREATE_FAILED\n"},
+    {host::D3DERR_MATERIAL_DESTROY_FAILED, "D3DERR_MATERIAL_DESTROY_FAILED\n"},
+    {host::D3DERR_MATERIAL_SETDATA_FAILED, "D3DERR_MATERIAL_SETDATA_FAILED\n"},
+    {host::D3DERR_LIGHT_SET_FAILED, "D3DERR_LIGHT_SET_FAILED\n"},
+};
+static_assert(sizeof ERROR_TEXTS / sizeof ERROR_TEXTS[0] == 117);
+
+char UnknownErrorText[64];
+
+}  // namespace
+
+const char* DDErrorText(host::DisplayResult code) {
+    for (const ErrorText& entry : ERROR_TEXTS) {
+        if (entry.code == code) return entry.text;
+    }
+    std::snprintf(UnknownErrorText, sizeof UnknownErrorText, "Unrecognized error value (%08lx).\n",
+                  static_cast<unsigned long>(code));
+    return UnknownErrorText;
+}
