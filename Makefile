@@ -2,6 +2,7 @@
 # the sanitizer trees and runs every test. Both install what is missing on a Debian machine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 BUILD ?= build
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test deps release data clean
 

@@ -1,4 +1,15 @@
-// The race program (first build: returns at once).
+// The race program. For now it owns the pool for a moment and hands straight back to the menus.
 #include "game/race_program.h"
 
-uint32_t RunRace(GameRecord*) { return 0; }
+#include "game/game_vars.h"
+#include "platform/entry.h"
+#include "platform/memory_pool.h"
+
+uint32_t RunRace(GameRecord* record) {
+    NoOpPoolHook();
+    InitMemoryPool(nullptr, 0);
+    if (Quit == 1) return 0;
+    GameVars.Record = record;
+    NextRun = NEXT_RUN_NORMAL;
+    return 0;
+}

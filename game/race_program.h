@@ -5,5 +5,6 @@
 
 struct GameRecord;
 
-// Runs the race the record asks for; returns 0. NextRun says what follows.
+// Runs the race the record asks for; returns 0. Returns at once when Quit is set; otherwise
+// NextRun says what follows (NEXT_RUN_NORMAL the menus, NEXT_RUN_SEQUENCE a hiscore entry).
 uint32_t RunRace(GameRecord* record);

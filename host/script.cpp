@@ -93,7 +93,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         uint64_t time = 0;
         const auto [ptr, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), time);
         if (ec != std::errc() || ptr != w[0].data() + w[0].size() || time > kMaxScriptTimeMs)
-            return fail("\"" + std::string(w[0]) + "\" is not a time in milliseconds");
+            return fail(std::string("\"").append(w[0]).append("\" is not a time in milliseconds"));
         if (time < last)
             return fail("time " + std::to_string(time) + " is before the previous event's " +
                         std::to_string(last));

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/window.h"
+
+struct GameRecord;
 
 // Next-step requests and program phases.
 enum : int32_t { NEXT_RUN_NORMAL = 0, NEXT_RUN_SEQUENCE = 1, NEXT_RUN_CREDITS = 3 };
@@ -14,6 +17,13 @@ constexpr uint32_t MAIN_BUFFER_SIZE = 9440296;
 constexpr uint32_t MAIN_BUFFER_POOL_KB = 4096;
 constexpr uint32_t MAIN_BUFFER_TEXTURE_OFFSET = 4 * 1024 * 1024;
 constexpr uint32_t MAIN_BUFFER_RECORD_OFFSET = 8 * 1024 * 1024;
+
+// Hot key ids of the three task-switch keys the game keeps to itself.
+enum : int { HOTKEY_ALT_ESCAPE = 666, HOTKEY_ALT_TAB = 667, HOTKEY_CTRL_ESCAPE = 668 };
+
+// Keystroke flag bits the keyboard hook looks at.
+constexpr uintptr_t KEY_FLAG_ALT_HELD = uintptr_t{1} << 29;
+constexpr uintptr_t KEY_FLAG_RELEASED = uintptr_t{1} << 31;
 
 // Global control words; the timer threads read some of them, so they are atomic.
 extern std::atomic<int32_t> Quit;
@@ -29,15 +39,49 @@ extern int32_t CtrlDown;
 extern int32_t IntroKeyPressed;
 extern uint8_t* MainBuffer;
 
-// The program entry: start-up, title, control loop, shut-down.
+// The programs and timer services the control loop and the window procedure call, and the main
+// buffer's allocation. They start as the real ones; tests put recording stand-ins in their place.
+struct ProgramHookTable {
+    uint32_t (*RunFrontEnd)();
+    uint32_t (*RunRace)(GameRecord* record);
+    uint32_t (*RunSequence)();
+    void (*ShowLoadingPicture)();
+    void (*ResetMemoryPool)();
+    void (*TrapVBL)();
+    void (*StopVBL)();
+    void (*StartSoundTimer)();
+    void (*StopSoundTimer)();
+    void* (*AllocateMainBuffer)(size_t bytes);
+};
+extern ProgramHookTable ProgramHooks;
+
+// The real programs and services, as ProgramHooks holds them at program start.
+ProgramHookTable DefaultProgramHooks();
+
+// The program entry: start-up, title, control loop, shut-down. Returns 0 after a normal run and
+// 1 when the start-up fails (no window, no main buffer).
 int WinMain(void* instance, void* prevInstance, const char* commandLine, int showCommand);
 
 // The start-up sequence; 1, or 0 when the window or the main buffer cannot be made.
 int CreateMainWindow(void* instance);
 
+// The window procedure: focus, activation, window closing, key presses during start-up and the
+// music notification; everything else is swallowed.
 intptr_t WndProc(host::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// The keyboard hook: keeps Alt+Tab and Ctrl+Esc away from the system, passes every other key on.
 intptr_t KeyboardHookProc(int code, uintptr_t vk, intptr_t flags);
 
-// The control loop over Quit, NextRun and ProgramPhase, and the shut-down after it.
+// The language code (0 to 5) that "ingame\lang.txt" names; 0 when the file is missing or names
+// no language the game knows.
+uint8_t ReadLanguageFile();
+
+// One of the seven loading pictures, chosen at random, on the screen.
+void ShowLoadingPicture();
+
+// The control loop over Quit, NextRun and ProgramPhase; returns when the program is to end.
 void RunControlLoop();
+
+// The shut-down after the control loop: save slots back to the file, music, tick, input, picture
+// and device released, cursor shown, hook removed.
 void ShutDown();

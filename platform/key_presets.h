@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/game_record.h"  // KEY_PRESET_COUNT
+
 // Key codes: PC scan codes (set 1), extended keys with 0x80 added. They index KeyState.
 enum : uint8_t {
     KEY_ESCAPE = 0x01,
@@ -57,7 +59,6 @@ enum : uint8_t {
     KEY_DELETE = 0xD3,
 };
 
-constexpr int KEY_PRESET_COUNT = 8;
 constexpr int KEY_BINDING_COUNT = 10;
 
 // The pad button each binding entry presses, in binding order.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/game_record.h"  // HIDDEN_MODE_COUNT
+
 // Pad buttons: bits of the 16-bit button word. In a PadPacket a pressed button is 0.
 enum : uint16_t {
     PAD_SELECT = 0x0001,
@@ -79,7 +81,6 @@ void DetectPadSequence(const PadPacket* pad);
 // Clears the hidden-mode flags and the detector's history position.
 void ResetPadSequences();
 
-constexpr int HIDDEN_MODE_COUNT = 11;
 constexpr int PAD_SEQUENCE_LENGTH = 9;
 constexpr uint16_t PAD_SEQUENCE_PAUSE = 0xFFFF;  // in the history: no press for SEQUENCE_GAP calls
 constexpr uint16_t SEQUENCE_GAP = 30;

@@ -1,4 +1,4 @@
-// CD music (first build: silent).
+// CD music. No music player is attached yet: opening, stopping and closing do nothing.
 #include "sound/cd_audio.h"
 
 void OpenCDAudio() {}

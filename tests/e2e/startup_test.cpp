@@ -1,0 +1,155 @@
+// End to end: the data builder writes a data set, the game starts headless on it, leaves the
+// menus and leaves a save file of ten empty slots behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/support.h"
+#include "tools/save_file_writer.h"
+
+namespace {
+
+constexpr size_t SLOT_SIZE = 3146;
+constexpr size_t SLOT_COUNT = 10;
+constexpr size_t SLOT_EMPTY_OFFSET = 30;
+constexpr auto RUN_LIMIT = std::chrono::seconds(120);
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when the program did not exit by itself
+    std::string output;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a program with its standard output and error in one file; kills it after RUN_LIMIT.
+RunResult RunProgram(const std::vector<std::string>& args, const std::string& outputFile) {
+    RunResult result;
+    const pid_t child = fork();
+    if (child == 0) {
+        FILE* out = std::freopen(outputFile.c_str(), "w", stdout);
+        if (!out || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(126);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child < 0) return result;
+    const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.output = ReadFile(outputFile);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.output = ReadFile(outputFile);
+    return result;
+}
+
+uint32_t ReadU32(const std::string& bytes, size_t offset) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 3])) << 24;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const RunResult built = RunProgram({KESTREL_DATA_TOOL, data()}, work_.File("data.log"));
+        ASSERT_EQ(built.status, 0) << built.output;
+        ASSERT_NE(built.output.find("lang.txt"), std::string::npos) << built.output;
+    }
+
+    std::string data() const { return work_.File("data"); }
+
+    RunResult RunGame(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {KESTREL_BINARY, "--host", "headless", "--data", data()};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunProgram(args, work_.File("game.log"));
+    }
+
+    void WriteScript(const std::string& text) { std::ofstream(work_.File("script.txt")) << text; }
+
+    // The save file the game left: ten slots, each marked empty.
+    void ExpectTenEmptySlots() {
+        const std::string save = ReadFile(data() + "/save.dat");
+        ASSERT_EQ(save.size(), SLOT_SIZE * SLOT_COUNT);
+        for (size_t slot = 0; slot < SLOT_COUNT; ++slot)
+            EXPECT_EQ(ReadU32(save, slot * SLOT_SIZE + SLOT_EMPTY_OFFSET), 1u) << "slot " << slot;
+    }
+
+    testing_support::TempDir work_;
+};
+
+TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
+    // Escape is pressed twice, so that a title picture waiting for a key does not swallow it.
+    WriteScript(
+        "300 down Escape\n400 up Escape\n"
+        "1500 down Escape\n1600 up Escape\n"
+        "30000 close\n");
+    const RunResult run = RunGame({"--script", work_.File("script.txt")});
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The game left on its own, long before the script would close its window.
+    EXPECT_NE(run.output.find("ended by itself"), std::string::npos) << run.output;
+    ExpectTenEmptySlots();
+}
+
+TEST_F(StartupTest, ClosingTheWindowEndsTheGameNormally) {
+    const RunResult run = RunGame({"--quit-after", "500"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectTenEmptySlots();
+}
+
+TEST_F(StartupTest, AnExistingSaveFileIsKept) {
+    // A save file of ten slots, the fourth one in use with a name, survives a run untouched.
+    std::vector<tools::SaveSlotContents> slots(SLOT_COUNT);
+    slots[3].name = "SPEED";
+    slots[3].empty = 0;
+    slots[3].record.Language = 2;
+    slots[3].record.RandomSeed = 4321;
+    ASSERT_TRUE(tools::WriteSaveFile(data() + "/save.dat", slots));
+    const std::string save = ReadFile(data() + "/save.dat");
+
+    const RunResult run = RunGame({"--quit-after", "500"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(data() + "/save.dat"), save);
+}
+
+TEST_F(StartupTest, ARunNothingEndsClosesByItselfAndSaysSo) {
+    const RunResult run = RunGame({});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("headless"), std::string::npos) << run.output;
+    ExpectTenEmptySlots();
+}
+
+TEST_F(StartupTest, AMissingDataDirectoryEndsWithFailure) {
+    const RunResult run = RunProgram({KESTREL_BINARY, "--host", "headless", "--data",
+                                      work_.File("no-such-dir"), "--quit-after", "500"},
+                                     work_.File("game.log"));
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.status, -1) << "the program did not end by itself";
+    EXPECT_FALSE(std::ifstream(work_.File("no-such-dir/save.dat")).good());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The default data set, built from the writers of each format. Later formats add their files here.
+#include "tools/default_data.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "tools/default_pictures.h"
+#include "tools/lang_file_writer.h"
+
+namespace tools {
+namespace {
+
+// Notes a file of the set as written, with its size on disk.
+void Note(const std::filesystem::path& path, std::vector<WrittenFile>& written) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    written.push_back({path.string(), ec ? 0ul : static_cast<unsigned long>(bytes)});
+}
+
+}  // namespace
+
+bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& written,
+                      std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path root(outDir);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec || !fs::is_directory(root, ec)) {
+        error = "cannot create " + root.string();
+        return false;
+    }
+
+    // The language of the texts and the commentary. The save file is not written: the game
+    // creates it with ten empty slots on its first start.
+    if (!WriteLangFile(outDir, "ENG")) {
+        error = "cannot write the language file under " + root.string();
+        return false;
+    }
+    Note(root / "INGAME" / "lang.txt", written);
+
+    // The title picture and the seven loading pictures.
+    std::string pictureError;
+    if (!WriteDefaultPictures(outDir, &pictureError)) {
+        error = "cannot write the pictures: " + pictureError;
+        return false;
+    }
+    Note(root / "INGAME" / "PICTURES.PTH", written);
+    Note(root / "INGAME" / "PICTURES.DAT", written);
+    return true;
+}
+
+}  // namespace tools
