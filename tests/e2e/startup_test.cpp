@@ -2,6 +2,7 @@
 // menus and leaves a save file of ten empty slots behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/display.h"
 #include "tests/support/support.h"
+#include "tools/default_pictures.h"
 #include "tools/save_file_writer.h"
 
 namespace {
@@ -150,6 +153,26 @@ TEST_F(StartupTest, AMissingDataDirectoryEndsWithFailure) {
     EXPECT_NE(run.status, 0) << run.output;
     EXPECT_NE(run.status, -1) << "the program did not end by itself";
     EXPECT_FALSE(std::ifstream(work_.File("no-such-dir/save.dat")).good());
+}
+
+TEST_F(StartupTest, TheTitlePictureIsTheFirstFrameShown) {
+    // The frames the game dumps are compared with the title as the data builder drew it, written
+    // by the same PNG writer: equal files mean equal pixels.
+    const std::string frames = work_.File("frames");
+    ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+    const RunResult run = RunGame({"--fast", "--dump-frames", frames, "--quit-after", "2000"});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    host::DisplayFrame title;
+    title.width = 640;
+    title.height = 480;
+    title.format = host::Format565();
+    title.pixels = tools::DrawTitlePicture();
+    ASSERT_TRUE(host::WriteFramePng(title, work_.File("title.png")));
+    const std::string expected = ReadFile(work_.File("title.png"));
+    ASSERT_FALSE(expected.empty());
+    for (const char* name : {"frame_000001.png", "frame_000002.png"})
+        EXPECT_TRUE(ReadFile(frames + "/" + name) == expected) << name << " is not the title";
 }
 
 }  // namespace
