@@ -528,6 +528,10 @@ void ClearRecentFrames();
 // A hash of a frame's size and pixels (FNV-1a, 64 bits).
 uint64_t FrameHash(const DisplayFrame& frame);
 
+// A PNG (8-bit RGB, stored deflate blocks) of width x height pixels given as RGB bytes, row by
+// row from the top; rgb holds width x height x 3 bytes.
+std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);
+
 // Writes a frame as a PNG file (8-bit RGB). False when the file cannot be written.
 bool WriteFramePng(const DisplayFrame& frame, const std::string& path);
 

@@ -1,4 +1,5 @@
 // Presented frames: their pixels as RGB, their hash, and PNG files of them.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -68,18 +69,15 @@ uint64_t FrameHash(const DisplayFrame& frame) {
     return hash;
 }
 
-bool WriteFramePng(const DisplayFrame& frame, const std::string& path) {
+std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
     // Raw scan lines: a filter byte of 0, then RGB.
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(frame.height) * (frame.width * 3 + 1));
-    for (uint32_t y = 0; y < frame.height; ++y) {
+    const size_t row = size_t{width} * 3;
+    raw.reserve(size_t{height} * (row + 1));
+    for (uint32_t y = 0; y < height; ++y) {
         raw.push_back(0);
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t rgb = frame.Rgb(x, y);
-            raw.push_back(static_cast<uint8_t>(rgb >> 16));
-            raw.push_back(static_cast<uint8_t>(rgb >> 8));
-            raw.push_back(static_cast<uint8_t>(rgb));
-        }
+        const auto line = rgb.begin() + static_cast<std::ptrdiff_t>(y * row);
+        raw.insert(raw.end(), line, line + static_cast<std::ptrdiff_t>(row));
     }
     // A zlib stream of stored blocks.
     std::vector<uint8_t> zlib = {0x78, 0x01};
@@ -105,12 +103,27 @@ bool WriteFramePng(const DisplayFrame& frame, const std::string& path) {
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<uint8_t> header;
-    PutBE32(header, frame.width);
-    PutBE32(header, frame.height);
+    PutBE32(header, width);
+    PutBE32(header, height);
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
     PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", zlib);
     PutChunk(png, "IEND", {});
+    return png;
+}
+
+bool WriteFramePng(const DisplayFrame& frame, const std::string& path) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(frame.height) * frame.width * 3);
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            const uint32_t pixel = frame.Rgb(x, y);
+            rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+            rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+            rgb.push_back(static_cast<uint8_t>(pixel));
+        }
+    }
+    const std::vector<uint8_t> png = EncodePng(rgb, frame.width, frame.height);
 
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;

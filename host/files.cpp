@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "host/host_internal.h"
+
 namespace host {
 namespace {
 
@@ -14,17 +16,6 @@ namespace fs = std::filesystem;
 
 // Set at host start, before any other thread runs.
 std::string gRoot = ".";
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 // Splits a game path into its components; false for a path that names nothing under the root:
 // empty, absolute, with a drive letter, an empty, "." or ".." component, or a NUL byte.
@@ -58,7 +49,7 @@ std::string MatchEntry(const fs::path& dir, std::string_view name, bool wantDire
     std::vector<std::string> names;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, name)) names.push_back(std::move(entry));
+        if (detail::EqualNoCase(entry, name)) names.push_back(std::move(entry));
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)

@@ -1,11 +1,24 @@
 // What the host's own modules and back ends share; nothing outside host/ includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "host/keys.h"
 
 namespace host::detail {
+
+// True when two names are the same but for the case of ASCII letters.
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
 
 // A window back end: the system side of the one window (sdl: a real window; headless: none).
 // Poll and Wait run on the main thread; Wake may be called from any thread.

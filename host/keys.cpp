@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+#include "host/host_internal.h"
+
 namespace host {
 namespace {
 
@@ -123,17 +125,6 @@ constexpr KeyInfo kKeys[] = {
 };
 constexpr int kKeyCount = static_cast<int>(sizeof(kKeys) / sizeof(kKeys[0]));
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // Reverse look-ups, built once from the table.
 struct Indexes {
     std::array<const KeyInfo*, 256> byScanCode{};
@@ -156,7 +147,7 @@ const Indexes& GetIndexes() {
 
 const KeyInfo* FindKeyByName(std::string_view name) {
     for (const KeyInfo& key : kKeys)
-        if (EqualNoCase(key.name, name)) return &key;
+        if (detail::EqualNoCase(key.name, name)) return &key;
     return nullptr;
 }
 

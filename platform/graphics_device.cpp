@@ -85,18 +85,9 @@ void RequireInterface(const void* object) {
     EndProgram();
 }
 
-// Width of the run of set bits from the lowest one, and its position.
-void MaskField(uint32_t mask, uint32_t& shift, uint32_t& bits) {
-    shift = 0;
-    bits = 0;
-    if (mask == 0) return;
-    while (!(mask & (1u << shift))) ++shift;
-    while (shift + bits < 32 && (mask & (1u << (shift + bits)))) ++bits;
-}
-
 uint32_t MaskWidth(uint32_t mask) {
     uint32_t shift, bits;
-    MaskField(mask, shift, bits);
+    host::MaskField(mask, shift, bits);
     return bits;
 }
 
@@ -274,9 +265,9 @@ void InitDirectDraw() {
     result = PrimarySurface->GetSurfaceDesc(&screen);
     if (result != host::DD_OK) DeviceErrorBox(result, "get surface description");
     ScreenPitch = screen.pitch;
-    MaskField(screen.pixelFormat.redMask, ScreenFormat.RedShift, ScreenFormat.RedBits);
-    MaskField(screen.pixelFormat.greenMask, ScreenFormat.GreenShift, ScreenFormat.GreenBits);
-    MaskField(screen.pixelFormat.blueMask, ScreenFormat.BlueShift, ScreenFormat.BlueBits);
+    host::MaskField(screen.pixelFormat.redMask, ScreenFormat.RedShift, ScreenFormat.RedBits);
+    host::MaskField(screen.pixelFormat.greenMask, ScreenFormat.GreenShift, ScreenFormat.GreenBits);
+    host::MaskField(screen.pixelFormat.blueMask, ScreenFormat.BlueShift, ScreenFormat.BlueBits);
 
     result = PrimarySurface->GetAttachedSurface(host::DDSCAPS_BACKBUFFER, &BackSurface);
     if (result != host::DD_OK) DeviceErrorBox(result, "On Create BackBuff");

@@ -11,6 +11,7 @@
 
 #include "engine3d/light_table.h"
 #include "host/host.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ void ExpectRotation(const FixedRotation& m, const int (&want)[3][3]) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(m[r][c], want[r][c]) << "entry " << r << "," << c;
 }
 
-// Captures the debug output while alive.
-struct DebugCapture {
-    std::string text;
-    DebugCapture() {
-        host::SetDebugSink(
-            [](const char* t, void* self) { static_cast<DebugCapture*>(self)->text += t; }, this);
-    }
-    ~DebugCapture() { host::SetDebugSink(nullptr, nullptr); }
-};
+using testing_support::DebugCapture;
 
 TEST(Trigonometry, SineAndCosineMatchTheirDefinitionOverSeveralTurns) {
     for (int a = -4096; a < 8192; ++a) {

@@ -6,32 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/track.h"
 #include "tools/track_writer.h"
 
 namespace {
 
+using testing_support::Grid;
+
 // The built block, installed; the sections' groups are what the test looks at.
-class Track {
-public:
-    explicit Track(const tools::TrackDataBuilder& builder) : bytes_(builder.Build()) {
-        EXPECT_EQ(InstallTrackSections(bytes_.data(), static_cast<uint32_t>(bytes_.size())),
-                  builder.Count());
-    }
-    ~Track() { ClearTrackSections(); }
-    Track(const Track&) = delete;
-    Track& operator=(const Track&) = delete;
+struct Track : testing_support::InstalledTrack {
+    using InstalledTrack::InstalledTrack;
     uint32_t Group(int i) const { return TrackSections.Sections[i].LevelGroup; }
-
-private:
-    std::vector<uint8_t> bytes_;
 };
-
-tools::PieceOptions Grid(int32_t columns, int32_t rows) {
-    tools::PieceOptions options;
-    options.columns = columns;
-    options.rows = rows;
-    return options;
-}
 
 TEST(PointInSectionOutline, RowEdgesIncludeTheirEndsColumnEdgesDoNot) {
     tools::TrackDataBuilder builder;
@@ -45,11 +31,16 @@ TEST(PointInSectionOutline, RowEdgesIncludeTheirEndsColumnEdgesDoNot) {
         int32_t inside;
     };
     const Case cases[] = {
-        {100, 100, 1}, {600, 100, 0}, {-10, 100, 0}, {100, -1, 0},
-        {100, 513, 0}, {100, 257, 1}, {100, 256, 0},  // level with the middle vertex of both
-                                                      // columns: no column edge counts
-        {100, 0, 1},                                  // on the first row
-        {100, 512, 1},                                // on the last row
+        {100, 100, 1},
+        {600, 100, 0},
+        {-10, 100, 0},
+        {100, -1, 0},
+        {100, 513, 0},
+        {100, 257, 1},
+        {100, 256, 0},  // level with the middle vertex of both
+                        // columns: no column edge counts
+        {100, 0, 1},    // on the first row
+        {100, 512, 1},  // on the last row
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointInSectionOutline(c.x, c.z, section, spec.grid.data()), c.inside)

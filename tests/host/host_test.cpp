@@ -107,11 +107,7 @@ TEST(Host, DebugOutputGoesToTheSinkAndEcho) {
     s.debugEcho = true;
     testing_support::HeadlessHost host(s);
     std::vector<std::string> seen;
-    host::SetDebugSink(
-        [](const char* text, void* user) {
-            static_cast<std::vector<std::string>*>(user)->push_back(text);
-        },
-        &seen);
+    host::SetDebugSink(testing_support::CollectDebugText, &seen);
     testing::internal::CaptureStderr();
     host::DebugOutput("focus lost");
     host::DebugOutput("Stalled.\n");

@@ -92,15 +92,11 @@ void* NoMainBuffer(size_t) {
     return nullptr;
 }
 
-void CaptureDebug(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
-
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data_.path())));
-        host::SetDebugSink(CaptureDebug, &debug_);
+        host::SetDebugSink(testing_support::CollectDebugText, &debug_);
 
         ProgramHooks = DefaultProgramHooks();
         ProgramHooks.RunFrontEnd = RecordingFrontEnd;

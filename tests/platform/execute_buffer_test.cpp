@@ -13,6 +13,7 @@
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"
 #include "platform/triangle_emit.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -202,11 +203,7 @@ TEST_F(ExecuteBufferTest, ShadeModeReachesAPageAtItsNextPreparation) {
 
 TEST_F(ExecuteBufferTest, DumpListsTheInstructions) {
     std::vector<std::string> lines;
-    host::SetDebugSink(
-        [](const char* text, void* user) {
-            static_cast<std::vector<std::string>*>(user)->push_back(text);
-        },
-        &lines);
+    host::SetDebugSink(testing_support::CollectDebugText, &lines);
     uint8_t* exit = reinterpret_cast<uint8_t*>(ExecuteBuffer.TriangleWrite[0]);
     const uint8_t exitBytes[4] = {11, 0, 0, 0};
     std::memcpy(exit, exitBytes, 4);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -377,16 +378,12 @@ TEST(SanitizeGameRecord, AnyBytesComeOutInRange) {
     }
 }
 
-void Collect(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
-
 TEST(DumpGameRecord, PrintsTheOptionsAndThePlayList) {
     GameRecord record = DefaultRecord();
     record.RandomSeed = 4321;
     Record = &record;
     std::vector<std::string> lines;
-    host::SetDebugSink(Collect, &lines);
+    host::SetDebugSink(testing_support::CollectDebugText, &lines);
     DumpGameRecord();
     host::SetDebugSink(nullptr, nullptr);
     auto has = [&](const std::string& text) {

@@ -21,13 +21,10 @@
 #include "platform/key_presets.h"
 #include "platform/link.h"
 #include "platform/replay.h"
+#include "tests/support/input_state.h"
+#include "tests/support/support.h"
 
 namespace {
-
-std::vector<std::string>* gMessages = nullptr;
-void Capture(const char* text, void*) {
-    if (gMessages) gMessages->push_back(text);
-}
 
 // What the logic saw at each step.
 std::vector<PadPacket> gSeen[2];
@@ -42,54 +39,30 @@ void CountAbort() {
     ++gAborts;
 }
 
-PadPacket Pressed(uint16_t buttons) {
-    PadPacket pad = IdlePadPacket();
-    pad.Buttons = static_cast<uint16_t>(~buttons);
-    return pad;
-}
+using testing_support::Pressed;
 
 class InputQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gMessages = &messages;
-        host::SetDebugSink(Capture, nullptr);
-        host::ClearKeyState();
+        host::SetDebugSink(testing_support::CollectDebugText, &messages);
+        testing_support::ResetTickInputs();
         host::RemoveScriptedJoystick();
-        Quit = 0;
-        VBLPaused = 0;
-        MenuInputMode = 0;
         ProgramPhase = PHASE_RACE;
-        ControlMode = CONTROL_KEYBOARD;
-        host::ResetKeyboardDevice();
-        host::AcquireKeyboard();
-        KeyboardAcquired = 1;
         JoyType = JOY_DIGITAL;
         SelectKeyPreset(0);
-        Link.link = 0;
-        LinkRunning = 0;
-        LinkAborted = 0;
-        MachineNumber = 0;
-        Suspend = 0;
-        StartDelay = 0;
-        TickBusy = 0;
-        PauseDisabled = 0;
-        PitMenuShown = 0;
+        testing_support::ResetTickWords();
         AbortHook = nullptr;
         InitReplayBuffer(nullptr, 0);
         SetReplayMode(REPLAY_OFF, 1);
         ResetInputQueue();
-        for (int i = 0; i < 2; ++i) {
-            PauseButtons[i] = PausePrevButtons[i] = 0xFFFF;
-            LocalPads[i].Store(IdlePadPacket());
-            gSeen[i].clear();
-        }
+        testing_support::IdleLocalPads();
+        for (std::vector<PadPacket>& seen : gSeen) seen.clear();
         gPause.clear();
         gAborts = 0;
         messages.clear();
     }
     void TearDown() override {
         host::SetDebugSink(nullptr, nullptr);
-        gMessages = nullptr;
         host::ClearKeyState();
         Link.link = 0;
         LinkRunning = 0;

@@ -17,32 +17,20 @@
 #include "platform/link.h"
 #include "platform/pad_packet.h"
 #include "platform/replay.h"
+#include "tests/support/input_state.h"
+#include "tests/support/support.h"
 
 namespace {
-
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
 
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::SetDebugSink(Capture, &messages);
-        host::ClearKeyState();
+        host::SetDebugSink(testing_support::CollectDebugText, &messages);
         host::RemoveScriptedJoystick();
         host::FailJoystickReads(false);
-        Quit = 0;
-        VBLPaused = 0;
-        MenuInputMode = 0;
+        testing_support::ResetTickInputs();
         ProgramPhase = PHASE_RACE;
-        ControlMode = CONTROL_KEYBOARD;
-        host::ResetKeyboardDevice();
-        host::AcquireKeyboard();
-        KeyboardAcquired = 1;
         JoyType = JOY_DIGITAL;
-        Link.link = 0;
-        Suspend = 0;
-        StartDelay = 0;
         SelectKeyPreset(0);
         SetReplayMode(REPLAY_OFF, 1);
         ResetInputQueue();

@@ -13,6 +13,7 @@
 #include "platform/replay.h"
 #include "platform/resource_set.h"
 #include "platform/screen_picture.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -20,14 +21,10 @@ constexpr uint32_t POOL_KB = 64;
 constexpr uint32_t POOL_BYTES = POOL_KB * 1024;
 constexpr uint32_t DIRECTORY_BYTES = 256;
 
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
-
 class MemoryPoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::SetDebugSink(Capture, &messages);
+        host::SetDebugSink(testing_support::CollectDebugText, &messages);
         PathBufferSize = DIRECTORY_BYTES;
         buffer.assign(POOL_BYTES, 0xAA);
         InitMemoryPool(buffer.data(), POOL_KB);

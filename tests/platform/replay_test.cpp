@@ -18,26 +18,19 @@
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/link.h"
+#include "tests/support/input_state.h"
+#include "tests/support/support.h"
 
 namespace {
 
 using Step = std::array<PadPacket, 2>;
-
-std::vector<std::string>* gMessages = nullptr;
-void Capture(const char* text, void*) {
-    if (gMessages) gMessages->push_back(text);
-}
 
 std::vector<Step> gSeen;
 void Logic() {
     gSeen.push_back({CurrentPads[0], CurrentPads[1]});
 }
 
-PadPacket Pressed(uint16_t buttons) {
-    PadPacket pad = IdlePadPacket();
-    pad.Buttons = static_cast<uint16_t>(~buttons);
-    return pad;
-}
+using testing_support::Pressed;
 
 PadPacket NoController() {
     PadPacket pad;
@@ -56,35 +49,16 @@ std::vector<std::pair<int, int>> Stream() {
 class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gMessages = &messages;
-        host::SetDebugSink(Capture, nullptr);
-        host::ClearKeyState();
-        Quit = 0;
-        VBLPaused = 0;
-        MenuInputMode = 0;
-        ControlMode = CONTROL_KEYBOARD;
-        host::ResetKeyboardDevice();
-        host::AcquireKeyboard();
-        KeyboardAcquired = 1;
-        Link.link = 0;
-        LinkRunning = 0;
-        LinkAborted = 0;
-        MachineNumber = 0;
-        Suspend = 0;
-        StartDelay = 0;
-        TickBusy = 0;
-        PauseDisabled = 0;
-        PitMenuShown = 0;
+        host::SetDebugSink(testing_support::CollectDebugText, &messages);
+        testing_support::ResetTickInputs();
+        testing_support::ResetTickWords();
         ReplaySpeed = 1;
         buffer.assign(10240, 0);
         InitReplayBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
         ReplayEnd = ReplayStart;  // an empty stream, whatever an earlier test left
         SetReplayMode(REPLAY_OFF, 1);
         ResetInputQueue();
-        for (int i = 0; i < 2; ++i) {
-            PauseButtons[i] = PausePrevButtons[i] = 0xFFFF;
-            LocalPads[i].Store(IdlePadPacket());
-        }
+        testing_support::IdleLocalPads();
         gSeen.clear();
         messages.clear();
     }
@@ -94,7 +68,6 @@ protected:
         Link.link = 0;
         Suspend = 0;
         host::SetDebugSink(nullptr, nullptr);
-        gMessages = nullptr;
     }
 
     static void PutSlot(const Step& step) {

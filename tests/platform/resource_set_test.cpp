@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "platform/memory_pool.h"
 #include "platform/screen_picture.h"
+#include "tests/support/data_root_pool.h"
 #include "tests/support/support.h"
 #include "tools/resource_set_writer.h"
 
@@ -19,10 +20,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t POOL_KB = 2048;
-
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
 
 Bytes Pattern(size_t size, uint8_t seed) {
     Bytes bytes(size);
@@ -46,23 +43,14 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-class ResourceSetTest : public ::testing::Test {
+class ResourceSetTest : public testing_support::DataRootPoolTest {
 protected:
     void SetUp() override {
-        host::SetDataRoot(dir.path());
-        host::SetDebugSink(Capture, &messages);
-        PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
-        pool.assign(POOL_KB * 1024, 0);
-        InitMemoryPool(pool.data(), POOL_KB);
+        StartPool(POOL_KB);
         SetResourceDir("INGAME");
         messages.clear();
     }
-    void TearDown() override {
-        host::SetDebugSink(nullptr, nullptr);
-        host::SetDataRoot(".");
-        InitMemoryPool(nullptr, 0);  // closes anything a test left open
-        ForgetMemoryPool();
-    }
+    void TearDown() override { StopPool(); }
 
     void WriteSet(const std::string& name, const std::vector<tools::ResourceEntry>& entries) {
         std::string error;
@@ -72,21 +60,11 @@ protected:
         tools::WriteResourceSet(dir.File("INGAME"), "UNUSED", {});
         ASSERT_TRUE(tools::WriteBytes(dir.File("INGAME/" + name), bytes));
     }
-    bool Logged(const std::string& text) const {
-        for (const std::string& m : messages) {
-            if (m == text) return true;
-        }
-        return false;
-    }
     static int32_t OpenSlots() {
         int32_t open = 0;
         for (FILE* file : FileTable) open += file != nullptr;
         return open;
     }
-
-    testing_support::TempDir dir;
-    Bytes pool;
-    std::vector<std::string> messages;
 };
 
 TEST_F(ResourceSetTest, SetResourceDirDropsOneLeadingBackslashAndEndsWithOne) {

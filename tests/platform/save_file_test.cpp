@@ -46,7 +46,7 @@ class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host::SetDataRoot(dir.path());
-        host::SetDebugSink(Collect, &debugLines);
+        host::SetDebugSink(testing_support::CollectDebugText, &debugLines);
         Record = &record;
         FillSlots();
     }
@@ -61,9 +61,6 @@ protected:
         }
     }
 
-    static void Collect(const char* text, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(text);
-    }
     bool Printed(const std::string& text) const {
         for (const std::string& line : debugLines)
             if (line.find(text) != std::string::npos) return true;

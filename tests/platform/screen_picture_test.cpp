@@ -18,6 +18,7 @@
 #include "platform/polygon_backend.h"
 #include "platform/resource_set.h"
 #include "platform/spr_image.h"
+#include "tests/support/data_root_pool.h"
 #include "tests/support/support.h"
 #include "tools/default_pictures.h"
 #include "tools/picture_writer.h"
@@ -28,10 +29,6 @@ namespace {
 constexpr uint32_t POOL_KB = 1024;
 constexpr ScreenFormatFields FORMAT_565 = {11, 5, 5, 6, 0, 5};
 constexpr ScreenFormatFields FORMAT_555 = {10, 5, 5, 5, 0, 5};
-
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
 
 // A picture whose every pixel differs from its neighbours.
 std::vector<uint16_t> Gradient(uint16_t seed) {
@@ -53,14 +50,10 @@ std::vector<uint16_t> PictureInBuffer() {
     return out;
 }
 
-class ScreenPictureTest : public ::testing::Test {
+class ScreenPictureTest : public testing_support::DataRootPoolTest {
 protected:
     void SetUp() override {
-        host::SetDataRoot(dir.path());
-        host::SetDebugSink(Capture, &messages);
-        PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
-        pool.assign(POOL_KB * 1024, 0);
-        InitMemoryPool(pool.data(), POOL_KB);
+        StartPool(POOL_KB);
         ScreenFormat = FORMAT_565;
         ASSERT_EQ(CreateScreenPicture(), 1);
         messages.clear();
@@ -68,10 +61,7 @@ protected:
     void TearDown() override {
         FreeScreenPicture();
         ScreenFormat = FORMAT_565;
-        host::SetDebugSink(nullptr, nullptr);
-        host::SetDataRoot(".");
-        InitMemoryPool(nullptr, 0);
-        ForgetMemoryPool();
+        StopPool();
     }
     void WritePictures(const std::vector<tools::ResourceEntry>& entries) {
         CurrentSet[0] = '\0';
@@ -82,16 +72,6 @@ protected:
     static tools::ResourceEntry Entry(const std::string& name, const std::vector<uint16_t>& px) {
         return {name, *tools::BuildPicture(px)};
     }
-    bool Logged(const std::string& text) const {
-        for (const std::string& m : messages) {
-            if (m == text) return true;
-        }
-        return false;
-    }
-
-    testing_support::TempDir dir;
-    std::vector<uint8_t> pool;
-    std::vector<std::string> messages;
 };
 
 TEST_F(ScreenPictureTest, PixelsConvertToTheDisplaysFormat) {

@@ -16,10 +16,6 @@
 
 namespace {
 
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
-
 class TextureSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,19 +96,14 @@ protected:
     void SetUp() override {
         TextureSpaceTest::SetUp();
         host::SetDataRoot(dir.path());
-        host::SetDebugSink(Capture, &messages);
+        host::SetDebugSink(testing_support::CollectDebugText, &messages);
     }
     void TearDown() override {
         host::SetDebugSink(nullptr, nullptr);
         host::SetDataRoot(".");
         TextureSpaceTest::TearDown();
     }
-    bool Logged(const std::string& text) const {
-        for (const std::string& m : messages) {
-            if (m == text) return true;
-        }
-        return false;
-    }
+    bool Logged(const std::string& text) const { return testing_support::HasLine(messages, text); }
     testing_support::TempDir dir;
     std::vector<std::string> messages;
 };

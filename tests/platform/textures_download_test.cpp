@@ -21,6 +21,7 @@
 #include "platform/resource_set.h"
 #include "platform/textures.h"
 #include "platform/triangle_emit.h"
+#include "tests/support/data_root_pool.h"
 #include "tests/support/support.h"
 #include "tools/resource_set_writer.h"
 #include "tools/spr_writer.h"
@@ -34,10 +35,6 @@ using tools::SprImage;
 
 constexpr uint32_t POOL_KB = 1024;
 constexpr uint32_t BACKGROUND = 0x0000FF;
-
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
 
 // The texels of a device page, read through its surface.
 std::vector<uint16_t> DevicePage(uint32_t page) {
@@ -58,14 +55,10 @@ std::vector<uint16_t> WorkPage(int32_t page) {
     return texels;
 }
 
-class TextureDownloadTest : public ::testing::Test {
+class TextureDownloadTest : public testing_support::DataRootPoolTest {
 protected:
     void SetUp() override {
-        host::SetDataRoot(dir.path());
-        host::SetDebugSink(Capture, &messages);
-        PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
-        pool.assign(POOL_KB * 1024, 0);
-        InitMemoryPool(pool.data(), POOL_KB);
+        StartPool(POOL_KB);
         work.assign(TEXTURE_MEMORY_SIZE, 0);
         SetTextureMemory(work.data());
         StartDevice(host::DefaultAdapter());
@@ -73,16 +66,13 @@ protected:
     void TearDown() override {
         CloseGraphics();
         host::ResetDisplay();
-        host::SetDebugSink(nullptr, nullptr);
-        host::SetDataRoot(".");
         SetTextureMemory(nullptr);
         InitTPages();
         TextureTable = nullptr;
         TextureLoadOpen = 0;
         ColourKeyMode = 1;
         CurrentTexturePage = 0;
-        InitMemoryPool(nullptr, 0);
-        ForgetMemoryPool();
+        StopPool();
     }
     // The device on this card, then a program's start: pages laid out, loading open.
     void StartDevice(const host::AdapterDesc& adapter) {
@@ -106,10 +96,7 @@ protected:
         return std::count(messages.begin(), messages.end(), text);
     }
 
-    testing_support::TempDir dir;
-    std::vector<uint8_t> pool;
     std::vector<uint8_t> work;
-    std::vector<std::string> messages;
 };
 
 TEST_F(TextureDownloadTest, EveryWorkPageReachesItsDeviceTextureAndSpritesTakeTheirHandles) {

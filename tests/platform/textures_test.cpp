@@ -16,6 +16,7 @@
 #include "platform/resource_set.h"
 #include "platform/spr_image.h"
 #include "platform/texture_space.h"
+#include "tests/support/data_root_pool.h"
 #include "tests/support/support.h"
 #include "tools/resource_set_writer.h"
 #include "tools/spr_writer.h"
@@ -28,10 +29,6 @@ using tools::SprForm;
 using tools::SprImage;
 
 constexpr uint32_t POOL_KB = 1024;
-
-void Capture(const char* text, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-}
 
 uint16_t Swapped(uint16_t c) {
     return static_cast<uint16_t>((c & 0x83E0) | (c & 31) << 10 | (c >> 10 & 31));
@@ -91,14 +88,10 @@ std::vector<uint16_t> ExpectedTexels(const SprImage& image, bool keyed) {
     return out;
 }
 
-class TexturesTest : public ::testing::Test {
+class TexturesTest : public testing_support::DataRootPoolTest {
 protected:
     void SetUp() override {
-        host::SetDataRoot(dir.path());
-        host::SetDebugSink(Capture, &messages);
-        PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
-        pool.assign(POOL_KB * 1024, 0);
-        InitMemoryPool(pool.data(), POOL_KB);
+        StartPool(POOL_KB);
         work.assign(TEXTURE_MEMORY_SIZE, 0xEE);
         SetTextureMemory(work.data());
         ColourKeyMode = 1;
@@ -113,14 +106,11 @@ protected:
         messages.clear();
     }
     void TearDown() override {
-        host::SetDebugSink(nullptr, nullptr);
-        host::SetDataRoot(".");
         SetTextureMemory(nullptr);
         InitTPages();
         TextureTable = nullptr;
         ColourKeyMode = 1;
-        InitMemoryPool(nullptr, 0);
-        ForgetMemoryPool();
+        StopPool();
     }
 
     static Bytes Spr(const SprImage& image) {
@@ -142,12 +132,6 @@ protected:
         tools::WriteResourceSet(dir.File("SPRITES"), "UNUSED", {});
         ASSERT_TRUE(tools::WriteBytes(dir.File("SPRITES/" + name + ".spr"), bytes));
     }
-    bool Logged(const std::string& text) const {
-        for (const std::string& m : messages) {
-            if (m == text) return true;
-        }
-        return false;
-    }
     // The texels of a rectangle of a page, row by row.
     static std::vector<uint16_t> Texels(int32_t page, int32_t x, int32_t y, int32_t w, int32_t h) {
         std::vector<uint16_t> out;
@@ -168,10 +152,7 @@ protected:
         return true;
     }
 
-    testing_support::TempDir dir;
-    Bytes pool;
     Bytes work;
-    std::vector<std::string> messages;
 };
 
 TEST_F(TexturesTest, InitTPagesLaysOutTheTestPatternAndForgetsTheSprites) {

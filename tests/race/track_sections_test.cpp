@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/support.h"
 #include "tools/track_writer.h"
 
 namespace {
 
-struct DebugCapture {
-    std::string text;
-    DebugCapture() {
-        host::SetDebugSink(
-            [](const char* t, void* self) { static_cast<DebugCapture*>(self)->text += t; }, this);
-    }
-    ~DebugCapture() { host::SetDebugSink(nullptr, nullptr); }
-};
+using testing_support::DebugCapture;
 
 void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t v) {
     std::memcpy(&bytes[offset], &v, sizeof v);

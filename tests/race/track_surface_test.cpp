@@ -8,24 +8,16 @@
 
 #include "engine3d/section_groups.h"
 #include "race/track_sections.h"
+#include "tests/support/track.h"
 #include "tools/track_writer.h"
 
 namespace {
 
-// Holds a built block while its sections are installed.
-class Track {
-public:
-    explicit Track(const tools::TrackDataBuilder& builder) : bytes_(builder.Build()) {
-        EXPECT_EQ(InstallTrackSections(bytes_.data(), static_cast<uint32_t>(bytes_.size())),
-                  builder.Count());
+// Holds a built block while its sections are installed, their bounds built.
+struct Track : testing_support::InstalledTrack {
+    explicit Track(const tools::TrackDataBuilder& builder) : InstalledTrack(builder) {
         BuildSectionBounds();
     }
-    ~Track() { ClearTrackSections(); }
-    Track(const Track&) = delete;
-    Track& operator=(const Track&) = delete;
-
-private:
-    std::vector<uint8_t> bytes_;
 };
 
 // The world point at a fraction (4.12) across cell (column, row) of section i, from its corner A

@@ -1,6 +1,7 @@
 // Shared test helpers.
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -18,6 +19,23 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+void CollectDebugText(const char* text, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+DebugCapture::DebugCapture() {
+    host::SetDebugSink(
+        [](const char* t, void* self) { static_cast<DebugCapture*>(self)->text += t; }, this);
+}
+
+DebugCapture::~DebugCapture() {
+    host::SetDebugSink(nullptr, nullptr);
 }
 
 host::Settings HeadlessSettings(const std::string& dataRoot) {

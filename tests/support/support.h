@@ -1,7 +1,8 @@
-// Shared test helpers: temporary directories and the host started headless.
+// Shared test helpers: temporary directories, the host started headless and its debug text.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/settings.h"
 
@@ -19,6 +20,21 @@ public:
 
 private:
     std::string path_;
+};
+
+// A debug sink: appends each text to the std::vector<std::string> that user points at.
+void CollectDebugText(const char* text, void* user);
+
+// True when one of the lines is exactly text.
+bool HasLine(const std::vector<std::string>& lines, const std::string& text);
+
+// Collects the debug output in one string while alive.
+struct DebugCapture {
+    std::string text;
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
 };
 
 // Settings for a test's host: headless, fast clock (clocked timers), data root as given.

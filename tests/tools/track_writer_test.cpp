@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/support.h"
+#include "tests/support/track.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ int16_t I16At(const std::vector<uint8_t>& b, size_t offset) {
     return static_cast<int16_t>(b[offset] | (b[offset + 1] << 8));
 }
 
-tools::PieceOptions Grid(int32_t columns, int32_t rows) {
-    tools::PieceOptions options;
-    options.columns = columns;
-    options.rows = rows;
-    return options;
-}
+using testing_support::Grid;
 
 TEST(TrackWriter, BlockIsRecordsThenGridsLittleEndian) {
     tools::TrackDataBuilder builder;

@@ -1,0 +1,31 @@
+// A fixture for tests of the game's loaders: a data root in a fresh directory, the debug text
+// collected, and a memory pool.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace testing_support {
+
+class DataRootPoolTest : public ::testing::Test {
+protected:
+    // From the test's SetUp: the data root in dir, the debug text into messages, the path buffer
+    // at its default size and a fresh pool of poolKb kilobytes.
+    void StartPool(uint32_t poolKb);
+    // From the test's TearDown: the debug text and data root back to their defaults, the pool
+    // closed (with anything a test left open) and forgotten.
+    void StopPool();
+    // True when the debug text held exactly this line.
+    bool Logged(const std::string& text) const { return HasLine(messages, text); }
+
+    TempDir dir;
+    std::vector<uint8_t> pool;
+    std::vector<std::string> messages;
+};
+
+}  // namespace testing_support
