@@ -32,20 +32,24 @@ void FloatRemoveComponent(const FloatVector& a, const FloatVector& n, FloatVecto
     out = {a.x - n.x * d, a.y - n.y * d, a.z - n.z * d};
 }
 
-void FloatRotate3(const FloatRotation& m, const FloatVector& v, FloatVector& out) {
+namespace {
+// The upper 3 x 3 of either matrix form applied to a vector; out may alias v.
+template <class Matrix>
+void RotateByUpper3x3(const Matrix& m, const FloatVector& v, FloatVector& out) {
     FloatVector r;
     r.x = m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z;
     r.y = m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z;
     r.z = m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z;
     out = r;
 }
+}  // namespace
+
+void FloatRotate3(const FloatRotation& m, const FloatVector& v, FloatVector& out) {
+    RotateByUpper3x3(m, v, out);
+}
 
 void FloatRotate4(const FloatMatrix& m, const FloatVector& v, FloatVector& out) {
-    FloatVector r;
-    r.x = m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z;
-    r.y = m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z;
-    r.z = m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z;
-    out = r;
+    RotateByUpper3x3(m, v, out);
 }
 
 void FloatTransform(const FloatMatrix& m, const FloatVector& v, FloatVector& out) {
