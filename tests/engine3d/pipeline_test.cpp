@@ -26,6 +26,7 @@ class PipelineTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
         FixedMatrix camera{};
         for (int i = 0; i < 3; ++i) camera.M[i][i] = 4096;
         SetMatrix(camera);  // camera space is model space

@@ -43,8 +43,8 @@ std::vector<std::array<host::TLVertex, 3>> PageTriangleCorners(uint32_t page) {
 
 void DeviceTest::SetUp() {
     host::ResetDisplay();
-    InitGraphics();  // re-fits the projection to the display: set ours after it
     SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
+    InitGraphics();
     SetTexturePage(0);
 }
 
