@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine3d/engine_services.h"
+#include "engine3d/geometry.h"
 #include "host/display.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
 #include "platform/polygon_backend.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 namespace {
@@ -69,6 +71,7 @@ void FillPage(uint16_t* texels) {
 // Brings the device up on the default card, with its pages.
 void StartDevice() {
     host::ResetDisplay();
+    InstallEngineProjection();
     SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
     InitGraphics();
     host::SurfaceDesc desc;

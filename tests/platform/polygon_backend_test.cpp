@@ -8,9 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine3d/engine_services.h"
+#include "engine3d/geometry.h"
+#include "engine3d/light_table.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 namespace {
@@ -21,6 +24,7 @@ class PolygonBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host::ResetDisplay();
+        InstallEngineProjection();
         SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);  // the start-up projection
         InitGraphics();
         SetTexturePage(0);
@@ -37,6 +41,7 @@ protected:
         CurrentTexturePage = 0;
         LockedSurface = nullptr;
         for (int i = 0; i < 256; ++i) LightTable[i] = static_cast<float>(i);
+        ProjectionHooks = NoProjectionHooks();
     }
     uint64_t Executes() const { return host::GetDisplayCounters().executes - executesBefore; }
     uint64_t executesBefore = 0;
