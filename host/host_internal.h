@@ -28,9 +28,9 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // A window back end: the system side of the one window (sdl: a real window; headless: none).
 // Poll and Wait run on the main thread; Wake may be called from any thread.
-class Backend {
+class WindowBackend {
 public:
-    virtual ~Backend() = default;
+    virtual ~WindowBackend() = default;
     // Brings the system side up (host start) and down again (host stop).
     virtual bool Start() = 0;
     virtual void Shutdown() = 0;
@@ -50,13 +50,13 @@ public:
 };
 
 // The headless back end; it lives for the whole program (other threads may still wake it).
-Backend& HeadlessBackend();
+WindowBackend& HeadlessBackend();
 
 // The parts of the sdl back end the rest of the host reaches. A program that links the sdl back
 // end installs them (InstallSdlBackend); without it (the data builder, the tests) they stay
 // null and only the headless back end can start.
 struct SdlParts {
-    Backend* backend;
+    WindowBackend* backend;
     bool (*videoWorks)();  // SDL video can be brought up (and is shut again)
     int (*joystickCount)();
     bool (*joystickCaps)(JoystickCaps& caps);
@@ -70,8 +70,8 @@ SdlParts& Sdl();
 bool HotKeysFail();
 
 // The back end in use; the headless one until the host starts another.
-Backend& ActiveBackend();
-void SetActiveBackend(Backend& backend);
+WindowBackend& ActiveBackend();
+void SetActiveBackend(WindowBackend& backend);
 
 // The thread that started the host: system events and real-clock events run only there.
 bool OnMainThread();

@@ -6,9 +6,9 @@
 namespace host {
 
 namespace detail {
-class Backend;
+class WindowBackend;
 // The sdl window back end, for InstallSdlBackend.
-Backend& SdlBackend();
+WindowBackend& SdlBackend();
 // True when SDL video can be brought up (and is shut again).
 bool SdlVideoWorks();
 }  // namespace detail
