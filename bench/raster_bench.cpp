@@ -62,7 +62,7 @@ std::vector<SceneTriangle> MakeScene() {
 }
 
 // Pixels the scene's triangles cover (every depth layer counted): each triangle drawn alone, flat
-// and untextured, into a scratch frame.
+// and untextured, into a scratch frame whose box around the triangle is then counted and cleared.
 int64_t CoveredPixels(const std::vector<SceneTriangle>& scene) {
     std::vector<uint16_t> frame(640 * 480, 0);
     host::raster::Target target;
@@ -75,11 +75,25 @@ int64_t CoveredPixels(const std::vector<SceneTriangle>& scene) {
     int64_t covered = 0;
     for (const SceneTriangle& t : scene) {
         host::raster::Vertex v[3];
-        for (int k = 0; k < 3; ++k) v[k] = {t.v[k].sx, t.v[k].sy, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
+        float left = 640, top = 480, right = 0, bottom = 0;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = {t.v[k].sx, t.v[k].sy, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
+            left = std::min(left, v[k].x);
+            right = std::max(right, v[k].x);
+            top = std::min(top, v[k].y);
+            bottom = std::max(bottom, v[k].y);
+        }
         host::raster::DrawTriangle(target, flat, v[0], v[1], v[2]);
-        for (uint16_t& pixel : frame) {
-            covered += pixel != 0;
-            pixel = 0;
+        const int x0 = std::max(0, static_cast<int>(left) - 1);
+        const int x1 = std::min(640, static_cast<int>(right) + 2);
+        const int y0 = std::max(0, static_cast<int>(top) - 1);
+        const int y1 = std::min(480, static_cast<int>(bottom) + 2);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                uint16_t& pixel = frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
+                covered += pixel != 0;
+                pixel = 0;
+            }
         }
     }
     return covered;
