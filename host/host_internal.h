@@ -22,9 +22,9 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // A window back end: the system side of the one window (sdl: a real window; headless: none).
 // Poll and Wait run on the main thread; Wake may be called from any thread.
-class Backend {
+class WindowBackend {
 public:
-    virtual ~Backend() = default;
+    virtual ~WindowBackend() = default;
     // Brings the system side up (host start) and down again (host stop).
     virtual bool Start() = 0;
     virtual void Shutdown() = 0;
@@ -44,8 +44,8 @@ public:
 };
 
 // The two back ends; each lives for the whole program (other threads may still wake one).
-Backend& HeadlessBackend();
-Backend& SdlBackend();
+WindowBackend& HeadlessBackend();
+WindowBackend& SdlBackend();
 
 // Headless failures on purpose that other modules look at.
 bool HotKeysFail();
@@ -54,8 +54,8 @@ bool HotKeysFail();
 bool SdlVideoWorks();
 
 // The back end in use; the headless one until the host starts another.
-Backend& ActiveBackend();
-void SetActiveBackend(Backend& backend);
+WindowBackend& ActiveBackend();
+void SetActiveBackend(WindowBackend& backend);
 
 // The thread that started the host: system events and real-clock events run only there.
 bool OnMainThread();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using host::raster::Settings;
+using host::raster::RenderState;
 using host::raster::TextureImage;
 using host::raster::Vertex;
 
@@ -53,13 +53,13 @@ Vertex V(float x, float y, uint32_t colour = 0xFFFFFFFF, float u = 0, float v = 
     return Vertex{x, y, z, rhw, colour, u, v};
 }
 
-Settings Plain() {
-    Settings s;
+RenderState Plain() {
+    RenderState s;
     s.zEnable = false;
     return s;
 }
 
-void Quad(const Canvas& c, const Settings& s, const Vertex& a, const Vertex& b, const Vertex& d,
+void Quad(const Canvas& c, const RenderState& s, const Vertex& a, const Vertex& b, const Vertex& d,
           const Vertex& e) {  // corners in order around the quad
     host::raster::DrawTriangle(c.target, s, a, b, d);
     host::raster::DrawTriangle(c.target, s, a, d, e);
@@ -107,10 +107,10 @@ TEST(RasterCoverage, PixelCentresAndTopLeftRule) {
 // the rectangle is hit exactly once, whatever the slopes and windings of the shared edges.
 TEST(RasterCoverage, SharedEdgesHaveNoCracksAndNoDoubleHits) {
     Canvas canvas(64, 64);
-    Settings add = Plain();
+    RenderState add = Plain();
     add.blend = true;
-    add.srcBlend = host::raster::BLEND_ONE;
-    add.destBlend = host::raster::BLEND_ONE;
+    add.srcBlend = host::BLEND_ONE;
+    add.destBlend = host::BLEND_ONE;
     const uint32_t hitColour = 0xFF200000;  // red 0x20: 5-bit field 4 per hit
 
     constexpr int cells = 8;
@@ -181,7 +181,7 @@ TEST(RasterCoverage, ClipRectangleAndBadCoordinates) {
     odd.z = nan;
     odd.rhw = 0;
     odd.u = huge;
-    Settings textured = Plain();
+    RenderState textured = Plain();
     const uint16_t texel = 0xFFFF;
     TextureImage image{&texel, 0, 0, false, false};
     textured.texture = &image;
@@ -193,7 +193,7 @@ TEST(RasterTexture, ColourKeyLeavesTheBackground) {
     // 2 x 2 texels magnified onto 8 x 8 pixels; the top-right texel is keyed.
     const uint16_t texels[4] = {0xFC00, host::raster::TEXEL_KEY, 0x83E0, 0x801F};
     TextureImage image{texels, 1, 1, true, false};
-    Settings s = Plain();
+    RenderState s = Plain();
     s.texture = &image;
     Canvas canvas(8, 8);
     Quad(canvas, s, V(0, 0, 0xFFFFFFFF, 0, 0), V(8, 0, 0xFFFFFFFF, 1, 0), V(8, 8, 0xFFFFFFFF, 1, 1),
@@ -229,9 +229,9 @@ TEST(RasterTexture, AlphaTestGreaterOrEqual120) {
     };
     for (const Case& test : cases) {
         TextureImage image{&test.texel, 0, 0, false, test.texture == 1};
-        Settings s = Plain();
+        RenderState s = Plain();
         s.alphaTest = true;
-        s.alphaFunc = host::raster::CMP_GREATEREQUAL;
+        s.alphaFunc = host::CMP_GREATEREQUAL;
         s.alphaRef = 120;
         if (test.texture) s.texture = &image;
         Canvas canvas(4, 4);
@@ -256,10 +256,10 @@ TEST(RasterDepth, NearerWinsWhateverTheOrder) {
         {"depth 1.0 never passes against a cleared buffer", 1.0f, 1.0f, true, 0x0000},
     };
     for (const Case& test : cases) {
-        Settings s;
+        RenderState s;
         s.zEnable = true;
         s.zWrite = test.zWrite;
-        s.zFunc = host::raster::CMP_LESS;
+        s.zFunc = host::CMP_LESS;
         Canvas canvas(4, 4);
         auto draw = [&](float z, uint32_t colour) {
             Quad(canvas, s, V(0, 0, colour, 0, 0, z), V(4, 0, colour, 0, 0, z),
@@ -270,7 +270,7 @@ TEST(RasterDepth, NearerWinsWhateverTheOrder) {
         EXPECT_EQ(canvas.At(1, 1), test.expected) << test.name;
     }
     // The z-buffer holds floor(z x 65535).
-    Settings s;
+    RenderState s;
     Canvas canvas(4, 4);
     Quad(canvas, s, V(0, 0, 0xFFFFFFFF, 0, 0, 0.25f), V(4, 0, 0xFFFFFFFF, 0, 0, 0.25f),
          V(4, 4, 0xFFFFFFFF, 0, 0, 0.25f), V(0, 4, 0xFFFFFFFF, 0, 0, 0.25f));
@@ -288,15 +288,15 @@ TEST(RasterBlend, SourceAlphaAndOneOverInverseSourceAlpha) {
     //           blue 132 x 127 / 255 = 65.
     // ONE: red min(255, 200 + 132 x 127 / 255) = 255, green 100 + 64 = 164, blue 65.
     const Case cases[] = {
-        {host::raster::BLEND_SRCALPHA, uint16_t((166 >> 3) << 11 | (114 >> 2) << 5 | 65 >> 3)},
-        {host::raster::BLEND_ONE, uint16_t((255 >> 3) << 11 | (164 >> 2) << 5 | 65 >> 3)},
+        {host::BLEND_SRCALPHA, uint16_t((166 >> 3) << 11 | (114 >> 2) << 5 | 65 >> 3)},
+        {host::BLEND_ONE, uint16_t((255 >> 3) << 11 | (164 >> 2) << 5 | 65 >> 3)},
     };
     for (const Case& test : cases) {
-        Settings s = Plain();
+        RenderState s = Plain();
         s.gouraud = false;
         s.blend = true;
         s.srcBlend = test.srcFactor;
-        s.destBlend = host::raster::BLEND_INVSRCALPHA;
+        s.destBlend = host::BLEND_INVSRCALPHA;
         Canvas canvas(4, 4, background);
         const uint32_t colour = 0x80C86400;
         Quad(canvas, s, V(0, 0, colour), V(4, 0, colour), V(4, 4, colour), V(0, 4, colour));
@@ -305,7 +305,7 @@ TEST(RasterBlend, SourceAlphaAndOneOverInverseSourceAlpha) {
 }
 
 TEST(RasterBlend, StippledAlphaDrawsHalfTheBlockAtHalfAlpha) {
-    Settings s = Plain();
+    RenderState s = Plain();
     s.stippledAlpha = true;
     Canvas canvas(4, 4);
     const uint32_t colour = 0x80FFFFFF;
@@ -331,7 +331,7 @@ TEST(RasterShading, GouraudRampAndFlatFirstVertex) {
     EXPECT_EQ(canvas.Red(0, 0), 0u);
     EXPECT_EQ(canvas.Red(63, 1), 31u);
 
-    Settings flat = Plain();
+    RenderState flat = Plain();
     flat.gouraud = false;
     Canvas flatCanvas(8, 2);
     host::raster::DrawTriangle(flatCanvas.target, flat, V(0, 0, 0xFF00FF00), V(8, 0, 0xFFFF0000),
@@ -343,7 +343,7 @@ TEST(RasterShading, GouraudRampAndFlatFirstVertex) {
 TEST(RasterTexture, ModulateByVertexColour) {
     const uint16_t white = 0xFFFF;
     TextureImage image{&white, 0, 0, false, false};
-    Settings s = Plain();
+    RenderState s = Plain();
     s.texture = &image;
     Canvas canvas(4, 4);
     const uint32_t colour = 0xFF80FF00;  // red 128, green 255, blue 0
@@ -357,7 +357,7 @@ TEST(RasterTexture, NearestAndBilinearMagnification) {
     const uint16_t texels[4] = {0x8000, 0x8000, 0xFFFF, 0xFFFF};
     TextureImage image{texels, 2, 0, false, false};
     auto row = [&](bool bilinear) {
-        Settings s = Plain();
+        RenderState s = Plain();
         s.texture = &image;
         s.bilinearMag = bilinear;
         Canvas canvas(16, 2);
@@ -381,7 +381,7 @@ TEST(RasterTexture, PerspectiveCorrectCoordinates) {
     for (int i = 0; i < 16; ++i) texels[i] = uint16_t(0x8000 | (i << 10));
     TextureImage image{texels, 4, 0, false, false};
     for (bool perspective : {true, false}) {
-        Settings s = Plain();
+        RenderState s = Plain();
         s.texture = &image;
         s.perspective = perspective;
         Canvas canvas(64, 2);
