@@ -70,7 +70,7 @@ int64_t CoveredPixels(const std::vector<SceneTriangle>& scene) {
     target.colourPitch = 640 * 2;
     target.width = target.clipRight = 640;
     target.height = target.clipBottom = 480;
-    host::raster::Settings flat;
+    host::raster::RenderState flat;
     flat.zEnable = false;
     int64_t covered = 0;
     for (const SceneTriangle& t : scene) {

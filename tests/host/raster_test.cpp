@@ -462,7 +462,7 @@ enum { ALPHA_TEX, KEYED_TEX, KEYED_ALPHA_TEX, PLAIN_TEX, TEXEL_TEX, PAGE_TEX, NO
 // One golden frame: its target and the settings of its passes (triangle i is drawn with pass
 // i modulo their number, each with the texture its pass names).
 struct GoldenPass {
-    Settings settings;
+    RenderState settings;
     int texture;
 };
 struct GoldenFrame {
@@ -550,17 +550,17 @@ uint64_t DrawGoldenFrame(const GoldenFrame& frame, const GoldenTextures& texture
 }
 
 std::vector<GoldenFrame> GoldenFrames() {
-    using namespace host::raster;
+    using namespace host;
     auto with = [](auto change) {
-        Settings s;
+        RenderState s;
         change(s);
         return s;
     };
-    const Settings game = with([](Settings& s) {
+    const RenderState game = with([](RenderState& s) {
         s.alphaTest = true;
         s.alphaRef = 120;
     });
-    Settings bilinear = game;
+    RenderState bilinear = game;
     bilinear.bilinearMag = bilinear.bilinearMin = true;
     std::vector<GoldenFrame> frames;
     frames.push_back({"the game's textures: nearest, Gouraud, perspective, z less, alpha test",
@@ -576,20 +576,20 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     frames.push_back({"keyed, flat, no z writes",
-                      {{with([](Settings& s) {
+                      {{with([](RenderState& s) {
                             s.gouraud = false;
                             s.zWrite = false;
                         }),
                         KEYED_TEX},
-                       {with([](Settings& s) { s.gouraud = false; }), KEYED_ALPHA_TEX}},
+                       {with([](RenderState& s) { s.gouraud = false; }), KEYED_ALPHA_TEX}},
                       false,
                       false,
                       false,
                       false});
     frames.push_back({"keyed, bilinear magnified and nearest minified, and the other way",
-                      {{with([](Settings& s) { s.bilinearMag = true; }), KEYED_TEX},
-                       {with([](Settings& s) { s.bilinearMin = true; }), KEYED_TEX},
-                       {with([](Settings& s) {
+                      {{with([](RenderState& s) { s.bilinearMag = true; }), KEYED_TEX},
+                       {with([](RenderState& s) { s.bilinearMin = true; }), KEYED_TEX},
+                       {with([](RenderState& s) {
                             s.bilinearMag = s.bilinearMin = true;
                             s.alphaTest = true;
                             s.alphaRef = 120;
@@ -604,7 +604,7 @@ std::vector<GoldenFrame> GoldenFrames() {
     GoldenFrame alpha{
         "every alpha function on vertex, texel and filtered alpha", {}, false, false, false, false};
     for (uint32_t func = CMP_NEVER; func <= CMP_ALWAYS; ++func) {
-        depth.passes.push_back({with([&](Settings& s) {
+        depth.passes.push_back({with([&](RenderState& s) {
                                     s.zFunc = func;
                                     s.zWrite = func & 1;
                                     s.blend = func & 4;
@@ -613,7 +613,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                                 }),
                                 func & 2 ? PLAIN_TEX : NO_TEX});
         for (int texture : {NO_TEX, PLAIN_TEX, ALPHA_TEX}) {
-            alpha.passes.push_back({with([&](Settings& s) {
+            alpha.passes.push_back({with([&](RenderState& s) {
                                         s.alphaTest = true;
                                         s.alphaFunc = func;
                                         s.alphaRef = (func * 37) & 255;
@@ -625,7 +625,7 @@ std::vector<GoldenFrame> GoldenFrames() {
     frames.push_back(depth);
     frames.push_back(alpha);
     auto blend = [&](uint32_t src, uint32_t dest, bool filter) {
-        return with([&](Settings& s) {
+        return with([&](RenderState& s) {
             s.blend = true;
             s.srcBlend = src;
             s.destBlend = dest;
@@ -645,7 +645,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     auto stipple = [&](bool filter, bool blended) {
-        return with([&](Settings& s) {
+        return with([&](RenderState& s) {
             s.stippledAlpha = true;
             s.blend = blended;
             s.srcBlend = BLEND_SRCALPHA;
@@ -664,7 +664,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     auto affine = [&](bool filter, bool shaded) {
-        return with([&](Settings& s) {
+        return with([&](RenderState& s) {
             s.perspective = false;
             s.gouraud = shaded;
             s.bilinearMag = s.bilinearMin = filter;
@@ -676,7 +676,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                        {affine(false, false), KEYED_TEX},
                        {affine(true, false), PAGE_TEX},
                        {affine(false, true), NO_TEX},
-                       {with([](Settings& s) {
+                       {with([](RenderState& s) {
                             s.perspective = false;
                             s.blend = true;
                             s.srcBlend = BLEND_SRCALPHA;
@@ -688,7 +688,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     auto cull = [&](uint32_t mode, bool filter) {
-        return with([&](Settings& s) {
+        return with([&](RenderState& s) {
             s.cull = mode;
             s.bilinearMag = s.bilinearMin = filter;
         });
@@ -704,8 +704,8 @@ std::vector<GoldenFrame> GoldenFrames() {
                       true,
                       false});
     frames.push_back({"depth test off over a z-buffer",
-                      {{with([](Settings& s) { s.zEnable = false; }), ALPHA_TEX},
-                       {with([](Settings& s) {
+                      {{with([](RenderState& s) { s.zEnable = false; }), ALPHA_TEX},
+                       {with([](RenderState& s) {
                             s.zEnable = false;
                             s.bilinearMag = true;
                         }),
