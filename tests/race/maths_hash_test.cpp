@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine3d/geometry.h"
-#include "engine3d/section_groups.h"
+#include "race/section_groups.h"
 #include "race/track_sections.h"
 #include "tools/track_writer.h"
 
