@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "tests/support/support.h"
 
