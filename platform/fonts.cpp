@@ -6,6 +6,7 @@
 
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
+#include "platform/prim_buffers.h"
 #include "platform/resource_set.h"
 #include "platform/spr_image.h"
 #include "platform/text_objects.h"
@@ -27,8 +28,7 @@ uint16_t FontPage = 0;
 
 namespace {
 
-constexpr uint32_t FONT_RECORD_BYTES =
-    (sizeof(Font) + 3) / 4 * 4 + FONT_CHARACTERS + 3 * FONT_GLYPH_TABLE;
+constexpr uint32_t FONT_RECORD_BYTES = sizeof(Font) + FONT_CHARACTERS + 3 * FONT_GLYPH_TABLE;
 constexpr int32_t FALLBACK_FIRST = 26;  // glyphs 26 to 51: the lower-case letters
 constexpr int32_t FALLBACK_LAST = 51;
 constexpr int32_t FALLBACK_CODE_SHIFT = 71;  // glyph 26 + 71 = character code 97, "a"
@@ -46,10 +46,10 @@ bool SameName(const char* stored, const char* name) {
 
 // A new font record with its four tables, all zero, from the pool.
 Font* NewFont(const char* name) {
-    uint8_t* block = AllocMemory(FONT_RECORD_BYTES);
+    uint8_t* block = AllocAlignedMemory(FONT_RECORD_BYTES);
     std::memset(block, 0, FONT_RECORD_BYTES);
     auto* font = reinterpret_cast<Font*>(block);
-    uint8_t* tables = block + (sizeof(Font) + 3) / 4 * 4;
+    uint8_t* tables = block + sizeof(Font);
     font->CharMap = tables;
     font->GlyphWidth = tables + FONT_CHARACTERS;
     font->GlyphU = font->GlyphWidth + FONT_GLYPH_TABLE;

@@ -155,9 +155,9 @@ void InitSprites(void (*loader)(), int32_t maxSprites, int32_t maxFrames) {
     MaxSprites = static_cast<int16_t>(maxSprites > 0 ? maxSprites : 0);
     MaxFrames = static_cast<int16_t>(maxFrames > 0 ? maxFrames : 0);
     SpriteNodes = reinterpret_cast<SpriteNode*>(
-        AllocMemory(static_cast<uint32_t>(MaxSprites * sizeof(SpriteNode))));
+        AllocAlignedMemory(static_cast<uint32_t>(MaxSprites * sizeof(SpriteNode))));
     FrameTable = reinterpret_cast<FramePiece**>(
-        AllocMemory(static_cast<uint32_t>(MaxFrames * sizeof(FramePiece*))));
+        AllocAlignedMemory(static_cast<uint32_t>(MaxFrames * sizeof(FramePiece*))));
     FrameCount = 0;
     CurrentFrame = nullptr;
     CurrentFrameIndex = -1;
@@ -276,7 +276,7 @@ LoadedSpriteFile* LoadSpriteFileEntry(const char* name) {
     uint8_t* data = LoadResource(TextureSet, entry, RES_POOL);
     if (data == nullptr) return nullptr;
     const uint32_t size = ResSize;
-    auto* file = reinterpret_cast<LoadedSpriteFile*>(AllocMemory(sizeof(LoadedSpriteFile)));
+    auto* file = reinterpret_cast<LoadedSpriteFile*>(AllocAlignedMemory(sizeof(LoadedSpriteFile)));
     *file = LoadedSpriteFile{data, nullptr, size};
     return file;
 }

@@ -129,7 +129,7 @@ int32_t AlignWidth(const StringNode* node) {
 void InitStrings(void (*loader)(), int32_t maxStrings) {
     MaxStrings = static_cast<int16_t>(maxStrings > 0 ? maxStrings : 0);
     StringNodes = reinterpret_cast<StringNode*>(
-        AllocMemory(static_cast<uint32_t>(MaxStrings * sizeof(StringNode))));
+        AllocAlignedMemory(static_cast<uint32_t>(MaxStrings * sizeof(StringNode))));
     if (loader != nullptr) loader();
     Ring().Link();
 }
