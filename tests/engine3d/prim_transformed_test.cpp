@@ -1,7 +1,7 @@
 // DrawPrimTransformed: a Prim's corners projected through the current matrix.
 #include "engine3d/prim_transformed.h"
 
-#include "engine3d/projection.h"
+#include "engine3d/geometry.h"
 
 #include <gtest/gtest.h>
 
