@@ -219,7 +219,7 @@ void RunControlLoop() {
 }
 
 void ShutDown() {
-    WriteSaveGames();
+    WriteSaveGamesAtShutDown();
     StopCDAudio();
     CloseCDAudio();
     ProgramHooks.StopVBL();
