@@ -47,6 +47,11 @@ WindowBackend& ActiveBackend() {
     return backend ? *backend : HeadlessBackend();
 }
 
+SdlParts& Sdl() {
+    static SdlParts parts{};
+    return parts;
+}
+
 void SetActiveBackend(WindowBackend& backend) {
     gBackend.store(&backend);
 }
@@ -94,7 +99,11 @@ bool Start(const Settings& settings) {
         return false;
     }
 
-    detail::WindowBackend& backend = headless ? detail::HeadlessBackend() : detail::SdlBackend();
+    if (!headless && !detail::Sdl().backend) {
+        std::fprintf(stderr, "kestrel: this program has no sdl back end\n");
+        return false;
+    }
+    detail::WindowBackend& backend = headless ? detail::HeadlessBackend() : *detail::Sdl().backend;
     if (!backend.Start()) return false;  // it said why
     detail::SetMainThread();
     detail::SetActiveBackend(backend);

@@ -200,7 +200,7 @@ bool DisplayAvailable() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-    return detail::SdlVideoWorks();
+    return detail::Sdl().videoWorks && detail::Sdl().videoWorks();
 }
 
 }  // namespace host

@@ -6,10 +6,10 @@
 
 #include "host/host.h"
 #include "host/window.h"
+#include "platform/control_words.h"
 #include "platform/debug.h"
-#include "platform/entry.h"
 #include "platform/execute_buffer.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 host::DisplayCard* DirectDrawObject = nullptr;
@@ -443,7 +443,7 @@ void InitGraphics() {
     ViewportScaleX = 1.0f;
     ViewportScaleY = 1.0f;
     ClipRect = {0.0f, 0.0f, 640.0f, 480.0f};
-    SetProjectionFromScreen(641.0f, 481.0f);
+    ProjectionHooks.FitToScreen(641.0f, 481.0f);
     ViewportWidth = 640;
     ViewportHeight = 480;
 }

@@ -142,6 +142,12 @@ TEST(TimerThreads, StartAndStopInQuickSuccession) {
         host::StopTimer(gBusyId.load());
     }
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    // On a loaded machine none of those short runs may have reached a tick: one more that
+    // waits for its first call shows the callbacks do run.
+    gBusyId.store(host::StartTimer(1, BusyCall, &calls));
+    const auto limit = Clock::now() + std::chrono::seconds(2);
+    while (calls.load() == 0 && Clock::now() < limit) std::this_thread::sleep_for(milliseconds(1));
+    host::StopTimer(gBusyId.load());
     EXPECT_GT(calls.load(), 0);
 }
 

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine3d/light_table.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 #include "tests/support/page_buffers.h"
 

@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "engine3d/engine_services.h"
 #include "engine3d/geometry.h"
 #include "engine3d/light_table.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 namespace testing_support {
@@ -43,6 +45,7 @@ std::vector<std::array<host::TLVertex, 3>> PageTriangleCorners(uint32_t page) {
 
 void DeviceTest::SetUp() {
     host::ResetDisplay();
+    InstallEngineProjection();
     SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
     InitGraphics();
     SetTexturePage(0);
@@ -58,6 +61,7 @@ void DeviceTest::TearDown() {
     DepthBias = 0.0f;
     CurrentTexturePage = 0;
     InitLightTable();
+    ProjectionHooks = NoProjectionHooks();
 }
 
 }  // namespace testing_support
