@@ -147,19 +147,29 @@ bool PlaceCounts(DataBlock file, const ChainLayout& layout, uint8_t* codes) {
     return true;
 }
 
-// Points every part's TextureOffset at its slice of `records`. False when a slice lies before
-// its part or 64 KB or more after it.
-bool PlaceTextureRecords(DataBlock file, const ChainLayout& layout, TextureRecord* records) {
+// A block of one texture record per polygon, every part's TextureOffset pointed at its slice;
+// nullptr with the reason when there is no room or a slice would lie before its part or 64 KB
+// or more after it.
+TextureRecord* TakeTextureRecords(DataBlock file, const ChainLayout& layout, const char*& why) {
+    auto* records = reinterpret_cast<TextureRecord*>(
+        TryAlloc(static_cast<uint32_t>(sizeof(TextureRecord)) * layout.polygons));
+    if (records == nullptr || reinterpret_cast<uintptr_t>(records) % alignof(TextureRecord) != 0) {
+        why = "no room for the texture records";
+        return nullptr;
+    }
     uint32_t first = 0;
     for (uint32_t i = 0; i < layout.count; ++i) {
         auto* part = reinterpret_cast<ModelHeader*>(file.Data + layout.parts[i].offset);
         const auto distance =
             reinterpret_cast<intptr_t>(records + first) - reinterpret_cast<intptr_t>(part);
-        if (distance < 0 || distance > 0xFFFF) return false;
+        if (distance < 0 || distance > 0xFFFF) {
+            why = "the texture records are out of reach";
+            return nullptr;
+        }
         part->TextureOffset = static_cast<uint16_t>(distance);
         first += static_cast<uint32_t>(layout.parts[i].polygons);
     }
-    return true;
+    return records;
 }
 
 ModelHeader* Refuse(const char* name, const char* why) {
@@ -408,14 +418,9 @@ ModelHeader* LoadModel(const char* name) {
     }
     // Without a TEXTURES block every polygon gets an empty record, so a textured drawer given
     // the model reads nothing it does not own.
-    auto* records = reinterpret_cast<TextureRecord*>(
-        TryAlloc(static_cast<uint32_t>(sizeof(TextureRecord)) * layout.polygons));
-    if (records == nullptr || reinterpret_cast<uintptr_t>(records) % alignof(TextureRecord) != 0) {
-        return Refuse(name, "no room for the texture records");
-    }
-    if (!PlaceTextureRecords(file, layout, records)) {
-        return Refuse(name, "the texture records are out of reach");
-    }
+    const char* why = nullptr;
+    TextureRecord* records = TakeTextureRecords(file, layout, why);
+    if (records == nullptr) return Refuse(name, why);
     for (uint32_t k = 0; k < layout.polygons; ++k) {
         if (texturesTag != nullptr) {
             MakeTextureRecord(textures.records + 10 * k, textures, records[k]);
@@ -472,14 +477,9 @@ ModelHeader* LoadModelFile(const char* name, int32_t sprite) {
     }
     if (c2max == c2min || c3max == c3min) return Refuse(name, "the model is flat: nothing to map");
 
-    auto* records = reinterpret_cast<TextureRecord*>(
-        TryAlloc(static_cast<uint32_t>(sizeof(TextureRecord)) * layout.polygons));
-    if (records == nullptr || reinterpret_cast<uintptr_t>(records) % alignof(TextureRecord) != 0) {
-        return Refuse(name, "no room for the texture records");
-    }
-    if (!PlaceTextureRecords(file, layout, records)) {
-        return Refuse(name, "the texture records are out of reach");
-    }
+    const char* why = nullptr;
+    TextureRecord* records = TakeTextureRecords(file, layout, why);
+    if (records == nullptr) return Refuse(name, why);
     const float uSpan = static_cast<float>(c3max - c3min),
                 vSpan = static_cast<float>(c2max - c2min);
     TextureRecord* record = records;
