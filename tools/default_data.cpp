@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/default_car.h"
+#include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
 
@@ -56,6 +57,18 @@ bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& writt
     }
     for (const char* name : {"CARMODS.PTH", "CARMODS.DAT", "CARS.PTH", "CARS.DAT"}) {
         Note(root / "INGAME" / name, written);
+    }
+
+    // The fonts of the race, the front end, the credits and the hiscores.
+    std::string fontError;
+    std::vector<std::string> fontSets;
+    if (!WriteDefaultFonts(outDir, &fontError, &fontSets)) {
+        error = "cannot write the fonts: " + fontError;
+        return false;
+    }
+    for (const std::string& pth : fontSets) {
+        Note(pth, written);
+        Note(pth.substr(0, pth.size() - 4) + ".DAT", written);
     }
     return true;
 }
