@@ -15,18 +15,11 @@ namespace {
 
 class ModelFramesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        std::string error;
-        ASSERT_TRUE(tools::WriteDefaultCarModels(data->path(), &error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(tools::WriteDefaultCarModels(data.path(), &error)) << error;
         host_ = std::make_unique<testing_support::HeadlessHost>(
-            testing_support::HeadlessSettings(data->path()));
+            testing_support::HeadlessSettings(data.path()));
     }
     void TearDown() override { host_.reset(); }
 
@@ -37,11 +30,9 @@ protected:
         return path;
     }
 
-    static testing_support::TempDir* data;
+    testing_support::TempDir data;
     std::unique_ptr<testing_support::HeadlessHost> host_;
 };
-
-testing_support::TempDir* ModelFramesTest::data = nullptr;
 
 struct Look {
     uint32_t car = 0;     // pixels off the background
