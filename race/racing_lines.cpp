@@ -369,6 +369,10 @@ void BuildLineLanes() {
     }
     const LineNode* n1 = RacingNode(SectionCount - 1);
     const LineNode* n0 = RacingNode(0);
+    if (n0 == nullptr || n1 == nullptr) {
+        LapLength = 0;
+        return;
+    }
     const int64_t along =
         ((int64_t{n0->X} - n1->X) * n1->DirX >> 12) + ((int64_t{n0->Z} - n1->Z) * n1->DirZ >> 12);
     LapLength = static_cast<int32_t>(n1->LapDistance + along);
@@ -410,6 +414,7 @@ void LinkPitLane() {
         PitLaneNodes[k].Prev = LinkOf(found);
     }
     LineNode* sectionZero = RacingNode(0);
+    if (sectionZero == nullptr) return;
     for (LineNode& box : PitBoxes)
         box.Prev = LinkOf(NearestSideNode(box, ScaledDistance(box, *sectionZero), sectionZero));
 }
