@@ -276,13 +276,10 @@ bool WriteDataSet(const std::string& outDir, const std::vector<DataProduct>& pro
         }
     }
 
-    // The files of products no longer listed.
+    // The files of products no longer listed (after a full run every listed one is in `now`).
     if (ok) {
         for (const auto& [name, made] : before) {
             if (now.count(name)) continue;
-            if (std::any_of(products.begin(), products.end(),
-                            [&](const DataProduct& p) { return name == p.name; }))
-                continue;
             for (const MadeFile& f : made.files)
                 if (!builder.Owned(f.path)) fs::remove(root / f.path, ec);
         }
