@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
 
@@ -27,6 +29,21 @@ bool WriteLanguage(const std::string& dataRoot, std::string* error) {
     if (WriteLangFile(dataRoot, "ENG")) return true;
     if (error) *error = "cannot write the language file under " + dataRoot;
     return false;
+}
+
+// The fonts of the race, the front end, the credits and the hiscores, drawn from the faces.
+bool WriteFonts(const std::string& dataRoot, std::string* error) {
+    return WriteDefaultFonts(dataRoot, error);
+}
+
+std::string FontFaces() {
+    std::string bytes;
+    for (const char* face : {DEJAVU_SANS, DEJAVU_SANS_BOLD}) {
+        std::ifstream in(face, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += '\0';
+    }
+    return bytes;
 }
 
 // --- The manifest: what each product made, under which key --------------------------------
@@ -231,6 +248,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"language", 1, WriteLanguage, nullptr},
         // The title picture and the seven loading pictures.
         {"pictures", 1, WriteDefaultPictures, nullptr},
+        {"fonts", 1, WriteFonts, FontFaces},
     };
     return products;
 }
