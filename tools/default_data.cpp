@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/default_car.h"
 #include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
@@ -249,6 +250,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         // The title picture and the seven loading pictures.
         {"pictures", 1, WriteDefaultPictures, nullptr},
         {"fonts", 1, WriteFonts, FontFaces},
+        // The car body and its livery.
+        {"cars", 1, WriteDefaultCarModels, nullptr},
     };
     return products;
 }
