@@ -91,7 +91,7 @@ struct Rows {
 template <class SpanFn>
 inline void WalkRows(const Rows& rows, SpanFn&& span) {
     Edge longEdge = rows.longEdge;
-    auto walk = [&](Edge shortEdge, int32_t from, int32_t to) {
+    auto walk = [&](Edge shortEdge, int32_t from, int32_t to) __attribute__((always_inline)) {
         Edge& left = rows.longIsLeft ? longEdge : shortEdge;
         Edge& right = rows.longIsLeft ? shortEdge : longEdge;
         for (int32_t y = from; y < to; ++y) {
