@@ -91,9 +91,14 @@ struct Rows {
 template <class SpanFn>
 inline void WalkRows(const Rows& rows, SpanFn&& span) {
     Edge longEdge = rows.longEdge;
-    auto walk = [&](Edge shortEdge, int32_t from, int32_t to) __attribute__((always_inline)) {
-        Edge& left = rows.longIsLeft ? longEdge : shortEdge;
-        Edge& right = rows.longIsLeft ? shortEdge : longEdge;
+    for (int half = 0; half < 2; ++half) {
+        const int32_t from = half == 0 ? rows.start : rows.lowerStart;
+        const int32_t to = half == 0 ? rows.upperEnd : rows.end;
+        if (from >= to) continue;
+        const Edge& shortEdge = half == 0 ? rows.upperEdge : rows.lowerEdge;
+        // The edges are stepped in locals of their own, so that they can stay in registers.
+        Edge left = rows.longIsLeft ? longEdge : shortEdge;
+        Edge right = rows.longIsLeft ? shortEdge : longEdge;
         for (int32_t y = from; y < to; ++y) {
             const int64_t xl = left.x > rows.clipLeft ? left.x : rows.clipLeft;
             const int64_t xr = right.x < rows.clipRight ? right.x : rows.clipRight;
@@ -101,9 +106,8 @@ inline void WalkRows(const Rows& rows, SpanFn&& span) {
             left.Step();
             right.Step();
         }
-    };
-    if (rows.start < rows.upperEnd) walk(rows.upperEdge, rows.start, rows.upperEnd);
-    if (rows.lowerStart < rows.end) walk(rows.lowerEdge, rows.lowerStart, rows.end);
+        longEdge = rows.longIsLeft ? left : right;
+    }
 }
 
 using SpanLoop = void (*)(const SpanState&, const Rows&);

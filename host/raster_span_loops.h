@@ -213,6 +213,7 @@ struct SpanBatch {
     uint32_t zValue[BATCH], zStep[BATCH];
     uint32_t value[4][BATCH], step[4][BATCH];  // red, green, blue, alpha
     float u0[BATCH], v0[BATCH], w0[BATCH];
+    uint32_t texelFirst[BATCH], texelLast[BATCH];  // about where its texels are, to prefetch
 };
 
 template <class V>
@@ -272,11 +273,28 @@ void SetUpBatch(const SpanState& s, SpanBatch& b, int32_t n) {
             step(shade, COLOUR_LO, COLOUR_HI, b.value[c], b.step[c]);
         }
         if constexpr (TEXTURED) {
-            StoreLanes32(b.u0 + k, (s.u.base + ex0 * s.u.dx) + ey * s.u.dy);
-            StoreLanes32(b.v0 + k, (s.v.base + ex0 * s.v.dx) + ey * s.v.dy);
+            const VF u0 = (s.u.base + ex0 * s.u.dx) + ey * s.u.dy;
+            const VF v0 = (s.v.base + ex0 * s.v.dx) + ey * s.v.dy;
+            StoreLanes32(b.u0 + k, u0);
+            StoreLanes32(b.v0 + k, v0);
+            VF tu0 = u0, tv0 = v0;
+            VF tu1 = u0 + (ex1 - ex0) * s.u.dx, tv1 = v0 + (ex1 - ex0) * s.v.dx;
             if constexpr (PERSPECTIVE) {
-                StoreLanes32(b.w0 + k, (s.w.base + ex0 * s.w.dx) + ey * s.w.dy);
+                const VF w0 = (s.w.base + ex0 * s.w.dx) + ey * s.w.dy;
+                StoreLanes32(b.w0 + k, w0);
+                const VF iw0 = 1.0f / w0, iw1 = 1.0f / (w0 + (ex1 - ex0) * s.w.dx);
+                tu0 *= iw0;
+                tv0 *= iw0;
+                tu1 *= iw1;
+                tv1 *= iw1;
             }
+            auto texel = [&](VF tu, VF tv) {
+                const VU iu = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & s.widthMask;
+                const VU iv = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & s.heightMask;
+                return iu | (iv << s.widthLog2);
+            };
+            StoreLanes32(b.texelFirst + k, texel(tu0, tv0));
+            StoreLanes32(b.texelLast + k, texel(tu1, tv1));
         }
     }
 }
@@ -322,6 +340,7 @@ void Triangle(const SpanState& s, const Rows& rows) {
     const VU iota = Iota();
     const uint16_t* const texels = s.texels;
     const VU key = Splat(s.keyValue);
+    const bool keyed = s.keyValue <= 0xFFFF;  // a texel value: the texture is keyed
     const VU widthMask = Splat(s.widthMask), heightMask = Splat(s.heightMask);
     const uint32_t widthLog2 = s.widthLog2;
     const VU dropTransparent = Splat(s.dropTransparent ? ~0u : 0u);
@@ -409,12 +428,15 @@ void Triangle(const SpanState& s, const Rows& rows) {
                     tu = tu * iw;
                     tv = tv * iw;
                 }
-                const VU nearU = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & widthMask;
-                const VU nearV = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & heightMask;
-                const VU nearIndex = nearU | (nearV << widthLog2);
+                // The texel under the sample point.
+                auto nearest = [&]() {
+                    const VU nearU = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & widthMask;
+                    const VU nearV = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & heightMask;
+                    return nearU | (nearV << widthLog2);
+                };
                 VU tr, tg, tb, ta;
                 if constexpr (!BILINEAR) {
-                    const VU centre = Gather(texels, nearIndex, mask);
+                    const VU centre = Gather(texels, nearest(), mask);
                     const VU opaque = AsU(AsI(centre) > 0x7FFF);
                     mask &=
                         ~(AsU(centre == key) | (opaque & dropOpaque) | (~opaque & dropTransparent));
@@ -432,21 +454,27 @@ void Triangle(const SpanState& s, const Rows& rows) {
                     VU t00, t01, t10, t11;
                     GatherPair(texels, r0, c0, c1, widthMask, mask, t00, t01);
                     GatherPair(texels, r1, c0, c1, widthMask, mask, t10, t11);
-                    // The texel under the sample point decides; it is nearly always one of the
-                    // four.
-                    const VU at00 = AsU(nearIndex == (r0 | c0)), at01 = AsU(nearIndex == (r0 | c1));
-                    const VU at10 = AsU(nearIndex == (r1 | c0)), at11 = AsU(nearIndex == (r1 | c1));
-                    VU centre = Select(at00, t00, Select(at01, t01, Select(at10, t10, t11)));
-                    const VU found = at00 | at01 | at10 | at11;
-                    if (AnyLane(~found & mask)) {
-                        centre = Select(found, centre, Gather(texels, nearIndex, ~found & mask));
+                    if (keyed) {
+                        // The texel under the sample point decides; it is nearly always one of
+                        // the four.
+                        const VU nearIndex = nearest();
+                        const VU at00 = AsU(nearIndex == (r0 | c0));
+                        const VU at01 = AsU(nearIndex == (r0 | c1));
+                        const VU at10 = AsU(nearIndex == (r1 | c0));
+                        const VU at11 = AsU(nearIndex == (r1 | c1));
+                        VU centre = Select(at00, t00, Select(at01, t01, Select(at10, t10, t11)));
+                        const VU found = at00 | at01 | at10 | at11;
+                        if (AnyLane(~found & mask)) {
+                            centre =
+                                Select(found, centre, Gather(texels, nearIndex, ~found & mask));
+                        }
+                        mask &= ~AsU(centre == key);
+                        // Keyed neighbours count with the centre's colour.
+                        t00 = Select(AsU(t00 == key), centre, t00);
+                        t01 = Select(AsU(t01 == key), centre, t01);
+                        t10 = Select(AsU(t10 == key), centre, t10);
+                        t11 = Select(AsU(t11 == key), centre, t11);
                     }
-                    mask &= ~AsU(centre == key);
-                    // Keyed neighbours count with the centre's colour.
-                    t00 = Select(AsU(t00 == key), centre, t00);
-                    t01 = Select(AsU(t01 == key), centre, t01);
-                    t10 = Select(AsU(t10 == key), centre, t10);
-                    t11 = Select(AsU(t11 == key), centre, t11);
                     // Red and blue in the halves of one word, green and alpha in another: a row's
                     // two texels weighted by 256 - wu and wu stay within 16 bits a channel.
                     auto redBlue = [](VU t) {
@@ -456,11 +484,13 @@ void Triangle(const SpanState& s, const Rows& rows) {
                     auto alphaGreen = [](VU t) {
                         return (AsU(AsI(t) > 0x7FFF) & 0x00FF0000) | Expand5((t >> 5) & 31);
                     };
-                    const VU left = 256 - wu;
-                    const VU topRB = redBlue(t00) * left + redBlue(t01) * wu;
-                    const VU botRB = redBlue(t10) * left + redBlue(t11) * wu;
-                    const VU topAG = alphaGreen(t00) * left + alphaGreen(t01) * wu;
-                    const VU botAG = alphaGreen(t10) * left + alphaGreen(t11) * wu;
+                    // (256 - wu) a + wu b = 256 a + wu (b - a): exact in wrapping 32-bit words, the
+                    // sums of both halves being at most 255 x 256.
+                    auto blendPair = [&](VU a, VU b) { return (a << 8) + wu * (b - a); };
+                    const VU topRB = blendPair(redBlue(t00), redBlue(t01));
+                    const VU botRB = blendPair(redBlue(t10), redBlue(t11));
+                    const VU topAG = blendPair(alphaGreen(t00), alphaGreen(t01));
+                    const VU botAG = blendPair(alphaGreen(t10), alphaGreen(t11));
                     // (256 - wv) top + wv bottom = 256 top + wv (bottom - top), over 65536.
                     auto blendRows = [&](VU top, VU bottom) {
                         return ((top << 8) + wv * (bottom - top)) >> 16;
@@ -517,7 +547,14 @@ void Triangle(const SpanState& s, const Rows& rows) {
     int32_t pending = 0;
     auto drawBatch = [&]() {
         SetUpBatch<DEPTH != DEPTH_NONE, TEXTURED, PERSPECTIVE, GENERAL>(s, batch, pending);
-        for (int32_t k = 0; k < pending; ++k) span(k);
+        for (int32_t k = 0; k < pending; ++k) {
+            if constexpr (TEXTURED) {  // the next span's texels, while this one is drawn
+                const int32_t next = k + 1 < pending ? k + 1 : k;
+                __builtin_prefetch(texels + batch.texelFirst[next]);
+                __builtin_prefetch(texels + batch.texelLast[next]);
+            }
+            span(k);
+        }
         pending = 0;
     };
     WalkRows(rows, [&](int32_t y, int32_t x0, int32_t x1) {
