@@ -9,8 +9,6 @@ typedef uint32_t VU __attribute__((vector_size(4 * LANES)));
 typedef int32_t VI __attribute__((vector_size(4 * LANES)));
 typedef float VF __attribute__((vector_size(4 * LANES)));
 typedef uint16_t VH __attribute__((vector_size(2 * LANES)));
-typedef float VF4 __attribute__((vector_size(16)));
-typedef int32_t VI4 __attribute__((vector_size(16)));
 
 constexpr float TEXEL_LIMIT = 4096.0f;  // a multiple of every texture size
 constexpr float COLOUR_LO = 1.0f / 64.0f, COLOUR_HI = 255.98f;
@@ -36,14 +34,6 @@ inline VI AsI(From v) {
 template <class From>
 inline VF AsF(From v) {
     return Bits<VF>(v);
-}
-template <class From>
-inline VI4 AsI4(From v) {
-    return Bits<VI4>(v);
-}
-template <class From>
-inline VF4 AsF4(From v) {
-    return Bits<VF4>(v);
 }
 
 inline VU Iota() {
@@ -84,17 +74,20 @@ inline VU Compare(const CompareMasks& f, VU left, VU right) {
     const VU lt = AsU(AsI(left) < AsI(right)), gt = AsU(AsI(left) > AsI(right));
     return (lt & f.less) | (gt & f.greater) | (~(lt | gt) & f.equal);
 }
-// max and min as the processor's: NaN becomes the lower limit, as the first rasterizer had it.
-inline VF LimitTexel(VF t) {
-    const VF lo = SplatF(-TEXEL_LIMIT), hi = SplatF(TEXEL_LIMIT);
+// x limited to lo .. hi by the processor's max and min: NaN becomes lo.
+inline VF Clamp(VF x, float lo, float hi) {
+    const VF l = SplatF(lo), h = SplatF(hi);
 #if defined(__AVX2__) && SPAN_LANES == 8
-    return AsF(_mm256_min_ps(_mm256_max_ps(Bits<__m256>(t), Bits<__m256>(lo)), Bits<__m256>(hi)));
+    return AsF(_mm256_min_ps(_mm256_max_ps(Bits<__m256>(x), Bits<__m256>(l)), Bits<__m256>(h)));
 #elif defined(__SSE2__) && SPAN_LANES == 4
-    return AsF(_mm_min_ps(_mm_max_ps(Bits<__m128>(t), Bits<__m128>(lo)), Bits<__m128>(hi)));
+    return AsF(_mm_min_ps(_mm_max_ps(Bits<__m128>(x), Bits<__m128>(l)), Bits<__m128>(h)));
 #else
-    t = SelectF(AsU(t > lo), t, lo);
-    return SelectF(AsU(t < hi), t, hi);
+    x = SelectF(AsU(x > l), x, l);
+    return SelectF(AsU(x < h), x, h);
 #endif
+}
+inline VF LimitTexel(VF t) {
+    return Clamp(t, -TEXEL_LIMIT, TEXEL_LIMIT);
 }
 inline VU ToU32(VF f) {  // truncation; every value here lies in 0 .. 2^31
     return AsU(__builtin_convertvector(f, VI));
@@ -232,17 +225,6 @@ inline VU WideToU32(VF x) {
     const VF big = SplatF(2147483648.0f), wrap = SplatF(4294967296.0f);
     const VF inRange = SelectF(AsU(x >= big), x - wrap, SelectF(AsU(x < -big), x + wrap, x));
     return AsU(__builtin_convertvector(inRange, VI));
-}
-inline VF Clamp(VF x, float lo, float hi) {  // NaN becomes lo
-    const VF l = SplatF(lo), h = SplatF(hi);
-#if defined(__AVX2__) && SPAN_LANES == 8
-    return AsF(_mm256_min_ps(_mm256_max_ps(Bits<__m256>(x), Bits<__m256>(l)), Bits<__m256>(h)));
-#elif defined(__SSE2__) && SPAN_LANES == 4
-    return AsF(_mm_min_ps(_mm_max_ps(Bits<__m128>(x), Bits<__m128>(l)), Bits<__m128>(h)));
-#else
-    x = SelectF(AsU(x > l), x, l);
-    return SelectF(AsU(x < h), x, h);
-#endif
 }
 
 // Each channel is evaluated at the span's first and last pixel centre, limited, and stepped
