@@ -110,9 +110,23 @@ public:
     void MixInto(int32_t* sums, uint32_t frames, uint32_t rate);
     void UpdateGains();
     uint32_t Frames() const { return bytes_ / format_.blockAlign; }
-    uint32_t PlayByte() const {
+    // The write cursor is where the output fetches next; the play cursor trails it by what the
+    // output has taken but not yet sounded (SOUND_WRITE_AHEAD_FRAMES once it runs).
+    uint32_t WriteByte() const {
         const uint32_t frames = Frames();
         return frames ? static_cast<uint32_t>((pos_ >> 16) % frames) * format_.blockAlign : 0;
+    }
+    uint32_t PlayByte() const {
+        const uint32_t frames = Frames();
+        if (frames == 0) return 0;
+        const uint64_t lag =
+            playing_ ? std::min<uint64_t>(fetched_ >> 16, SOUND_WRITE_AHEAD_FRAMES) : 0;
+        const uint64_t at = ((pos_ >> 16) % frames + frames - lag % frames) % frames;
+        return static_cast<uint32_t>(at) * format_.blockAlign;
+    }
+    void StopPlaying() {
+        playing_ = false;
+        fetched_ = 0;
     }
 
     uint32_t refs_ = 1;
@@ -124,7 +138,8 @@ public:
     std::shared_ptr<std::vector<uint8_t>> data_;
     bool hardware_ = false;
     bool playing_ = false, looping_ = false, lost_ = false;
-    uint64_t pos_ = 0;  // frame << 16 | fraction
+    uint64_t pos_ = 0;      // the next frame to fetch << 16 | fraction
+    uint64_t fetched_ = 0;  // frames << 16 fetched since Play
     int32_t volume_ = 0, pan_ = 0;
     uint32_t frequency_ = 0;  // 0: the format's rate
     int32_t gainLeft_ = GAIN_ONE, gainRight_ = GAIN_ONE;
@@ -353,12 +368,8 @@ SoundResult Buffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
         if (write) *write = 0;
         return SOUND_OK;
     }
-    const uint32_t p = PlayByte();
-    if (play) *play = p;
-    if (write) {
-        const uint64_t ahead = static_cast<uint64_t>(SOUND_WRITE_AHEAD_FRAMES) * format_.blockAlign;
-        *write = playing_ ? static_cast<uint32_t>((p + ahead) % bytes_) : p;
-    }
+    if (play) *play = PlayByte();
+    if (write) *write = WriteByte();
     return SOUND_OK;
 }
 
@@ -369,6 +380,7 @@ SoundResult Buffer::SetCurrentPosition(uint32_t play) {
     if (lost_) return SOUND_ERR_LOST;
     if (play >= bytes_) return SOUND_ERR_INVALID;
     pos_ = static_cast<uint64_t>(play / format_.blockAlign) << 16;
+    fetched_ = 0;
     return SOUND_OK;
 }
 
@@ -401,8 +413,7 @@ SoundResult Buffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t
         offset = 0;
         bytes = bytes_;
     } else if (flags & SOUND_LOCK_FROM_WRITE_CURSOR) {
-        const uint64_t ahead = static_cast<uint64_t>(SOUND_WRITE_AHEAD_FRAMES) * format_.blockAlign;
-        offset = playing_ ? static_cast<uint32_t>((PlayByte() + ahead) % bytes_) : PlayByte();
+        offset = WriteByte();
     }
     if (offset >= bytes_ || bytes == 0 || bytes > bytes_) return SOUND_ERR_INVALID;
     const uint32_t n1 = std::min(bytes, bytes_ - offset);
@@ -450,6 +461,7 @@ SoundResult Buffer::Play(uint32_t flags) {
     if (!device_) return SOUND_ERR_NO_DEVICE;
     if (primary_) return SOUND_OK;
     if (lost_) return SOUND_ERR_LOST;
+    if (!playing_) fetched_ = 0;
     playing_ = true;
     looping_ = (flags & SOUND_PLAY_LOOPING) != 0;
     return SOUND_OK;
@@ -460,7 +472,7 @@ SoundResult Buffer::Stop() {
     SoundResult failure;
     if (Failing(SoundCall::Stop, failure)) return failure;
     if (!device_) return SOUND_ERR_NO_DEVICE;
-    playing_ = false;
+    StopPlaying();
     return SOUND_OK;
 }
 
@@ -473,6 +485,7 @@ SoundResult Buffer::Restore() {
     lost_ = false;
     std::fill(data_->begin(), data_->end(), SilenceByte(format_));
     pos_ = 0;
+    fetched_ = 0;
     return SOUND_OK;
 }
 
@@ -552,7 +565,7 @@ void Buffer::UpdateGains() {
 void Buffer::MixInto(int32_t* sums, uint32_t frames, uint32_t rate) {
     const uint32_t count = Frames();
     if (count == 0 || rate == 0) {
-        playing_ = false;
+        StopPlaying();
         return;
     }
     const uint8_t* data = data_->data();
@@ -565,7 +578,7 @@ void Buffer::MixInto(int32_t* sums, uint32_t frames, uint32_t rate) {
     for (uint32_t i = 0; i < frames; ++i) {
         if (pos_ >= end) {
             if (!looping_) {
-                playing_ = false;
+                StopPlaying();
                 pos_ = 0;
                 return;
             }
@@ -583,9 +596,10 @@ void Buffer::MixInto(int32_t* sums, uint32_t frames, uint32_t rate) {
         sums[2 * i] += Scale(left, gainLeft_);
         sums[2 * i + 1] += Scale(right, gainRight_);
         pos_ += step;
+        if (fetched_ < (static_cast<uint64_t>(SOUND_WRITE_AHEAD_FRAMES) << 16)) fetched_ += step;
     }
     if (!looping_ && pos_ >= end) {
-        playing_ = false;
+        StopPlaying();
         pos_ = 0;
     }
 }
@@ -604,7 +618,7 @@ uint32_t Device::Release() {
     if (left == 0) {
         for (Buffer* buffer : buffers_) {
             buffer->device_ = nullptr;
-            buffer->playing_ = false;
+            buffer->StopPlaying();
         }
         if (primary_) primary_->device_ = nullptr;
         gDevices.erase(std::remove(gDevices.begin(), gDevices.end(), this), gDevices.end());
@@ -820,7 +834,7 @@ void LoseSoundBuffers() {
     for (Device* device : gDevices) {
         for (Buffer* buffer : device->buffers_) {
             buffer->lost_ = true;
-            buffer->playing_ = false;
+            buffer->StopPlaying();
         }
     }
 }

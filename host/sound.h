@@ -108,8 +108,9 @@ constexpr int32_t SOUND_PAN_LEFT = -10000, SOUND_PAN_RIGHT = 10000;
 // Frequencies of secondary buffers; 0 in SetFrequency means the buffer's own rate.
 constexpr uint32_t SOUND_FREQUENCY_MIN = 100, SOUND_FREQUENCY_MAX = 100000;
 
-// How far the write cursor runs ahead of the play cursor: the bytes behind it are already on
-// their way out and must not be written.
+// How far the write cursor runs ahead of the play cursor once a buffer plays: the output has
+// fetched the bytes behind the write cursor already, so writing there changes nothing now (they
+// sound as written when the cursor comes round again).
 constexpr uint32_t SOUND_WRITE_AHEAD_FRAMES = 256;
 
 class SoundObject {
@@ -128,7 +129,8 @@ public:
     // Primary buffer only: the output format. A format the device does not play is refused and
     // the format in force stays.
     virtual SoundResult SetFormat(const WaveFormat& format) = 0;
-    // Byte offsets of the play and write cursors (either pointer may be null).
+    // Byte offsets of the play and write cursors (either pointer may be null); together while the
+    // buffer is stopped.
     virtual SoundResult GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
     virtual SoundResult SetCurrentPosition(uint32_t play) = 0;
     virtual SoundResult GetStatus(uint32_t* status) = 0;

@@ -176,13 +176,18 @@ TEST_F(SoundTest, CursorsAdvanceWithTheOutputAndTheOutputPlaysTheRing) {
     EXPECT_EQ(play, 0u);
     EXPECT_EQ(write, 0u);  // stopped: both cursors together
     ASSERT_EQ(ring->Play(host::SOUND_PLAY_LOOPING), host::SOUND_OK);
-    host::headless::AdvanceSound(1000);
+    host::headless::AdvanceSound(100);  // the play cursor waits while the output fetches ahead
     ring->GetCurrentPosition(&play, &write);
-    EXPECT_EQ(play, 4000u);
-    EXPECT_EQ(write, (4000u + host::SOUND_WRITE_AHEAD_FRAMES * 4) % 4096);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 400u);
+    host::headless::AdvanceSound(900);
+    ring->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(write, 4000u);
+    EXPECT_EQ(play, 4000u - host::SOUND_WRITE_AHEAD_FRAMES * 4);
     host::headless::AdvanceSound(100);  // round the end of the ring
-    ring->GetCurrentPosition(&play, nullptr);
-    EXPECT_EQ(play, 76u * 4);
+    ring->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(write, 76u * 4);
+    EXPECT_EQ(play, (1100u - host::SOUND_WRITE_AHEAD_FRAMES) * 4);
     uint32_t status = 0;
     ring->GetStatus(&status);
     EXPECT_EQ(status, host::SOUND_STATUS_PLAYING | host::SOUND_STATUS_LOOPING);
