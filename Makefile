@@ -1,5 +1,6 @@
 # Kestrel: `make run` builds the game and its default data and starts it; `make test` builds
-# the sanitizer trees and runs every test. Both install what is missing on a Debian machine.
+# the sanitizer trees and a clang tree of the hash tests (the same bits under a second compiler)
+# and runs every test. Both install what is missing on a Debian machine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 BUILD ?= build
 MAKEFLAGS += --no-print-directory
@@ -23,8 +24,12 @@ test: deps
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
 	    -DKESTREL_THREADED_ONLY=ON -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/tsan -j $(JOBS)
+	cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+	    -DKESTREL_HASH_TESTS_ONLY=ON -DKESTREL_BENCH=OFF
+	cmake --build $(BUILD)/clang -j $(JOBS) --target kestrel_hash_tests
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
-	    -DKESTREL_TSAN_TREE=$(abspath $(BUILD)/tsan) -DKESTREL_BENCH=ON
+	    -DKESTREL_TSAN_TREE=$(abspath $(BUILD)/tsan) -DKESTREL_CLANG_TREE=$(abspath $(BUILD)/clang) \
+	    -DKESTREL_BENCH=ON
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 

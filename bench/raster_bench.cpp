@@ -1,7 +1,12 @@
 // The rasterizer's standard scene: 3,000 textured, Gouraud-shaded, z-buffered, perspective-correct
 // triangles with 30-pixel legs in random depth order (overdraw about 4), drawn into the 640 x 480
-// frame through the card's Execute, and the same scene through the game's emitters.
+// frame through the card's Execute with nearest and with bilinear filtering, and the same scene
+// through the game's emitters. Counters: frames per CPU-second, CPU nanoseconds per covered pixel
+// and, where the kernel lets us count them, CPU cycles per covered pixel.
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine3d/engine_services.h"
+#include "engine3d/geometry.h"
 #include "host/display.h"
+#include "host/raster.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
 #include "platform/polygon_backend.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 namespace {
@@ -55,6 +63,69 @@ std::vector<SceneTriangle> MakeScene() {
     return scene;
 }
 
+// Pixels the scene's triangles cover (every depth layer counted): each triangle drawn alone, flat
+// and untextured, into a scratch frame whose box around the triangle is then counted and cleared.
+int64_t CoveredPixels(const std::vector<SceneTriangle>& scene) {
+    std::vector<uint16_t> frame(640 * 480, 0);
+    host::raster::Target target;
+    target.colour = reinterpret_cast<uint8_t*>(frame.data());
+    target.colourPitch = 640 * 2;
+    target.width = target.clipRight = 640;
+    target.height = target.clipBottom = 480;
+    host::raster::RenderState flat;
+    flat.zEnable = false;
+    int64_t covered = 0;
+    for (const SceneTriangle& t : scene) {
+        host::raster::Vertex v[3];
+        float left = 640, top = 480, right = 0, bottom = 0;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = {t.v[k].sx, t.v[k].sy, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0};
+            left = std::min(left, v[k].x);
+            right = std::max(right, v[k].x);
+            top = std::min(top, v[k].y);
+            bottom = std::max(bottom, v[k].y);
+        }
+        host::raster::DrawTriangle(target, flat, v[0], v[1], v[2]);
+        const int x0 = std::max(0, static_cast<int>(left) - 1);
+        const int x1 = std::min(640, static_cast<int>(right) + 2);
+        const int y0 = std::max(0, static_cast<int>(top) - 1);
+        const int y1 = std::min(480, static_cast<int>(bottom) + 2);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                uint16_t& pixel = frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
+                covered += pixel != 0;
+                pixel = 0;
+            }
+        }
+    }
+    return covered;
+}
+
+// CPU cycles of this thread, where the kernel exposes the counter (often not in a virtual machine).
+class CycleCounter {
+public:
+    CycleCounter() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_CPU_CYCLES;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~CycleCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    CycleCounter(const CycleCounter&) = delete;
+    CycleCounter& operator=(const CycleCounter&) = delete;
+    bool Read(uint64_t& cycles) const {
+        return fd_ >= 0 && read(fd_, &cycles, sizeof cycles) == sizeof cycles;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // A 1-5-5-5 page: a pattern of coloured cells, one texel in 16 transparent.
 void FillPage(uint16_t* texels) {
     for (int y = 0; y < 256; ++y) {
@@ -69,6 +140,7 @@ void FillPage(uint16_t* texels) {
 // Brings the device up on the default card, with its pages.
 void StartDevice() {
     host::ResetDisplay();
+    InstallEngineProjection();
     SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
     InitGraphics();
     host::SurfaceDesc desc;
@@ -79,8 +151,8 @@ void StartDevice() {
 }
 
 // One execute buffer drawing `count` triangles of the scene on page 0 in the texture pages'
-// render state.
-host::ExecBuffer* MakeBuffer(const SceneTriangle* first, int count) {
+// render state, with the given texture filter.
+host::ExecBuffer* MakeBuffer(const SceneTriangle* first, int count, uint32_t filter) {
     const auto vertexBytes = static_cast<uint32_t>(count * 3 * sizeof(host::TLVertex));
     std::vector<uint8_t> stream;
     auto put = [&stream](const void* data, size_t size) {
@@ -96,8 +168,10 @@ host::ExecBuffer* MakeBuffer(const SceneTriangle* first, int count) {
                                         {host::RS_SHADEMODE, host::SHADE_GOURAUD},
                                         {host::RS_ALPHATESTENABLE, 1},
                                         {host::RS_BLENDENABLE, 0},
-                                        {host::RS_STIPPLEDALPHA, 0}};
-    const host::Instruction srHeader{host::OP_STATERENDER, 8, 5};
+                                        {host::RS_STIPPLEDALPHA, 0},
+                                        {host::RS_TEXTUREMAG, filter},
+                                        {host::RS_TEXTUREMIN, filter}};
+    const host::Instruction srHeader{host::OP_STATERENDER, 8, 7};
     put(&srHeader, 4);
     put(states, sizeof states);
     const host::Instruction triHeader{host::OP_TRIANGLE, 8, static_cast<uint16_t>(count)};
@@ -130,30 +204,47 @@ host::ExecBuffer* MakeBuffer(const SceneTriangle* first, int count) {
     return buffer;
 }
 
-// The scene in prepared buffers of state.range(0) triangles each: the card's work alone. With
-// 180 triangles a buffer the batches are those the emitters make.
-void BM_ExecuteScene(benchmark::State& state) {
+// The scene in prepared buffers of `batch` triangles each: the card's work alone.
+void ExecuteScene(benchmark::State& state, int batch, uint32_t filter) {
     StartDevice();
     const std::vector<SceneTriangle> scene = MakeScene();
-    const int batch = static_cast<int>(state.range(0));
     std::vector<host::ExecBuffer*> buffers;
     for (int first = 0; first < TRIANGLES; first += batch) {
-        buffers.push_back(
-            MakeBuffer(&scene[static_cast<size_t>(first)], std::min(batch, TRIANGLES - first)));
+        buffers.push_back(MakeBuffer(&scene[static_cast<size_t>(first)],
+                                     std::min(batch, TRIANGLES - first), filter));
     }
     const host::ClearRect all{0, 0, 640, 480};
+    const CycleCounter counter;
+    uint64_t cyclesBefore = 0, cyclesAfter = 0;
+    const bool cycles = counter.Read(cyclesBefore);
     for (auto _ : state) {
         D3DViewport->Clear(1, &all, host::CLEAR_TARGET | host::CLEAR_ZBUFFER);
         for (host::ExecBuffer* buffer : buffers) {
             D3DDevice->Execute(buffer, D3DViewport, host::EXECUTE_UNCLIPPED);
         }
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const double frames = static_cast<double>(state.iterations());
+    const double pixels = frames * static_cast<double>(CoveredPixels(scene));
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["ns/px"] = benchmark::Counter(
+        pixels * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (cycles && counter.Read(cyclesAfter)) {
+        state.counters["cycles/px"] = static_cast<double>(cyclesAfter - cyclesBefore) / pixels;
+    }
     for (host::ExecBuffer* buffer : buffers) buffer->Release();
     CloseGraphics();
 }
+
+// The whole scene in one buffer, and in the batches of 180 triangles the emitters make.
+void BM_ExecuteScene(benchmark::State& state) {
+    ExecuteScene(state, static_cast<int>(state.range(0)), host::FILTER_NEAREST);
+}
 BENCHMARK(BM_ExecuteScene)->Arg(TRIANGLES)->Arg(180)->Unit(benchmark::kMillisecond);
+
+void BM_ExecuteSceneBilinear(benchmark::State& state) {
+    ExecuteScene(state, static_cast<int>(state.range(0)), host::FILTER_LINEAR);
+}
+BENCHMARK(BM_ExecuteSceneBilinear)->Arg(TRIANGLES)->Unit(benchmark::kMillisecond);
 
 // The same scene as the 3-D engine hands it over: screen vertices through the back end into the
 // page's execute buffer (executed each time it fills), then the flush of all buffers. Against

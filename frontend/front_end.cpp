@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "engine3d/projection.h"
+#include "engine3d/geometry.h"
 #include "host/keyboard.h"
 #include "host/window.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/game_record.h"
 #include "platform/input_tick.h"
 #include "platform/memory_pool.h"

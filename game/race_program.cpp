@@ -2,7 +2,7 @@
 #include "game/race_program.h"
 
 #include "game/game_vars.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/memory_pool.h"
 
 uint32_t RunRace(GameRecord* record) {

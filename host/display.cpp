@@ -11,18 +11,6 @@
 #include "host/raster.h"
 
 namespace host {
-namespace {
-constexpr bool Same(uint32_t a, uint32_t b) {
-    return a == b;
-}
-}  // namespace
-
-static_assert(Same(CMPFUNC_LESS, raster::CMP_LESS) && Same(CMPFUNC_ALWAYS, raster::CMP_ALWAYS));
-static_assert(Same(BLENDFACTOR_ONE, raster::BLEND_ONE) &&
-              Same(BLENDFACTOR_SRCALPHA, raster::BLEND_SRCALPHA) &&
-              Same(BLENDFACTOR_INVSRCALPHA, raster::BLEND_INVSRCALPHA));
-static_assert(Same(CULLMODE_NONE, raster::CULL_NONE) && Same(CULLMODE_CCW, raster::CULL_CCW));
-
 PixelFormat Format565() {
     return {PF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0};
 }
@@ -391,11 +379,11 @@ public:
         states_[RS_TEXTUREMAPBLEND] = TBLEND_MODULATE;
         states_[RS_ZENABLE] = 1;
         states_[RS_ZWRITEENABLE] = 1;
-        states_[RS_ZFUNC] = CMPFUNC_LESSEQUAL;
-        states_[RS_ALPHAFUNC] = CMPFUNC_ALWAYS;
-        states_[RS_SRCBLEND] = BLENDFACTOR_ONE;
-        states_[RS_DESTBLEND] = BLENDFACTOR_ZERO;
-        states_[RS_CULLMODE] = CULLMODE_NONE;
+        states_[RS_ZFUNC] = CMP_LESSEQUAL;
+        states_[RS_ALPHAFUNC] = CMP_ALWAYS;
+        states_[RS_SRCBLEND] = BLEND_ONE;
+        states_[RS_DESTBLEND] = BLEND_ZERO;
+        states_[RS_CULLMODE] = CULL_NONE;
         states_[RS_FILLMODE] = FILL_SOLID;
     }
     ~DeviceImpl() override;
@@ -430,9 +418,9 @@ public:
 
 private:
     void ApplyState(uint32_t state, uint32_t value);
-    raster::Settings MakeSettings();
-    bool settingsDirty_ = true;
-    raster::Settings settings_{};
+    raster::RenderState MakeRenderState();
+    bool renderStateDirty_ = true;
+    raster::RenderState renderState_{};
 };
 
 class Card3DImpl final : public Object<Card3D> {
@@ -1062,12 +1050,12 @@ bool DeviceImpl::MakeTarget(const ViewportImpl* viewport, raster::Target& target
 void DeviceImpl::ApplyState(uint32_t state, uint32_t value) {
     if (state >= RS_COUNT) return;
     states_[state] = value;
-    settingsDirty_ = true;
+    renderStateDirty_ = true;
 }
 
-raster::Settings DeviceImpl::MakeSettings() {
+raster::RenderState DeviceImpl::MakeRenderState() {
     const AdapterDesc& adapter = card_->adapter_;
-    raster::Settings s;
+    raster::RenderState s;
     s.texture = nullptr;
     s.gouraud = states_[RS_SHADEMODE] != SHADE_FLAT;
     s.perspective = states_[RS_TEXTUREPERSPECTIVE] != 0;
@@ -1160,9 +1148,9 @@ DisplayResult DeviceImpl::Execute(ExecBuffer* buffer, Viewport* viewport, uint32
                         tri.v3 >= data.vertexCount) {
                         return D3DERR_EXECUTE_FAILED;
                     }
-                    if (settingsDirty_) {
-                        settings_ = MakeSettings();
-                        settingsDirty_ = false;
+                    if (renderStateDirty_) {
+                        renderState_ = MakeRenderState();
+                        renderStateDirty_ = false;
                     }
                     if (!bound || states_[RS_TEXTUREHANDLE] != boundHandle) {
                         bound = true;
@@ -1171,12 +1159,12 @@ DisplayResult DeviceImpl::Execute(ExecBuffer* buffer, Viewport* viewport, uint32
                         boundTexture =
                             found != card_->textures_.end() ? found->second->surface_ : nullptr;
                     }
-                    settings_.texture = boundTexture ? &boundTexture->Image() : nullptr;
+                    renderState_.texture = boundTexture ? &boundTexture->Image() : nullptr;
                     auto convert = [](const TLVertex& t) {
                         return raster::Vertex{t.sx, t.sy, t.sz, t.rhw, t.colour, t.tu, t.tv};
                     };
                     ++g.counters.triangles;
-                    raster::DrawTriangle(target, settings_, convert(vertices_[tri.v1]),
+                    raster::DrawTriangle(target, renderState_, convert(vertices_[tri.v1]),
                                          convert(vertices_[tri.v2]), convert(vertices_[tri.v3]));
                 }
                 break;

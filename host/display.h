@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/display_results.h"
+#include "host/render_values.h"
 #include "host/window.h"
 
 namespace host {
@@ -111,24 +112,7 @@ enum : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2 };
 enum : uint32_t { FILTER_NEAREST = 1, FILTER_LINEAR = 2 };
 enum : uint32_t { TBLEND_MODULATE = 2 };
 enum : uint32_t { FILL_SOLID = 3 };
-// Compare functions, blend factors and cull modes: the values of host/raster.h.
-enum : uint32_t {
-    CMPFUNC_NEVER = 1,
-    CMPFUNC_LESS,
-    CMPFUNC_EQUAL,
-    CMPFUNC_LESSEQUAL,
-    CMPFUNC_GREATER,
-    CMPFUNC_NOTEQUAL,
-    CMPFUNC_GREATEREQUAL,
-    CMPFUNC_ALWAYS,
-};
-enum : uint32_t {
-    BLENDFACTOR_ZERO = 1,
-    BLENDFACTOR_ONE = 2,
-    BLENDFACTOR_SRCALPHA = 5,
-    BLENDFACTOR_INVSRCALPHA = 6
-};
-enum : uint32_t { CULLMODE_NONE = 1, CULLMODE_CW = 2, CULLMODE_CCW = 3 };
+// Compare functions, blend factors and cull modes: see host/render_values.h.
 
 // ---------------------------------------------------------------------------------------------
 // Descriptions.

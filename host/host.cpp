@@ -24,13 +24,13 @@ namespace host {
 namespace {
 
 // A headless run that nothing would end closes its window after this much game time.
-constexpr uint64_t kIdleHeadlessCloseMs = 10000;
+constexpr uint64_t IDLE_HEADLESS_CLOSE_MS = 10000;
 
 Settings gSettings;
 bool gStarted = false;
 bool gIdleClose = false;  // this run got the automatic close
 std::atomic<bool> gDebugEcho{false};
-std::atomic<detail::Backend*> gBackend{nullptr};
+std::atomic<detail::WindowBackend*> gBackend{nullptr};
 
 std::mutex gMainThreadLock;
 std::thread::id gMainThread = std::this_thread::get_id();  // static initialisation: main
@@ -43,12 +43,17 @@ void* gSinkUser = nullptr;
 
 namespace detail {
 
-Backend& ActiveBackend() {
-    Backend* backend = gBackend.load();
+WindowBackend& ActiveBackend() {
+    WindowBackend* backend = gBackend.load();
     return backend ? *backend : HeadlessBackend();
 }
 
-void SetActiveBackend(Backend& backend) {
+SdlParts& Sdl() {
+    static SdlParts parts{};
+    return parts;
+}
+
+void SetActiveBackend(WindowBackend& backend) {
     gBackend.store(&backend);
 }
 
@@ -95,7 +100,11 @@ bool Start(const Settings& settings) {
         return false;
     }
 
-    detail::Backend& backend = headless ? detail::HeadlessBackend() : detail::SdlBackend();
+    if (!headless && !detail::Sdl().backend) {
+        std::fprintf(stderr, "kestrel: this program has no sdl back end\n");
+        return false;
+    }
+    detail::WindowBackend& backend = headless ? detail::HeadlessBackend() : *detail::Sdl().backend;
     if (!backend.Start()) return false;  // it said why
     detail::SetMainThread();
     detail::SetActiveBackend(backend);
@@ -113,7 +122,7 @@ bool Start(const Settings& settings) {
     if (s.quitAfterMs >= 0)
         events.push_back(
             {static_cast<uint64_t>(s.quitAfterMs), ScriptEvent::Kind::Close, nullptr, 0});
-    if (idleClose) events.push_back({kIdleHeadlessCloseMs, ScriptEvent::Kind::Close, nullptr, 0});
+    if (idleClose) events.push_back({IDLE_HEADLESS_CLOSE_MS, ScriptEvent::Kind::Close, nullptr, 0});
     // The quit-after close joins the script's events in time order (a stable sort keeps the
     // script's own order at equal times).
     std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) {

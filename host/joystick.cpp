@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "host/host.h"
-#include "host/sdl/sdl_joystick.h"
+#include "host/host_internal.h"
 
 namespace host {
 namespace {
@@ -31,13 +31,13 @@ JoystickReading CentredReading(const JoystickCaps& caps) {
 }  // namespace
 
 int JoystickCount() {
-    if (UseSdl()) return sdl::JoystickCount();
+    if (UseSdl()) return detail::Sdl().joystickCount();
     std::lock_guard<std::mutex> hold(gLock);
     return gScripted ? 1 : 0;
 }
 
 bool GetJoystickCaps(JoystickCaps& caps) {
-    if (UseSdl()) return sdl::JoystickCaps(caps);
+    if (UseSdl()) return detail::Sdl().joystickCaps(caps);
     std::lock_guard<std::mutex> hold(gLock);
     if (!gScripted) return false;
     caps = gCaps;
@@ -46,7 +46,7 @@ bool GetJoystickCaps(JoystickCaps& caps) {
 
 bool ReadJoystick(JoystickReading& reading) {
     if (gFailReads.load()) return false;
-    if (UseSdl()) return sdl::ReadJoystick(reading);
+    if (UseSdl()) return detail::Sdl().readJoystick(reading);
     std::lock_guard<std::mutex> hold(gLock);
     if (!gScripted) return false;
     reading = gReading;
@@ -54,7 +54,7 @@ bool ReadJoystick(JoystickReading& reading) {
 }
 
 void CloseJoystick() {
-    if (UseSdl()) sdl::CloseJoystick();
+    if (UseSdl()) detail::Sdl().closeJoystick();
 }
 
 JoystickCaps StandardJoystickCaps() {

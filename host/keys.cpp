@@ -11,7 +11,7 @@
 namespace host {
 namespace {
 
-constexpr KeyInfo kKeys[] = {
+constexpr KeyInfo KEYS[] = {
     // Letters (virtual key = the capital letter).
     {"A", 0x1E, 'A', SDL_SCANCODE_A},
     {"B", 0x30, 'B', SDL_SCANCODE_B},
@@ -123,14 +123,14 @@ constexpr KeyInfo kKeys[] = {
     {"Period", 0x34, VK_OEM_PERIOD, SDL_SCANCODE_PERIOD},
     {"Slash", 0x35, VK_OEM_2, SDL_SCANCODE_SLASH},
 };
-constexpr int kKeyCount = static_cast<int>(sizeof(kKeys) / sizeof(kKeys[0]));
+constexpr int KEY_COUNT = static_cast<int>(sizeof(KEYS) / sizeof(KEYS[0]));
 
 // Reverse look-ups, built once from the table.
 struct Indexes {
     std::array<const KeyInfo*, 256> byScanCode{};
     std::array<const KeyInfo*, SDL_NUM_SCANCODES> bySdl{};
     Indexes() {
-        for (const KeyInfo& key : kKeys) {
+        for (const KeyInfo& key : KEYS) {
             byScanCode[key.scanCode] = &key;
             if (key.sdlScancode > 0 && key.sdlScancode < SDL_NUM_SCANCODES)
                 bySdl[static_cast<size_t>(key.sdlScancode)] = &key;
@@ -146,7 +146,7 @@ const Indexes& GetIndexes() {
 }  // namespace
 
 const KeyInfo* FindKeyByName(std::string_view name) {
-    for (const KeyInfo& key : kKeys)
+    for (const KeyInfo& key : KEYS)
         if (detail::EqualNoCase(key.name, name)) return &key;
     return nullptr;
 }
@@ -161,8 +161,8 @@ const KeyInfo* FindKeyBySdlScancode(int sdlScancode) {
 }
 
 const KeyInfo* KeyTable(int* count) {
-    if (count) *count = kKeyCount;
-    return kKeys;
+    if (count) *count = KEY_COUNT;
+    return KEYS;
 }
 
 }  // namespace host

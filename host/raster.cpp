@@ -452,7 +452,7 @@ void FillRect(const Target& target, int32_t left, int32_t top, int32_t right, in
     }
 }
 
-void DrawTriangle(const Target& target, const Settings& settings, const Vertex& va,
+void DrawTriangle(const Target& target, const RenderState& settings, const Vertex& va,
                   const Vertex& vb, const Vertex& vc) {
     if (!target.colour) return;
     for (uint32_t bits : {target.layout.redBits, target.layout.greenBits, target.layout.blueBits}) {

@@ -6,11 +6,10 @@
 //   else. A triangle with a coordinate that is not finite or lies beyond +-16384 pixels, and a
 //   triangle of zero area, draws nothing.
 // - Pixel (px, py) is covered when its centre (px + 0.5, py + 0.5) lies inside the triangle. A
-// centre
-//   exactly on an edge is covered only when the edge is a left edge or a horizontal top edge
-//   (top-left rule). Two triangles sharing an edge therefore cover each pixel along it exactly
-//   once: no cracks and no double hits. Both windings are drawn unless culling says otherwise; a
-//   triangle is clockwise on the screen (y downwards) when (b - a) x (c - a) > 0.
+//   centre exactly on an edge is covered only when the edge is a left edge or a horizontal top
+//   edge (top-left rule). Two triangles sharing an edge therefore cover each pixel along it
+//   exactly once: no cracks and no double hits. Both windings are drawn unless culling says
+//   otherwise; a triangle is clockwise on the screen (y downwards) when (b - a) x (c - a) > 0.
 // - Only pixels inside the target's clip rectangle are touched.
 // - Attributes are planes through the three vertices. Texture coordinates (times rhw when
 //   perspective-correct) and rhw are evaluated at the first pixel centre of each span and stepped
@@ -39,6 +38,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "host/render_values.h"
 
 namespace host::raster {
 
@@ -71,21 +72,9 @@ struct TextureImage {
     bool hasAlpha = false;
 };
 
-// Compare functions, blend factors and cull modes (the card's render-state values).
-enum : uint32_t {
-    CMP_NEVER = 1,
-    CMP_LESS,
-    CMP_EQUAL,
-    CMP_LESSEQUAL,
-    CMP_GREATER,
-    CMP_NOTEQUAL,
-    CMP_GREATEREQUAL,
-    CMP_ALWAYS,
-};
-enum : uint32_t { BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6 };
-enum : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
-
-struct Settings {
+// How a triangle is drawn: the card's render state as the rasterizer reads it. Compare, blend
+// and cull values are those of host/render_values.h.
+struct RenderState {
     const TextureImage* texture = nullptr;  // nullptr: untextured
     bool gouraud = true;
     bool perspective = true;
@@ -109,8 +98,8 @@ struct Vertex {
 };
 
 // Draws one triangle by the rules above.
-void DrawTriangle(const Target& target, const Settings& settings, const Vertex& a, const Vertex& b,
-                  const Vertex& c);
+void DrawTriangle(const Target& target, const RenderState& settings, const Vertex& a,
+                  const Vertex& b, const Vertex& c);
 
 // Fills a rectangle (clipped to the target's clip rectangle) of the colour surface with a pixel
 // value and/or of the z-buffer with a depth value.

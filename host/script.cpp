@@ -67,7 +67,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 // The largest time a script may name: about 31 years, far beyond any run.
-constexpr uint64_t kMaxScriptTimeMs = 1000000000000ull;
+constexpr uint64_t MAX_SCRIPT_TIME_MS = 1000000000000ull;
 
 }  // namespace
 
@@ -92,7 +92,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         };
         uint64_t time = 0;
         const auto [ptr, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), time);
-        if (ec != std::errc() || ptr != w[0].data() + w[0].size() || time > kMaxScriptTimeMs)
+        if (ec != std::errc() || ptr != w[0].data() + w[0].size() || time > MAX_SCRIPT_TIME_MS)
             return fail(std::string("\"").append(w[0]).append("\" is not a time in milliseconds"));
         if (time < last)
             return fail("time " + std::to_string(time) + " is before the previous event's " +

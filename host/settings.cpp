@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 // Longest --quit-after accepted: about 31 years.
-constexpr int64_t kMaxQuitAfterMs = 1000000000000;
+constexpr int64_t MAX_QUIT_AFTER_MS = 1000000000000;
 
 bool ParseBool(std::string_view text, bool& value) {
     for (std::string_view yes : {"1", "true", "yes", "on"}) {
@@ -33,7 +33,7 @@ bool ParseMs(std::string_view text, int64_t& value) {
     int64_t v = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v < 0 ||
-        v > kMaxQuitAfterMs)
+        v > MAX_QUIT_AFTER_MS)
         return false;
     value = v;
     return true;
@@ -94,7 +94,7 @@ struct Option {
     bool takesValue;
 };
 
-constexpr Option kOptions[] = {
+constexpr Option OPTIONS[] = {
     {"data", "KESTREL_DATA", true},
     {"host", "KESTREL_HOST", true},
     {"dump-frames", "KESTREL_DUMP_FRAMES", true},
@@ -119,7 +119,7 @@ ParseResult ParseSettings(int argc, const char* const* argv, const EnvironmentLo
                           Settings& settings, std::string& error) {
     Settings s;
     s.endIdleHeadlessRun = true;
-    for (const Option& o : kOptions) {
+    for (const Option& o : OPTIONS) {
         const char* value = environment ? environment(o.env) : nullptr;
         if (value == nullptr) continue;
         if (!Apply(o.name, value, o.env, s, error)) return ParseResult::Error;
@@ -140,7 +140,7 @@ ParseResult ParseSettings(int argc, const char* const* argv, const EnvironmentLo
             inlineValue = true;
         }
         const Option* option = nullptr;
-        for (const Option& o : kOptions)
+        for (const Option& o : OPTIONS)
             if (o.name == name) option = &o;
         if (option == nullptr) {
             error = "unknown option \"" + std::string(arg) + "\"";
@@ -205,7 +205,7 @@ bool DisplayAvailable() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-    return detail::SdlVideoWorks();
+    return detail::Sdl().videoWorks && detail::Sdl().videoWorks();
 }
 
 }  // namespace host

@@ -66,7 +66,7 @@ std::atomic<int> gCursorCount{0};
 
 // Headless waits for posted messages in slices, so that waits with no limit still notice the
 // clock's listeners added meanwhile.
-constexpr uint32_t kWaitSliceMs = 100;
+constexpr uint32_t WAIT_SLICE_MS = 100;
 
 WindowProc CurrentProc() {
     std::lock_guard<std::mutex> lock(gLock);
@@ -219,10 +219,10 @@ void WaitMessage(uint32_t timeoutMs) {
                 continue;
             }
             // Nothing on the clock will post a message: only another thread can.
-            detail::WaitForPostedMessage(kWaitSliceMs);
+            detail::WaitForPostedMessage(WAIT_SLICE_MS);
             continue;
         }
-        uint64_t wake = now + kWaitSliceMs;
+        uint64_t wake = now + WAIT_SLICE_MS;
         if (limited) wake = std::min(wake, deadline);
         wake = std::min(wake, next);
         const auto ms = static_cast<uint32_t>(std::max<uint64_t>(wake - now, 1));

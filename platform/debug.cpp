@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 #include "host/window.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 
 void DebugPrint(const char* format, ...) {
     char buffer[128];

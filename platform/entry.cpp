@@ -7,10 +7,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine3d/projection.h"
-#include "frontend/front_end.h"
-#include "game/game_vars.h"
-#include "game/race_program.h"
 #include "host/files.h"
 #include "host/keys.h"
 #include "platform/debug.h"
@@ -23,16 +19,7 @@
 #include "platform/save_file.h"
 #include "platform/screen_picture.h"
 #include "platform/textures.h"
-#include "sound/cd_audio.h"
-#include "sound/sound_timer.h"
 
-std::atomic<int32_t> Quit{0};
-std::atomic<int32_t> NextRun{NEXT_RUN_NORMAL};
-std::atomic<int32_t> ProgramPhase{PHASE_STARTUP};
-std::atomic<int32_t> MenuInputMode{1};
-std::atomic<int32_t> AppActive{1};
-std::atomic<int32_t> VBLPaused{0};
-host::WindowHandle MainWindow = 0;
 host::HookHandle KeyboardHook = 0;
 int32_t CtrlDown = 0;
 int32_t IntroKeyPressed = 0;
@@ -60,19 +47,45 @@ void* AllocateZeroed(size_t bytes) {
 // Start-up progress for a status display; the game shows none.
 void StartupStatus(const char*) {}
 
-// Called once the record has its place in the main buffer; nothing to do.
-void RecordPlaced() {}
+// The stand-ins for the programs and services above this layer.
+uint32_t NoFrontEnd() {
+    Quit = 1;
+    return 0;
+}
+uint32_t NoRace(GameRecord*) {
+    return 0;
+}
+uint32_t NoProgram() {
+    return 0;
+}
+void Nothing() {}
+void NoProjection(float, float, float, float, float) {}
+void NoRecordUse(GameRecord*) {}
 
 }  // namespace
 
-ProgramHookTable DefaultProgramHooks() {
+ProgramHookTable PlatformProgramHooks() {
     return ProgramHookTable{
-        RunFrontEnd, RunRace, RunSequence,     ShowLoadingPicture, ResetMemoryPool,
-        TrapVBL,     StopVBL, StartSoundTimer, StopSoundTimer,     AllocateZeroed,
+        .RunFrontEnd = NoFrontEnd,
+        .RunRace = NoRace,
+        .RunSequence = NoProgram,
+        .ShowLoadingPicture = ShowLoadingPicture,
+        .ResetMemoryPool = ResetMemoryPool,
+        .TrapVBL = TrapVBL,
+        .StopVBL = StopVBL,
+        .StartSoundTimer = Nothing,
+        .StopSoundTimer = Nothing,
+        .AllocateMainBuffer = AllocateZeroed,
+        .OpenCDAudio = Nothing,
+        .StopCDAudio = Nothing,
+        .CloseCDAudio = Nothing,
+        .MusicNotify = Nothing,
+        .SetProjection = NoProjection,
+        .RecordPlaced = NoRecordUse,
     };
 }
 
-ProgramHookTable ProgramHooks = DefaultProgramHooks();
+ProgramHookTable ProgramHooks = PlatformProgramHooks();
 
 uint8_t ReadLanguageFile() {
     FILE* file = host::OpenGameFile("ingame\\lang.txt", "rt");
@@ -114,14 +127,13 @@ int CreateMainWindow(void* instance) {
 
     // The buffer is zero-filled: the record starts cleared but for these fields.
     Record = reinterpret_cast<GameRecord*>(MainBuffer + MAIN_BUFFER_RECORD_OFFSET);
-    GameVars.Record = Record;
     Record->RandomSeed = 12345;
     Record->LoadDefaults = 1;
-    RecordPlaced();
+    ProgramHooks.RecordPlaced(Record);
 
     InitDirectInput();
     StartupStatus("Initialising CD Audio System");
-    OpenCDAudio();
+    ProgramHooks.OpenCDAudio();
     LoadSaveGames();
     if (!CreateScreenPicture()) DebugPrint("Allocate Screen - NOOOOOO!");
     Record->Language = ReadLanguageFile();
@@ -129,7 +141,7 @@ int CreateMainWindow(void* instance) {
     host::ShowCursor(false);
     (void)instance;  // the host's hook belongs to the program's own thread
     KeyboardHook = host::SetKeyboardHook(KeyboardHookProc);
-    SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
+    ProgramHooks.SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
 
     if (!host::RegisterHotKey(MainWindow, HOTKEY_ALT_ESCAPE, host::MOD_ALT, host::VK_ESCAPE))
         DebugPrint("horror");
@@ -220,8 +232,8 @@ void RunControlLoop() {
 
 void ShutDown() {
     WriteSaveGames();
-    StopCDAudio();
-    CloseCDAudio();
+    ProgramHooks.StopCDAudio();
+    ProgramHooks.CloseCDAudio();
     ProgramHooks.StopVBL();
     ReleaseDirectInput();
     FreeScreenPicture();
@@ -263,7 +275,7 @@ intptr_t WndProc(host::WindowHandle, uint32_t message, uintptr_t wParam, intptr_
             if (ProgramPhase == PHASE_STARTUP) IntroKeyPressed = 1;
             return 0;
         case host::MM_MCINOTIFY:
-            if (wParam == host::MCI_NOTIFY_SUCCESSFUL) MusicNotifyCallback();
+            if (wParam == host::MCI_NOTIFY_SUCCESSFUL) ProgramHooks.MusicNotify();
             return 0;
         default:
             // Moving, the system menu, system keys and hot keys are swallowed; the host has

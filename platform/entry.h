@@ -1,17 +1,13 @@
 // Program entry, the main window, the control loop and the shut-down.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "host/window.h"
+#include "platform/control_words.h"
 
 struct GameRecord;
-
-// Next-step requests and program phases.
-enum : int32_t { NEXT_RUN_NORMAL = 0, NEXT_RUN_SEQUENCE = 1, NEXT_RUN_CREDITS = 3 };
-enum : int32_t { PHASE_STARTUP = 0, PHASE_FRONT_END = 1, PHASE_RACE = 2, PHASE_SEQUENCE = 3 };
 
 constexpr uint32_t MAIN_BUFFER_SIZE = 9440296;
 constexpr uint32_t MAIN_BUFFER_POOL_KB = 4096;
@@ -25,22 +21,14 @@ enum : int { HOTKEY_ALT_ESCAPE = 666, HOTKEY_ALT_TAB = 667, HOTKEY_CTRL_ESCAPE =
 constexpr uintptr_t KEY_FLAG_ALT_HELD = uintptr_t{1} << 29;
 constexpr uintptr_t KEY_FLAG_RELEASED = uintptr_t{1} << 31;
 
-// Global control words; the timer threads read some of them, so they are atomic.
-extern std::atomic<int32_t> Quit;
-extern std::atomic<int32_t> NextRun;
-extern std::atomic<int32_t> ProgramPhase;
-extern std::atomic<int32_t> MenuInputMode;
-extern std::atomic<int32_t> AppActive;
-extern std::atomic<int32_t> VBLPaused;
-
-extern host::WindowHandle MainWindow;
 extern host::HookHandle KeyboardHook;
 extern int32_t CtrlDown;
 extern int32_t IntroKeyPressed;
 extern uint8_t* MainBuffer;
 
-// The programs and timer services the control loop and the window procedure call, and the main
-// buffer's allocation. They start as the real ones; tests put recording stand-ins in their place.
+// The programs and services above this layer that the entry, the control loop and the window
+// procedure call, and the main buffer's allocation. The program puts the real ones in place
+// before the entry runs (DefaultProgramHooks in program/); tests put recording stand-ins there.
 struct ProgramHookTable {
     uint32_t (*RunFrontEnd)();
     uint32_t (*RunRace)(GameRecord* record);
@@ -52,11 +40,22 @@ struct ProgramHookTable {
     void (*StartSoundTimer)();
     void (*StopSoundTimer)();
     void* (*AllocateMainBuffer)(size_t bytes);
+    // CD music: opened at start-up, stopped and closed at shut-down; a track played to its end.
+    void (*OpenCDAudio)();
+    void (*StopCDAudio)();
+    void (*CloseCDAudio)();
+    void (*MusicNotify)();
+    // The start-up projection (width, height, far, distance, near).
+    void (*SetProjection)(float width, float height, float farZ, float distance, float nearZ);
+    // The record has its place in the main buffer.
+    void (*RecordPlaced)(GameRecord* record);
 };
 extern ProgramHookTable ProgramHooks;
 
-// The real programs and services, as ProgramHooks holds them at program start.
-ProgramHookTable DefaultProgramHooks();
+// The platform layer's own services with nothing above them: a front end that ends the program
+// at once, a race and a sequence that return, no sound timer, no music, no projection. The
+// table ProgramHooks holds until the program installs its own.
+ProgramHookTable PlatformProgramHooks();
 
 // The program entry: start-up, title, control loop, shut-down. Returns 0 after a normal run and
 // 1 when the start-up fails (no window, no main buffer).

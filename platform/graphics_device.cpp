@@ -6,10 +6,10 @@
 
 #include "host/host.h"
 #include "host/window.h"
+#include "platform/control_words.h"
 #include "platform/debug.h"
-#include "platform/entry.h"
 #include "platform/execute_buffer.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 host::DisplayCard* DirectDrawObject = nullptr;
@@ -349,20 +349,19 @@ void InitDirect3D() {
 void SetRenderEnvironment() {
     const host::StateRecord states[] = {
         {host::RS_ALPHAREF, 120},
-        {host::RS_ALPHAFUNC, host::CMPFUNC_GREATEREQUAL},
+        {host::RS_ALPHAFUNC, host::CMP_GREATEREQUAL},
         {host::RS_ALPHATESTENABLE, 0},
         {host::RS_ANTIALIAS, AntialiasMode},
-        {host::RS_CULLMODE, host::CULLMODE_NONE},
+        {host::RS_CULLMODE, host::CULL_NONE},
         {host::RS_TEXTUREPERSPECTIVE, PerspectiveCorrection},
         {host::RS_TEXTUREMAPBLEND, host::TBLEND_MODULATE},
         {host::RS_ZENABLE, 1},
         {host::RS_ZWRITEENABLE, 1},
-        {host::RS_ZFUNC, host::CMPFUNC_LESS},
+        {host::RS_ZFUNC, host::CMP_LESS},
         {host::RS_DITHERENABLE, DitherEnable},
         {host::RS_BLENDENABLE, AlphaBlendSupported},
-        {host::RS_SRCBLEND,
-         AlphaBlendSupported ? uint32_t{host::BLENDFACTOR_ONE} : host::BLENDFACTOR_SRCALPHA},
-        {host::RS_DESTBLEND, host::BLENDFACTOR_INVSRCALPHA},
+        {host::RS_SRCBLEND, AlphaBlendSupported ? uint32_t{host::BLEND_ONE} : host::BLEND_SRCALPHA},
+        {host::RS_DESTBLEND, host::BLEND_INVSRCALPHA},
         {host::RS_SPECULARENABLE, 0},
         {host::RS_FOGENABLE, FogEnable},
         {host::RS_FILLMODE, FillMode},
@@ -444,7 +443,7 @@ void InitGraphics() {
     ViewportScaleX = 1.0f;
     ViewportScaleY = 1.0f;
     ClipRect = {0.0f, 0.0f, 640.0f, 480.0f};
-    SetProjectionFromScreen(641.0f, 481.0f);
+    ProjectionHooks.FitToScreen(641.0f, 481.0f);
     ViewportWidth = 640;
     ViewportHeight = 480;
 }

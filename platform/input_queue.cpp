@@ -3,8 +3,8 @@
 #include "platform/input_queue.h"
 
 #include "host/clock.h"
+#include "platform/control_words.h"
 #include "platform/debug.h"
-#include "platform/entry.h"
 #include "platform/input_tick.h"
 #include "platform/link.h"
 #include "platform/replay.h"

@@ -8,7 +8,7 @@
 #include "platform/debug.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 
 uint32_t UntexturedTriangles = 0;
@@ -192,11 +192,11 @@ void DrawFoggedPolygon(const ScreenVertex* a, const ScreenVertex* b, const Scree
     int32_t level[4];
     for (int k = 0; k < 4; ++k) level[k] = static_cast<int32_t>((lights >> (8 * k)) & 0xFF);
     if (UseLightTable == 1) {
+        const float* const table = ProjectionHooks.LightTable();
         if (GouraudShading == 1) {
-            for (int32_t& l : level) l = LightLevel(LightTable[l]);
+            for (int32_t& l : level) l = LightLevel(table[l]);
         } else {
-            const float sum = LightTable[level[0]] + LightTable[level[1]] + LightTable[level[2]] +
-                              LightTable[level[3]];
+            const float sum = table[level[0]] + table[level[1]] + table[level[2]] + table[level[3]];
             const int32_t total =
                 !(sum > 0.0f) ? 0 : (sum < 4096.0f ? static_cast<int32_t>(sum) : 4096);
             level[0] = total / 4;

@@ -5,7 +5,7 @@
 
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 
 uint32_t CurrentTexturePage = 0;
 uint32_t SavedTexturePage = 0;
@@ -256,7 +256,7 @@ void SetViewportSize(int32_t width, int32_t height) {
     ViewportScaleX = static_cast<float>(width) * 0.0015625f;
     ViewportScaleY = static_cast<float>(height) / 480.0f;
     SetClipRect(0, 0, width, height);
-    SetProjectionFromScreen(static_cast<float>(width + 1), static_cast<float>(height + 1));
+    ProjectionHooks.FitToScreen(static_cast<float>(width + 1), static_cast<float>(height + 1));
     ViewportWidth = width;
     ViewportHeight = height;
 }

@@ -1,11 +1,49 @@
 #!/bin/sh
-# Keeps SDL, sockets and threads out of the game layers: only host/ may include them.
+# The layer check. Usage: check_layers.sh ROOT LAYER... (the layers lowest first)
+# - an include in a layer names only that layer or a lower one, or a header-only *_service.h
+#   that a higher layer publishes for the layers below it;
+# - no layer includes tools/, tests/ or bench/; the data builder in tools/ includes no program/;
+# - only host/ includes SDL, sockets, threads or the file system.
 root="$1"
+shift
+status=0
+
+bad=$(cd "$root" && for layer in "$@"; do [ -d "$layer" ] && echo "$layer"; done | \
+    xargs -r grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z0-9_]+/' \
+        --include='*.h' --include='*.cpp' | \
+    awk -v layers="$*" '
+        BEGIN { n = split(layers, order, " "); for (i = 1; i <= n; i++) rank[order[i]] = i }
+        {
+            split($0, at, ":"); from = at[1]; sub(/\/.*/, "", from)
+            target = $0; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+            to = target; sub(/\/.*/, "", to)
+            if (to == "tools" || to == "tests" || to == "bench") { print; next }
+            if (!(to in rank) || rank[to] <= rank[from]) next
+            if (target ~ /_service\.h$/) next
+            print
+        }')
+if [ -n "$bad" ]; then
+    echo "Includes that point up the layers ($*):"
+    echo "$bad"
+    status=1
+fi
+
+bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"program/' "$root/tools" 2>/dev/null)
+if [ -n "$bad" ]; then
+    echo "The data builder includes no program:"
+    echo "$bad"
+    status=1
+fi
+
+game_layers=""
+for layer in "$@"; do [ "$layer" != host ] && [ -d "$root/$layer" ] && game_layers="$game_layers $root/$layer"; done
 bad=$(grep -rnE '#\s*include\s*[<"](SDL|sys/socket|netinet/|arpa/|thread>|filesystem>)' \
-    "$root/platform" "$root/engine3d" "$root/race" "$root/game" "$root/sound" "$root/frontend" 2>/dev/null)
+    $game_layers 2>/dev/null)
 if [ -n "$bad" ]; then
     echo "Game layers must reach the system through host/ only:"
     echo "$bad"
-    exit 1
+    status=1
 fi
-echo "layering: clean"
+
+[ $status = 0 ] && echo "layering: clean ($*)"
+exit $status

@@ -12,8 +12,6 @@
 namespace tools {
 namespace {
 
-constexpr float WIDTH = static_cast<float>(PICTURE_WIDTH);
-constexpr float HEIGHT = static_cast<float>(PICTURE_HEIGHT);
 constexpr int SAMPLES = 3;  // samples per pixel along each axis
 
 struct Rgb {

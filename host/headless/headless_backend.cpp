@@ -13,7 +13,7 @@ std::vector<headless::MessageBoxRecord> gBoxes;
 std::atomic<bool> gFailWindow{false};
 std::atomic<bool> gFailHotKeys{false};
 
-class Headless final : public detail::Backend {
+class Headless final : public detail::WindowBackend {
 public:
     bool Start() override {
         headless::ClearMessageBoxes();
@@ -37,7 +37,7 @@ public:
 
 namespace detail {
 
-Backend& HeadlessBackend() {
+WindowBackend& HeadlessBackend() {
     static Headless backend;
     return backend;
 }

@@ -5,6 +5,7 @@
 
 #include "host/display.h"
 #include "host/host.h"
+#include "host/host_internal.h"
 
 namespace host {
 namespace {
@@ -21,7 +22,7 @@ FrameStore& Store() {
 }  // namespace
 
 void PresentDisplayFrame(const FrameView& view) {
-    if (CurrentBackend() == Backend::Sdl) sdl::ShowDisplayFrame(view);
+    if (CurrentBackend() == Backend::Sdl) detail::Sdl().showFrame(view);
 
     FrameStore& store = Store();
     DisplayFrame frame;

@@ -26,7 +26,7 @@ bool HaveDisplay() {
     return false;
 }
 
-class Sdl final : public detail::Backend {
+class Sdl final : public detail::WindowBackend {
 public:
     bool Start() override {
         // Without a display SDL falls back to an invisible off-screen driver; that is no window
@@ -204,7 +204,7 @@ Sdl& TheSdl() {
 
 namespace detail {
 
-Backend& SdlBackend() {
+WindowBackend& SdlBackend() {
     return TheSdl();
 }
 

@@ -5,6 +5,14 @@
 
 namespace host {
 
+namespace detail {
+class WindowBackend;
+// The sdl window back end, for InstallSdlBackend.
+WindowBackend& SdlBackend();
+// True when SDL video can be brought up (and is shut again).
+bool SdlVideoWorks();
+}  // namespace detail
+
 // The main window; nullptr when there is none (headless host, before CreateWindow, after Stop).
 SDL_Window* SdlWindow();
 

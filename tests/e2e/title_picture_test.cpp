@@ -11,7 +11,7 @@
 #include "host/clock.h"
 #include "host/display.h"
 #include "host/keyboard.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
 #include "platform/input.h"

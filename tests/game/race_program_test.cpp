@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/game_vars.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
 

@@ -289,7 +289,7 @@ TEST_F(DisplayTest, ExecuteDrawsAndClearTakesTheBackground) {
     rig.ClearAll();
     EXPECT_EQ(rig.BackPixel(100, 100), 0x001F);
     const Stream stream =
-        QuadStream({{RS_ZENABLE, 1}, {RS_ZFUNC, CMPFUNC_LESS}, {RS_SHADEMODE, SHADE_FLAT}});
+        QuadStream({{RS_ZENABLE, 1}, {RS_ZFUNC, CMP_LESS}, {RS_SHADEMODE, SHADE_FLAT}});
     EXPECT_EQ(RunStream(rig, QuadVertices(10, 10, 20, 20, 0xFFFF0000), stream), DD_OK);
     EXPECT_EQ(rig.BackPixel(15, 15), 0xF800);
     EXPECT_EQ(rig.BackPixel(20, 20), 0x001F);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using host::raster::Settings;
+using host::raster::RenderState;
 using host::raster::TextureImage;
 using host::raster::Vertex;
 
@@ -53,13 +53,13 @@ Vertex V(float x, float y, uint32_t colour = 0xFFFFFFFF, float u = 0, float v = 
     return Vertex{x, y, z, rhw, colour, u, v};
 }
 
-Settings Plain() {
-    Settings s;
+RenderState Plain() {
+    RenderState s;
     s.zEnable = false;
     return s;
 }
 
-void Quad(const Canvas& c, const Settings& s, const Vertex& a, const Vertex& b, const Vertex& d,
+void Quad(const Canvas& c, const RenderState& s, const Vertex& a, const Vertex& b, const Vertex& d,
           const Vertex& e) {  // corners in order around the quad
     host::raster::DrawTriangle(c.target, s, a, b, d);
     host::raster::DrawTriangle(c.target, s, a, d, e);
@@ -107,10 +107,10 @@ TEST(RasterCoverage, PixelCentresAndTopLeftRule) {
 // the rectangle is hit exactly once, whatever the slopes and windings of the shared edges.
 TEST(RasterCoverage, SharedEdgesHaveNoCracksAndNoDoubleHits) {
     Canvas canvas(64, 64);
-    Settings add = Plain();
+    RenderState add = Plain();
     add.blend = true;
-    add.srcBlend = host::raster::BLEND_ONE;
-    add.destBlend = host::raster::BLEND_ONE;
+    add.srcBlend = host::BLEND_ONE;
+    add.destBlend = host::BLEND_ONE;
     const uint32_t hitColour = 0xFF200000;  // red 0x20: 5-bit field 4 per hit
 
     constexpr int cells = 8;
@@ -181,7 +181,7 @@ TEST(RasterCoverage, ClipRectangleAndBadCoordinates) {
     odd.z = nan;
     odd.rhw = 0;
     odd.u = huge;
-    Settings textured = Plain();
+    RenderState textured = Plain();
     const uint16_t texel = 0xFFFF;
     TextureImage image{&texel, 0, 0, false, false};
     textured.texture = &image;
@@ -193,7 +193,7 @@ TEST(RasterTexture, ColourKeyLeavesTheBackground) {
     // 2 x 2 texels magnified onto 8 x 8 pixels; the top-right texel is keyed.
     const uint16_t texels[4] = {0xFC00, host::raster::TEXEL_KEY, 0x83E0, 0x801F};
     TextureImage image{texels, 1, 1, true, false};
-    Settings s = Plain();
+    RenderState s = Plain();
     s.texture = &image;
     Canvas canvas(8, 8);
     Quad(canvas, s, V(0, 0, 0xFFFFFFFF, 0, 0), V(8, 0, 0xFFFFFFFF, 1, 0), V(8, 8, 0xFFFFFFFF, 1, 1),
@@ -229,9 +229,9 @@ TEST(RasterTexture, AlphaTestGreaterOrEqual120) {
     };
     for (const Case& test : cases) {
         TextureImage image{&test.texel, 0, 0, false, test.texture == 1};
-        Settings s = Plain();
+        RenderState s = Plain();
         s.alphaTest = true;
-        s.alphaFunc = host::raster::CMP_GREATEREQUAL;
+        s.alphaFunc = host::CMP_GREATEREQUAL;
         s.alphaRef = 120;
         if (test.texture) s.texture = &image;
         Canvas canvas(4, 4);
@@ -256,10 +256,10 @@ TEST(RasterDepth, NearerWinsWhateverTheOrder) {
         {"depth 1.0 never passes against a cleared buffer", 1.0f, 1.0f, true, 0x0000},
     };
     for (const Case& test : cases) {
-        Settings s;
+        RenderState s;
         s.zEnable = true;
         s.zWrite = test.zWrite;
-        s.zFunc = host::raster::CMP_LESS;
+        s.zFunc = host::CMP_LESS;
         Canvas canvas(4, 4);
         auto draw = [&](float z, uint32_t colour) {
             Quad(canvas, s, V(0, 0, colour, 0, 0, z), V(4, 0, colour, 0, 0, z),
@@ -270,7 +270,7 @@ TEST(RasterDepth, NearerWinsWhateverTheOrder) {
         EXPECT_EQ(canvas.At(1, 1), test.expected) << test.name;
     }
     // The z-buffer holds floor(z x 65535).
-    Settings s;
+    RenderState s;
     Canvas canvas(4, 4);
     Quad(canvas, s, V(0, 0, 0xFFFFFFFF, 0, 0, 0.25f), V(4, 0, 0xFFFFFFFF, 0, 0, 0.25f),
          V(4, 4, 0xFFFFFFFF, 0, 0, 0.25f), V(0, 4, 0xFFFFFFFF, 0, 0, 0.25f));
@@ -288,15 +288,15 @@ TEST(RasterBlend, SourceAlphaAndOneOverInverseSourceAlpha) {
     //           blue 132 x 127 / 255 = 65.
     // ONE: red min(255, 200 + 132 x 127 / 255) = 255, green 100 + 64 = 164, blue 65.
     const Case cases[] = {
-        {host::raster::BLEND_SRCALPHA, uint16_t((166 >> 3) << 11 | (114 >> 2) << 5 | 65 >> 3)},
-        {host::raster::BLEND_ONE, uint16_t((255 >> 3) << 11 | (164 >> 2) << 5 | 65 >> 3)},
+        {host::BLEND_SRCALPHA, uint16_t((166 >> 3) << 11 | (114 >> 2) << 5 | 65 >> 3)},
+        {host::BLEND_ONE, uint16_t((255 >> 3) << 11 | (164 >> 2) << 5 | 65 >> 3)},
     };
     for (const Case& test : cases) {
-        Settings s = Plain();
+        RenderState s = Plain();
         s.gouraud = false;
         s.blend = true;
         s.srcBlend = test.srcFactor;
-        s.destBlend = host::raster::BLEND_INVSRCALPHA;
+        s.destBlend = host::BLEND_INVSRCALPHA;
         Canvas canvas(4, 4, background);
         const uint32_t colour = 0x80C86400;
         Quad(canvas, s, V(0, 0, colour), V(4, 0, colour), V(4, 4, colour), V(0, 4, colour));
@@ -305,7 +305,7 @@ TEST(RasterBlend, SourceAlphaAndOneOverInverseSourceAlpha) {
 }
 
 TEST(RasterBlend, StippledAlphaDrawsHalfTheBlockAtHalfAlpha) {
-    Settings s = Plain();
+    RenderState s = Plain();
     s.stippledAlpha = true;
     Canvas canvas(4, 4);
     const uint32_t colour = 0x80FFFFFF;
@@ -331,7 +331,7 @@ TEST(RasterShading, GouraudRampAndFlatFirstVertex) {
     EXPECT_EQ(canvas.Red(0, 0), 0u);
     EXPECT_EQ(canvas.Red(63, 1), 31u);
 
-    Settings flat = Plain();
+    RenderState flat = Plain();
     flat.gouraud = false;
     Canvas flatCanvas(8, 2);
     host::raster::DrawTriangle(flatCanvas.target, flat, V(0, 0, 0xFF00FF00), V(8, 0, 0xFFFF0000),
@@ -343,7 +343,7 @@ TEST(RasterShading, GouraudRampAndFlatFirstVertex) {
 TEST(RasterTexture, ModulateByVertexColour) {
     const uint16_t white = 0xFFFF;
     TextureImage image{&white, 0, 0, false, false};
-    Settings s = Plain();
+    RenderState s = Plain();
     s.texture = &image;
     Canvas canvas(4, 4);
     const uint32_t colour = 0xFF80FF00;  // red 128, green 255, blue 0
@@ -357,7 +357,7 @@ TEST(RasterTexture, NearestAndBilinearMagnification) {
     const uint16_t texels[4] = {0x8000, 0x8000, 0xFFFF, 0xFFFF};
     TextureImage image{texels, 2, 0, false, false};
     auto row = [&](bool bilinear) {
-        Settings s = Plain();
+        RenderState s = Plain();
         s.texture = &image;
         s.bilinearMag = bilinear;
         Canvas canvas(16, 2);
@@ -381,7 +381,7 @@ TEST(RasterTexture, PerspectiveCorrectCoordinates) {
     for (int i = 0; i < 16; ++i) texels[i] = uint16_t(0x8000 | (i << 10));
     TextureImage image{texels, 4, 0, false, false};
     for (bool perspective : {true, false}) {
-        Settings s = Plain();
+        RenderState s = Plain();
         s.texture = &image;
         s.perspective = perspective;
         Canvas canvas(64, 2);
@@ -417,3 +417,341 @@ TEST(RasterTarget, FiveFiveFiveLayoutAndFill) {
 }
 
 }  // namespace
+
+// --- Golden frames: every colour and depth value of frames that cover every render state ---
+
+// Random numbers the same in every build (the distributions of the standard library are not).
+struct Dice {
+    std::mt19937 random;
+    explicit Dice(uint32_t seed) : random(seed) {}
+    float Unit() { return float(random() >> 8) * (1.0f / 16777216.0f); }
+    float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+    uint32_t Below(uint32_t n) { return uint32_t(random()) % n; }
+};
+
+// Textures of several sizes: with alpha bits, keyed, keyed with alpha, plain (whose alpha bit is
+// noise the rasterizer must ignore), one texel, and a 256 x 256 page.
+struct GoldenTextures {
+    std::vector<uint16_t> texels[6];
+    TextureImage image[6];
+    GoldenTextures() {
+        const struct {
+            uint32_t widthLog2, heightLog2;
+            bool keyed, hasAlpha;
+        } kinds[6] = {{6, 5, false, true},  {5, 5, true, false},  {4, 4, true, true},
+                      {4, 6, false, false}, {0, 0, false, false}, {8, 8, false, true}};
+        Dice dice(99);
+        for (int k = 0; k < 6; ++k) {
+            std::vector<uint16_t>& t = texels[k];
+            t.resize(size_t(1) << (kinds[k].widthLog2 + kinds[k].heightLog2));
+            for (uint16_t& texel : t) {
+                texel = uint16_t(dice.random() & 0x7FFF);
+                const bool opaque =
+                    kinds[k].hasAlpha ? dice.Below(4) != 0 : kinds[k].keyed || (dice.random() & 1);
+                if (opaque) texel |= 0x8000;
+                if (kinds[k].keyed && dice.Below(6) == 0) texel = host::raster::TEXEL_KEY;
+                if (!kinds[k].keyed && k != 3 && texel == host::raster::TEXEL_KEY) texel ^= 1;
+            }
+            image[k] = {t.data(), kinds[k].widthLog2, kinds[k].heightLog2, kinds[k].keyed,
+                        kinds[k].hasAlpha};
+        }
+    }
+};
+enum { ALPHA_TEX, KEYED_TEX, KEYED_ALPHA_TEX, PLAIN_TEX, TEXEL_TEX, PAGE_TEX, NO_TEX };
+
+// One golden frame: its target and the settings of its passes (triangle i is drawn with pass
+// i modulo their number, each with the texture its pass names).
+struct GoldenPass {
+    RenderState settings;
+    int texture;
+};
+struct GoldenFrame {
+    const char* name;
+    std::vector<GoldenPass> passes;
+    bool fiveFiveFive = false, noDepth = false, clip = false, nonsense = false;
+};
+
+// A random scene of overlapping triangles of every size, in and beyond the target, magnified
+// and minified, some at shared depth levels (so that EQUAL finds equal depths).
+std::vector<Vertex> GoldenScene(bool nonsense) {
+    Dice dice(2024);
+    std::vector<Vertex> vertices;
+    for (int i = 0; i < 240; ++i) {
+        const float cx = dice.Range(-16, 112), cy = dice.Range(-16, 88);
+        const float size = dice.Below(24) == 0 ? dice.Range(40, 120) : dice.Range(0.3f, 30);
+        const float texelsPerPixel = dice.Range(0.2f, 3.0f) / 64.0f;
+        const float u0 = dice.Range(-3, 3), v0 = dice.Range(-3, 3);
+        const bool level = dice.Below(2) == 0;
+        const float levelZ = 0.25f * float(1 + dice.Below(3));
+        for (int k = 0; k < 3; ++k) {
+            Vertex v;
+            v.x = cx + dice.Range(-size, size);
+            v.y = cy + dice.Range(-size, size);
+            v.z = level ? levelZ : dice.Range(-0.1f, 1.1f);
+            v.rhw = 1.0f / dice.Range(1, 10);
+            v.colour = uint32_t(dice.random());
+            v.u = u0 + (v.x - cx) * texelsPerPixel;
+            v.v = v0 + (v.y - cy) * texelsPerPixel;
+            if (nonsense && dice.Below(8) == 0) {
+                const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 0.0f, -1.0f, 1e30f};
+                const float value = odd[dice.Below(6)];
+                switch (dice.Below(4)) {
+                    case 0:
+                        v.z = value;
+                        break;
+                    case 1:
+                        v.rhw = value;
+                        break;
+                    case 2:
+                        v.u = value;
+                        break;
+                    default:
+                        v.v = value;
+                        break;
+                }
+            }
+            vertices.push_back(v);
+        }
+    }
+    return vertices;
+}
+
+uint64_t Fnv(const std::vector<uint16_t>& values, uint64_t hash) {
+    for (uint16_t value : values) {
+        for (int byte = 0; byte < 2; ++byte) {
+            hash = (hash ^ ((value >> (8 * byte)) & 255)) * 0x100000001B3ull;
+        }
+    }
+    return hash;
+}
+
+// Draws a golden frame: a 96 x 72 target over a random background and part-filled z-buffer.
+uint64_t DrawGoldenFrame(const GoldenFrame& frame, const GoldenTextures& textures,
+                         const std::vector<Vertex>& scene) {
+    Canvas canvas(96, 72);
+    Dice dice(7);
+    for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
+    for (uint16_t& z : canvas.depth) z = dice.Below(3) == 0 ? uint16_t(dice.random()) : 0xFFFF;
+    if (frame.fiveFiveFive) canvas.target.layout = {10, 5, 5, 5, 0, 5};
+    if (frame.noDepth) canvas.target.depth = nullptr;
+    if (frame.clip) {
+        canvas.target.clipLeft = 9;
+        canvas.target.clipTop = 7;
+        canvas.target.clipRight = 81;
+        canvas.target.clipBottom = 60;
+    }
+    for (size_t i = 0; i + 2 < scene.size(); i += 3) {
+        GoldenPass pass = frame.passes[(i / 3) % frame.passes.size()];
+        if (pass.texture != NO_TEX) pass.settings.texture = &textures.image[pass.texture];
+        host::raster::DrawTriangle(canvas.target, pass.settings, scene[i], scene[i + 1],
+                                   scene[i + 2]);
+    }
+    return Fnv(canvas.depth, Fnv(canvas.colour, 0xCBF29CE484222325ull));
+}
+
+std::vector<GoldenFrame> GoldenFrames() {
+    using namespace host;
+    auto with = [](auto change) {
+        RenderState s;
+        change(s);
+        return s;
+    };
+    const RenderState game = with([](RenderState& s) {
+        s.alphaTest = true;
+        s.alphaRef = 120;
+    });
+    RenderState bilinear = game;
+    bilinear.bilinearMag = bilinear.bilinearMin = true;
+    std::vector<GoldenFrame> frames;
+    frames.push_back({"the game's textures: nearest, Gouraud, perspective, z less, alpha test",
+                      {{game, ALPHA_TEX}, {game, PAGE_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    frames.push_back({"the same, bilinear",
+                      {{bilinear, ALPHA_TEX}, {bilinear, PAGE_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    frames.push_back({"keyed, flat, no z writes",
+                      {{with([](RenderState& s) {
+                            s.gouraud = false;
+                            s.zWrite = false;
+                        }),
+                        KEYED_TEX},
+                       {with([](RenderState& s) { s.gouraud = false; }), KEYED_ALPHA_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    frames.push_back({"keyed, bilinear magnified and nearest minified, and the other way",
+                      {{with([](RenderState& s) { s.bilinearMag = true; }), KEYED_TEX},
+                       {with([](RenderState& s) { s.bilinearMin = true; }), KEYED_TEX},
+                       {with([](RenderState& s) {
+                            s.bilinearMag = s.bilinearMin = true;
+                            s.alphaTest = true;
+                            s.alphaRef = 120;
+                        }),
+                        KEYED_ALPHA_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    GoldenFrame depth{
+        "every depth function, with and without writes", {}, false, false, false, false};
+    GoldenFrame alpha{
+        "every alpha function on vertex, texel and filtered alpha", {}, false, false, false, false};
+    for (uint32_t func = CMP_NEVER; func <= CMP_ALWAYS; ++func) {
+        depth.passes.push_back({with([&](RenderState& s) {
+                                    s.zFunc = func;
+                                    s.zWrite = func & 1;
+                                    s.blend = func & 4;
+                                    s.srcBlend = BLEND_SRCALPHA;
+                                    s.destBlend = BLEND_INVSRCALPHA;
+                                }),
+                                func & 2 ? PLAIN_TEX : NO_TEX});
+        for (int texture : {NO_TEX, PLAIN_TEX, ALPHA_TEX}) {
+            alpha.passes.push_back({with([&](RenderState& s) {
+                                        s.alphaTest = true;
+                                        s.alphaFunc = func;
+                                        s.alphaRef = (func * 37) & 255;
+                                        s.bilinearMag = s.bilinearMin = func & 1;
+                                    }),
+                                    texture});
+        }
+    }
+    frames.push_back(depth);
+    frames.push_back(alpha);
+    auto blend = [&](uint32_t src, uint32_t dest, bool filter) {
+        return with([&](RenderState& s) {
+            s.blend = true;
+            s.srcBlend = src;
+            s.destBlend = dest;
+            s.bilinearMag = s.bilinearMin = filter;
+        });
+    };
+    frames.push_back({"blending: both of the game's, and the other factors",
+                      {{blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA, true), ALPHA_TEX},
+                       {blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA, false), NO_TEX},
+                       {blend(BLEND_ONE, BLEND_INVSRCALPHA, false), ALPHA_TEX},
+                       {blend(BLEND_ONE, BLEND_INVSRCALPHA, true), PLAIN_TEX},
+                       {blend(BLEND_ZERO, BLEND_ONE, false), KEYED_TEX},
+                       {blend(BLEND_INVSRCALPHA, BLEND_SRCALPHA, true), KEYED_ALPHA_TEX},
+                       {blend(3, 9, false), PLAIN_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    auto stipple = [&](bool filter, bool blended) {
+        return with([&](RenderState& s) {
+            s.stippledAlpha = true;
+            s.blend = blended;
+            s.srcBlend = BLEND_SRCALPHA;
+            s.destBlend = BLEND_INVSRCALPHA;
+            s.bilinearMag = s.bilinearMin = filter;
+        });
+    };
+    frames.push_back({"stippled alpha",
+                      {{stipple(false, false), NO_TEX},
+                       {stipple(false, false), ALPHA_TEX},
+                       {stipple(true, false), ALPHA_TEX},
+                       {stipple(false, false), PLAIN_TEX},
+                       {stipple(true, true), KEYED_ALPHA_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    auto affine = [&](bool filter, bool shaded) {
+        return with([&](RenderState& s) {
+            s.perspective = false;
+            s.gouraud = shaded;
+            s.bilinearMag = s.bilinearMin = filter;
+        });
+    };
+    frames.push_back({"affine, on a 5:5:5 target",
+                      {{affine(false, true), ALPHA_TEX},
+                       {affine(true, true), ALPHA_TEX},
+                       {affine(false, false), KEYED_TEX},
+                       {affine(true, false), PAGE_TEX},
+                       {affine(false, true), NO_TEX},
+                       {with([](RenderState& s) {
+                            s.perspective = false;
+                            s.blend = true;
+                            s.srcBlend = BLEND_SRCALPHA;
+                            s.destBlend = BLEND_INVSRCALPHA;
+                        }),
+                        ALPHA_TEX}},
+                      true,
+                      false,
+                      false,
+                      false});
+    auto cull = [&](uint32_t mode, bool filter) {
+        return with([&](RenderState& s) {
+            s.cull = mode;
+            s.bilinearMag = s.bilinearMin = filter;
+        });
+    };
+    frames.push_back({"no z-buffer, a clip rectangle and culling",
+                      {{cull(CULL_CW, false), ALPHA_TEX},
+                       {cull(CULL_CCW, true), PLAIN_TEX},
+                       {cull(CULL_NONE, false), NO_TEX},
+                       {blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA, true), ALPHA_TEX},
+                       {stipple(false, false), NO_TEX}},
+                      false,
+                      true,
+                      true,
+                      false});
+    frames.push_back({"depth test off over a z-buffer",
+                      {{with([](RenderState& s) { s.zEnable = false; }), ALPHA_TEX},
+                       {with([](RenderState& s) {
+                            s.zEnable = false;
+                            s.bilinearMag = true;
+                        }),
+                        KEYED_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    frames.push_back({"small and wrapped textures",
+                      {{game, TEXEL_TEX},
+                       {bilinear, TEXEL_TEX},
+                       {game, PLAIN_TEX},
+                       {bilinear, PLAIN_TEX},
+                       {bilinear, KEYED_ALPHA_TEX}},
+                      false,
+                      false,
+                      false,
+                      false});
+    frames.push_back({"nonsense depths, reciprocal w and texture coordinates",
+                      {{game, ALPHA_TEX},
+                       {bilinear, KEYED_TEX},
+                       {affine(true, true), PLAIN_TEX},
+                       {blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA, true), ALPHA_TEX}},
+                      false,
+                      false,
+                      false,
+                      true});
+    return frames;
+}
+
+// The hashes of the golden frames, in order, as the first rasterizer drew them.
+constexpr uint64_t GOLDEN_HASHES[] = {
+    0xe903f2dad1a8cb4d, 0xf035f060a19b7fc5, 0x28164fb19ddad3d2, 0x14a5c2e39927e584,
+    0x2103f87abcd4933e, 0x8838d9bedf7e7e44, 0x854d846a86cf4bf4, 0x96e9742a49d0393f,
+    0xf9419df1d6c19abf, 0x27808049ddb014a9, 0xfaa3bcc2d1049f6d, 0xd1b9627c5096e74c,
+    0xc9c0ebcd0ac3c4f8,
+};
+
+TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
+    const GoldenTextures textures;
+    const std::vector<Vertex> scene = GoldenScene(false), odd = GoldenScene(true);
+    const std::vector<GoldenFrame> frames = GoldenFrames();
+    ASSERT_EQ(frames.size(), std::size(GOLDEN_HASHES));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint64_t hash =
+            DrawGoldenFrame(frames[i], textures, frames[i].nonsense ? odd : scene);
+        EXPECT_EQ(hash, GOLDEN_HASHES[i]) << frames[i].name << std::hex << ": 0x" << hash;
+    }
+}

@@ -142,6 +142,12 @@ TEST(TimerThreads, StartAndStopInQuickSuccession) {
         host::StopTimer(gBusyId.load());
     }
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    // On a loaded machine none of those short runs may have reached a tick: one more that
+    // waits for its first call shows the callbacks do run.
+    gBusyId.store(host::StartTimer(1, BusyCall, &calls));
+    const auto limit = Clock::now() + std::chrono::seconds(2);
+    while (calls.load() == 0 && Clock::now() < limit) std::this_thread::sleep_for(milliseconds(1));
+    host::StopTimer(gBusyId.load());
     EXPECT_GT(calls.load(), 0);
 }
 
@@ -189,20 +195,20 @@ TEST(TimerThreads, MessagesPostedFromOtherThreads) {
     gPosted.clear();
     ASSERT_TRUE(host::RegisterWindowClass("Threads", KeepPosted));
     const host::WindowHandle window = host::CreateWindow("Threads", "t", 640, 480);
-    constexpr int kThreads = 4, kEach = 200;
+    constexpr int THREADS = 4, EACH = 200;
     std::vector<std::thread> posters;
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < THREADS; ++t)
         posters.emplace_back([=] {
-            for (int i = 0; i < kEach; ++i) host::PostMessage(window, host::MM_MCINOTIFY, t, i);
+            for (int i = 0; i < EACH; ++i) host::PostMessage(window, host::MM_MCINOTIFY, t, i);
         });
     const auto start = Clock::now();
-    while (gPosted.size() < kThreads * kEach && Clock::now() - start < std::chrono::seconds(3)) {
+    while (gPosted.size() < THREADS * EACH && Clock::now() - start < std::chrono::seconds(3)) {
         host::WaitMessage(100);
         host::PumpMessages();
     }
     for (auto& p : posters) p.join();
-    ASSERT_EQ(gPosted.size(), static_cast<size_t>(kThreads * kEach));
-    std::vector<int> last(kThreads, -1);
+    ASSERT_EQ(gPosted.size(), static_cast<size_t>(THREADS * EACH));
+    std::vector<int> last(THREADS, -1);
     for (const auto& [thread, i] : gPosted) {  // each thread's messages in its own order
         EXPECT_EQ(i, last[thread] + 1);
         last[thread] = i;

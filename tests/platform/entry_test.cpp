@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data_.path())));
         host::SetDebugSink(testing_support::CollectDebugText, &debug_);
 
-        ProgramHooks = DefaultProgramHooks();
+        ProgramHooks = PlatformProgramHooks();
         ProgramHooks.RunFrontEnd = RecordingFrontEnd;
         ProgramHooks.RunRace = RecordingRace;
         ProgramHooks.RunSequence = RecordingSequence;
@@ -133,7 +133,7 @@ protected:
     }
 
     void TearDown() override {
-        ProgramHooks = DefaultProgramHooks();
+        ProgramHooks = PlatformProgramHooks();
         host::headless::FailWindowCreation(false);
         host::headless::FailHotKeys(false);
         host::SetDebugSink(nullptr, nullptr);

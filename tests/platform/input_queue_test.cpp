@@ -15,7 +15,7 @@
 #include "host/joystick.h"
 #include "host/keyboard.h"
 #include "host/timer.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/input.h"
 #include "platform/input_tick.h"
 #include "platform/key_presets.h"

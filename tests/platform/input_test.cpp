@@ -10,7 +10,7 @@
 #include "host/host.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/key_presets.h"

@@ -8,7 +8,7 @@
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/timer.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"

@@ -8,35 +8,26 @@
 #include <cstring>
 #include <vector>
 
+#include "engine3d/light_table.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/graphics_engine.h"
+#include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
+#include "tests/support/page_buffers.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-class PolygonBackendTest : public ::testing::Test {
+class PolygonBackendTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
-        host::ResetDisplay();
-        SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);  // the start-up projection
-        InitGraphics();
-        SetTexturePage(0);
+        DeviceTest::SetUp();
         executesBefore = host::GetDisplayCounters().executes;
     }
     void TearDown() override {
-        CloseGraphics();
-        host::ResetDisplay();
-        UntexturedTriangles = 0;
-        GouraudShading = 1;
-        UseLightTable = 0;
-        TriangleColour = 0;
-        DepthBias = 0.0f;
-        CurrentTexturePage = 0;
         LockedSurface = nullptr;
-        for (int i = 0; i < 256; ++i) LightTable[i] = static_cast<float>(i);
+        DeviceTest::TearDown();
     }
     uint64_t Executes() const { return host::GetDisplayCounters().executes - executesBefore; }
     uint64_t executesBefore = 0;
@@ -55,14 +46,10 @@ ScreenVertex S(float x, float y, float light = 128.0f, float scale = 1.0f, float
 }
 
 std::vector<host::TLVertex> Vertices(uint32_t n) {
-    std::vector<host::TLVertex> v(*ExecuteBuffer.VertexCount[n]);
-    std::memcpy(v.data(), ExecuteBuffer.VertexBase[n], v.size() * 32);
-    return v;
+    return testing_support::PageVertices(n);
 }
 std::vector<host::TriangleRecord> Triangles(uint32_t n) {
-    std::vector<host::TriangleRecord> t(*ExecuteBuffer.TriangleCount[n]);
-    std::memcpy(t.data(), ExecuteBuffer.InstructionBase[n] + 68, t.size() * 8);
-    return t;
+    return testing_support::PageTriangles(n);
 }
 
 // A texture page of one colour, loaded through its surface.

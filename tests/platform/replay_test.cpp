@@ -13,7 +13,7 @@
 
 #include "host/host.h"
 #include "host/keyboard.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine3d/geometry.h"
-#include "engine3d/section_groups.h"
+#include "race/section_groups.h"
 #include "race/track_sections.h"
 #include "tools/track_writer.h"
 
@@ -42,7 +42,9 @@ private:
     uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
-// A small generator of test inputs (not the game's).
+// A small generator of test inputs (not the game's). Every draw is a statement or an element of
+// a braced list of its own: the compiler picks the order of a call's arguments, so two draws in
+// one argument list would give other inputs under another compiler.
 class Inputs {
 public:
     int32_t Next(int32_t lo, int32_t hi) {
@@ -63,7 +65,9 @@ uint64_t GeometryHash() {
         h.Add(FixedCos(a));
     }
     for (int i = 0; i < 2000; ++i) {
-        h.Add(FixedAtan2(in.Next(-4000000, 4000000), in.Next(-4000000, 4000000)));
+        const int32_t atanY = in.Next(-4000000, 4000000);
+        const int32_t atanX = in.Next(-4000000, 4000000);
+        h.Add(FixedAtan2(atanY, atanX));
         h.Add(ArcSin(in.Next(-4096, 4096)));
         const int32_t n = in.Next(-10, 2000000000);
         h.Add(IntSqrt(n));
@@ -90,9 +94,10 @@ uint64_t GeometryHash() {
         FixedRotation look;
         LookAtMatrix(look, forward, {0, 4096, 0});
         h.Add(look);
-        h.Add(Cross2D(static_cast<PackedPoint>(in.Next(0, INT32_MAX)),
-                      static_cast<PackedPoint>(in.Next(0, INT32_MAX)),
-                      static_cast<PackedPoint>(in.Next(0, INT32_MAX))));
+        const PackedPoint corners[3] = {static_cast<PackedPoint>(in.Next(0, INT32_MAX)),
+                                        static_cast<PackedPoint>(in.Next(0, INT32_MAX)),
+                                        static_cast<PackedPoint>(in.Next(0, INT32_MAX))};
+        h.Add(Cross2D(corners[0], corners[1], corners[2]));
     }
     SetProjection(641, 481, 20000, 320, 50);
     h.AddFloat(Projection.SideCosX);
@@ -102,8 +107,10 @@ uint64_t GeometryHash() {
     MatrixFromAngles(view, camera.M);
     camera.T = {1000, -200, 5000};
     for (int i = 0; i < 2000; ++i) {
-        h.Add(SphereVisible(in.Next(-30000, 30000), in.Next(-30000, 30000), in.Next(-30000, 30000),
-                            camera, in.Next(0, 3000)));
+        const LongVector centre{in.Next(-30000, 30000), in.Next(-30000, 30000),
+                                in.Next(-30000, 30000)};
+        const int32_t radius = in.Next(0, 3000);
+        h.Add(SphereVisible(centre.x, centre.y, centre.z, camera, radius));
         h.Add(CurrentMatrix.T);
     }
     return h.Value();
@@ -172,7 +179,7 @@ uint64_t SurfaceHash() {
 }
 
 TEST(MathsHash, GeometryGivesTheSameBitsInEveryBuild) {
-    EXPECT_EQ(GeometryHash(), 0xd9a1ab8df32a4b10ull) << std::hex << GeometryHash();
+    EXPECT_EQ(GeometryHash(), 0xfd29368c72bf028eull) << std::hex << GeometryHash();
 }
 
 TEST(MathsHash, TrackSurfaceGivesTheSameBitsInEveryBuild) {

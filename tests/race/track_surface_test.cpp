@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/section_groups.h"
+#include "race/section_groups.h"
 #include "race/track_sections.h"
 #include "tests/support/track.h"
 #include "tools/track_writer.h"

@@ -2,7 +2,7 @@
 #include "tests/support/input_state.h"
 
 #include "host/keyboard.h"
-#include "platform/entry.h"
+#include "platform/control_words.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"

@@ -1,11 +1,15 @@
-// The kestrel executable: reads the host settings, starts the back end and runs the game.
+// The kestrel executable: reads the host settings, starts the back end, wires the program's
+// layers together and runs the game.
 #include <cstdio>
 #include <string>
 
 #include "host/host.h"
+#include "host/sdl/sdl_install.h"
 #include "platform/entry.h"
+#include "program/program_hooks.h"
 
 int main(int argc, char** argv) {
+    host::InstallSdlBackend();
     host::Settings settings;
     std::string error;
     switch (host::ParseSettings(argc, argv, settings, error)) {
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
             break;
     }
     if (!host::Start(settings)) return 1;
+    InstallProgram();
     const int status = WinMain(nullptr, nullptr, "", 1);
     const std::string summary = host::RunSummary();
     host::Stop();

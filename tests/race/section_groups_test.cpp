@@ -1,5 +1,5 @@
 // Search groups of crossing track sections and the outline test behind them.
-#include "engine3d/section_groups.h"
+#include "race/section_groups.h"
 
 #include <gtest/gtest.h>
 

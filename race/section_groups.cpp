@@ -1,5 +1,5 @@
 // Search groups of crossing track sections, from their bounds and outlines.
-#include "engine3d/section_groups.h"
+#include "race/section_groups.h"
 
 #include <initializer_list>
 

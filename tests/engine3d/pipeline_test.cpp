@@ -1,0 +1,289 @@
+// The polygon pipeline: projection and clip codes, the two transforms, acceptance and rejection,
+// the far-and-screen clipper, the near clipper and the world polygon list's page changes.
+#include "engine3d/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine3d/geometry.h"
+#include "engine3d/light_table.h"
+#include "engine3d/uv_table.h"
+#include "platform/execute_buffer.h"
+#include "platform/graphics_device.h"
+#include "platform/triangle_emit.h"
+#include "tests/support/page_buffers.h"
+
+namespace {
+
+using testing_support::PageTriangleCorners;
+using testing_support::PageVertices;
+
+// The start-up projection: centre (320, 240), clip right 640 and bottom 480, distance 320,
+// near 50, far 20000.
+class PipelineTest : public testing_support::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        SetProjection(641.0f, 481.0f, 20000.0f, 320.0f, 50.0f);
+        FixedMatrix camera{};
+        for (int i = 0; i < 3; ++i) camera.M[i][i] = 4096;
+        SetMatrix(camera);  // camera space is model space
+        CurrentUVRecord = {};
+    }
+    void TearDown() override {
+        UVTable = nullptr;
+        DeviceTest::TearDown();
+    }
+    // Camera-space points straight into VertexBuffer[index].
+    static void Place(uint32_t index, float x, float y, float z) {
+        ScreenVertex& v = VertexBuffer[index];
+        v = ScreenVertex{};
+        v.X = x;
+        v.Y = y;
+        v.Code = DepthCode(z);
+        ProjectVertex(v);
+    }
+    static size_t Triangles(uint32_t page = 0) { return PageTriangleCorners(page).size(); }
+};
+
+ScreenVertex Camera(float x, float y, float z) {
+    ScreenVertex v{};
+    v.X = x;
+    v.Y = y;
+    v.Code = DepthCode(z);
+    return v;
+}
+
+TEST_F(PipelineTest, ProjectionAndClipCodes) {
+    struct Case {
+        const char* name;
+        float x, y, z;
+        uint32_t code;
+        float screenX;
+    };
+    const Case cases[] = {
+        {"exactly at the near limit", 10.0f, 0.0f, 50.0f, 0, 320.0f + 64.0f},
+        {"just nearer", 10.0f, 0.0f, 49.996f, CLIP_NEAR, 10.0f},
+        {"exactly at the far limit", 0.0f, 0.0f, 20000.0f, 0, 320.0f},
+        {"half a unit beyond it", 0.0f, 0.0f, 20000.5f, CLIP_FAR | CLIP_FAR_WHOLE, 320.0f},
+        {"x on the right clip edge", 320.0f, 0.0f, 320.0f, 0, 640.0f},
+        {"a 1/16 pixel further right", 320.0625f, 0.0f, 320.0f, CLIP_RIGHT, 640.0625f},
+        {"x on the left clip edge", -320.0f, 0.0f, 320.0f, 0, 0.0f},
+        {"left of it", -320.0625f, 0.0f, 320.0f, CLIP_LEFT, -0.0625f},
+        {"above", 0.0f, -241.0f, 320.0f, CLIP_ABOVE, 320.0f},
+        {"below and right", 400.0f, 241.0f, 320.0f, CLIP_BELOW | CLIP_RIGHT, 720.0f},
+        {"snapped to 1/16 pixel", 0.04f, 0.0f, 320.0f, 0, 320.0625f},
+        {"and down to it", 0.03f, 0.0f, 320.0f, 0, 320.0f},
+    };
+    for (const Case& test : cases) {
+        ScreenVertex v = Camera(test.x, test.y, test.z);
+        ProjectVertex(v);
+        EXPECT_EQ(v.Code, test.code) << test.name;
+        EXPECT_EQ(v.X, test.screenX) << test.name;
+        if (test.code == CLIP_NEAR) {
+            EXPECT_EQ(v.Depth, test.z) << test.name << ": the camera depth is kept";
+        } else {
+            EXPECT_EQ(v.Scale, 320.0f / test.z) << test.name;
+            EXPECT_EQ(v.ClipScale, v.Scale) << test.name;
+        }
+    }
+}
+
+TEST_F(PipelineTest, RotateThenTranslateAgainstTranslateThenRotate) {
+    // A quarter turn about y, translation (0, 0, 640). Vertices with 8-byte strides and junk
+    // between them.
+    FixedMatrix m{};
+    m.M[0][2] = -4096;
+    m.M[1][1] = 4096;
+    m.M[2][0] = 4096;
+    m.T = {0, 0, 640};
+    SetMatrix(m);
+    const int16_t vertices[2][4] = {{320, 0, 0, 0x7777}, {0, 40, -320, 0x7777}};
+
+    TransformBatch(vertices, 10, 2, 8);
+    // R v + T: (0, 0, 960) and (320, 40, 640).
+    EXPECT_EQ(VertexBuffer[10].X, 320.0f);
+    EXPECT_EQ(VertexBuffer[10].Scale, 320.0f / 960.0f);
+    EXPECT_EQ(VertexBuffer[11].X, 320.0f + 160.0f);
+    EXPECT_EQ(VertexBuffer[11].Y, 240.0f + 20.0f);
+
+    TransformBatchOffset(vertices, 10, 2, 8);
+    // R (v + T): (-640, 0, 320) and (0, 40, 0), the second one nearer than the near limit.
+    EXPECT_EQ(VertexBuffer[10].X, 320.0f - 640.0f);
+    EXPECT_EQ(VertexBuffer[10].Code, CLIP_LEFT);
+    EXPECT_EQ(VertexBuffer[11].Code, CLIP_NEAR);
+    EXPECT_EQ(VertexBuffer[11].Y, 40.0f);
+}
+
+TEST_F(PipelineTest, WholeQuadsGoStraightToTheBackEndAndRejectedOnesNowhere) {
+    const UVRecord record{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}};
+    Place(0, -100, -100, 320);
+    Place(1, 100, -100, 320);
+    Place(2, -100, 100, 320);
+    Place(3, 100, 100, 320);
+    DrawPolygon(record, PolygonWord(0, 1, 2, 3), 0x40302010);
+    std::vector<host::TLVertex> v = PageVertices(0);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[2].tu, 0.5f) << "the record's coordinates unchanged";
+    EXPECT_EQ(v[3].colour, 0xFF404040u) << "light codes through the identity table";
+    EXPECT_EQ(VertexBuffer[1].Light, 32.0f);
+
+    struct Case {
+        const char* name;
+        float x0, x1, z;
+    };
+    const Case rejected[] = {
+        {"all four corners near", -10, 10, 20},
+        {"all four right of the screen", 400, 500, 320},
+        {"all four beyond the far limit", -10, 10, 30000},
+    };
+    for (const Case& test : rejected) {
+        FlushAllExecuteBuffers();
+        Place(0, test.x0, -10, test.z);
+        Place(1, test.x1, -10, test.z);
+        Place(2, test.x0, 10, test.z);
+        Place(3, test.x1, 10, test.z);
+        DrawPolygon(record, PolygonWord(0, 1, 2, 3), 0);
+        EXPECT_EQ(*ExecuteBuffer.VertexCount[0], 0u) << test.name;
+    }
+}
+
+TEST_F(PipelineTest, AQuadAcrossTheFarLimitIsClippedOnlyByDrawPolygon) {
+    // Corner D lies beyond the far limit, nothing is near.
+    const UVRecord record{};
+    Place(0, -1000, -1000, 15000);
+    Place(1, 1000, -1000, 15000);
+    Place(2, -1000, 1000, 15000);
+    Place(3, 1000, 1000, 25000);
+    ASSERT_EQ(VertexBuffer[3].Code & CLIP_FAR, CLIP_FAR);
+    DrawPolygon(record, PolygonWord(0, 1, 2, 3), 0x80808080);
+    const auto triangles = PageTriangleCorners(0);
+    ASSERT_GE(triangles.size(), 2u);
+    const float farRhw = Projection.FarScale * Projection.NearRatio;
+    for (const auto& t : triangles) {
+        for (const host::TLVertex& v : t) EXPECT_GE(v.rhw, farRhw * 0.999f);
+    }
+
+    FlushAllExecuteBuffers();
+    DrawTriangleClipped(&VertexBuffer[0], &VertexBuffer[1], &VertexBuffer[2], &VertexBuffer[3]);
+    EXPECT_EQ(Triangles(), 0u) << "no near corner: the near route draws nothing";
+}
+
+TEST_F(PipelineTest, NearClippingOfTriangles) {
+    CurrentUVRecord = {{0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f}};
+    struct Case {
+        const char* name;
+        float zA, zB, zC;
+        size_t triangles;
+        int newCorners;
+    };
+    const Case cases[] = {
+        {"one near corner: two projected and two new corners", 30, 400, 400, 2, 2},
+        {"two near corners: one projected and two new", 30, 30, 400, 1, 2},
+        {"no near corner", 400, 400, 400, 1, 0},
+    };
+    for (const Case& test : cases) {
+        FlushAllExecuteBuffers();
+        Place(0, -10, -10, test.zA);
+        Place(1, 10, -10, test.zB);
+        Place(2, -10, 10, test.zC);
+        DrawTriangleClipped(&VertexBuffer[0], &VertexBuffer[1], &VertexBuffer[2], &VertexBuffer[2]);
+        const auto triangles = PageTriangleCorners(0);
+        if (test.newCorners == 0) {
+            // Straight to the back end: the triangle and its degenerate twin (B, C, C).
+            EXPECT_EQ(triangles.size(), 2u) << test.name;
+            continue;
+        }
+        ASSERT_EQ(triangles.size(), test.triangles) << test.name;
+        int onNearPlane = 0;
+        for (const auto& t : triangles) {
+            for (const host::TLVertex& v : t) {
+                if (v.rhw == 1.0f) ++onNearPlane;  // NearScale x NearRatio
+                EXPECT_GE(v.tu, 0.0f) << test.name;
+                EXPECT_LE(v.tu, 0.5f + 1e-6f) << test.name;
+            }
+        }
+        EXPECT_GE(onNearPlane, test.newCorners) << test.name;
+    }
+}
+
+TEST_F(PipelineTest, APolygonAcrossAScreenCornerDrawsNothing) {
+    // Every corner outside, none outside every edge: x + y < 0 all over it.
+    Place(0, -420, -190, 320);  // screen (-100, 50)
+    Place(1, -270, -340, 320);  // screen (50, -100)
+    Place(2, -420, -340, 320);  // screen (-100, -100)
+    ASSERT_EQ(VertexBuffer[0].Code & VertexBuffer[1].Code & VertexBuffer[2].Code, 0u);
+    DrawPolygon(UVRecord{}, PolygonWord(0, 1, 2, 2), 0);
+    EXPECT_EQ(*ExecuteBuffer.VertexCount[0], 0u);
+}
+
+TEST_F(PipelineTest, ScreenClippingKeepsPerspectiveAndCornerLights) {
+    // A quad crossing the right edge at two depths; corner lights 10, 20, 30, 40.
+    const UVRecord record{{0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}};
+    Place(0, 0, -50, 200);
+    Place(1, 600, -50, 400);
+    Place(2, 0, 50, 200);
+    Place(3, 600, 50, 400);
+    DrawPolygon(record, PolygonWord(0, 1, 2, 3), 0x281E140A);
+    const auto triangles = PageTriangleCorners(0);
+    ASSERT_FALSE(triangles.empty());
+    for (const auto& t : triangles) {
+        for (const host::TLVertex& v : t) {
+            EXPECT_LE(v.sx, 640.0f);
+            if (v.sx == 640.0f) {
+                // On the edge camera x equals the depth, and u = camera x / 600 all over the
+                // quad's plane.
+                const float z = Projection.Near / v.rhw;
+                const float xCamera = (640.0f - 320.0f) * z / 320.0f;
+                EXPECT_NEAR(v.tu, xCamera / 600.0f, 2e-3f);
+            }
+        }
+    }
+    EXPECT_EQ(triangles[0][0].colour, 0xFF0A0A0Au) << "corner A keeps its own light";
+
+    // Gouraud shading off: the clipped polygon takes A's light everywhere.
+    FlushAllExecuteBuffers();
+    GouraudShading = 0;
+    DrawPolygon(record, PolygonWord(0, 1, 2, 3), 0x281E140A);
+    for (const auto& t : PageTriangleCorners(0)) EXPECT_EQ(t[0].colour, 0xFF0A0A0Au);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(VertexBuffer[k].Light, 10.0f);
+}
+
+TEST_F(PipelineTest, GouraudOffLeavesAWholeQuadsLightsToTheBackEnd) {
+    GouraudShading = 0;
+    Place(0, -10, -10, 320);
+    Place(1, 10, -10, 320);
+    Place(2, -10, 10, 320);
+    Place(3, 10, 10, 320);
+    DrawPolygon(UVRecord{}, PolygonWord(0, 1, 2, 3), 0x281E140A);
+    EXPECT_EQ(VertexBuffer[1].Light, 20.0f);
+    EXPECT_EQ(VertexBuffer[3].Light, 40.0f);
+    EXPECT_EQ(PageVertices(0).size(), 4u);
+}
+
+TEST_F(PipelineTest, APolygonListSelectsPagesOnlyWhenTheyChange) {
+    UVTableEntry table[4] = {};
+    table[1].Page = 1;
+    table[2].Page = 1;
+    table[3].Page = 2;
+    UVTable = table;
+    UVRecords[3] = {{0.25f, 0.25f, 0.5f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f}};
+    Place(0, -10, -10, 320);
+    Place(1, 10, -10, 320);
+    Place(2, -10, 10, 320);
+    Place(3, 10, 10, 320);
+    const uint32_t quad = PolygonWord(0, 1, 2, 3);
+    const uint32_t polygons[] = {quad, quad, quad, 0};
+    const uint16_t textures[] = {0x1001, 0x2002, 0x3003};  // high bits are not the index
+    const uint32_t lights[] = {0x80808080, 0x80808080, 0x80808080};
+    DrawPolygonList(polygons, textures, lights);
+    EXPECT_EQ(PageVertices(1).size(), 8u);
+    EXPECT_EQ(PageVertices(2).size(), 4u);
+    EXPECT_EQ(PageVertices(2)[0].tu, 0.25f);
+    EXPECT_EQ(CurrentTexturePage, 2u);
+    EXPECT_EQ(CurrentUVRecord.UV[2], 0.5f);
+}
+
+}  // namespace

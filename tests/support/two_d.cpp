@@ -1,0 +1,72 @@
+// The 2-D layer's fixture.
+#include "tests/support/two_d.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/execute_buffer.h"
+#include "platform/graphics_device.h"
+#include "platform/memory_pool.h"
+#include "platform/prim_buffers.h"
+#include "platform/resource_set.h"
+#include "platform/textures.h"
+#include "platform/triangle_emit.h"
+
+namespace testing_support {
+
+void TwoDTest::StartTwoD(uint32_t poolKb, int16_t primNodes) {
+    StartPool(poolKb);
+    work.assign(TEXTURE_MEMORY_SIZE, 0);
+    SetTextureMemory(work.data());
+    host::ResetDisplay();
+    InitGraphics();
+    PaletteSum = 0;
+    InitTPages();
+    TextureLoadOpen = 1;
+    PrimNodeCount = primNodes;
+    InitPrimBuffers();
+    CurrentSet[0] = '\0';
+    messages.clear();
+}
+
+void TwoDTest::StopTwoD() {
+    CloseGraphics();
+    host::ResetDisplay();
+    SetTextureMemory(nullptr);
+    InitTPages();
+    TextureTable = nullptr;
+    TextureLoadOpen = 0;
+    PrimNodes = PrimFree = PrimNodesBase = nullptr;
+    PrimNodesAllocated = PrimInUse = 0;
+    ViewportScaleX = ViewportScaleY = 1.0f;
+    CurrentTexturePage = 0;
+    ColourKeyMode = 1;
+    StopPool();
+}
+
+void TwoDTest::WriteSet(const std::string& set, const std::vector<tools::ResourceEntry>& entries,
+                        const std::string& subdir) {
+    CurrentSet[0] = '\0';  // the set's directory is read again
+    std::string error;
+    ASSERT_TRUE(tools::WriteResourceSet(subdir.empty() ? dir.path() : dir.File(subdir), set,
+                                        entries, &error))
+        << error;
+}
+
+std::vector<EmittedQuad> TwoDTest::Quads(uint32_t page) {
+    std::vector<EmittedQuad> quads;
+    if (page >= EXECUTE_BUFFER_COUNT || ExecuteBuffer.VertexCount[page] == nullptr) return quads;
+    const auto* v = reinterpret_cast<const host::TLVertex*>(ExecuteBuffer.VertexBase[page]);
+    const uint32_t count = *ExecuteBuffer.VertexCount[page];
+    for (uint32_t i = 0; i + 4 <= count; i += 4) {
+        EmittedQuad q;
+        for (int k = 0; k < 4; ++k) q.v[k] = v[i + k];
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+void TwoDTest::FlushBuffers() {
+    FlushAllExecuteBuffers();
+}
+
+}  // namespace testing_support
