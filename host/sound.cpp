@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/host_internal.h"
 #include "host/sound_internal.h"
 
 namespace host {
@@ -183,8 +184,14 @@ private:
     ~Device() override = default;
 };
 
+// The sdl output needs a program that links the sdl back end.
 bool UseSdlOutput() {
+    if (detail::Sdl().syncSound == nullptr) return false;
     return gOutputChoice == SoundOutput::Sdl || (gOutputChoice == SoundOutput::Auto && gSdlHost);
+}
+
+void SyncSdlOutput() {
+    if (detail::Sdl().syncSound) detail::Sdl().syncSound();
 }
 
 // Mixes `frames` frames of every playing buffer into out (in `format`; nullptr: nowhere), hands
@@ -297,7 +304,7 @@ public:
     ~CallLock() {
         const bool sync = UpdateOutputLocked();
         lock_.unlock();
-        if (sync) sdl::SyncSoundOutput();
+        if (sync) SyncSdlOutput();
     }
     CallLock(const CallLock&) = delete;
     CallLock& operator=(const CallLock&) = delete;

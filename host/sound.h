@@ -245,7 +245,8 @@ void FailSoundCall(SoundCall call, SoundResult result, int times = 1);
 void LoseSoundBuffers();
 
 // Where the output goes: the sdl back end's audio device under the sdl host and the headless
-// output otherwise (Auto), or one of them whatever the host (tests).
+// output otherwise (Auto), or one of them whatever the host (tests). The sdl output needs the sdl
+// back end installed; without it the output is headless.
 enum class SoundOutput { Auto, Headless, Sdl };
 void SetSoundOutput(SoundOutput output);
 

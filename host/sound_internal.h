@@ -35,8 +35,8 @@ void SetSoundCaptureFile(const std::string& path);
 }  // namespace host::detail
 
 namespace host::sdl {
-// Opens, reopens or closes the sdl audio device to match WantedSdlSoundFormat. Called without the
-// device's lock (the audio callback takes it).
+// The sdl back end's part (installed with it): opens, reopens or closes the sdl audio device to
+// match WantedSdlSoundFormat. Called without the device's lock (the audio callback takes it).
 void SyncSoundOutput();
 // The SDL audio driver in use ("dummy" when the machine has no sound device), empty when closed.
 std::string SoundDriverName();

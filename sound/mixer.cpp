@@ -491,11 +491,14 @@ void MixNextBlock() {
         stream.Play(host::SOUND_PLAY_LOOPING);
     }
 
-    // 2. Due only while the next block lies within one block ahead of the write cursor.
+    // 2. Due only while the next block starts less than a block ahead of the write cursor. (A
+    // block exactly one block ahead waits for the cursor to move: with two blocks in the ring a
+    // second pass at the same cursor would otherwise fill the block after it too, over the one
+    // still to play.)
     uint32_t play = 0, write = 0;
     if (stream.GetCurrentPosition(&play, &write) != host::SOUND_OK) return;
     const uint32_t ahead = (MixPosition + MIX_BUFFER_BYTES - write) % MIX_BUFFER_BYTES;
-    if (ahead > MixBlockBytes) return;
+    if (ahead >= MixBlockBytes) return;
 
     // 3. The requests of the main thread.
     for (MixChannelEntry& entry : MixChannels) {

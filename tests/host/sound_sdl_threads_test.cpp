@@ -1,43 +1,24 @@
 // The sdl sound output: SDL's audio thread pulls the device output (into SDL's dummy driver, so
-// the test needs no sound card and makes no noise), and through it the mixer's blocks.
+// the test needs no sound card and makes no noise).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "host/sdl/sdl_install.h"
 #include "host/sound.h"
 #include "host/sound_internal.h"
-#include "sound/sound_driver.h"
 #include "tests/support/sound_fixture.h"
-#include "tools/wave_writer.h"
 
 namespace {
-
-using std::chrono::milliseconds;
 
 class SdlSoundTest : public testing_support::SoundTest {
 protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        host::Settings settings = testing_support::HeadlessSettings();
-        settings.fastClock = false;  // threaded timers on the real clock
         testing_support::SoundTest::SetUp();
-        RestartHost(settings);
-        host::SetSoundOutput(host::SoundOutput::Sdl);
+        host::InstallSdlBackend();
+        UseSdlOutput();
     }
 };
-
-// Waits up to 5 s for the output to have played `frames` frames.
-bool WaitForFrames(uint64_t frames) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (host::SoundFramesPlayed() < frames) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
 
 TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
     host::SoundDevice* device = nullptr;
@@ -68,7 +49,7 @@ TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
     ring->Unlock(first, bytes, nullptr, 0);
     host::CaptureSoundToMemory(true);
     ring->Play(host::SOUND_PLAY_LOOPING);
-    ASSERT_TRUE(WaitForFrames(3000));
+    ASSERT_TRUE(testing_support::WaitForSoundFrames(3000));
     uint32_t play = 0;
     ring->GetCurrentPosition(&play, nullptr);
     ring->Release();
@@ -85,26 +66,6 @@ TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
         ASSERT_EQ(captured.samples[start + 2 * i], i + 1) << i;
         ASSERT_EQ(captured.samples[start + 2 * i + 1], -(i + 1)) << i;
     }
-}
-
-TEST_F(SdlSoundTest, TheMixersBlocksReachTheAudioDevice) {
-    ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
-    EXPECT_EQ(host::sdl::SoundDriverName(), "dummy");
-    std::vector<uint8_t> wave = tools::WaveImage(testing_support::Tone(22050, 50, 12000));
-    uint8_t* image = wave.data();
-    const int32_t id = LoadSample(&image, static_cast<uint32_t>(wave.size()), nullptr, 0, 0);
-    ASSERT_EQ(id, 0);
-    host::CaptureSoundToMemory(true);
-    StartSoundOutput();
-    ASSERT_GE(PlaySample(id, 255, 15, 15, 256, PLAY_LOOP), 0);
-    ASSERT_TRUE(WaitForFrames(8192));  // the 25 ms timer mixes on its own thread meanwhile
-    StopSoundOutput();
-    ShutdownSoundDriver();
-    const host::CapturedSound captured = host::CapturedSoundCopy();
-    int32_t peak = 0;
-    for (const int16_t s : captured.samples) peak = std::max<int32_t>(peak, s);
-    EXPECT_GT(peak, 10000);  // the tone, companded and back, near its own amplitude
-    EXPECT_LT(peak, 13000);
 }
 
 }  // namespace

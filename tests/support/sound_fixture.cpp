@@ -1,15 +1,17 @@
 // The sound tests' fixture and helpers.
 #include "tests/support/sound_fixture.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <thread>
 
 #include "host/host.h"
 #include "platform/memory_pool.h"
-#include "sound/sound_driver.h"
 
 namespace testing_support {
 namespace {
@@ -30,7 +32,6 @@ void SoundTest::SetUp() {
 }
 
 void SoundTest::TearDown() {
-    ShutdownSoundDriver();
     host_.reset();
     host::ResetSound();
     InitMemoryPool(nullptr, 0);
@@ -42,6 +43,23 @@ void SoundTest::RestartHost(const host::Settings& settings) {
     host::ResetSound();
     host_ = std::make_unique<HeadlessHost>(settings);
     host::headless::SetManualSoundClock(true);
+}
+
+void SoundTest::UseSdlOutput() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    host::Settings settings = HeadlessSettings();
+    settings.fastClock = false;
+    RestartHost(settings);
+    host::SetSoundOutput(host::SoundOutput::Sdl);
+}
+
+bool WaitForSoundFrames(uint64_t frames) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (host::SoundFramesPlayed() < frames) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::vector<int16_t> Tone(uint32_t n, double period, double amplitude) {

@@ -1,5 +1,6 @@
 // The sound tests' fixture: the host headless with the sound output on a clock moved by hand, a
-// memory pool, and the device and the driver put back afterwards; tones and WAV files read back.
+// memory pool, and the device put back afterwards (a test of the driver shuts it down in its own
+// TearDown first); tones and WAV files read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,12 +22,18 @@ protected:
     void TearDown() override;
     // Starts the host again with these settings (the sound output stays on the manual clock).
     void RestartHost(const host::Settings& settings);
+    // The host on the real clock (threaded timers) with the output on the sdl back end's audio
+    // device, SDL's dummy driver. The test installs the sdl back end first.
+    void UseSdlOutput();
 
     std::vector<uint8_t> pool;
 
 private:
     std::unique_ptr<HeadlessHost> host_;
 };
+
+// Waits up to 5 s of real time for the output to have played `frames` frames.
+bool WaitForSoundFrames(uint64_t frames);
 
 // n samples of a sine wave `period` samples long at `amplitude`.
 std::vector<int16_t> Tone(uint32_t n, double period, double amplitude);
