@@ -106,6 +106,14 @@ void DrawTriangle(const Target& target, const RenderState& settings, const Verte
 void FillRect(const Target& target, int32_t left, int32_t top, int32_t right, int32_t bottom,
               bool colour, uint16_t pixel, bool depth, uint16_t depthValue);
 
+// The instruction sets the span loops are built for. Every one draws the same pixels; the best
+// one the processor runs is used unless a test picks another.
+enum class InstructionSet : uint32_t { SSE2, AVX2 };
+bool Supported(InstructionSet set);
+// Draws with the given set from now on (false, and no change, where it is not supported).
+bool UseInstructionSet(InstructionSet set);
+void UseBestInstructionSet();
+
 // Packs 8-bit channels into a pixel of the layout (low bits dropped).
 uint16_t PackColour(const ColourLayout& layout, uint32_t red, uint32_t green, uint32_t blue);
 

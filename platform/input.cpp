@@ -9,6 +9,7 @@
 #include "host/window.h"
 #include "platform/control_words.h"
 #include "platform/debug.h"
+#include "platform/graphics_device.h"
 #include "platform/key_presets.h"
 #include "platform/pad_packet.h"
 #include "platform/screen_picture.h"
@@ -50,16 +51,54 @@ int32_t ScaleAxis(int64_t distance, float scale) {
     return static_cast<int32_t>(static_cast<float>(distance) * scale);
 }
 
+// Why the start-up's acquire failed, for the debug output.
+const char* AcquireFailureReason(host::InputResult result) {
+    switch (result) {
+        case host::DIERR_ACQUIRED:
+            return "Device already acquired";
+        case host::DIERR_OTHERAPPHASPRIO:
+            return "access not granted";
+        case host::DIERR_INVALIDPARAM:
+            return "no selected data format";
+        default:
+            return nullptr;
+    }
+}
+
+// The keyboard's start-up. Each failing step shows its box (or prints its line) and the start-up
+// goes on; without the input service or the device the steps that need them are skipped, and
+// the keyboard gives no input.
+void StartKeyboard() {
+    KeyboardAcquired = 0;
+    if (const host::InputResult r = host::CreateInputService(); r != host::DI_OK) {
+        DeviceErrorBox(r, "Create DirectInput Object");
+        return;
+    }
+    if (const host::InputResult r = host::CreateKeyboardDevice(); r != host::DI_OK) {
+        DeviceErrorBox(r, "Create DirectInput Device");
+        return;
+    }
+    if (const host::InputResult r = host::SetKeyboardDataFormat(); r != host::DI_OK)
+        DeviceErrorBox(r, "Set Device Data Format");
+    if (host::SetKeyboardCooperativeLevel(
+            MainWindow, host::DISCL_NONEXCLUSIVE | host::DISCL_FOREGROUND) != host::DI_OK)
+        DebugPrint("ERROR in setting DI coop level");
+    host::KeyboardCaps caps;
+    if (const host::InputResult r = host::GetKeyboardCaps(caps); r != host::DI_OK)
+        DeviceErrorBox(r, "Get DI Dev caps");
+    host::InputResult acquired = host::DI_OK;
+    if (host::AcquireKeyboard(&acquired)) {
+        KeyboardAcquired = 1;
+        return;
+    }
+    DebugPrint("ERROR in acquiring DI device");
+    if (const char* reason = AcquireFailureReason(acquired)) DebugPrint("%s", reason);
+}
+
 }  // namespace
 
 void InitDirectInput() {
-    if (host::AcquireKeyboard()) {
-        KeyboardAcquired = 1;
-    } else {
-        KeyboardAcquired = 0;
-        DebugPrint("ERROR in acquiring DI device");
-        DebugPrint("access not granted");
-    }
+    StartKeyboard();
 
     host::JoystickCaps caps{};
     const bool devices = host::JoystickCount() > 0 && host::GetJoystickCaps(caps);
@@ -96,6 +135,7 @@ void InitDirectInput() {
 void ReleaseDirectInput() {
     host::UnacquireKeyboard();
     KeyboardAcquired = 0;
+    host::ReleaseKeyboardDevice();
     host::CloseJoystick();
 }
 

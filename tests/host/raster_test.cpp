@@ -744,14 +744,22 @@ constexpr uint64_t GOLDEN_HASHES[] = {
     0xc9c0ebcd0ac3c4f8,
 };
 
+// Through every instruction set the processor runs: the same frames, bit for bit.
 TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
+    using host::raster::InstructionSet;
     const GoldenTextures textures;
     const std::vector<Vertex> scene = GoldenScene(false), odd = GoldenScene(true);
     const std::vector<GoldenFrame> frames = GoldenFrames();
     ASSERT_EQ(frames.size(), std::size(GOLDEN_HASHES));
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const uint64_t hash =
-            DrawGoldenFrame(frames[i], textures, frames[i].nonsense ? odd : scene);
-        EXPECT_EQ(hash, GOLDEN_HASHES[i]) << frames[i].name << std::hex << ": 0x" << hash;
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const uint64_t hash =
+                DrawGoldenFrame(frames[i], textures, frames[i].nonsense ? odd : scene);
+            EXPECT_EQ(hash, GOLDEN_HASHES[i])
+                << frames[i].name << " (set " << uint32_t(set) << ")" << std::hex << ": 0x" << hash;
+        }
     }
+    host::raster::UseBestInstructionSet();
+    EXPECT_TRUE(host::raster::Supported(InstructionSet::SSE2));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/headless.h"
 #include "host/host.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"
@@ -357,6 +358,93 @@ TEST_F(InputTest, AKeyboardRefusedAtStartUpGivesNoInput) {
     EXPECT_EQ(messages[0], "ERROR in acquiring DI device");
     EXPECT_EQ(TickPressed({KEY_ESCAPE}), 0);
     host::FailKeyboardAcquire(false);
+}
+
+TEST_F(InputTest, EachFailedKeyboardStartUpStepSaysSoAndTheStartUpGoesOn) {
+    struct Case {
+        const char* name;
+        host::KeyboardCall call;
+        host::InputResult result;
+        const char* caption;  // of the box shown; nullptr: no box
+        const char* text;
+        std::vector<std::string> printed;
+        uint32_t acquired;
+    };
+    const char* const generic = "Generic failure.\n";
+    const Case cases[] = {
+        {"input service",
+         host::KeyboardCall::CreateInputService,
+         host::DIERR_GENERIC,
+         "Create DirectInput Object",
+         generic,
+         {},
+         0},
+        {"device",
+         host::KeyboardCall::CreateDevice,
+         host::DIERR_DEVICENOTREG,
+         "Create DirectInput Device",
+         "Unrecognized error value (887a0004).\n",
+         {},
+         0},
+        // Without its data format the device cannot be acquired either.
+        {"data format",
+         host::KeyboardCall::SetDataFormat,
+         host::DIERR_GENERIC,
+         "Set Device Data Format",
+         generic,
+         {"ERROR in acquiring DI device", "no selected data format"},
+         0},
+        {"cooperative level",
+         host::KeyboardCall::SetCooperativeLevel,
+         host::DIERR_GENERIC,
+         nullptr,
+         nullptr,
+         {"ERROR in setting DI coop level"},
+         1},
+        {"capabilities",
+         host::KeyboardCall::GetCaps,
+         host::DIERR_INVALIDPARAM,
+         "Get DI Dev caps",
+         "One or more of the parameters passed to the function are incorrect.\n",
+         {},
+         1},
+        {"acquire refused",
+         host::KeyboardCall::Acquire,
+         host::DIERR_OTHERAPPHASPRIO,
+         nullptr,
+         nullptr,
+         {"ERROR in acquiring DI device", "access not granted"},
+         0},
+        {"acquired already",
+         host::KeyboardCall::Acquire,
+         host::DIERR_ACQUIRED,
+         nullptr,
+         nullptr,
+         {"ERROR in acquiring DI device", "Device already acquired"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        host::headless::ClearMessageBoxes();
+        host::FailKeyboardCall(c.call, c.result);
+        messages.clear();
+        MenuInputMode = 1;
+        InitDirectInput();
+
+        const auto boxes = host::headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), c.caption ? 1u : 0u) << c.name;
+        if (c.caption) {
+            EXPECT_EQ(boxes[0].caption, c.caption) << c.name;
+            EXPECT_EQ(boxes[0].text, c.text) << c.name;
+            EXPECT_EQ(boxes[0].flags, host::MB_OK) << c.name;
+        }
+        EXPECT_EQ(messages, c.printed) << c.name;
+        EXPECT_EQ(KeyboardAcquired.load(), c.acquired) << c.name;
+        EXPECT_EQ(MenuInputMode.load(), 0u) << c.name;  // the rest of the start-up ran
+        // The keys reach the pad only from an acquired keyboard.
+        EXPECT_EQ(TickPressed({KEY_UP}), c.acquired ? PAD_UP : 0) << c.name;
+    }
+    host::headless::ClearMessageBoxes();
 }
 
 TEST_F(InputTest, ReadingALostKeyboardKeepsTheLastKeysAndAcquiresItAgain) {

@@ -1,0 +1,119 @@
+// The rasterizer's span loops: what a triangle's set-up hands them, and the tables of loops built
+// for each instruction set (every table draws the same pixels).
+#pragma once
+
+#include <cstdint>
+
+namespace host::raster::span {
+
+struct Plane {
+    float base = 0, dx = 0, dy = 0;  // value at the origin vertex and its gradients
+};
+
+// The loops are specialised for the screen formats the card offers and for how a triangle is
+// textured and depth-tested; GENERAL loops add the alpha test on vertex or filtered alpha,
+// blending and stippled alpha.
+enum Format : int { FORMAT_565, FORMAT_555, FORMAT_ANY };
+constexpr int FORMATS = 3;
+enum Texturing : int {
+    TEX_NONE,
+    TEX_NEAREST,
+    TEX_NEAREST_PERSPECTIVE,
+    TEX_BILINEAR,
+    TEX_BILINEAR_PERSPECTIVE,
+};
+constexpr int TEXTURINGS = 5;
+enum Depth : int { DEPTH_NONE, DEPTH_LESS_WRITE, DEPTH_ANY };
+constexpr int DEPTHS = 3;
+
+// A compare function as three lane masks: passes when the left value is less, equal or greater.
+struct CompareMasks {
+    uint32_t less = 0, equal = 0, greater = 0;
+};
+CompareMasks MakeCompareMasks(uint32_t func);
+
+// Everything a span loop needs, made once per triangle.
+struct SpanState {
+    uint8_t* colourBase;
+    int32_t colourPitch;
+    uint8_t* depthBase;
+    int32_t depthPitch;
+    int32_t width;  // pixels in a row of both surfaces: a whole group of pixels read below it
+                    // stays inside the row
+    // FORMAT_ANY: a channel times 256 (16 bits) becomes its field by a right shift and a mask;
+    // a field becomes 8 bits again from its shift and width.
+    uint32_t drop[3], mask[3], shift[3], bits[3];
+    float ox, oy;
+    Plane z, w, u, v;
+    alignas(16) float shadeBase[4], shadeDx[4], shadeDy[4];  // red, green, blue, alpha
+    const uint16_t* texels;
+    uint16_t singleTexel[2];  // a texture of one texel, repeated: the loops read texels in pairs
+    uint32_t widthLog2, widthMask, heightMask;
+    uint32_t keyValue;                 // 0x10000 (never a texel) when the texture is not keyed
+    bool texelAlpha;                   // alpha comes from the texels, not the vertices
+    bool dropTransparent, dropOpaque;  // nearest texels whose alpha fails the alpha test
+    // GENERAL loops only.
+    bool alphaTest;
+    CompareMasks alphaFunc;
+    uint32_t alphaRef;
+    bool blend;
+    uint32_t srcAnd, srcXor, destAnd, destXor;  // factor = (alpha & and) ^ xor
+    bool stipple;
+    // DEPTH_ANY loops only.
+    CompareMasks zFunc;
+    bool zWrite;
+};
+
+// One edge of a triangle: for each row, the first pixel column whose centre is right of the edge
+// (or on it), stepped exactly in integers from row to row.
+struct Edge {
+    int64_t x = 0, rem = 0, stepQ = 0, stepR = 0, den = 1;
+    void Step() {
+        x += stepQ;
+        rem -= stepR;
+        if (rem < 0) {
+            rem += den;
+            ++x;
+        }
+    }
+};
+
+// The rows of a triangle within the clip rectangle: rows start .. upperEnd - 1 lie between the
+// long edge and the upper short edge, rows lowerStart .. end - 1 between it and the lower one.
+struct Rows {
+    Edge longEdge, upperEdge, lowerEdge;
+    int32_t start, upperEnd, lowerStart, end;
+    bool longIsLeft;
+    int64_t clipLeft, clipRight;
+};
+
+// Calls span(y, x0, x1) for each row's pixels x0 .. x1 - 1 that are inside the clip rectangle.
+template <class SpanFn>
+inline void WalkRows(const Rows& rows, SpanFn&& span) {
+    Edge longEdge = rows.longEdge;
+    auto walk = [&](Edge shortEdge, int32_t from, int32_t to) {
+        Edge& left = rows.longIsLeft ? longEdge : shortEdge;
+        Edge& right = rows.longIsLeft ? shortEdge : longEdge;
+        for (int32_t y = from; y < to; ++y) {
+            const int64_t xl = left.x > rows.clipLeft ? left.x : rows.clipLeft;
+            const int64_t xr = right.x < rows.clipRight ? right.x : rows.clipRight;
+            if (xl < xr) span(y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+            left.Step();
+            right.Step();
+        }
+    };
+    if (rows.start < rows.upperEnd) walk(rows.upperEdge, rows.start, rows.upperEnd);
+    if (rows.lowerStart < rows.end) walk(rows.lowerEdge, rows.lowerStart, rows.end);
+}
+
+using SpanLoop = void (*)(const SpanState&, const Rows&);
+struct SpanLoops {
+    SpanLoop loop[FORMATS][TEXTURINGS][DEPTHS][2];  // last index: GENERAL
+};
+
+// The loops for SSE2 (the x86-64 baseline; elsewhere the compiler's own vectors) and for AVX2;
+// nullptr where the build has no such loops.
+const SpanLoops* Sse2Loops();
+const SpanLoops* Avx2Loops();
+
+}  // namespace host::raster::span

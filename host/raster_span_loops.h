@@ -1,0 +1,458 @@
+// The span loops themselves, written once over groups of LANES pixels in the compiler's vector
+// types; raster_span_sse2.cpp and raster_span_avx2.cpp build them for their instruction sets.
+// Include once per file, inside the file's own unnamed namespace, with SPAN_LANES defined and
+// <cstring>, <utility> and (for SSE2 and AVX2) <immintrin.h> included; no include guard.
+
+constexpr int LANES = SPAN_LANES;
+
+typedef uint32_t VU __attribute__((vector_size(4 * LANES)));
+typedef int32_t VI __attribute__((vector_size(4 * LANES)));
+typedef float VF __attribute__((vector_size(4 * LANES)));
+typedef uint16_t VH __attribute__((vector_size(2 * LANES)));
+typedef float VF4 __attribute__((vector_size(16)));
+typedef int32_t VI4 __attribute__((vector_size(16)));
+
+constexpr float TEXEL_LIMIT = 4096.0f;  // a multiple of every texture size
+constexpr float COLOUR_LO = 1.0f / 64.0f, COLOUR_HI = 255.98f;
+constexpr float DEPTH_LO = 1.0f / 64.0f, DEPTH_HI = 65535.98f;
+constexpr uint8_t STIPPLE[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// The same bits as another type of the same size.
+template <class To, class From>
+inline To Bits(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    To out;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
+template <class From>
+inline VU AsU(From v) {
+    return Bits<VU>(v);
+}
+template <class From>
+inline VI AsI(From v) {
+    return Bits<VI>(v);
+}
+template <class From>
+inline VF AsF(From v) {
+    return Bits<VF>(v);
+}
+template <class From>
+inline VI4 AsI4(From v) {
+    return Bits<VI4>(v);
+}
+template <class From>
+inline VF4 AsF4(From v) {
+    return Bits<VF4>(v);
+}
+
+inline VU Iota() {
+    VU v{};
+    for (int k = 0; k < LANES; ++k) v[k] = static_cast<uint32_t>(k);
+    return v;
+}
+inline VU Splat(uint32_t x) {
+    return VU{} + x;
+}
+inline VF SplatF(float x) {
+    return VF{} + x;
+}
+inline VU Select(VU mask, VU a, VU b) {
+    return (a & mask) | (b & ~mask);
+}
+inline VF SelectF(VU mask, VF a, VF b) {
+    return AsF(Select(mask, AsU(a), AsU(b)));
+}
+inline bool AnyLane(VU mask) {
+#if defined(__AVX2__) && SPAN_LANES == 8
+    return _mm256_movemask_ps(Bits<__m256>(mask)) != 0;
+#elif defined(__SSE2__) && SPAN_LANES == 4
+    return _mm_movemask_ps(Bits<__m128>(mask)) != 0;
+#else
+    uint32_t any = 0;
+    for (int k = 0; k < LANES; ++k) any |= mask[k];
+    return any != 0;
+#endif
+}
+// Lane masks of a compare of values below 2^31 by a function given as three masks.
+inline VU Compare(const CompareMasks& f, VU left, VU right) {
+    const VU lt = AsU(AsI(left) < AsI(right)), gt = AsU(AsI(left) > AsI(right));
+    return (lt & f.less) | (gt & f.greater) | (~(lt | gt) & f.equal);
+}
+// max and min as the processor's: NaN becomes the lower limit, as the first rasterizer had it.
+inline VF LimitTexel(VF t) {
+    const VF lo = SplatF(-TEXEL_LIMIT), hi = SplatF(TEXEL_LIMIT);
+    t = SelectF(AsU(t > lo), t, lo);
+    return SelectF(AsU(t < hi), t, hi);
+}
+inline VU ToU32(VF f) {  // truncation; every value here lies in 0 .. 2^31
+    return AsU(__builtin_convertvector(f, VI));
+}
+
+// Sixteen-bit values of a row into lanes, and back.
+inline VU LoadLanes(const uint16_t* p) {
+#if defined(__AVX2__) && SPAN_LANES == 8
+    return AsU(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#elif defined(__SSE2__) && SPAN_LANES == 4
+    return AsU(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_setzero_si128()));
+#else
+    VH h;
+    std::memcpy(&h, p, sizeof h);
+    return __builtin_convertvector(h, VU);
+#endif
+}
+inline void StoreLanes(uint16_t* p, VU v) {  // every lane below 65536
+#if defined(__AVX2__) && SPAN_LANES == 8
+    const __m256i x = Bits<__m256i>(v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+#elif defined(__SSE2__) && SPAN_LANES == 4
+    // SSE2 packs signed: move the values down by 32768 and back up afterwards.
+    const __m128i x = _mm_sub_epi32(Bits<__m128i>(v), _mm_set1_epi32(32768));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                     _mm_add_epi16(_mm_packs_epi32(x, x), _mm_set1_epi16(-32768)));
+#else
+    const VH h = __builtin_convertvector(v, VH);
+    std::memcpy(p, &h, sizeof h);
+#endif
+}
+// A group that would reach past the row moves only its own n pixels.
+inline VU LoadRow(const uint16_t* p, int32_t n, bool whole) {
+    if (whole) return LoadLanes(p);
+    uint16_t part[LANES] = {};
+    std::memcpy(part, p, sizeof(uint16_t) * static_cast<size_t>(n));
+    return LoadLanes(part);
+}
+inline void StoreRow(uint16_t* p, VU v, int32_t n, bool whole) {
+    if (whole) return StoreLanes(p, v);
+    uint16_t part[LANES];
+    StoreLanes(part, v);
+    std::memcpy(p, part, sizeof(uint16_t) * static_cast<size_t>(n));
+}
+
+// The texels at the lanes' indices. With AVX2, pairs of texels from even indices: a texture of
+// more than one texel has an even number of them, so no read leaves it (one of a single texel
+// has every index 0).
+inline VU Gather(const uint16_t* texels, VU index) {
+#if defined(__AVX2__) && SPAN_LANES == 8
+    const __m256i i = Bits<__m256i>(index), one = _mm256_set1_epi32(1);
+    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
+                                                 _mm256_andnot_si256(one, i), 2);
+    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(i, one), 4);
+    return AsU(_mm256_srlv_epi32(pairs, shift)) & 0xFFFF;
+#else
+    uint32_t at[LANES];
+    std::memcpy(at, &index, sizeof at);
+    VU out;
+    for (int k = 0; k < LANES; ++k) out[k] = texels[at[k]];
+    return out;
+#endif
+}
+
+// Asks for the cache lines of the pixels below row's first and last (addresses only: a
+// prefetch never faults, even below the surface).
+inline void Prefetch(const uint16_t* row, int32_t pitch, int32_t count) {
+    const uintptr_t below = reinterpret_cast<uintptr_t>(row) + static_cast<uintptr_t>(pitch);
+    __builtin_prefetch(reinterpret_cast<const void*>(below), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(below + 2 * static_cast<uintptr_t>(count)), 1);
+}
+
+// A 5-bit field to 8 bits.
+inline VU Expand5(VU c) {
+    return (c << 3) | (c >> 2);
+}
+// A field of a pixel to 8 bits, for any layout.
+inline VU ExpandAny(VU pixel, uint32_t shift, uint32_t bits) {
+    const VU c = (pixel >> shift) & ((1u << bits) - 1);
+    VU out = c << (8 - bits);
+    for (uint32_t filled = bits; filled < 8; filled += bits) out |= out >> bits;
+    return out & 255;
+}
+
+// A channel stepped along a span in 16.16 fixed point between its values at the first and the
+// last pixel, each limited to lo..hi first; the limits keep the stepped values within range.
+struct Stepped {
+    uint32_t value, step;
+};
+inline Stepped StepChannel(const Plane& p, float ex0, float ex1, float ey, float inv, float lo,
+                           float hi) {
+    float first = p.base + ex0 * p.dx + ey * p.dy;
+    float last = p.base + ex1 * p.dx + ey * p.dy;
+    first = first > lo ? first : lo;  // NaN becomes lo
+    first = first < hi ? first : hi;
+    last = last > lo ? last : lo;
+    last = last < hi ? last : hi;
+    const auto step = static_cast<int64_t>((last - first) * inv * 65536.0f);
+    return {static_cast<uint32_t>(first * 65536.0f), static_cast<uint32_t>(step)};
+}
+// The same for the four colour channels at once (red, green, blue, alpha): the same bits, the
+// steps being small enough for 32 bits.
+inline void StepColours(const SpanState& s, float ex0, float ex1, float ey, float inv, VI4& value,
+                        VI4& step) {
+    VF4 base, dx, dy;
+    std::memcpy(&base, s.shadeBase, sizeof base);
+    std::memcpy(&dx, s.shadeDx, sizeof dx);
+    std::memcpy(&dy, s.shadeDy, sizeof dy);
+    const VF4 lo = VF4{} + COLOUR_LO, hi = VF4{} + COLOUR_HI;
+    const VF4 ody = ey * dy;
+    VF4 first = (base + ex0 * dx) + ody;
+    VF4 last = (base + ex1 * dx) + ody;
+    first = AsF4((AsI4(first) & (first > lo)) | (AsI4(lo) & ~(first > lo)));
+    first = AsF4((AsI4(first) & (first < hi)) | (AsI4(hi) & ~(first < hi)));
+    last = AsF4((AsI4(last) & (last > lo)) | (AsI4(lo) & ~(last > lo)));
+    last = AsF4((AsI4(last) & (last < hi)) | (AsI4(hi) & ~(last < hi)));
+    step = __builtin_convertvector(((last - first) * inv) * 65536.0f, VI4);
+    value = __builtin_convertvector(first * 65536.0f, VI4);
+}
+
+template <int FORMAT>
+inline VU Pack(const SpanState& s, VU red, VU green, VU blue) {  // channels times 256
+    if constexpr (FORMAT == FORMAT_565) {
+        return (red & 0xF800) | ((green >> 5) & 0x07E0) | (blue >> 11);
+    } else if constexpr (FORMAT == FORMAT_555) {
+        return ((red >> 1) & 0x7C00) | ((green >> 6) & 0x03E0) | (blue >> 11);
+    } else {
+        return ((red >> s.drop[0]) & s.mask[0]) | ((green >> s.drop[1]) & s.mask[1]) |
+               ((blue >> s.drop[2]) & s.mask[2]);
+    }
+}
+template <int FORMAT>
+inline void Unpack(const SpanState& s, VU pixel, VU& red, VU& green, VU& blue) {  // 8 bits
+    if constexpr (FORMAT == FORMAT_565) {
+        red = Expand5(pixel >> 11);
+        const VU g = (pixel >> 5) & 63;
+        green = (g << 2) | (g >> 4);
+        blue = Expand5(pixel & 31);
+    } else if constexpr (FORMAT == FORMAT_555) {
+        red = Expand5((pixel >> 10) & 31);
+        green = Expand5((pixel >> 5) & 31);
+        blue = Expand5(pixel & 31);
+    } else {
+        red = ExpandAny(pixel, s.shift[0], s.bits[0]);
+        green = ExpandAny(pixel, s.shift[1], s.bits[1]);
+        blue = ExpandAny(pixel, s.shift[2], s.bits[2]);
+    }
+}
+
+// The spans of one triangle, row by row.
+template <int FORMAT, int TEX, int DEPTH, bool GENERAL>
+void Triangle(const SpanState& s, const Rows& rows) {
+    constexpr bool TEXTURED = TEX != TEX_NONE;
+    constexpr bool PERSPECTIVE = TEX == TEX_NEAREST_PERSPECTIVE || TEX == TEX_BILINEAR_PERSPECTIVE;
+    constexpr bool BILINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_PERSPECTIVE;
+
+    // Invariants of the triangle in locals: the stores below must not make the compiler reload
+    // them, and the spans do not make them again.
+    const VU iota = Iota();
+    const uint16_t* const texels = s.texels;
+    const VU key = Splat(s.keyValue);
+    const VU widthMask = Splat(s.widthMask), heightMask = Splat(s.heightMask);
+    const uint32_t widthLog2 = s.widthLog2;
+    const VU dropTransparent = Splat(s.dropTransparent ? ~0u : 0u);
+    const VU dropOpaque = Splat(s.dropOpaque ? ~0u : 0u);
+    const bool texelAlpha = s.texelAlpha, alphaTest = s.alphaTest, blend = s.blend;
+    const bool stipple = s.stipple && !s.blend;
+    const bool zWrite = DEPTH == DEPTH_LESS_WRITE || (DEPTH == DEPTH_ANY && s.zWrite);
+    WalkRows(rows, [&](int32_t y, int32_t x0, int32_t x1) {
+        const int32_t count = x1 - x0;
+        const float ex0 = (static_cast<float>(x0) + 0.5f) - s.ox;
+        const float ex1 = ex0 + static_cast<float>(count - 1);
+        const float ey = (static_cast<float>(y) + 0.5f) - s.oy;
+        const float inv = count > 1 ? 1.0f / static_cast<float>(count - 1) : 0.0f;
+
+        uint16_t* const colour =
+            reinterpret_cast<uint16_t*>(s.colourBase + static_cast<intptr_t>(y) * s.colourPitch) +
+            x0;
+        uint16_t* const depth = DEPTH != DEPTH_NONE
+                                    ? reinterpret_cast<uint16_t*>(
+                                          s.depthBase + static_cast<intptr_t>(y) * s.depthPitch) +
+                                          x0
+                                    : nullptr;
+        // The next row's span lies about here: start fetching it while this one is drawn.
+        Prefetch(colour, s.colourPitch, count);
+        if constexpr (DEPTH != DEPTH_NONE) Prefetch(depth, s.depthPitch, count);
+
+        // Stepped values of the group's lanes, and what a group adds to them.
+        VU zLanes{}, zGroup{};
+        if constexpr (DEPTH != DEPTH_NONE) {
+            const Stepped z = StepChannel(s.z, ex0, ex1, ey, inv, DEPTH_LO, DEPTH_HI);
+            zLanes = z.value + iota * z.step;
+            zGroup = Splat(z.step * LANES);
+        }
+        VI4 shadeValue, shadeStep;
+        StepColours(s, ex0, ex1, ey, inv, shadeValue, shadeStep);
+        VU rLanes =
+            static_cast<uint32_t>(shadeValue[0]) + iota * static_cast<uint32_t>(shadeStep[0]);
+        VU gLanes =
+            static_cast<uint32_t>(shadeValue[1]) + iota * static_cast<uint32_t>(shadeStep[1]);
+        VU bLanes =
+            static_cast<uint32_t>(shadeValue[2]) + iota * static_cast<uint32_t>(shadeStep[2]);
+        VU aLanes =
+            static_cast<uint32_t>(shadeValue[3]) + iota * static_cast<uint32_t>(shadeStep[3]);
+        const VU rGroup = Splat(static_cast<uint32_t>(shadeStep[0]) * LANES);
+        const VU gGroup = Splat(static_cast<uint32_t>(shadeStep[1]) * LANES);
+        const VU bGroup = Splat(static_cast<uint32_t>(shadeStep[2]) * LANES);
+        const VU aGroup = Splat(static_cast<uint32_t>(shadeStep[3]) * LANES);
+
+        float u0 = 0, du = 0, v0 = 0, dv = 0, w0 = 0, dw = 0;
+        if constexpr (TEXTURED) {
+            u0 = s.u.base + ex0 * s.u.dx + ey * s.u.dy;
+            du = s.u.dx;
+            v0 = s.v.base + ex0 * s.v.dx + ey * s.v.dy;
+            dv = s.v.dx;
+            if constexpr (PERSPECTIVE) {
+                w0 = s.w.base + ex0 * s.w.dx + ey * s.w.dy;
+                dw = s.w.dx;
+            }
+        }
+        VU stippleLimit{};
+        if constexpr (GENERAL) {
+            for (int k = 0; k < LANES; ++k) {  // groups start at multiples of four from x0
+                stippleLimit[k] = 16u * STIPPLE[y & 3][static_cast<uint32_t>(x0 + k) & 3] + 8u;
+            }
+        }
+        const bool wholeRow = x0 + count <= s.width - (LANES - 1);
+
+        for (int32_t i = 0; i < count; i += LANES) {
+            const int32_t n = count - i < LANES ? count - i : LANES;
+            const bool whole = wholeRow || x0 + i + LANES <= s.width;
+            VU mask = AsU(AsI(iota) < n);
+            const VU zNow = zLanes >> 16;
+            VU zOld{};
+            if constexpr (DEPTH != DEPTH_NONE) {
+                zOld = LoadRow(depth + i, n, whole);
+                zLanes += zGroup;
+                if constexpr (DEPTH == DEPTH_LESS_WRITE) {
+                    mask &= AsU(AsI(zNow) < AsI(zOld));
+                } else {
+                    mask &= Compare(s.zFunc, zNow, zOld);
+                }
+            }
+            const VU red = rLanes >> 16, green = gLanes >> 16, blue = bLanes >> 16;
+            VU alpha{};
+            if constexpr (GENERAL) alpha = aLanes >> 16;
+            rLanes += rGroup;
+            gLanes += gGroup;
+            bLanes += bGroup;
+            if constexpr (GENERAL) aLanes += aGroup;
+            if constexpr (DEPTH != DEPTH_NONE) {
+                if (!AnyLane(mask)) continue;
+            }
+
+            VU outR, outG, outB;  // 16 bits: the 8-bit channel times 256
+            if constexpr (TEXTURED) {
+                const VF fi = __builtin_convertvector(AsI(iota + static_cast<uint32_t>(i)), VF);
+                VF tu = u0 + fi * du, tv = v0 + fi * dv;
+                if constexpr (PERSPECTIVE) {
+                    const VF iw = 1.0f / (w0 + fi * dw);
+                    tu = tu * iw;
+                    tv = tv * iw;
+                }
+                const VU nearU = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & widthMask;
+                const VU nearV = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & heightMask;
+                const VU centre = Gather(texels, nearU | (nearV << widthLog2));
+                VU tr, tg, tb, ta;
+                if constexpr (!BILINEAR) {
+                    const VU opaque = AsU(AsI(centre) > 0x7FFF);
+                    mask &=
+                        ~(AsU(centre == key) | (opaque & dropOpaque) | (~opaque & dropTransparent));
+                    tr = Expand5((centre >> 10) & 31);
+                    tg = Expand5((centre >> 5) & 31);
+                    tb = Expand5(centre & 31);
+                    ta = opaque & 255;
+                } else {
+                    mask &= ~AsU(centre == key);
+                    const VU fu = ToU32((LimitTexel(tu - 0.5f) + TEXEL_LIMIT) * 256.0f);
+                    const VU fv = ToU32((LimitTexel(tv - 0.5f) + TEXEL_LIMIT) * 256.0f);
+                    const VU c0 = (fu >> 8) & widthMask, c1 = (c0 + 1) & widthMask;
+                    const VU r0 = ((fv >> 8) & heightMask) << widthLog2;
+                    const VU r1 = (((fv >> 8) + 1) & heightMask) << widthLog2;
+                    const VU wu = fu & 255, wv = fv & 255;
+                    // Keyed neighbours count with the centre's colour.
+                    auto tap = [&](VU index) {
+                        const VU t = Gather(texels, index);
+                        return Select(AsU(t == key), centre, t);
+                    };
+                    // Red and blue in the halves of one word, green and alpha in another: a row's
+                    // two texels weighted by 256 - wu and wu stay within 16 bits a channel.
+                    auto redBlue = [](VU t) {
+                        const VU x = ((t & 0x7C00) << 6) | (t & 0x1F);
+                        return (x << 3) | ((x >> 2) & 0x00070007);
+                    };
+                    auto alphaGreen = [](VU t) {
+                        return (AsU(AsI(t) > 0x7FFF) & 0x00FF0000) | Expand5((t >> 5) & 31);
+                    };
+                    const VU t00 = tap(r0 | c0), t01 = tap(r0 | c1);
+                    const VU t10 = tap(r1 | c0), t11 = tap(r1 | c1);
+                    const VU left = 256 - wu;
+                    const VU topRB = redBlue(t00) * left + redBlue(t01) * wu;
+                    const VU botRB = redBlue(t10) * left + redBlue(t11) * wu;
+                    const VU topAG = alphaGreen(t00) * left + alphaGreen(t01) * wu;
+                    const VU botAG = alphaGreen(t10) * left + alphaGreen(t11) * wu;
+                    // (256 - wv) top + wv bottom = 256 top + wv (bottom - top), over 65536.
+                    auto blendRows = [&](VU top, VU bottom) {
+                        return ((top << 8) + wv * (bottom - top)) >> 16;
+                    };
+                    tr = blendRows(topRB >> 16, botRB >> 16);
+                    tb = blendRows(topRB & 0xFFFF, botRB & 0xFFFF);
+                    tg = blendRows(topAG & 0xFFFF, botAG & 0xFFFF);
+                    ta = blendRows(topAG >> 16, botAG >> 16);
+                }
+                outR = tr * (red + 1);
+                outG = tg * (green + 1);
+                outB = tb * (blue + 1);
+                if constexpr (GENERAL) {
+                    if (texelAlpha) alpha = ta;
+                }
+            } else {
+                outR = red << 8;
+                outG = green << 8;
+                outB = blue << 8;
+            }
+
+            const VU old = LoadRow(colour + i, n, whole);
+            if constexpr (GENERAL) {
+                if (alphaTest) mask &= Compare(s.alphaFunc, alpha, Splat(s.alphaRef));
+                if (blend) {
+                    const VU sf = (alpha & s.srcAnd) ^ s.srcXor;
+                    const VU df = (alpha & s.destAnd) ^ s.destXor;
+                    VU destR, destG, destB;
+                    Unpack<FORMAT>(s, old, destR, destG, destB);
+                    // x / 255 for x up to 2 x 255 x 255 by a multiply and a shift, exact below
+                    // 65535 and at least 255 above.
+                    auto mix = [&](VU src, VU dest) {
+                        const VU sum = ((((src >> 8) * sf + dest * df) * 0x8081u) >> 23);
+                        return Select(AsU(AsI(sum) > 255), Splat(255), sum) << 8;
+                    };
+                    outR = mix(outR, destR);
+                    outG = mix(outG, destG);
+                    outB = mix(outB, destB);
+                } else if (stipple) {
+                    mask &= AsU(AsI(alpha) >= AsI(stippleLimit));
+                }
+            }
+            StoreRow(colour + i, Select(mask, Pack<FORMAT>(s, outR, outG, outB), old), n, whole);
+            if constexpr (DEPTH != DEPTH_NONE) {
+                if (zWrite) StoreRow(depth + i, Select(mask, zNow, zOld), n, whole);
+            }
+        }
+    });
+}
+
+template <size_t... I>
+SpanLoops MakeLoops(std::index_sequence<I...>) {
+    constexpr int PER_FORMAT = TEXTURINGS * DEPTHS * 2;
+    SpanLoops loops{};
+    ((loops.loop[I / PER_FORMAT][(I / (DEPTHS * 2)) % TEXTURINGS][(I / 2) % DEPTHS][I % 2] =
+          &Triangle<static_cast<int>(I / PER_FORMAT),
+                    static_cast<int>((I / (DEPTHS * 2)) % TEXTURINGS),
+                    static_cast<int>((I / 2) % DEPTHS), I % 2 != 0>),
+     ...);
+    return loops;
+}
+inline const SpanLoops* Loops() {
+    static const SpanLoops loops =
+        MakeLoops(std::make_index_sequence<FORMATS * TEXTURINGS * DEPTHS * 2>());
+    return &loops;
+}
