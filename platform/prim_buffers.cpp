@@ -2,6 +2,7 @@
 #include "platform/prim_buffers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/debug.h"
@@ -37,10 +38,18 @@ float RoundToSixteenth(float value) {
 
 }  // namespace
 
+uint8_t* AllocAlignedMemory(uint32_t bytes) {
+    if (reinterpret_cast<uintptr_t>(AllocMemory(0)) % alignof(std::max_align_t) != 0) {
+        AllocMemory(alignof(std::max_align_t) -
+                    reinterpret_cast<uintptr_t>(AllocMemory(0)) % alignof(std::max_align_t));
+    }
+    return AllocMemory(bytes);
+}
+
 void InitPrimBuffers() {
     const int16_t count = std::max<int16_t>(PrimNodeCount, 1);
-    PrimNodes =
-        reinterpret_cast<PrimNode*>(AllocMemory(static_cast<uint32_t>(count * sizeof(PrimNode))));
+    PrimNodes = reinterpret_cast<PrimNode*>(
+        AllocAlignedMemory(static_cast<uint32_t>(count * sizeof(PrimNode))));
     PrimNodesBase = PrimNodes;
     PrimNodesAllocated = count;
     InitTextureTable();

@@ -53,6 +53,10 @@ extern int16_t PrimNodesAllocated;
 
 extern float ScaleX, ScaleY;  // DrawTriPrim's screen scale, 1.0 until SetScreenScale
 
+// A pool block on an 8-byte boundary, for records that hold pointers (the pool itself keeps
+// only 4).
+uint8_t* AllocAlignedMemory(uint32_t bytes);
+
 // At a program's start, after the pool reset: PrimNodeCount nodes from the pool, the texture
 // table, and the ring reset.
 void InitPrimBuffers();

@@ -7,6 +7,7 @@
 #include "platform/debug.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
+#include "platform/node_ring.h"
 #include "platform/resource_set.h"
 #include "platform/triangle_emit.h"
 #include "platform/two_d_draw.h"
@@ -46,18 +47,8 @@ void SetShifts(int32_t posX, int32_t posY, int32_t sizeW, int32_t sizeH, int32_t
     GlyphShiftH = glyphH;
 }
 
-void LinkSpriteRing() {
-    SpriteFree = SpriteHead = nullptr;
-    ActiveSprites = 0;
-    if (SpriteNodes == nullptr || MaxSprites <= 0) return;
-    const int32_t count = MaxSprites;
-    std::memset(static_cast<void*>(SpriteNodes), 0, count * sizeof(SpriteNode));
-    for (int32_t i = 0; i < count; ++i) {
-        SpriteNodes[i].Next = &SpriteNodes[(i + 1) % count];
-        SpriteNodes[i].Prev = &SpriteNodes[(i + count - 1) % count];
-    }
-    SpriteFree = &SpriteNodes[0];
-    SpriteHead = &SpriteNodes[count - 1];
+NodeRing<SpriteNode> Ring() {
+    return {SpriteNodes, MaxSprites, ActiveSprites, SpriteHead, SpriteFree};
 }
 
 const FramePiece* FrameRecords(int32_t frame) {
@@ -97,12 +88,13 @@ void BuildPieces(SpriteNode* node) {
 SpriteNode* CreateSprite(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t transparency,
                          uint8_t oneFrame) {
     // The last free node stays in the ring as the head of the active sprites.
-    if (SpriteFree == nullptr || ActiveSprites >= MaxSprites - 1) {
+    NodeRing<SpriteNode> ring = Ring();
+    if (!ring.HasRoom()) {
         DebugPrint("Not Enough SPRITES!");
         SpareSprite = SpriteNode{};
         return &SpareSprite;
     }
-    SpriteNode* node = SpriteFree;
+    SpriteNode* node = ring.Take();
     node->R = node->G = node->B = SPRITE_START_COLOUR;
     node->OneFrame = oneFrame;
     node->X = static_cast<int16_t>(x);
@@ -111,8 +103,6 @@ SpriteNode* CreateSprite(int32_t frame, int32_t x, int32_t y, int32_t depth, int
     node->Transparency = static_cast<uint8_t>(transparency);
     node->Depth = static_cast<uint8_t>(depth);
     BuildPieces(node);
-    SpriteFree = node->Next;
-    ++ActiveSprites;
     if (ActiveSprites == MaxSprites - 1) DebugPrint("Not Enough SPRITES!");
     return node;
 }
@@ -122,33 +112,12 @@ void EndSprite(SpriteNode* node) {
     ReturnPrimNodes(node->FirstPrim, node->LastPrim, node->PrimCount);
     node->FirstPrim = node->LastPrim = nullptr;
     node->PrimCount = 0;
-    node->Prev->Next = node->Next;
-    node->Next->Prev = node->Prev;
-    // Into the free run, right after SpriteFree; with every node in use SpriteFree is the head
-    // itself, and the node becomes the free run, just before the head.
-    SpriteNode* before = SpriteFree;
-    if (SpriteFree == SpriteHead) {
-        before = SpriteHead->Prev;
-        SpriteFree = node;
-    }
-    SpriteNode* after = before->Next;
-    before->Next = node;
-    node->Prev = before;
-    node->Next = after;
-    after->Prev = node;
+    Ring().Release(node);
     node->Doubled = 0;
-    --ActiveSprites;
 }
 
-// True for a node of the ring that is active (between the head and the free run).
 bool IsActive(const SpriteNode* node) {
-    if (node == nullptr || node == &SpareSprite || SpriteHead == nullptr) return false;
-    if (node < SpriteNodes || node >= SpriteNodes + MaxSprites) return false;
-    const SpriteNode* at = SpriteHead->Next;
-    for (int32_t i = 0; i < ActiveSprites; ++i, at = at->Next) {
-        if (at == node) return true;
-    }
-    return false;
+    return node != &SpareSprite && Ring().IsActive(node);
 }
 
 void DrawSprite(const SpriteNode* node) {
@@ -186,19 +155,19 @@ void InitSprites(void (*loader)(), int32_t maxSprites, int32_t maxFrames) {
     MaxSprites = static_cast<int16_t>(maxSprites > 0 ? maxSprites : 0);
     MaxFrames = static_cast<int16_t>(maxFrames > 0 ? maxFrames : 0);
     SpriteNodes = reinterpret_cast<SpriteNode*>(
-        AllocMemory(static_cast<uint32_t>(MaxSprites * sizeof(SpriteNode))));
+        AllocAlignedMemory(static_cast<uint32_t>(MaxSprites * sizeof(SpriteNode))));
     FrameTable = reinterpret_cast<FramePiece**>(
-        AllocMemory(static_cast<uint32_t>(MaxFrames * sizeof(FramePiece*))));
+        AllocAlignedMemory(static_cast<uint32_t>(MaxFrames * sizeof(FramePiece*))));
     FrameCount = 0;
     CurrentFrame = nullptr;
     CurrentFrameIndex = -1;
     LoadedFiles = nullptr;  // a list of an earlier program went with its pool
     if (loader != nullptr) loader();
-    LinkSpriteRing();
+    Ring().Link();
 }
 
 void ResetSprites() {
-    LinkSpriteRing();
+    Ring().Link();
 }
 
 int32_t AddSpriteFrame(const char* textureName) {
@@ -262,13 +231,8 @@ void RemoveAllSprites() {
 }
 
 void RemoveSpriteRange(SpriteNode* first, SpriteNode* last) {
-    if (!IsActive(first) || !IsActive(last)) return;
-    for (SpriteNode* node = first; node != SpriteFree;) {
-        SpriteNode* next = node->Next;
-        EndSprite(node);
-        if (node == last) break;
-        node = next;
-    }
+    if (first == &SpareSprite || last == &SpareSprite) return;
+    Ring().EndRange(first, last, EndSprite);
 }
 
 void RebuildSprite(SpriteNode* node) {
@@ -278,25 +242,17 @@ void RebuildSprite(SpriteNode* node) {
 }
 
 void UpdateSprites() {
-    if (SpriteHead == nullptr) return;
-    SpriteNode* node = SpriteHead->Next;
-    for (int32_t n = ActiveSprites; n > 0 && node != SpriteFree; --n) {
-        SpriteNode* next = node->Next;
+    Ring().ForEach([](SpriteNode* node) {
         if (node->Update != nullptr) node->Update(node);
-        node = next;
-    }
+    });
 }
 
 void DrawSprites() {
-    if (SpriteHead == nullptr) return;
     ForgetPieceImagePage();
-    SpriteNode* node = SpriteHead->Next;
-    for (int32_t n = ActiveSprites; n > 0 && node != SpriteFree; --n) {
-        SpriteNode* next = node->Next;
+    Ring().ForEach([](SpriteNode* node) {
         DrawSprite(node);
         if (node->OneFrame == 1) EndSprite(node);
-        node = next;
-    }
+    });
 }
 
 void SetSpriteRGB(SpriteNode* node, uint8_t r, uint8_t g, uint8_t b) {
@@ -307,12 +263,7 @@ void SetSpriteRGB(SpriteNode* node, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void ApplySpriteRGB(SpriteNode* node) {
-    PrimNode* piece = node->FirstPrim;
-    for (int32_t i = 0; i < node->PrimCount; ++i, piece = piece->Next) {
-        piece->R = node->R;
-        piece->G = node->G;
-        piece->B = node->B;
-    }
+    SetRunColour(node->FirstPrim, node->PrimCount, node->R, node->G, node->B);
 }
 
 void UpdateNothing(SpriteNode*) {}
@@ -325,7 +276,7 @@ LoadedSpriteFile* LoadSpriteFileEntry(const char* name) {
     uint8_t* data = LoadResource(TextureSet, entry, RES_POOL);
     if (data == nullptr) return nullptr;
     const uint32_t size = ResSize;
-    auto* file = reinterpret_cast<LoadedSpriteFile*>(AllocMemory(sizeof(LoadedSpriteFile)));
+    auto* file = reinterpret_cast<LoadedSpriteFile*>(AllocAlignedMemory(sizeof(LoadedSpriteFile)));
     *file = LoadedSpriteFile{data, nullptr, size};
     return file;
 }

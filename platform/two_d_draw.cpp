@@ -16,6 +16,14 @@ uint32_t PieceColour(const PrimNode& piece) {
            static_cast<uint32_t>(piece.G) << 8 | piece.B;
 }
 
+void SetRunColour(PrimNode* first, int32_t n, uint8_t r, uint8_t g, uint8_t b) {
+    for (int32_t i = 0; i < n && first != nullptr; ++i, first = first->Next) {
+        first->R = r;
+        first->G = g;
+        first->B = b;
+    }
+}
+
 void ForgetPieceImagePage() {
     PassPage = NO_PAGE;
 }

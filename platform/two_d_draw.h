@@ -22,6 +22,9 @@ constexpr int32_t ShiftLeft(int32_t v, int32_t shift) {
 // The colour of a piece or glyph: its alpha, red, green and blue.
 uint32_t PieceColour(const PrimNode& piece);
 
+// Gives n nodes of a run, first on, the colour.
+void SetRunColour(PrimNode* first, int32_t n, uint8_t r, uint8_t g, uint8_t b);
+
 // Starts a drawing pass: the next piece selects its page whatever page is current.
 void ForgetPieceImagePage();
 // Selects a piece's page when it differs from the one before in this pass. A page the device

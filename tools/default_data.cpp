@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
 
@@ -46,6 +47,18 @@ bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& writt
     }
     Note(root / "INGAME" / "PICTURES.PTH", written);
     Note(root / "INGAME" / "PICTURES.DAT", written);
+
+    // The fonts of the race, the front end, the credits and the hiscores.
+    std::string fontError;
+    std::vector<std::string> fontSets;
+    if (!WriteDefaultFonts(outDir, &fontError, &fontSets)) {
+        error = "cannot write the fonts: " + fontError;
+        return false;
+    }
+    for (const std::string& pth : fontSets) {
+        Note(pth, written);
+        Note(pth.substr(0, pth.size() - 4) + ".DAT", written);
+    }
     return true;
 }
 

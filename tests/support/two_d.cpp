@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
@@ -12,6 +14,23 @@
 #include "platform/triangle_emit.h"
 
 namespace testing_support {
+
+tools::FntFont PatternFont(uint16_t cellWidth, uint16_t height) {
+    tools::FntFont font;
+    font.cellWidth = cellWidth;
+    font.height = height;
+    font.palette = {0x0000, 0x8000 | 31, 0x8000 | 31 << 5, 0x8000 | 31 << 10};
+    for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i) {
+        font.codes[i] = static_cast<uint8_t>(33 + i);
+        font.widths[i] = static_cast<uint8_t>(std::min<int>(4 + i % 8, cellWidth));
+        std::vector<uint8_t>& bitmap = font.bitmaps[i];
+        bitmap.resize(size_t{cellWidth} * height);
+        for (size_t p = 0; p < bitmap.size(); ++p) {
+            bitmap[p] = static_cast<uint8_t>((p * 7 + static_cast<size_t>(i) * 3) % 4);
+        }
+    }
+    return font;
+}
 
 void TwoDTest::StartTwoD(uint32_t poolKb, int16_t primNodes) {
     StartPool(poolKb);

@@ -8,6 +8,7 @@
 
 #include "host/display.h"
 #include "tests/support/data_root_pool.h"
+#include "tools/fnt_writer.h"
 #include "tools/resource_set_writer.h"
 
 namespace testing_support {
@@ -21,6 +22,11 @@ struct EmittedQuad {
     float Right() const { return v[2].sx; }
     float Bottom() const { return v[2].sy; }
 };
+
+// A font for tests: every glyph present with the given cell, glyph i for character code 33 + i,
+// width 4 + i % 8 (kept inside the cell), and a pattern of palette indices 1 to 3 on index 0
+// (transparent) that differs from glyph to glyph.
+tools::FntFont PatternFont(uint16_t cellWidth, uint16_t height);
 
 class TwoDTest : public DataRootPoolTest {
 protected:

@@ -1,0 +1,274 @@
+// The default fonts: DejaVu glyphs rendered with FreeType, outlined, into .FNT files.
+#include "tools/default_fonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace tools {
+
+const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "
+    "!\"#$%&'()*+,-./:;<=>?@[\\]^_{|}";
+static_assert(sizeof(FONT_CHARACTER_ORDER) == FNT_GLYPH_COUNT + 1);
+
+namespace {
+
+constexpr int SMALL_FIRST = 26;  // glyphs 26 to 51: the small letters
+constexpr int SMALL_LAST = 51;
+constexpr uint8_t INDEX_OUTLINE = 1;
+constexpr uint8_t INDEX_INK_FIRST = 2;  // 2 to 15: ink from faint to full
+constexpr int INK_LEVELS = 14;
+constexpr int PAGE_SIDE = 256;
+
+// A glyph as FreeType drew it: coverage 0 to 255, and its place against the pen.
+struct Drawn {
+    int left = 0, top = 0, width = 0, rows = 0;
+    int advance = 0;
+    std::vector<uint8_t> coverage;
+};
+
+struct FaceCloser {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+struct LibraryCloser {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+
+uint32_t CodePoint(const FontStyle& style, char c) {
+    if (style.frontEndAccents) {
+        for (const AccentStandIn& a : FRONT_END_ACCENTS) {
+            if (a.ascii == c) return a.letter;
+        }
+    }
+    return static_cast<uint8_t>(c);
+}
+
+bool Present(const FontStyle& style, int glyph) {
+    return !(style.capitalsOnly && glyph >= SMALL_FIRST && glyph <= SMALL_LAST);
+}
+
+bool DrawGlyph(FT_Face face, uint32_t code, Drawn* out) {
+    if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows != 0) return false;
+    out->left = slot->bitmap_left;
+    out->top = slot->bitmap_top;
+    out->width = static_cast<int>(bitmap.width);
+    out->rows = static_cast<int>(bitmap.rows);
+    out->advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    out->coverage.assign(static_cast<size_t>(out->width) * out->rows, 0);
+    for (int y = 0; y < out->rows; ++y) {
+        const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        std::copy(row, row + out->width, out->coverage.begin() + y * out->width);
+    }
+    return true;
+}
+
+// Every glyph of the style at one pixel size.
+bool DrawAll(FT_Face face, const FontStyle& style, int pixels, std::vector<Drawn>* glyphs) {
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return false;
+    FT_Matrix scale{0x10000, 0, 0, static_cast<FT_Fixed>(std::lround(style.verticalScale * 65536))};
+    FT_Set_Transform(face, &scale, nullptr);
+    glyphs->assign(FNT_GLYPH_COUNT, Drawn{});
+    for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
+        if (!Present(style, i)) continue;
+        if (!DrawGlyph(face, CodePoint(style, FONT_CHARACTER_ORDER[i]), &(*glyphs)[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows above and below the baseline that the inked glyphs reach.
+void Extent(const FontStyle& style, const std::vector<Drawn>& glyphs, int* above, int* below) {
+    *above = 0;
+    *below = 0;
+    for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
+        if (!Present(style, i) || glyphs[i].rows == 0) continue;
+        *above = std::max(*above, glyphs[i].top);
+        *below = std::max(*below, glyphs[i].rows - glyphs[i].top);
+    }
+}
+
+// The cell of one glyph: the skipped first column and row, a black outline round the ink, the
+// ink white. Returns the glyph's width (its advance on the screen).
+int PlaceGlyph(const Drawn& d, int baseline, uint16_t cellWidth, uint16_t height,
+               std::vector<uint8_t>* bitmap) {
+    bitmap->assign(size_t{cellWidth} * height, 0);
+    if (d.width == 0) return d.advance;
+    const int boxLeft = std::min(0, d.left - 1);
+    const int boxRight = std::max(d.advance, d.left + d.width + 1);
+    const int originX = 1 + d.left - boxLeft;  // cell column of the bitmap's left edge
+    const int originY = baseline - d.top;
+    const auto ink = [&](int x, int y) -> int {  // coverage at a cell texel
+        const int bx = x - originX, by = y - originY;
+        if (bx < 0 || by < 0 || bx >= d.width || by >= d.rows) return 0;
+        return d.coverage[static_cast<size_t>(by) * d.width + bx];
+    };
+    for (int y = 1; y < height; ++y) {
+        for (int x = 1; x < cellWidth; ++x) {
+            const int c = ink(x, y);
+            uint8_t index = 0;
+            if (c >= 24) {
+                index = static_cast<uint8_t>(INDEX_INK_FIRST + (c - 24) * (INK_LEVELS - 1) / 231);
+            } else {
+                for (int dy = -1; dy <= 1 && index == 0; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (ink(x + dx, y + dy) >= 96) {
+                            index = INDEX_OUTLINE;
+                            break;
+                        }
+                    }
+                }
+            }
+            (*bitmap)[static_cast<size_t>(y) * cellWidth + x] = index;
+        }
+    }
+    return boxRight - boxLeft;
+}
+
+// Rows of the glyph area the loader sizes for this font.
+int AreaRows(const FntFont& font) {
+    int x = 0, total = font.height;
+    for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
+        if (font.widths[i] == FNT_ABSENT) continue;
+        if (x + font.cellWidth >= 255) {
+            total += font.height;
+            x = 0;
+        }
+        x += font.cellWidth;
+    }
+    return total + 2;
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error != nullptr) *error = text;
+}
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+const std::vector<FontSetSpec>& DefaultFontSets() {
+    static const std::vector<FontSetSpec> sets = {
+        // The race: glyphs at texel size on the 640 x 480 screen.
+        {"INGAME",
+         {{"BRISKO3A", DEJAVU_SANS_BOLD, 18},
+          {"ARCADE3", DEJAVU_SANS_BOLD, 28, 1.0f, true},
+          {"TIMENUMS", DEJAVU_SANS_BOLD, 16}}},
+        // The front end: glyphs drawn at double height, so drawn here at half.
+        {"FRONTEND",
+         {{"NEWCGO", DEJAVU_SANS, 12, 0.5f, false, true},
+          {"NEWCGO8", DEJAVU_SANS_BOLD, 14, 0.5f, false, true}}},
+        // The credits (double height) and the hiscores (texel size) share these.
+        {"HISCORE",
+         {{"TIME1", DEJAVU_SANS_BOLD, 18, 0.75f},
+          {"CREDFONT", DEJAVU_SANS, 16, 0.75f},
+          {"HIDISP1", DEJAVU_SANS_BOLD, 28, 1.0f, true},
+          {"HIDISP2", DEJAVU_SANS_BOLD, 22}}},
+    };
+    return sets;
+}
+
+std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
+    FT_Library raw = nullptr;
+    if (FT_Init_FreeType(&raw) != 0) {
+        SetError(error, "FreeType cannot start");
+        return std::nullopt;
+    }
+    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(raw);
+    FT_Face rawFace = nullptr;
+    if (FT_New_Face(library.get(), style.face, 0, &rawFace) != 0) {
+        SetError(error, std::string("cannot read the face ") + style.face);
+        return std::nullopt;
+    }
+    std::unique_ptr<FT_FaceRec_, FaceCloser> face(rawFace);
+
+    // The largest pixel size whose inked glyphs, outlined, fit below the skipped first row.
+    std::vector<Drawn> glyphs;
+    int above = 0, below = 0;
+    int pixels = static_cast<int>(std::ceil(style.height / style.verticalScale));
+    for (; pixels > 4; --pixels) {
+        if (!DrawAll(face.get(), style, pixels, &glyphs)) {
+            SetError(error, style.name + ": a glyph cannot be drawn");
+            return std::nullopt;
+        }
+        Extent(style, glyphs, &above, &below);
+        if (1 + 1 + above + below + 1 <= style.height) break;
+    }
+    const int baseline = 2 + above;
+
+    FntFont font;
+    font.height = style.height;
+    int widest = 0;
+    for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
+        const Drawn& d = glyphs[i];
+        widest = std::max(widest, d.width == 0 ? d.advance
+                                               : std::max(d.advance, d.left + d.width + 1) -
+                                                     std::min(0, d.left - 1));
+    }
+    font.cellWidth = static_cast<uint16_t>((widest + 2) / 2 * 2);
+    for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
+        font.codes[i] = static_cast<uint8_t>(FONT_CHARACTER_ORDER[i]);
+        if (!Present(style, i)) {
+            font.widths[i] = FNT_ABSENT;
+            continue;
+        }
+        font.widths[i] = static_cast<uint8_t>(
+            PlaceGlyph(glyphs[i], baseline, font.cellWidth, font.height, &font.bitmaps[i]));
+    }
+    font.palette[0] = 0x0000;              // transparent
+    font.palette[INDEX_OUTLINE] = 0x8000;  // opaque black
+    for (int k = 0; k < INK_LEVELS; ++k) {
+        const uint32_t v = static_cast<uint32_t>(std::lround(31.0 * (k + 1) / INK_LEVELS));
+        font.palette[INDEX_INK_FIRST + k] = static_cast<uint16_t>(0x8000 | v << 10 | v << 5 | v);
+    }
+    if (AreaRows(font) > PAGE_SIDE) {
+        SetError(error, style.name + ": the glyphs do not fit one texture page");
+        return std::nullopt;
+    }
+    return font;
+}
+
+bool WriteDefaultFonts(const std::string& dataRoot, std::string* error,
+                       std::vector<std::string>* written) {
+    for (const FontSetSpec& set : DefaultFontSets()) {
+        std::vector<ResourceEntry> entries;
+        for (const FontStyle& style : set.fonts) {
+            std::optional<FntFont> font = RenderFont(style, error);
+            if (!font) return false;
+            std::optional<std::vector<uint8_t>> bytes = BuildFnt(*font);
+            if (!bytes) {
+                SetError(error, style.name + ": not a valid font");
+                return false;
+            }
+            entries.push_back({style.name + ".FNT", std::move(*bytes)});
+        }
+        const std::string directory = dataRoot + "/" + set.directory;
+        const std::optional<ResourceSetFiles> files = BuildResourceSet(entries);
+        if (!files) {
+            SetError(error, "cannot build " + directory + "/FONTS");
+            return false;
+        }
+        if (written != nullptr) written->push_back(directory + "/FONTS.PTH");
+        if (ReadFile(directory + "/FONTS.PTH") == files->pth &&
+            ReadFile(directory + "/FONTS.DAT") == files->dat) {
+            continue;  // already as it would be written
+        }
+        if (!WriteResourceSet(directory, "FONTS", entries, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace tools

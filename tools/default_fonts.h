@@ -1,0 +1,67 @@
+// The default data set's fonts: glyphs of Debian's DejaVu faces rendered with FreeType into the
+// 4-bit .FNT form, white with a black outline (the text colour tints the white), one FONTS set
+// per program directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/fnt_writer.h"
+#include "tools/resource_set_writer.h"
+
+namespace tools {
+
+// Where the faces are read from (fonts-dejavu-core).
+constexpr const char* DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* DEJAVU_SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The characters of glyphs 0 to 92: the capitals (0 to 25), the small letters (26 to 51, which
+// the game draws as the capitals when a font leaves them out), the digits, the space and 30
+// punctuation marks ("`" and "~" have no glyph).
+extern const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1];
+
+// The front-end fonts draw accented letters in place of five punctuation marks, which the French
+// and German texts use for them.
+struct AccentStandIn {
+    char ascii;
+    uint32_t letter;  // Unicode code point drawn for it
+};
+constexpr AccentStandIn FRONT_END_ACCENTS[] = {
+    {'|', 0xE9},  // e acute
+    {'^', 0xE8},  // e grave
+    {'&', 0xE0},  // a grave
+    {'<', 0xFC},  // u diaeresis
+    {'>', 0xF6},  // o diaeresis
+};
+
+// How one default font looks.
+struct FontStyle {
+    std::string name;  // the resource name without ".FNT", at most 10 characters
+    const char* face;  // a TrueType file
+    uint16_t height;   // rows of each glyph in the file, the first of which is never shown
+    // Vertical scale of the drawing: 0.5 for programs that show glyphs at double height.
+    float verticalScale = 1.0f;
+    bool capitalsOnly = false;     // the small letters left out
+    bool frontEndAccents = false;  // FRONT_END_ACCENTS in place of their punctuation
+};
+
+// The fonts of each program directory's FONTS set.
+struct FontSetSpec {
+    std::string directory;  // under the data root: "INGAME", "FRONTEND", "HISCORE"
+    std::vector<FontStyle> fonts;
+};
+const std::vector<FontSetSpec>& DefaultFontSets();
+
+// Renders one font. Nothing, with the reason in `error` when given, when the face cannot be
+// read or the glyphs do not fit the height or one texture page.
+std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error = nullptr);
+
+// Writes dataRoot/DIR/FONTS.PTH and .DAT for every set of DefaultFontSets, leaving a set whose
+// files already hold the same bytes untouched. Each set's .PTH path goes to `written` (when
+// given). False, with the reason in `error` when given, on failure.
+bool WriteDefaultFonts(const std::string& dataRoot, std::string* error = nullptr,
+                       std::vector<std::string>* written = nullptr);
+
+}  // namespace tools
