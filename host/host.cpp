@@ -78,6 +78,17 @@ bool Start(const Settings& settings) {
                      s.dataRoot.c_str());
         return false;
     }
+    if (!s.dumpFramesDir.empty()) {
+        // Made once here, so that a frame dump never fails frame after frame.
+        std::error_code made;
+        std::filesystem::create_directories(s.dumpFramesDir, made);
+        if (!std::filesystem::is_directory(s.dumpFramesDir, ec)) {
+            std::fprintf(stderr, "kestrel: cannot make the frame directory \"%s\": %s\n",
+                         s.dumpFramesDir.c_str(),
+                         made ? made.message().c_str() : "it is not a directory");
+            return false;
+        }
+    }
     if (!s.backendChosen)
         s.backend = (!s.fastClock && DisplayAvailable()) ? Backend::Sdl : Backend::Headless;
 

@@ -11,8 +11,9 @@ namespace host {
 // Without a chosen back end: sdl when a display is available (and no fast clock was asked for),
 // else headless. Headless picks the fast clock with --fast, or for a run nothing would end (see
 // Settings::endIdleHeadlessRun); timers are then clocked. Plays the script and the quit-after
-// close. Returns false with a message on standard error when the back end cannot start, the
-// data directory does not exist or the script is bad. Starting again stops the running host.
+// close. Makes the frame dump's directory when it is missing. Returns false with a message on
+// standard error when the back end cannot start, the data directory does not exist, the frame
+// directory cannot be made or the script is bad. Starting again stops the running host.
 bool Start(const Settings& settings);
 
 // Tears down whatever Start brought up: timers first, then the window, the clock's listeners and

@@ -26,6 +26,11 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// open(2) of a path that must be a regular file: a FIFO or a device is neither waited for nor
+// kept (errno ENXIO), a directory neither (EISDIR). Returns the descriptor (blocking, closed on
+// exec), or -1 with errno set.
+int OpenRegularFile(const char* path, int flags, unsigned mode = 0666);
+
 // A window back end: the system side of the one window (sdl: a real window; headless: none).
 // Poll and Wait run on the main thread; Wake may be called from any thread.
 class WindowBackend {

@@ -1,12 +1,15 @@
 // Script parsing and playback on the host clock.
 #include "host/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 #include "host/clock.h"
 #include "host/host_internal.h"
@@ -69,6 +72,36 @@ std::vector<std::string_view> Words(std::string_view line) {
 // The largest time a script may name: about 31 years, far beyond any run.
 constexpr uint64_t MAX_SCRIPT_TIME_MS = 1000000000000ull;
 
+// The most of a line, and of one word, that an error message shows.
+constexpr size_t SHOWN_LINE_LENGTH = 80;
+constexpr size_t SHOWN_WORD_LENGTH = 32;
+
+// Text from the script as an error message may show it: control characters, bytes outside
+// printable ASCII and the backslash escaped, cut to `limit` characters of the original.
+std::string Escaped(std::string_view text, size_t limit = SHOWN_LINE_LENGTH) {
+    std::string out;
+    const std::string_view shown = text.substr(0, limit);
+    for (const char ch : shown) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c >= 0x7F) {
+            static const char HEX[] = "0123456789abcdef";
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    if (shown.size() < text.size()) out += "...";
+    return out;
+}
+
 }  // namespace
 
 bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
@@ -79,21 +112,25 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view whole = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNumber;
+        std::string_view line = whole;
         if (const size_t hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
         const std::vector<std::string_view> w = Words(line);
         if (w.empty()) continue;
         auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNumber) + ": " + why;
+            error = "line " + std::to_string(lineNumber) + ": " + why + "; the line is \"" +
+                    Escaped(whole) + "\"";
             return false;
         };
         uint64_t time = 0;
         const auto [ptr, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), time);
         if (ec != std::errc() || ptr != w[0].data() + w[0].size() || time > MAX_SCRIPT_TIME_MS)
-            return fail(std::string("\"").append(w[0]).append("\" is not a time in milliseconds"));
+            return fail(std::string("\"")
+                            .append(Escaped(w[0], SHOWN_WORD_LENGTH))
+                            .append("\" is not a time in milliseconds"));
         if (time < last)
             return fail("time " + std::to_string(time) + " is before the previous event's " +
                         std::to_string(last));
@@ -103,7 +140,10 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
             if (w.size() != 3) return fail("expected \"MS " + std::string(verb) + " KEY\"");
             e.kind = verb == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
             e.key = FindKeyByName(w[2]);
-            if (e.key == nullptr) return fail("unknown key \"" + std::string(w[2]) + "\"");
+            if (e.key == nullptr)
+                return fail(std::string("unknown key \"")
+                                .append(Escaped(w[2], SHOWN_WORD_LENGTH))
+                                .append("\""));
         } else if (verb == "close" || verb == "focus" || verb == "unfocus") {
             if (w.size() != 2) return fail("expected \"MS " + std::string(verb) + "\"");
             e.kind = verb == "close"   ? ScriptEvent::Kind::Close
@@ -122,17 +162,38 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
 }
 
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& events, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    const std::string name = Escaped(path, std::string::npos);
+    auto fail = [&](const std::string& why) {
+        error = name + ": " + why;
         return false;
+    };
+    const int fd = detail::OpenRegularFile(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        if (errno == EISDIR) return fail("is a directory, not a script");
+        if (errno == ENXIO) return fail("is not a regular file");
+        return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read until more than a script may hold has come, which also stops a file that grows.
+    std::string text;
+    char chunk[16384];
+    int readError = 0;
+    while (text.size() <= MAX_SCRIPT_BYTES) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) readError = errno;
+        if (got <= 0) break;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (readError != 0)
+        return fail(std::string("cannot be read (") + std::strerror(readError) + ")");
+    if (text.size() > MAX_SCRIPT_BYTES)
+        return fail("is larger than " + std::to_string(MAX_SCRIPT_BYTES / (1024 * 1024)) +
+                    " MB, too large for a script");
     std::string why;
-    if (!ParseScript(text.str(), events, why)) {
+    if (!ParseScript(text, events, why)) {
         // "line N: ..." becomes "FILE:N: ...".
-        error = path + ":" + (why.rfind("line ", 0) == 0 ? why.substr(5) : why);
+        error = name + ":" + (why.rfind("line ", 0) == 0 ? why.substr(5) : why);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Scripted input for runs without a user: key presses, focus changes and the close, at set times.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,10 +21,16 @@ struct ScriptEvent {
 };
 
 // Parses a script. Blank lines and "#" comments are allowed; times are whole milliseconds and
-// must not go backwards. On failure `error` says "line N: ..." and nothing is returned.
+// must not go backwards. On failure `error` says "line N: ...", ending with the offending line
+// (its control characters, other bytes outside printable ASCII and backslashes escaped as "\x1b",
+// "\t", "\\"), and nothing is returned.
 bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error);
 
-// Reads and parses a script file; errors read "FILE:N: ...".
+// The most a script file may hold.
+constexpr size_t MAX_SCRIPT_BYTES = 4 * 1024 * 1024;
+
+// Reads and parses a script file: a regular file of at most MAX_SCRIPT_BYTES (a directory, a
+// FIFO, a device, a larger file or a read error is refused); errors read "FILE:N: ...".
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
 
 // Schedules the events on the host clock (beside any script already playing). At its time an

@@ -231,7 +231,7 @@ void RunControlLoop() {
 }
 
 void ShutDown() {
-    WriteSaveGames();
+    WriteSaveGamesAtShutDown();
     ProgramHooks.StopCDAudio();
     ProgramHooks.CloseCDAudio();
     ProgramHooks.StopVBL();

@@ -95,6 +95,15 @@ uint8_t* AllocMemory(uint32_t bytes) {
     return block;
 }
 
+uint32_t PoolBytesFree() {
+    if (PoolOverlapsTrash()) return 0;
+    return static_cast<uint32_t>(Address(Pool.TrashFloor) - Address(Pool.PoolTop));
+}
+
+bool PoolHasRoom(uint32_t bytes) {
+    return RoundUp4(bytes) <= PoolBytesFree();
+}
+
 uint8_t* SetMemoryTop(uint8_t* mark) {
     Pool.PoolTop = mark;
     Pool.CheckTop = mark;

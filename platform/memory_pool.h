@@ -29,6 +29,13 @@ void InitMemoryPool(uint8_t* base, uint32_t sizeKb);
 // current top without taking anything. A pool that cannot serve it ends the program.
 uint8_t* AllocMemory(uint32_t bytes);
 
+// Bytes free between the bottom-up blocks and the trash blocks (0 when they overlap).
+uint32_t PoolBytesFree();
+
+// True when a block of `bytes` (rounded up to 4) fits in the free bytes, so that AllocMemory or
+// AllocTrash of it would not run out. Loaders whose sizes come from a file ask first.
+bool PoolHasRoom(uint32_t bytes);
+
 // Sets the pool's top back to a mark taken earlier, freeing every block from it upwards; returns
 // the mark.
 uint8_t* SetMemoryTop(uint8_t* mark);

@@ -80,16 +80,14 @@ int32_t OpenWithMode(const char* name, const char* mode) {
     return -1;
 }
 
-// True when `bytes` fit between the pool's top and the trash blocks.
-bool ScratchFits(uint32_t bytes) {
-    const auto top = reinterpret_cast<uintptr_t>(Pool.PoolTop);
-    const auto floor = reinterpret_cast<uintptr_t>(Pool.TrashFloor);
-    return top <= floor && bytes <= floor - top;
-}
-
-// Checks, before anything is opened or allocated, that the destination can take ResSize bytes.
+// Checks, before anything is opened or allocated, that the destination can take ResSize bytes:
+// a size from the file must never make the pool run out.
 bool DestinationAccepts(int32_t destination) {
-    if (destination == RES_POOL || destination == RES_TRASH) return true;
+    if (destination == RES_POOL || destination == RES_TRASH) {
+        if (PoolHasRoom(ResSize)) return true;
+        DebugPrint("No room for resource %s (%u bytes) in the pool", FoundName, ResSize);
+        return false;
+    }
     if (destination == RES_SCREEN) {
         if (ScreenPictureBuffer() == nullptr) return false;
         if (ResSize != ScreenPictureSize()) {
@@ -98,7 +96,7 @@ bool DestinationAccepts(int32_t destination) {
         }
         return true;
     }
-    if (!ScratchFits(ResSize)) {
+    if (ResSize > PoolBytesFree()) {
         DebugPrint("No room for resource %s at the pool top", FoundName);
         return false;
     }
@@ -295,6 +293,11 @@ void CacheResourceSet(const char* setName) {
     const int32_t length = SeekFile(slot, 0, 2);
     if (length < 0 || static_cast<uint32_t>(length) < DatLength) {
         DebugPrint("Cannot read resource file %s", path);
+        CloseFile(slot);
+        return;
+    }
+    if (!PoolHasRoom(DatLength)) {
+        DebugPrint("No room to cache resource file %s (%u bytes)", path, DatLength);
         CloseFile(slot);
         return;
     }

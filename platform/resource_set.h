@@ -29,7 +29,7 @@ void SetResourceDir(const char* directory);
 // Loads one entry of a set into the destination: RES_POOL a new pool block, RES_TRASH a new trash
 // block, RES_SCREEN the screen picture buffer (the entry must be exactly its size), anything else
 // scratch at the pool's top, not reserved. Returns the bytes' address, or 0 when the entry is
-// missing or cannot be read (nothing is then left allocated).
+// missing, cannot be read or does not fit the memory left (nothing is then left allocated).
 uint8_t* LoadResource(const char* setName, const char* entryName, int32_t destination);
 
 // Looks an entry up in the current set (case-insensitively for a to z): 1 with ResSize and
@@ -44,7 +44,7 @@ void OpenResourceSet(const char* setName);
 uint8_t* ReadResource(int32_t destination);
 
 // Makes a set current and reads its whole .DAT into a new trash block; loads are then served from
-// it until UncacheResourceSet.
+// it until UncacheResourceSet. A .DAT that does not fit the memory left is not cached.
 void CacheResourceSet(const char* setName);
 
 // Frees the cached .DAT (it must be the newest trash block).

@@ -9,36 +9,70 @@
 SaveSlot SaveSlots[SAVE_SLOT_COUNT];
 static_assert(sizeof SaveSlots == SAVE_FILE_SIZE);
 
+namespace {
+
+// Set when save.dat is there but was not read: it is then never written over in this run.
+bool SaveFileKept = false;
+
+constexpr const char* SAVE_NOT_READ =
+    "The saved games in save.dat cannot be read. They are left as they are, and nothing will be "
+    "saved this time.";
+constexpr const char* SAVE_NOT_WRITTEN =
+    "The saved games could not be written to save.dat; it keeps the games saved before.";
+
+void MarkAllSlotsEmpty() {
+    for (SaveSlot& slot : SaveSlots) slot.Empty = SAVE_SLOT_EMPTY;
+}
+
+// save.dat exists but cannot be read: the slots start empty and the file is left alone.
+int32_t KeepUnreadSaveFile(const char* why) {
+    MarkAllSlotsEmpty();
+    SaveFileKept = true;
+    DebugPrint("%s %s: it is kept and not written", SAVE_FILE_NAME, why);
+    ShowErrorBox(SAVE_NOT_READ);
+    return 0;
+}
+
+}  // namespace
+
 int32_t LoadSaveGames() {
+    SaveFileKept = false;
     FILE* file = host::OpenGameFile(SAVE_FILE_NAME, "rb");
     if (!file) {
+        switch (host::GameFileKindOf(SAVE_FILE_NAME)) {
+            case host::GameFileKind::Missing:
+                break;
+            case host::GameFileKind::Regular:
+                return KeepUnreadSaveFile("cannot be opened");
+            case host::GameFileKind::Other:
+                return KeepUnreadSaveFile("is not a regular file");
+        }
         DebugPrint("Creating Blank Save File....");
-        for (SaveSlot& slot : SaveSlots) slot.Empty = SAVE_SLOT_EMPTY;
+        MarkAllSlotsEmpty();
         WriteSaveGames();
         return 0;
     }
 
     // A slot counts only when the file holds all of it; a part slot at the end is dropped.
+    SaveSlot read[SAVE_SLOT_COUNT];
     int32_t held = 0;
-    while (held < SAVE_SLOT_COUNT) {
-        SaveSlot slot;
-        if (std::fread(&slot, sizeof slot, 1, file) != 1) break;
-        slot.Name[SAVE_NAME_LENGTH - 1] = '\0';
-        SaveSlots[held++] = slot;
-    }
+    while (held < SAVE_SLOT_COUNT && std::fread(&read[held], sizeof read[held], 1, file) == 1)
+        ++held;
     const bool readError = std::ferror(file) != 0;
-    const bool longer = held == SAVE_SLOT_COUNT && std::fgetc(file) != EOF;
+    const bool longer = !readError && held == SAVE_SLOT_COUNT && std::fgetc(file) != EOF;
     std::fclose(file);
+    // Slots read before the error would be written back without the ones after it.
+    if (readError) return KeepUnreadSaveFile("cannot be read");
 
+    for (int32_t i = 0; i < held; ++i) {
+        read[i].Name[SAVE_NAME_LENGTH - 1] = '\0';
+        SaveSlots[i] = read[i];
+    }
     if (held < SAVE_SLOT_COUNT) {
         // Left as they were, these slots would count as saved games and be written back.
         for (int32_t i = held; i < SAVE_SLOT_COUNT; ++i) SaveSlots[i].Empty = SAVE_SLOT_EMPTY;
-        if (readError)
-            DebugPrint("%s unreadable after %d slots: the other slots are empty", SAVE_FILE_NAME,
-                       held);
-        else
-            DebugPrint("%s holds %d of %d slots: the other slots are empty", SAVE_FILE_NAME, held,
-                       SAVE_SLOT_COUNT);
+        DebugPrint("%s holds %d of %d slots: the other slots are empty", SAVE_FILE_NAME, held,
+                   SAVE_SLOT_COUNT);
     }
     if (longer)
         DebugPrint("%s is longer than %u bytes: the rest is ignored", SAVE_FILE_NAME,
@@ -47,14 +81,20 @@ int32_t LoadSaveGames() {
 }
 
 int32_t WriteSaveGames() {
-    FILE* file = host::OpenGameFile(SAVE_TEMP_FILE_NAME, "wb");
+    if (SaveFileKept) {
+        DebugPrint("Save file not written: %s was not read", SAVE_FILE_NAME);
+        return 0;
+    }
+    // A save.tmp left behind goes first (a link itself, never what it points at); the new one is
+    // created afresh and cannot be a link.
+    host::RemoveGameFile(SAVE_TEMP_FILE_NAME);
+    FILE* file = host::CreateGameFile(SAVE_TEMP_FILE_NAME);
     if (!file) {
         DebugPrint("Save file not written: cannot create %s", SAVE_TEMP_FILE_NAME);
         return 0;
     }
     bool written = std::fwrite(SaveSlots, sizeof SaveSlots, 1, file) == 1;
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
+    written = host::FinishGameFile(file) && written;
     if (!written) {
         DebugPrint("Save file not written: writing %s failed", SAVE_TEMP_FILE_NAME);
         host::RemoveGameFile(SAVE_TEMP_FILE_NAME);
@@ -66,6 +106,10 @@ int32_t WriteSaveGames() {
         return 0;
     }
     return 1;
+}
+
+void WriteSaveGamesAtShutDown() {
+    if (!WriteSaveGames() && !SaveFileKept) ShowErrorBox(SAVE_NOT_WRITTEN);
 }
 
 int32_t LoadSaveSlot(int32_t slot) {

@@ -31,14 +31,21 @@ static_assert(SAVE_FILE_SIZE == SAVE_SLOT_COUNT * SAVE_SLOT_SIZE);
 // The image of the save file, slot 0 first.
 extern SaveSlot SaveSlots[SAVE_SLOT_COUNT];
 
-// Reads save.dat into SaveSlots at start-up and returns 1. Slots the file does not hold (a short
-// or unreadable file) are marked empty; bytes past the tenth slot are ignored. Without a save file
-// all slots are marked empty, a blank file is written at once and the result is 0.
+// Reads save.dat into SaveSlots at start-up and returns 1. Slots a short file does not hold are
+// marked empty; bytes past the tenth slot are ignored. Without a save file all slots are marked
+// empty, a blank file is written at once and the result is 0. A save.dat that is there but cannot
+// be opened or read, or is not a regular file, is kept: all slots are marked empty, the player is
+// told once, the result is 0 and WriteSaveGames leaves the file alone for the rest of the run.
 int32_t LoadSaveGames();
 
-// Writes the ten slots to save.dat (through a temporary file renamed over it, so a failed write
-// leaves the old file as it was). Returns 1, or 0 when the file could not be written.
+// Writes the ten slots to save.dat (through a new temporary file renamed over it, so a failed
+// write leaves the old file as it was). Returns 1, or 0 when the file could not be written or is
+// kept because it was not read.
 int32_t WriteSaveGames();
+
+// The shut-down's write: WriteSaveGames, and the player is told when it fails (a save.dat that
+// was kept unread has been reported at start-up already).
+void WriteSaveGamesAtShutDown();
 
 // Copies a used slot's record over the working record, its fields brought into range, and returns
 // 1; returns 0 and changes nothing for an empty slot or a slot number outside 0..9.

@@ -24,8 +24,14 @@ void ClearTextureSpace(uint32_t* map);
 // page << 16 | y << 8 | x, or -1 when no page has room (or no map has been given).
 int32_t AllocTextureSpace(int32_t width, int32_t height);
 
+// The most records an index may hold: one for each cell of 8 x 1 texels in the searched pages,
+// since every record that takes room takes one at least.
+constexpr int32_t TEXTURE_INDEX_MAX_RECORDS = TEXTURE_SEARCH_PAGES * 256 * 32;
+
 // Reads an index file, drops repeated keys, sorts by size (2 x width + height, largest first) and
-// places every record; a record that finds no room holds 255 as X, Y and page.
+// places every record; a record that finds no room holds 255 as X, Y and page. A list of more
+// than TEXTURE_INDEX_MAX_RECORDS records is refused and leaves the index empty. Takes time in
+// proportion to the records.
 void LoadTextureIndex(const char* fileName);
 
 // The place of a key's record as X | Y << 8 | page << 16, or -1 when the index has no such key.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/default_car.h"
 #include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
@@ -47,6 +48,16 @@ bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& writt
     }
     Note(root / "INGAME" / "PICTURES.PTH", written);
     Note(root / "INGAME" / "PICTURES.DAT", written);
+
+    // The car body and its livery.
+    std::string carError;
+    if (!WriteDefaultCarModels(outDir, &carError)) {
+        error = "cannot write the car models: " + carError;
+        return false;
+    }
+    for (const char* name : {"CARMODS.PTH", "CARMODS.DAT", "CARS.PTH", "CARS.DAT"}) {
+        Note(root / "INGAME" / name, written);
+    }
 
     // The fonts of the race, the front end, the credits and the hiscores.
     std::string fontError;

@@ -175,4 +175,77 @@ TEST_F(StartupTest, TheTitlePictureIsTheFirstFrameShown) {
         EXPECT_TRUE(ReadFile(frames + "/" + name) == expected) << name << " is not the title";
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(StartupTest, FifosInTheDataDoNotHangTheGameAndSaveDatIsKept) {
+    // The language file, a resource set's data and the save file, each a FIFO nothing writes to.
+    for (const char* name : {"INGAME/lang.txt", "INGAME/PICTURES.DAT", "save.dat"}) {
+        std::remove((data() + "/" + name).c_str());
+        ASSERT_TRUE(testing_support::MakeFifo(data() + "/" + name)) << name;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult run = RunGame({"--quit-after", "500"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(Count(run.output, "save.dat cannot be read"), 1u) << run.output;
+    struct stat st;
+    ASSERT_EQ(lstat((data() + "/save.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(StartupTest, AFailedSaveAtShutDownIsReportedAndTheRunStillSucceeds) {
+    std::vector<tools::SaveSlotContents> slots(SLOT_COUNT);
+    slots[0].name = "KEPT";
+    slots[0].empty = 0;
+    ASSERT_TRUE(tools::WriteSaveFile(data() + "/save.dat", slots));
+    const std::string save = ReadFile(data() + "/save.dat");
+    // No temporary file can be made beside it.
+    ASSERT_EQ(mkdir((data() + "/save.tmp").c_str(), 0755), 0);
+    std::ofstream(data() + "/save.tmp/inside") << "x";
+
+    const RunResult run = RunGame({"--quit-after", "500"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "could not be written to save.dat"), 1u) << run.output;
+    EXPECT_EQ(ReadFile(data() + "/save.dat"), save);
+}
+
+TEST_F(StartupTest, BadScriptsAndFrameDirectoriesStopTheStartWithOneMessage) {
+    const std::string fifo = work_.File("fifo");
+    ASSERT_TRUE(testing_support::MakeFifo(fifo));
+    std::ofstream(work_.File("binary"), std::ios::binary) << std::string(
+        "\x7f"
+        "ELF\x1b[2J\0\n",
+        10);
+    std::ofstream(work_.File("huge"), std::ios::binary) << std::string(5 * 1024 * 1024, '#');
+    std::ofstream(work_.File("file")) << "x";
+    const struct {
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {{"--script", fifo}, "is not a regular file"},
+        {{"--script", work_.path()}, "is a directory, not a script"},
+        {{"--script", work_.File("huge")}, "is larger than 4 MB"},
+        {{"--script", work_.File("binary")}, "\"\\x7fELF\\x1b[2J\\x00\" is not a time"},
+        {{"--dump-frames", work_.File("file/frames")}, "cannot make the frame directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const RunResult run = RunGame(c.options);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(Count(run.output, "\n"), 1u) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no control characters";
+    }
+
+    // A frame directory that is missing is made.
+    const RunResult run =
+        RunGame({"--fast", "--dump-frames", work_.File("new/frames"), "--quit-after", "200"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::ifstream(work_.File("new/frames/frame_000001.png")).good()) << run.output;
+}
+
 }  // namespace

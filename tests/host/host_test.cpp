@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -96,9 +97,23 @@ TEST(Host, StartRefusals) {
     s.dataRoot = dir.File("missing");
     EXPECT_FALSE(host::Start(s));
     s.dataRoot = dir.path();
+    s.dumpFramesDir = dir.File("bad.txt/frames");  // under a file
+    EXPECT_FALSE(host::Start(s));
+    s.dumpFramesDir = dir.File("bad.txt");
+    EXPECT_FALSE(host::Start(s));
+    s.dumpFramesDir.clear();
     s.backend = host::Backend::Sdl;
     s.fastClock = true;
     EXPECT_FALSE(host::Start(s));  // the fast clock is headless only
+    host::Stop();
+}
+
+TEST(Host, AMissingFrameDirectoryIsMade) {
+    testing_support::TempDir dir;
+    host::Settings s = testing_support::HeadlessSettings(dir.path());
+    s.dumpFramesDir = dir.File("frames/run1");
+    ASSERT_TRUE(host::Start(s));
+    EXPECT_TRUE(std::filesystem::is_directory(s.dumpFramesDir));
     host::Stop();
 }
 

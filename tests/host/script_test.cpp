@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "host/clock.h"
@@ -14,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Kind = host::ScriptEvent::Kind;
 
 TEST(Script, Parses) {
@@ -86,9 +89,73 @@ TEST(Script, FileErrorsNameTheFile) {
     std::vector<host::ScriptEvent> events;
     std::string error;
     EXPECT_FALSE(host::LoadScriptFile(dir.File("bad.txt"), events, error));
-    EXPECT_EQ(error, dir.File("bad.txt") + ":2: unknown key \"Nope\"");
+    EXPECT_EQ(error,
+              dir.File("bad.txt") + ":2: unknown key \"Nope\"; the line is \"20 down Nope\"");
     EXPECT_FALSE(host::LoadScriptFile(dir.File("none.txt"), events, error));
-    EXPECT_EQ(error, dir.File("none.txt") + ": cannot be read");
+    EXPECT_EQ(error, dir.File("none.txt") + ": cannot be read (No such file or directory)");
+}
+
+TEST(Script, ErrorsShowTheLineWithControlCharactersEscaped) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"10 down \x1b[2J\n", "line 1: unknown key \"\\x1b[2J\"; the line is \"10 down \\x1b[2J\""},
+        {std::string("\x7f"
+                     "ELF\x02\x01\0\0 x\n",
+                     11),
+         "line 1: \"\\x7fELF\\x02\\x01\\x00\\x00\" is not a time in milliseconds; the line is "
+         "\"\\x7fELF\\x02\\x01\\x00\\x00 x\""},
+        {"5 close\r\n6\tclose \\ now\xc3\xa9\n",
+         "line 2: expected \"MS close\"; the line is \"6\\tclose \\\\ now\\xc3\\xa9\""},
+        // A long line and a long word are cut.
+        {"1 up " + std::string(200, 'Q') + "\n", "line 1: unknown key \"" + std::string(32, 'Q') +
+                                                     "...\"; the line is \"1 up " +
+                                                     std::string(75, 'Q') + "...\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<host::ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(host::ParseScript(c.text, events, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Script, OnlyARegularFileOfAFewMegabytesIsRead) {
+    testing_support::TempDir dir;
+    fs::create_directory(dir.File("scripts"));
+    ASSERT_TRUE(testing_support::MakeFifo(dir.File("pipe")));
+    // The largest script read, and one byte more: comments that would parse.
+    std::string largest = "100 close #";
+    largest.resize(host::MAX_SCRIPT_BYTES, '#');
+    std::ofstream(dir.File("largest.txt"), std::ios::binary) << largest;
+    std::ofstream(dir.File("larger.txt"), std::ios::binary) << largest << '#';
+    const struct {
+        const char* name;
+        const char* error;  // after "PATH: "; nullptr: read
+    } cases[] = {
+        {"scripts", "is a directory, not a script"},
+        {"pipe", "is not a regular file"},
+        {"larger.txt", "is larger than 4 MB, too large for a script"},
+        // A regular file whose first read fails: the start of the process's own memory.
+        {"/proc/self/mem", "cannot be read (Input/output error)"},
+        {"largest.txt", nullptr},
+    };
+    ASSERT_TRUE(testing_support::ReturnsPromptly(dir.File("pipe"), [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<host::ScriptEvent> events;
+            std::string error;
+            const std::string path = c.name[0] == '/' ? c.name : dir.File(c.name);
+            const bool read = host::LoadScriptFile(path, events, error);
+            EXPECT_EQ(read, c.error == nullptr) << error;
+            if (c.error) {
+                EXPECT_EQ(error, path + ": " + c.error);
+            } else {
+                EXPECT_EQ(events.size(), 1u);
+            }
+        }
+    }));
 }
 
 std::vector<uint32_t> gMessages;

@@ -240,6 +240,14 @@ TEST_F(EntryTest, LanguageComesFromTheFirstThreeCharacters) {
     }
 }
 
+TEST_F(EntryTest, AFifoAsTheLanguageFileIsNotWaitedFor) {
+    std::filesystem::create_directories(data_.File("ingame"));
+    ASSERT_TRUE(testing_support::MakeFifo(data_.File("ingame/lang.txt")));
+    EXPECT_TRUE(testing_support::ReturnsPromptly(data_.File("ingame/lang.txt"),
+                                                 [] { EXPECT_EQ(ReadLanguageFile(), 0); }));
+    EXPECT_TRUE(DebugSaid("language file NOT found"));
+}
+
 TEST_F(EntryTest, FocusChangesPauseTheTimersOnlyOnceAProgramRuns) {
     struct Case {
         int32_t phase;

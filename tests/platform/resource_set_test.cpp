@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,62 @@ TEST_F(ResourceSetTest, MissingDatTakesNothing) {
     EXPECT_TRUE(Logged("Cannot open resource INGAME\\DATA.DAT"));
 
     CacheResourceSet("DATA");
+    EXPECT_TRUE(Logged("Cannot open resource file."));
+    EXPECT_EQ(ResourceCache, nullptr);
+    EXPECT_EQ(Pool.TrashCount, 1);
+}
+
+TEST_F(ResourceSetTest, ASizeThatDoesNotFitTheMemoryLeftFailsTheLoad) {
+    // HUGE claims more than the whole pool, FITS exactly the bytes left; the .DAT holds both.
+    const uint32_t huge = POOL_KB * 1024 + 4096;
+    const uint32_t room = PoolBytesFree();
+    WriteRaw("BIG.PTH", Join({Entry("FITS", room, 0), Entry("HUGE", huge, 0)}));
+    WriteRaw("BIG.DAT", {});
+    std::filesystem::resize_file(dir.File("INGAME/BIG.DAT"), huge);
+    uint8_t* top = Pool.PoolTop;
+    for (const int32_t destination : {RES_POOL, RES_TRASH}) {
+        SCOPED_TRACE(destination);
+        messages.clear();
+        EXPECT_EQ(LoadResource("BIG", "HUGE", destination), nullptr);
+        EXPECT_TRUE(
+            Logged("No room for resource HUGE (" + std::to_string(huge) + " bytes) in the pool"));
+        EXPECT_EQ(Pool.PoolTop, top);
+        EXPECT_EQ(Pool.TrashCount, 1);
+        EXPECT_EQ(OpenSlots(), 0);
+
+        uint8_t* block = LoadResource("BIG", "FITS", destination);
+        ASSERT_NE(block, nullptr) << "exactly the room left";
+        EXPECT_EQ(PoolBytesFree(), 0u);
+        if (destination == RES_POOL) {
+            SetMemoryTop(block);
+        } else {
+            FreeTrash(block);
+        }
+    }
+
+    messages.clear();
+    CacheResourceSet("BIG");
+    EXPECT_TRUE(Logged("No room to cache resource file INGAME\\BIG.DAT (" + std::to_string(huge) +
+                       " bytes)"));
+    EXPECT_EQ(ResourceCache, nullptr);
+    EXPECT_EQ(Pool.TrashCount, 1);
+    EXPECT_EQ(OpenSlots(), 0);
+}
+
+TEST_F(ResourceSetTest, AFifoInPlaceOfASetFileIsNotWaitedFor) {
+    WriteSet("PIPED", {{"X", Pattern(16, 1)}});
+    std::filesystem::remove(dir.File("INGAME/PIPED.DAT"));
+    ASSERT_TRUE(testing_support::MakeFifo(dir.File("INGAME/PIPED.DAT")));
+    ASSERT_TRUE(testing_support::MakeFifo(dir.File("INGAME/FIFO.PTH")));
+    EXPECT_TRUE(testing_support::ReturnsPromptly(dir.File("INGAME/FIFO.PTH"), [] {
+        EXPECT_EQ(LoadResource("FIFO", "X", RES_POOL), nullptr);
+    }));
+    EXPECT_TRUE(Logged("Cannot open INGAME\\FIFO.PTH"));
+    EXPECT_TRUE(testing_support::ReturnsPromptly(dir.File("INGAME/PIPED.DAT"), [] {
+        EXPECT_EQ(LoadResource("PIPED", "X", RES_POOL), nullptr);
+        CacheResourceSet("PIPED");
+    }));
+    EXPECT_TRUE(Logged("Cannot open resource INGAME\\PIPED.DAT"));
     EXPECT_TRUE(Logged("Cannot open resource file."));
     EXPECT_EQ(ResourceCache, nullptr);
     EXPECT_EQ(Pool.TrashCount, 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/headless/headless.h"
 #include "host/host.h"
 #include "tests/support/support.h"
 #include "tools/save_file_writer.h"
@@ -50,7 +51,14 @@ protected:
         Record = &record;
         FillSlots();
     }
-    void TearDown() override { host::SetDebugSink(nullptr, nullptr); }
+    void TearDown() override {
+        // A fresh load forgets a save file kept unread, so no later test inherits it.
+        host::ClearFileFaults();
+        fs::remove_all(SavePath());
+        LoadSaveGames();
+        host::headless::ClearMessageBoxes();
+        host::SetDebugSink(nullptr, nullptr);
+    }
 
     static void FillSlots() {
         // Slots as a previous run might have left them: in use, full of other bytes.
@@ -261,8 +269,9 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFile) {
     const WriteFailure failures[] = {
         {"temporary path is a directory", [](auto& d) { fs::create_directory(d.File("save.tmp")); },
          true, true},
-        {"the disk is full", [](auto& d) { fs::create_symlink("/dev/full", d.File("save.tmp")); },
-         true, false},
+        {"the disk is full",
+         [](auto&) { host::FailGameFile(SAVE_TEMP_FILE_NAME, host::FileFault::Write); }, true,
+         false},
         {"save.dat cannot be replaced",
          [](auto& d) {
              fs::remove(d.File("save.dat"));
@@ -270,11 +279,11 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFile) {
          },
          false, false},
     };
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     for (const WriteFailure& f : failures) {
         SCOPED_TRACE(f.what);
         fs::remove_all(SavePath());
         fs::remove_all(dir.File("save.tmp"));
+        host::ClearFileFaults();
         WriteImage(dir, kTenSlots);
         f.prepare(dir);
         debugLines.clear();
@@ -289,6 +298,110 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFile) {
         }
         EXPECT_EQ(fs::exists(fs::symlink_status(dir.File("save.tmp"))), f.tempLeft);
     }
+}
+
+TEST_F(SaveFileTest, ASaveFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
+    testing_support::TempDir outside;
+    WriteImage(outside, kTenSlots);
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        bool keepsBytes;  // save.dat is a file whose bytes must survive
+    } cases[] = {
+        {"it cannot be opened", [] { host::FailGameFile(SAVE_FILE_NAME, host::FileFault::Open); },
+         true},
+        {"a read fails", [] { host::FailGameFile(SAVE_FILE_NAME, host::FileFault::Read); }, true},
+        {"it is a directory", [&] { fs::create_directory(SavePath()); }, false},
+        {"it is a FIFO", [&] { ASSERT_TRUE(testing_support::MakeFifo(SavePath())); }, false},
+        {"it leads out of the data root",
+         [&] { fs::create_symlink(outside.File("save.dat"), SavePath()); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(SavePath());
+        host::ClearFileFaults();
+        host::headless::ClearMessageBoxes();
+        if (c.keepsBytes) WriteImage(dir, kTenSlots);
+        c.prepare();
+        FillSlots();
+
+        ASSERT_TRUE(
+            testing_support::ReturnsPromptly(SavePath(), [] { EXPECT_EQ(LoadSaveGames(), 0); }));
+        for (const SaveSlot& slot : SaveSlots) EXPECT_EQ(+slot.Empty, SAVE_SLOT_EMPTY);
+        const auto boxes = host::headless::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << "the player is told once";
+        EXPECT_NE(boxes[0].text.find("save.dat cannot be read"), std::string::npos);
+        EXPECT_FALSE(Printed("Creating Blank Save File"));
+
+        // Nothing the player does in this run writes over it, and the shut-down says no more.
+        host::ClearFileFaults();
+        StoreSaveSlot(0, "NEWER");
+        EXPECT_EQ(WriteSaveGames(), 0);
+        WriteSaveGamesAtShutDown();
+        EXPECT_EQ(host::headless::MessageBoxes().size(), 1u);
+        if (c.keepsBytes) {
+            EXPECT_EQ(ReadBytes(SavePath()), kTenSlots);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(SavePath())));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("save.tmp"))));
+        EXPECT_EQ(ReadBytes(outside.File("save.dat")), kTenSlots);
+        debugLines.clear();
+    }
+    // Once it can be read again, the next run loads and writes it as ever.
+    fs::remove_all(SavePath());
+    WriteImage(dir, kTenSlots);
+    EXPECT_EQ(LoadSaveGames(), 1);
+    EXPECT_EQ(WriteSaveGames(), 1);
+}
+
+TEST_F(SaveFileTest, ALinkedSaveTmpLeavesItsTargetAlone) {
+    testing_support::TempDir outside;
+    WriteImage(outside, kTenSlots);
+    const struct {
+        const char* what;
+        std::string target;
+    } links[] = {
+        {"to a file outside", outside.File("save.dat")},
+        {"to a file outside that does not exist yet", outside.File("new.dat")},
+        {"to the save file itself", SavePath()},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.what);
+        fs::remove_all(SavePath());
+        fs::remove_all(dir.File("save.tmp"));
+        WriteImage(dir, kTenSlots);
+        fs::create_symlink(link.target, dir.File("save.tmp"));
+
+        StoreSaveSlot(0, "NEWER");
+        std::vector<uint8_t> memory(SAVE_FILE_SIZE);
+        std::memcpy(memory.data(), SaveSlots, SAVE_FILE_SIZE);
+        EXPECT_EQ(WriteSaveGames(), 1);
+        EXPECT_FALSE(fs::is_symlink(SavePath()));
+        EXPECT_EQ(ReadBytes(SavePath()), memory);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("save.tmp"))));
+        EXPECT_EQ(ReadBytes(outside.File("save.dat")), kTenSlots);
+        EXPECT_FALSE(fs::exists(outside.File("new.dat")));
+    }
+}
+
+TEST_F(SaveFileTest, AFailedSaveAtShutDownIsReported) {
+    WriteImage(dir, kTenSlots);
+    ASSERT_EQ(LoadSaveGames(), 1);
+    StoreSaveSlot(0, "NEWER");
+    host::FailGameFile(SAVE_TEMP_FILE_NAME, host::FileFault::Write);
+    WriteSaveGamesAtShutDown();
+    const auto boxes = host::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos);
+    EXPECT_EQ(ReadBytes(SavePath()), kTenSlots);
+
+    host::ClearFileFaults();
+    host::headless::ClearMessageBoxes();
+    WriteSaveGamesAtShutDown();
+    EXPECT_TRUE(host::headless::MessageBoxes().empty());
+    EXPECT_NE(ReadBytes(SavePath()), kTenSlots);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@
 #include "host/host.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
+#include "platform/spr_image.h"
 #include "tests/support/support.h"
 #include "tools/resource_set_writer.h"
+#include "tools/texture_index_writer.h"
 
 namespace {
 
@@ -178,6 +182,100 @@ TEST_F(TextureIndexTest, AMissingFileLeavesTheIndexEmpty) {
     EXPECT_TRUE(Logged("tf: couldn't open dest file!"));
     WriteTextureDumpRecord("A", 8, 8);  // nothing to write to
     CloseTextureDump();
+}
+
+using IndexRecord = tools::TextureIndexRecord;
+
+// First fit by page, row and column, one cell at a time, as plainly as it can be written.
+int32_t PlainFirstFit(std::vector<uint32_t>& map, int32_t width, int32_t height) {
+    if (width > 256 || height > 256) return -1;
+    const int32_t cells = std::max((width + 7) / 8, 1);
+    for (int32_t page = 0; page < TEXTURE_SEARCH_PAGES; ++page) {
+        for (int32_t y = 0; y <= std::min(255, 256 - height); ++y) {
+            if (map[size_t(page * 256 + y)] == 0xFFFFFFFFu) continue;
+            for (int32_t c = 0; c + cells <= 32; ++c) {
+                auto used = [&](int32_t row, int32_t cell) {
+                    return (map[size_t(page * 256 + row)] >> (31 - cell) & 1) != 0;
+                };
+                bool free = true;
+                for (int32_t r = y; r < y + height && free; ++r)
+                    for (int32_t k = c; k < c + cells && free; ++k) free = !used(r, k);
+                if (!free) continue;
+                for (int32_t r = y; r < y + height; ++r)
+                    for (int32_t k = c; k < c + cells; ++k)
+                        map[size_t(page * 256 + r)] |= 1u << (31 - k);
+                return page << 16 | y << 8 | c * 8;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST_F(TextureIndexTest, ALargeIndexIsPlacedAsTheRecordsAskOneByOne) {
+    // Sizes from nothing to too large, keys repeated, until the pages are full and beyond.
+    const std::vector<IndexRecord> records = tools::MixedTextureIndex(4000, 3000, 1234);
+    ASSERT_TRUE(tools::WriteBytes(dir.File("large.tex"), tools::BuildTextureIndex(records)));
+
+    // What the records ask for: the first of each key, largest 2 x width + height first (in
+    // 16 bits, equal ones in file order), each placed in turn.
+    std::vector<IndexRecord> expected;
+    std::set<uint64_t> seen;
+    for (const IndexRecord& r : records)
+        if (seen.insert(r.key).second) expected.push_back(r);
+    const auto order = [](const IndexRecord& r) { return uint16_t(2 * r.width + r.height); };
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [&](const IndexRecord& a, const IndexRecord& b) { return order(a) > order(b); });
+    std::vector<uint32_t> plain(TEXTURE_SPACE_BYTES / 4, 0);
+
+    LoadTextureIndex("large.tex");
+    ASSERT_EQ(TextureIndexCount, static_cast<int32_t>(expected.size()));
+    int32_t failed = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* r = TextureIndex + i * TEXTURE_INDEX_RECORD;
+        uint64_t key = 0;
+        for (int b = 0; b < 8; ++b) key |= uint64_t{r[b]} << (8 * b);
+        ASSERT_EQ(key, expected[i].key);
+        const auto place =
+            static_cast<uint32_t>(PlainFirstFit(plain, expected[i].width, expected[i].height));
+        failed += place == 0xFFFFFFFFu;
+        EXPECT_EQ(GetLE16(r + 8), place & 0xFF);
+        EXPECT_EQ(GetLE16(r + 10), place >> 8 & 0xFF);
+        EXPECT_EQ(GetLE16(r + 12), place >> 16 & 0xFF);
+        EXPECT_EQ(GetLE16(r + 14), order(expected[i]));
+    }
+    EXPECT_EQ(map, plain);
+    EXPECT_GT(failed, 100) << "the pages filled up";
+}
+
+TEST_F(TextureIndexTest, AnIndexHoldsNoMoreRecordsThanThePagesHaveCells) {
+    // One record of 8 x 1 for every cell: all of them are placed, the last in the last cell.
+    std::vector<IndexRecord> records;
+    for (int32_t i = 0; i < TEXTURE_INDEX_MAX_RECORDS; ++i)
+        records.push_back({uint64_t(i) + 1, 8, 1});
+    ASSERT_TRUE(tools::WriteBytes(dir.File("full.tex"), tools::BuildTextureIndex(records)));
+    LoadTextureIndex("full.tex");
+    ASSERT_EQ(TextureIndexCount, TEXTURE_INDEX_MAX_RECORDS);
+    const uint8_t* last = TextureIndex + size_t(TEXTURE_INDEX_MAX_RECORDS - 1) * 16;
+    EXPECT_EQ(GetLE16(last + 8) | GetLE16(last + 10) << 8 | GetLE16(last + 12) << 16,
+              (TEXTURE_SEARCH_PAGES - 1) << 16 | 255 << 8 | 248);
+
+    // One more is refused whole, with a terminator or without one.
+    records.push_back({0xFFFFFFFFull, 8, 1});
+    std::vector<uint8_t> longer = tools::BuildTextureIndex(records);
+    ASSERT_TRUE(tools::WriteBytes(dir.File("longer.tex"), longer));
+    longer.resize(longer.size() - TEXTURE_INDEX_RECORD);
+    ASSERT_TRUE(tools::WriteBytes(dir.File("unended.tex"), longer));
+    for (const char* name : {"longer.tex", "unended.tex"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        LoadTextureIndex(name);
+        EXPECT_EQ(TextureIndexCount, 0);
+        EXPECT_EQ(TextureIndex, nullptr);
+        EXPECT_TRUE(
+            Logged(std::string("Texture index ") + name + " holds more than 245760 records"));
+    }
 }
 
 }  // namespace

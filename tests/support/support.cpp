@@ -1,10 +1,18 @@
 // Shared test helpers.
 #include "tests/support/support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "host/host.h"
 
@@ -36,6 +44,27 @@ DebugCapture::DebugCapture() {
 
 DebugCapture::~DebugCapture() {
     host::SetDebugSink(nullptr, nullptr);
+}
+
+bool MakeFifo(const std::string& path) {
+    return mkfifo(path.c_str(), 0666) == 0;
+}
+
+bool ReturnsPromptly(const std::string& fifoPath, const std::function<void()>& call) {
+    std::packaged_task<void()> task(call);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool prompt = done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    if (!prompt) {
+        // Both ends open at once: a waiting open returns, then a read sees the end of the file.
+        std::signal(SIGPIPE, SIG_IGN);
+        const int other = open(fifoPath.c_str(), O_RDWR | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (other >= 0) close(other);
+    }
+    runner.join();
+    done.get();
+    return prompt;
 }
 
 host::Settings HeadlessSettings(const std::string& dataRoot) {

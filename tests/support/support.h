@@ -1,6 +1,7 @@
 // Shared test helpers: temporary directories, the host started headless and its debug text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct DebugCapture {
     DebugCapture(const DebugCapture&) = delete;
     DebugCapture& operator=(const DebugCapture&) = delete;
 };
+
+// Makes a FIFO (named pipe) at path that nothing writes to; false when it cannot be made.
+bool MakeFifo(const std::string& path);
+
+// Runs call on a thread of its own and gives it a second. A call still waiting then (on the FIFO
+// at fifoPath) is let go by opening the FIFO's other end, and the answer is false.
+bool ReturnsPromptly(const std::string& fifoPath, const std::function<void()>& call);
 
 // Settings for a test's host: headless, fast clock (clocked timers), data root as given.
 host::Settings HeadlessSettings(const std::string& dataRoot = ".");
