@@ -60,7 +60,8 @@ uint8_t* AllocAlignedMemory(uint32_t bytes);
 // At a program's start, after the pool reset: PrimNodeCount nodes from the pool, the texture
 // table, and the ring reset.
 void InitPrimBuffers();
-// Zeroes every node and links them in array order into one free ring.
+// Zeroes the PrimNodesAllocated nodes at PrimNodes and links them in array order into one free
+// ring; ClearRaceDisplay puts PrimNodesBase back into PrimNodes first.
 void ResetPrimBuffers();
 // When a program ends: gives the texture table back.
 void FreePrimBuffers();
@@ -92,6 +93,9 @@ void SetScreenScale(int32_t width, int32_t height);
 // A 2-D triangle: copies of the vertices scaled by ScaleX, ScaleY (to a 1/16 of a pixel), drawn
 // through DrawTriangleOnScreen.
 void DrawTriPrim(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c);
+
+// A vertex for DrawTriPrim at full light: screen position and texel.
+ScreenVertex FlatScreenVertex(int32_t x, int32_t y, int32_t u, int32_t v);
 
 // Called by the programs every frame; nothing to do here.
 void ResetPrimList();
