@@ -70,6 +70,7 @@ struct SdlParts {
     bool (*joystickCaps)(JoystickCaps& caps);
     bool (*readJoystick)(JoystickReading& reading);
     void (*closeJoystick)();
+    void (*syncSound)();  // the sdl audio device follows the sound device's output
 };
 SdlParts& Sdl();
 

@@ -4,6 +4,7 @@
 #include "host/host_internal.h"
 #include "host/sdl/sdl_backend.h"
 #include "host/sdl/sdl_joystick.h"
+#include "host/sound_internal.h"
 
 namespace host {
 
@@ -15,6 +16,7 @@ void InstallSdlBackend() {
         .joystickCaps = sdl::JoystickCaps,
         .readJoystick = sdl::ReadJoystick,
         .closeJoystick = sdl::CloseJoystick,
+        .syncSound = sdl::SyncSoundOutput,
     };
 }
 
