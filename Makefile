@@ -4,6 +4,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 BUILD ?= build
 MAKEFLAGS += --no-print-directory
+# ccache, where the machine has it, shares compiled objects between build trees and checkouts.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: run test deps release data clean
 
@@ -11,7 +16,7 @@ deps:
 	@sh tools/setup-deps.sh
 
 release: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake $(LAUNCHER) -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 data: release
@@ -21,13 +26,13 @@ run: data
 	$(BUILD)/release/kestrel --data $(BUILD)/data $(ARGS)
 
 test: deps
-	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
+	cmake $(LAUNCHER) -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
 	    -DKESTREL_THREADED_ONLY=ON -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/tsan -j $(JOBS)
-	cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+	cmake $(LAUNCHER) -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
 	    -DKESTREL_HASH_TESTS_ONLY=ON -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/clang -j $(JOBS) --target kestrel_hash_tests
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
+	cmake $(LAUNCHER) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
 	    -DKESTREL_TSAN_TREE=$(abspath $(BUILD)/tsan) -DKESTREL_CLANG_TREE=$(abspath $(BUILD)/clang) \
 	    -DKESTREL_BENCH=ON
 	cmake --build $(BUILD)/test -j $(JOBS)
