@@ -10,20 +10,24 @@ LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: run test deps release data clean
+.PHONY: run test bench deps release clean
 
 deps:
 	@sh tools/setup-deps.sh
 
+# The game and its default data set (written by the build into $(BUILD)/release/data, again only
+# where something changed); no tests, no benchmarks.
 release: deps
-	cmake $(LAUNCHER) -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake $(LAUNCHER) -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-data: release
-	$(BUILD)/release/tools/kestrel-data $(BUILD)/data
+run: release
+	$(BUILD)/release/kestrel --data $(BUILD)/release/data $(ARGS)
 
-run: data
-	$(BUILD)/release/kestrel --data $(BUILD)/data $(ARGS)
+# The benchmarks, built for speed in a tree of their own.
+bench: deps
+	cmake $(LAUNCHER) -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
 
 test: deps
 	cmake $(LAUNCHER) -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \

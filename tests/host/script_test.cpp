@@ -137,6 +137,8 @@ TEST(Script, OnlyARegularFileOfAFewMegabytesIsRead) {
         {"scripts", "is a directory, not a script"},
         {"pipe", "is not a regular file"},
         {"larger.txt", "is larger than 4 MB, too large for a script"},
+        // A regular file whose first read fails: the start of the process's own memory.
+        {"/proc/self/mem", "cannot be read (Input/output error)"},
         {"largest.txt", nullptr},
     };
     ASSERT_TRUE(testing_support::ReturnsPromptly(dir.File("pipe"), [&] {
@@ -144,10 +146,11 @@ TEST(Script, OnlyARegularFileOfAFewMegabytesIsRead) {
             SCOPED_TRACE(c.name);
             std::vector<host::ScriptEvent> events;
             std::string error;
-            const bool read = host::LoadScriptFile(dir.File(c.name), events, error);
+            const std::string path = c.name[0] == '/' ? c.name : dir.File(c.name);
+            const bool read = host::LoadScriptFile(path, events, error);
             EXPECT_EQ(read, c.error == nullptr) << error;
             if (c.error) {
-                EXPECT_EQ(error, dir.File(c.name) + ": " + c.error);
+                EXPECT_EQ(error, path + ": " + c.error);
             } else {
                 EXPECT_EQ(events.size(), 1u);
             }

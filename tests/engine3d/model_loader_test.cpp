@@ -1,0 +1,399 @@
+// The model loader: counts, the tag search, packing, texture records and their clamps, normal
+// smoothing (flat cube, smooth cylinder, welding across parts), the single-sprite loader, and
+// damaged files refused without a crash.
+#include "engine3d/model.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine3d/light_table.h"
+#include "platform/memory_pool.h"
+#include "platform/textures.h"
+#include "tests/support/data_root_pool.h"
+#include "tools/resource_set_writer.h"
+#include "tools/test_shapes.h"
+#include "tools/wmf_writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t POOL_KB = 1024;
+constexpr int32_t SPRITE_A = 1000, SPRITE_B = 1001;
+
+std::map<std::string, int32_t> textureSprites;
+
+int32_t TestTextures(const char* name) {
+    const auto found = textureSprites.find(name);
+    return found == textureSprites.end() ? -1 : found->second;
+}
+
+SpriteFrame Frame(uint8_t x, uint8_t y, uint8_t w, uint8_t h, uint16_t page) {
+    SpriteFrame frame{};
+    frame.X = x;
+    frame.Y = y;
+    frame.W = w;
+    frame.H = h;
+    frame.Page = page;
+    return frame;
+}
+
+Bytes Build(const tools::WmfModel& model) {
+    std::string error;
+    const auto bytes = tools::BuildWmf(model, &error);
+    EXPECT_TRUE(bytes) << error;
+    return bytes.value_or(Bytes{});
+}
+
+void Put16(Bytes& b, size_t at, int32_t v) {
+    b.at(at) = static_cast<uint8_t>(v);
+    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
+}
+int16_t Get16(const Bytes& b, size_t at) {
+    return static_cast<int16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+// Where a tag's block begins in a file.
+size_t TagAt(const Bytes& b, const char* tag) {
+    for (size_t at = 0; at + 8 <= b.size(); at += 4) {
+        if (std::memcmp(&b[at], tag, 8) == 0) return at;
+    }
+    return b.size();
+}
+
+class ModelLoaderTest : public testing_support::DataRootPoolTest {
+protected:
+    void SetUp() override {
+        StartPool(POOL_KB);
+        ResetModelTable();
+        ModelLoaderHooks = {wLoadData, AllocMemory, TestTextures};
+        textureSprites = {{"TESTA", SPRITE_A}, {"TESTB", SPRITE_B}};
+        SpriteTable[SPRITE_A] = Frame(0, 0, 64, 64, 2);
+        SpriteTable[SPRITE_B] = Frame(64, 128, 64, 64, 3);
+    }
+    void TearDown() override {
+        ModelLoaderHooks = {};
+        ResetModelTable();
+        SpriteTable[SPRITE_A] = SpriteTable[SPRITE_B] = SpriteFrame{};
+        StopPool();
+    }
+    ModelHeader* Load(const Bytes& bytes, const char* name = "model.wmf") {
+        EXPECT_TRUE(tools::WriteBytes(dir.File(name), bytes));
+        return LoadModel(name);
+    }
+    // Each polygon's four light codes, part after part.
+    static std::vector<std::array<uint8_t, 4>> Codes(const ModelHeader* model) {
+        std::vector<std::array<uint8_t, 4>> codes;
+        for (const ModelHeader* part = model; part; part = NextPart(part)) {
+            const uint8_t* c = PartLightCodes(part);
+            for (int k = 0; k < part->PolygonCount; ++k) {
+                codes.push_back({c[4 * k], c[4 * k + 1], c[4 * k + 2], c[4 * k + 3]});
+            }
+        }
+        return codes;
+    }
+};
+
+TEST_F(ModelLoaderTest, PartCountsStayInsideTheBlock) {
+    // One part: a single flagged vertex record and a list of one polygon and its zero word.
+    Bytes part(20 + 20 + 8, 0);
+    Put16(part, 4, 40);
+    Put16(part, 38, 1);
+    part[40] = 0x01;
+    const DataBlock block{part.data(), static_cast<uint32_t>(part.size())};
+    EXPECT_EQ(CountPartPolygons(block, 0), 1);
+    EXPECT_EQ(CountPartVertices(block, 0), 3);
+
+    const DataBlock cut{part.data(), 44};  // no room for the zero word
+    EXPECT_EQ(CountPartPolygons(cut, 0), -1);
+    Put16(part, 38, 0);  // no end flag
+    EXPECT_EQ(CountPartVertices(block, 0), -1);
+    Put16(part, 4, 42);  // off the 4-byte boundary
+    EXPECT_EQ(CountPartPolygons(block, 0), -1);
+    Put16(part, 4, -4);  // before the block
+    EXPECT_EQ(CountPartPolygons(block, 0), -1);
+    EXPECT_EQ(CountPartPolygons(block, 40), -1) << "a header past the end";
+}
+
+TEST_F(ModelLoaderTest, FindTaggedBlockLooksAtMultiplesOfFourUpToTheLimitOnly) {
+    struct Case {
+        const char* name;
+        size_t tagAt;
+        size_t size;
+        bool found;
+    };
+    const Case cases[] = {
+        {"at the limit", 81920, 81928, true},
+        {"4 bytes beyond it", 81924, 81932, false},
+        {"off a multiple of 4", 81918, 81928, false},
+        {"running past the end", 100, 106, false},
+    };
+    for (const Case& test : cases) {
+        Bytes bytes(test.size, 0);
+        std::memcpy(&bytes[test.tagAt], "TEXTURES", std::min<size_t>(8, test.size - test.tagAt));
+        // Exactly the file's bytes: a read past the end is caught.
+        const DataBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        uint8_t* found = FindTaggedBlock(block, MODEL_TAG_LIMIT, "TEXTURES");
+        EXPECT_EQ(found != nullptr, test.found) << test.name;
+        if (found) {
+            EXPECT_EQ(found, bytes.data() + test.tagAt + 8) << test.name;
+        }
+        EXPECT_EQ(FindTaggedBlock(block, UINT32_MAX, "NOTTHERE"), nullptr) << test.name;
+    }
+}
+
+TEST_F(ModelLoaderTest, ACubeLoadsPackedAndFlat) {
+    ModelHeader* cube = Load(Build(tools::CubeModel(100)));
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(ModelTable.Count, 1);
+    EXPECT_EQ(ModelTable.Models[0], cube);
+    EXPECT_EQ(cube->PolygonCount, 6);
+    EXPECT_EQ(cube->VertexCount, 9);  // 8 vertices fill three records
+    EXPECT_EQ(cube->Radius, 173);     // trunc(100 sqrt 3)
+    EXPECT_EQ(NextPart(cube), nullptr);
+    const tools::WmfModel source = tools::CubeModel(100);
+    for (uint32_t i = 0; i < 8; ++i) {
+        int16_t v[3];
+        std::memcpy(v, PartVertices(cube) + 6 * i, 6);
+        EXPECT_EQ(v[0], source.parts[0].vertices[i].x);
+        EXPECT_EQ(v[1], source.parts[0].vertices[i].y);
+        EXPECT_EQ(v[2], source.parts[0].vertices[i].z);
+    }
+    // At 90 degrees nothing is smoothed: each face's corners share one code, the face's own,
+    // six codes in all. The drawn side faces out, so the top face (y up is negative y) holds the
+    // code of +y, which the light table lights brightest.
+    std::set<uint8_t> faces;
+    for (const auto& c : Codes(cube)) {
+        EXPECT_EQ(c[0], c[1]);
+        EXPECT_EQ(c[0], c[2]);
+        EXPECT_EQ(c[0], c[3]);
+        faces.insert(c[0]);
+    }
+    EXPECT_EQ(faces.size(), 6u);
+    EXPECT_EQ(faces.count(PackNormalCode(0, 4096, 0)), 1u);
+}
+
+TEST_F(ModelLoaderTest, ACylinderIsSmoothAndWeldingSpansItsParts) {
+    ModelHeader* whole = Load(Build(tools::CylinderModel(32, 200, 100)), "whole.wmf");
+    ModelHeader* split = Load(Build(tools::SplitCylinderModel(32, 200, 100)), "split.wmf");
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(split, nullptr);
+    ASSERT_NE(NextPart(split), nullptr);
+    EXPECT_EQ(ModelTable.Count, 2);
+
+    // Smooth: the faces meeting at a position give it one code, the one of its own direction
+    // (level, so polar step 8), so the codes change around the side.
+    const auto codes = Codes(whole);
+    const tools::WmfModel source = tools::CylinderModel(32, 200, 100);
+    ASSERT_EQ(codes.size(), 32u);
+    std::map<std::array<int16_t, 3>, std::set<uint8_t>> byPosition;
+    std::set<uint8_t> distinct;
+    for (size_t k = 0; k < codes.size(); ++k) {
+        for (int c = 0; c < 4; ++c) {
+            const tools::WmfVertex& v =
+                source.parts[0].vertices[source.parts[0].polygons[k].corners[c]];
+            byPosition[{v.x, v.y, v.z}].insert(codes[k][c]);
+            distinct.insert(codes[k][c]);
+            EXPECT_EQ(codes[k][c] & 15, 8);
+        }
+    }
+    EXPECT_EQ(byPosition.size(), 64u);
+    for (const auto& [position, set] : byPosition) EXPECT_EQ(set.size(), 1u);
+    EXPECT_GE(distinct.size(), 8u);
+    // Two parts sharing their seams weld like one.
+    EXPECT_EQ(Codes(split), codes);
+}
+
+TEST_F(ModelLoaderTest, TextureRecordsTakeTheSpritesPlaceAndClampAtTheEdge) {
+    tools::WmfModel model = tools::TexturedBoxModel(50);
+    model.parts[0].polygons[0].uv = {{{0, 0}, {62, 1}, {1, 62}, {255, 127}}};
+    ModelHeader* box = Load(Build(model));
+    ASSERT_NE(box, nullptr);
+    const TextureRecord* records = PartTextures(box);
+    const auto texel = [](int t) { return (static_cast<float>(t) + 0.5f) / 256.0f; };
+    for (int k = 0; k < 6; ++k) {
+        const bool sideA = model.parts[0].polygons[k].texture == 1;
+        EXPECT_EQ(records[k].Page, sideA ? 2 : 3) << k;
+    }
+    // Polygon 0 ("TESTA" at 0, 0 or "TESTB" at 64, 128).
+    const SpriteFrame& frame =
+        SpriteTable[model.parts[0].polygons[0].texture == 1 ? SPRITE_A : SPRITE_B];
+    EXPECT_EQ(records[0].UV.UV[0], texel(frame.X));
+    EXPECT_EQ(records[0].UV.UV[3], texel(frame.Y + 1));  // v is stored doubled and halved back
+    EXPECT_EQ(records[0].UV.UV[2], texel(62 + frame.X));
+    EXPECT_EQ(records[0].UV.UV[5], texel(62 + frame.Y)) << "v 62 is stored as 124";
+    EXPECT_EQ(records[0].UV.UV[6], texel(255)) << "u + X clamps at 255";
+    EXPECT_EQ(records[0].UV.UV[7], texel(std::min(255, 127 + frame.Y)));
+
+    // A sprite placed far right and low: both coordinates clamp.
+    SpriteTable[SPRITE_A] = SpriteTable[SPRITE_B] = Frame(200, 230, 56, 26, 4);
+    box = Load(Build(model), "again.wmf");
+    ASSERT_NE(box, nullptr);
+    records = PartTextures(box);
+    EXPECT_EQ(records[0].UV.UV[2], texel(255));  // 62 + 200
+    EXPECT_EQ(records[0].UV.UV[5], texel(255));  // 62 + 230
+    EXPECT_EQ(records[0].UV.UV[0], texel(200));
+    EXPECT_EQ(records[0].UV.UV[1], texel(230));
+}
+
+TEST_F(ModelLoaderTest, AModelWithoutTexturesGetsEmptyRecordsAndPoolCodes) {
+    const tools::WmfModel cube = tools::CubeModel(10);
+    tools::WmfModel bare = cube;
+    bare.shadeMap = false;
+    ModelHeader* model = Load(Build(bare));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(PartTextures(model)[5].Page, 0);
+    EXPECT_EQ(PartTextures(model)[5].UV.UV[7], 0.0f);
+    ModelHeader* withBlock = Load(Build(cube), "cube.wmf");
+    ASSERT_NE(withBlock, nullptr);
+    EXPECT_EQ(Codes(model), Codes(withBlock));
+}
+
+TEST_F(ModelLoaderTest, LoadModelFileProjectsOneSpriteAlongTheFirstAxis) {
+    tools::WmfModel box = tools::CubeModel(20);
+    box.shadeMap = box.textureBlock = false;
+    ASSERT_TRUE(tools::WriteBytes(dir.File("helmet.wmf"), Build(box)));
+    ModelHeader* model = LoadModelFile("helmet.wmf", SPRITE_B);  // at 64, 128, 64 x 64
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(ModelTable.Count, 1);
+    const uint32_t* polygons = PartPolygons(model);
+    const TextureRecord* records = PartTextures(model);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(records[k].Page, 3);
+        for (int c = 0; c < 4; ++c) {
+            int16_t v[3];
+            std::memcpy(v, PartVertices(model) + 6 * WordByte(polygons[k], c), 6);
+            // The range -20..20 over 64 texels from X = 64 (third axis) and Y = 128 (second).
+            EXPECT_EQ(records[k].UV.UV[2 * c],
+                      (static_cast<float>((v[2] + 20) * 64) / 40.0f + 64.5f) / 256.0f);
+            EXPECT_EQ(records[k].UV.UV[2 * c + 1],
+                      (static_cast<float>((v[1] + 20) * 64) / 40.0f + 128.5f) / 256.0f);
+        }
+    }
+
+    // A model with nothing along its second axis has no extent to divide by.
+    tools::WmfModel flat;
+    flat.shadeMap = flat.textureBlock = false;
+    flat.parts.resize(1);
+    for (int i = 0; i < 4; ++i) {
+        tools::AddVertex(flat.parts[0], static_cast<int16_t>(10 * (i & 1)), 0,
+                         static_cast<int16_t>(10 * (i >> 1)));
+    }
+    flat.parts[0].polygons.push_back(tools::FacingQuad(flat.parts[0], 0, 1, 3, 2, {0, -1, 0}));
+    ASSERT_TRUE(tools::WriteBytes(dir.File("flat.wmf"), Build(flat)));
+    EXPECT_EQ(LoadModelFile("flat.wmf", SPRITE_A), nullptr);
+    EXPECT_EQ(LoadModelFile("missing.wmf", SPRITE_A), nullptr);
+    EXPECT_EQ(ModelTable.Count, 1);
+}
+
+TEST_F(ModelLoaderTest, MissingFilesAndAFullTableGiveNoModel) {
+    EXPECT_EQ(LoadModel("missing.wmf"), nullptr);
+    EXPECT_TRUE(Logged("ERROR:wLoadData-cant find missing.wmf"));
+    EXPECT_EQ(Load(Bytes{}), nullptr) << "an empty file";
+    ModelTable.Count = MODEL_TABLE_SIZE;
+    EXPECT_EQ(Load(Build(tools::CubeModel(10))), nullptr);
+    EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
+}
+
+// A raw part of `records` vertex records (the last flagged) and one polygon.
+Bytes RawPart(int records) {
+    Bytes part(static_cast<size_t>(20 + 20 * records + 8), 0);
+    Put16(part, 4, 20 + 20 * records);
+    Put16(part, static_cast<size_t>(18 + 20 * records), 1);
+    part[static_cast<size_t>(20 + 20 * records)] = 1;
+    return part;
+}
+
+// A model of `parts` parts of `polygons` quads each, every vertex at its own position.
+tools::WmfModel ManyPolygons(int parts, int vertices, int polygons) {
+    tools::WmfModel model;
+    model.textureBlock = false;
+    for (int p = 0; p < parts; ++p) {
+        tools::WmfPart& part = model.parts.emplace_back();
+        for (int i = 0; i < vertices; ++i) {
+            tools::AddVertex(part, static_cast<int16_t>(i), static_cast<int16_t>(p),
+                             static_cast<int16_t>(i * i % 97));
+        }
+        for (int k = 0; k < polygons; ++k) part.polygons.push_back({{0, 1, 2, 3}});
+    }
+    return model;
+}
+
+TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWithoutACrash) {
+    const Bytes split = Build(tools::SplitCylinderModel(8, 100, 50));
+    const size_t second = static_cast<size_t>(Get16(split, 18));
+    const Bytes textured = Build(tools::TexturedBoxModel(50));
+    const size_t names = TagAt(textured, "TEXTURES") + 8 + 10 * 6 + 2;
+    struct Case {
+        const char* name;
+        const char* why;
+        Bytes base;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"cut inside the first header", "a part lies outside the file", split,
+         [](Bytes& b) { b.resize(10); }},
+        {"the next part beyond the end", "a part lies outside the file", split,
+         [](Bytes& b) { Put16(b, 18, 30000); }},
+        {"the next part before the start", "a part lies outside the file", split,
+         [](Bytes& b) { Put16(b, 18, -200); }},
+        {"a chain that loops", "the part chain does not end", split,
+         [second](Bytes& b) { Put16(b, second + 18, -static_cast<int32_t>(second)); }},
+        {"a part off its 4-byte boundary", "a part lies outside the file", split,
+         [second](Bytes& b) { Put16(b, 18, static_cast<int32_t>(second) + 2); }},
+        {"a polygon list beyond the end", "a part's polygon list lies outside the file", split,
+         [](Bytes& b) { Put16(b, 4, 32000); }},
+        {"a polygon list inside the vertex records", "a polygon names a vertex its part lacks",
+         split, [](Bytes& b) { Put16(b, 4, 20); }},
+        {"a polygon list without its zero word", "a part's polygon list lies outside the file",
+         split,
+         [second](Bytes& b) { b.resize(second + static_cast<size_t>(Get16(b, second + 4)) + 8); }},
+        {"vertex records running out", "a part's vertex records run past the end of the file",
+         Build(tools::CubeModel(10)), [](Bytes& b) { b.resize(20 + 40); }},
+        {"a polygon naming a vertex its part lacks", "a polygon names a vertex its part lacks",
+         split, [](Bytes& b) { b[static_cast<size_t>(Get16(b, 4))] = 200; }},
+        {"a part of 258 vertices", "a part has more than 255 vertices", RawPart(86), [](Bytes&) {}},
+        {"more than 400 polygons", "more than 400 polygons", Build(ManyPolygons(2, 4, 201)),
+         [](Bytes&) {}},
+        {"more than 612 positions", "more than 612 vertex positions",
+         Build(ManyPolygons(3, 255, 1)), [](Bytes&) {}},
+        {"SHADEMAP shorter than the polygons",
+         "the SHADEMAP block is shorter than the model's polygons", split,
+         [](Bytes& b) { b.resize(TagAt(b, "SHADEMAP") + 12); }},
+        {"TEXTURES with too few records", "the TEXTURES block has too few records", textured,
+         [](Bytes& b) { b[TagAt(b, "TEXTURES") + 8 + 10 * 5] = 0; }},
+        {"a texture number without a name", "a polygon's texture number names no texture", textured,
+         [](Bytes& b) { b[TagAt(b, "TEXTURES") + 8] = 9; }},
+        {"texture names running past the end", "the texture names run past the end of the file",
+         textured, [names](Bytes& b) { b.resize(names + 12); }},
+    };
+    for (const Case& test : cases) {
+        Bytes bytes = test.base;
+        test.damage(bytes);
+        const int32_t before = ModelTable.Count;
+        EXPECT_EQ(Load(bytes), nullptr) << test.name;
+        EXPECT_EQ(ModelTable.Count, before) << test.name;
+        EXPECT_TRUE(Logged(std::string("ERROR:model model.wmf refused: ") + test.why)) << test.name;
+        messages.clear();
+    }
+
+    // Textures that cannot be had.
+    textureSprites.erase("TESTB");
+    EXPECT_EQ(Load(textured), nullptr) << "a texture that does not load";
+    textureSprites["TESTB"] = SPRITE_B;
+    SpriteTable[SPRITE_B].Page = 30;
+    EXPECT_EQ(Load(textured), nullptr) << "a texture on page 30";
+    SpriteTable[SPRITE_B].Page = 3;
+    EXPECT_NE(Load(textured), nullptr) << "the undamaged file";
+    EXPECT_EQ(ModelTable.Count, 1);
+}
+
+}  // namespace
