@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
+#include "tools/whole_file.h"
 
 namespace tools {
 namespace {
@@ -40,8 +40,7 @@ bool WriteFonts(const std::string& dataRoot, std::string* error) {
 std::string FontFaces() {
     std::string bytes;
     for (const char* face : {DEJAVU_SANS, DEJAVU_SANS_BOLD}) {
-        std::ifstream in(face, std::ios::binary);
-        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += ReadWholeFile(face).value_or(std::string());
         bytes += '\0';
     }
     return bytes;

@@ -16,6 +16,7 @@
 
 #include "host/host.h"
 #include "tools/default_data.h"
+#include "tools/whole_file.h"
 
 namespace testing_support {
 
@@ -75,6 +76,15 @@ host::Settings HeadlessSettings(const std::string& dataRoot) {
     settings.backendChosen = true;
     settings.fastClock = true;
     return settings;
+}
+
+std::string ReadFileText(const std::string& path) {
+    return tools::ReadWholeFile(path).value_or(std::string());
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    const std::string text = ReadFileText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 void CopyDefaultData(const std::string& dataRoot) {

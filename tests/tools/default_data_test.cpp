@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,11 +54,6 @@ std::vector<tools::DataProduct> Products(int soundRevision = 1) {
     return {{"sounds", soundRevision, WriteSounds, nullptr}, {"fonts", 1, WriteFonts, FontInputs}};
 }
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class DataBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,8 +81,8 @@ protected:
 
 TEST_F(DataBuilderTest, TheFirstRunWritesEverythingAndTheNextOneNothing) {
     // SetUp's run made the set.
-    EXPECT_EQ(Read(dir.File("SOUND/A.TXT")), "engine");
-    EXPECT_EQ(Read(dir.File("FONTS/F.FNT")), "font");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("SOUND/A.TXT")), "engine");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("FONTS/F.FNT")), "font");
     EXPECT_TRUE(fs::exists(dir.File(tools::DATA_MANIFEST)));
 
     EXPECT_TRUE(Build().empty());
@@ -160,7 +154,7 @@ TEST_F(DataBuilderTest, FilesNoLongerMadeAreRemovedAndOthersKept) {
     EXPECT_TRUE(ok) << error;
     EXPECT_FALSE(fs::exists(dir.File("FONTS/F.FNT")));
     EXPECT_EQ(report.files, 1u);
-    EXPECT_EQ(Read(dir.File("save.dat")), "the player's slots");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("save.dat")), "the player's slots");
 }
 
 TEST_F(DataBuilderTest, AFailedProductIsReportedAndMadeAgainNextTime) {
@@ -169,7 +163,8 @@ TEST_F(DataBuilderTest, AFailedProductIsReportedAndMadeAgainNextTime) {
     Build();
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "fonts: no font");
-    EXPECT_EQ(Read(dir.File("FONTS/F.FNT")), "font") << "the file in place stays";
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("FONTS/F.FNT")), "font")
+        << "the file in place stays";
     EXPECT_FALSE(fs::exists(dir.File(".staging-fonts")));
 
     FailFonts = false;
