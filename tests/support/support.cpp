@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/headless/headless.h"
 #include "host/host.h"
 #include "tools/default_data.h"
 #include "tools/whole_file.h"
@@ -76,6 +77,16 @@ host::Settings HeadlessSettings(const std::string& dataRoot) {
     settings.backendChosen = true;
     settings.fastClock = true;
     return settings;
+}
+
+std::string BoxesShownBy(const std::function<void()>& call) {
+    host::headless::ClearMessageBoxes();
+    call();
+    std::string boxes;
+    for (const host::headless::MessageBoxRecord& box : host::headless::MessageBoxes())
+        boxes += "\"" + box.caption + "\": " + box.text + "\n";
+    host::headless::ClearMessageBoxes();
+    return boxes;
 }
 
 std::string ReadFileText(const std::string& path) {

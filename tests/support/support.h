@@ -63,6 +63,9 @@ private:
     bool started_;
 };
 
+// The message boxes shown while call runs, one line each: "caption": text.
+std::string BoxesShownBy(const std::function<void()>& call);
+
 // The whole file at path: its text, or its bytes; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
