@@ -1,4 +1,5 @@
-// The game record: its generator (and the machine's own one beside it), the range checks of a loaded record, the debug dump.
+// The game record: its generator (and the machine's own one beside it), the range checks of a
+// loaded record, the debug dump.
 #include "platform/game_record.h"
 
 #include <cstdlib>
