@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,18 +184,22 @@ TEST_F(DataBuilderTest, TwoProductsMakingOneFileAreRefused) {
 }
 
 TEST(DefaultDataSet, TheBuildTreesSetIsUpToDateWhereverItIsCopied) {
-    // The manifest names files relative to the set, so a copy of the built set (manifest
-    // included) needs nothing made again: no picture is drawn here.
+    // The manifest names files relative to the set, so the builder that made the set finds a
+    // copy of it (manifest included) up to date: it draws nothing and writes nothing.
     testing_support::TempDir copy;
-    fs::copy(KESTREL_DEFAULT_DATA, copy.path(), fs::copy_options::recursive);
-    tools::DataSetReport report;
-    std::string error;
-    ASSERT_TRUE(tools::WriteDefaultData(copy.path(), report, error)) << error;
-    EXPECT_TRUE(report.written.empty());
-    EXPECT_EQ(report.productsMade, 0u);
-    EXPECT_EQ(report.productsKept, tools::DefaultProducts().size());
-    EXPECT_TRUE(fs::exists(copy.File("INGAME/lang.txt")));
-    EXPECT_TRUE(fs::exists(copy.File("INGAME/PICTURES.PTH")));
+    fs::copy(KESTREL_DEFAULT_DATA, copy.File("data"), fs::copy_options::recursive);
+    const std::string command = std::string(KESTREL_DATA_TOOL) + " " + copy.File("data") + " >" +
+                                copy.File("log.txt") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << testing_support::ReadFileText(copy.File("log.txt"));
+    const size_t products = tools::DefaultProducts().size();
+    EXPECT_NE(testing_support::ReadFileText(copy.File("log.txt"))
+                  .find("; 0 written, " + std::to_string(products) + " of " +
+                        std::to_string(products) + " products up to date"),
+              std::string::npos)
+        << testing_support::ReadFileText(copy.File("log.txt"));
+    EXPECT_TRUE(fs::exists(copy.File("data/INGAME/lang.txt")));
+    EXPECT_TRUE(fs::exists(copy.File("data/INGAME/PICTURES.PTH")));
 }
 
 }  // namespace
