@@ -96,11 +96,12 @@ protected:
 };
 
 TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
-    // Escape is pressed twice, so that a title picture waiting for a key does not swallow it.
-    WriteScript(
-        "300 down Escape\n400 up Escape\n"
-        "1500 down Escape\n1600 up Escape\n"
-        "30000 close\n");
+    // Escape is pressed again and again: the title picture waiting for a key swallows the first
+    // press, and on a loaded machine the menus may take a few seconds more to open.
+    std::string script;
+    for (int ms : {300, 1500, 3000, 6000, 12000})
+        script += std::to_string(ms) + " down Escape\n" + std::to_string(ms + 100) + " up Escape\n";
+    WriteScript(script + "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     // The game left on its own, long before the script would close its window.
