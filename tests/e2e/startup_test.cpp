@@ -96,10 +96,10 @@ protected:
 };
 
 TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
-    // Escape is pressed again and again: the title picture waiting for a key swallows the first
-    // press, and on a loaded machine the menus may take a few seconds more to open.
+    // Escape is pressed every second: the title picture's wait swallows the first presses, and on a
+    // loaded machine the start-up can take several seconds of the clock before the menus read keys.
     std::string script;
-    for (int ms : {300, 1500, 3000, 6000, 12000})
+    for (int ms = 300; ms < 28000; ms += 1000)
         script += std::to_string(ms) + " down Escape\n" + std::to_string(ms + 100) + " up Escape\n";
     WriteScript(script + "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
