@@ -137,8 +137,11 @@ int32_t GroundHeight(const SurfaceLocator& locator);
 // locator without a section.
 int32_t SurfaceCode(const SurfaceLocator& locator);
 
-// The horizontal frame of a car: rows (M00, M02) and (M10, M12) of its rotation. It takes a world
-// offset into (lateral, forward); its transpose takes a car-frame corner back to the world.
+// The horizontal frame of a car: rows (M00, M02) and (M10, M12) of its rotation, the world x and
+// z parts of its lateral and forward axes. A world offset goes into (lateral, forward) by the
+// axes' columns, (M00 dx + M10 dz, M02 dx + M12 dz); a car-frame corner (w, l) back to the world
+// by the rows, (M00 w + M02 l, M10 w + M12 l). A level car's frame is symmetric, so only a tilted
+// car tells the two apart.
 struct CarFrame2D {
     int32_t M00, M02, M10, M12;
 };

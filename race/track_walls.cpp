@@ -23,11 +23,11 @@ int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t ha
                      int32_t halfLength, const CarFrame2D& frame) {
     const int32_t px = PointX(probe), pz = PointZ(probe);
     auto lateral = [&](PackedPoint q) {
-        return WrapAdd(WrapMul(frame.M00, PointX(q) - px), WrapMul(frame.M02, PointZ(q) - pz)) >>
+        return WrapAdd(WrapMul(frame.M00, PointX(q) - px), WrapMul(frame.M10, PointZ(q) - pz)) >>
                12;
     };
     auto forward = [&](PackedPoint q) {
-        return WrapAdd(WrapMul(frame.M10, PointX(q) - px), WrapMul(frame.M12, PointZ(q) - pz)) >>
+        return WrapAdd(WrapMul(frame.M02, PointX(q) - px), WrapMul(frame.M12, PointZ(q) - pz)) >>
                12;
     };
     const int32_t la = lateral(a), lb = lateral(b), fa = forward(a), fb = forward(b);
@@ -41,9 +41,9 @@ int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t ha
                                    {halfWidth, halfLength}};
     for (const auto& corner : corners) {
         const int16_t cx = Low16(
-            px + (WrapAdd(WrapMul(frame.M00, corner[0]), WrapMul(frame.M10, corner[1])) >> 12));
+            px + (WrapAdd(WrapMul(frame.M00, corner[0]), WrapMul(frame.M02, corner[1])) >> 12));
         const int16_t cz = Low16(
-            pz + (WrapAdd(WrapMul(frame.M02, corner[0]), WrapMul(frame.M12, corner[1])) >> 12));
+            pz + (WrapAdd(WrapMul(frame.M10, corner[0]), WrapMul(frame.M12, corner[1])) >> 12));
         if (Cross2D(a, b, PackPoint(cx, cz)) >= 0) continue;
         const int32_t ax = PointX(a), az = PointZ(a);
         LongVector normal{az - PointZ(b), PointX(b) - ax, 0};
