@@ -182,14 +182,15 @@ int32_t TorqueCurve(int32_t atRest, int32_t peak, int32_t floor, int32_t peakSpe
                     int32_t topSpeed, int32_t speed) {
     int32_t c;
     if (speed < peakSpeed) {
-        // A half cosine from the torque at rest up to the peak.
-        c = (peak + atRest - Mul12(FixedCos(DivTrunc(WrapShl(speed, 11), peakSpeed)),
-                                   peak - atRest)) >>
-            1;
+        // A half cosine from the torque at rest up to the peak. Neutral's table has a peak speed
+        // of 0, so only a reversing car gets here in neutral: it gets no torque rather than a
+        // division by zero.
+        c = peakSpeed == 0 ? 0
+                           : (peak + atRest - Mul12(FixedCos(DivTrunc(WrapShl(speed, 11), peakSpeed)),
+                                                    peak - atRest)) >>
+                                 1;
         if (floor < 0) floor = peak >> 2;
     } else {
-        // Neutral's table has a peak speed of 0: below it (reversing) the curve gives nothing
-        // rather than dividing by zero.
         const int32_t span = topSpeed - peakSpeed;
         const int32_t u = span == 0 ? 0 : DivTrunc(WrapShl(Sub(speed, peakSpeed), 12), span);
         c = Mul12(4096 - Mul12(u, u), peak);
