@@ -1,5 +1,6 @@
 // The track surface as a moving car meets it: the wall frame of a tilted body, a push-out left by
-// an earlier test, a point exactly on a cell's diagonal, and the pose setters.
+// an earlier test, a point exactly on a cell's diagonal, a walk that runs out of moves, and the
+// pose setters.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -151,6 +152,38 @@ TEST(CarPose, ACarPutInACellStandsAtRestOnItsCentre) {
     EXPECT_EQ(body.Rotation[0][0], -4096);
     EXPECT_EQ(body.Rotation[1][2], 4096);
     EXPECT_EQ(body.Heading, 0);
+}
+
+TEST(CellWalk, AWalkCaughtInAFoldGivesUpAfter64MovesAndTheScanFindsThePoint) {
+    // A 2 x 2 cell grid whose middle vertex is pulled to (76, 307): the point (15, 315) sends the
+    // walk back and forth between cells it never lies in, so the walk gives up on its 65th move
+    // and leaves the locator alone; the locate chain's last-resort scan, which takes a cell of
+    // either winding, finds it in cell (0, 1).
+    tools::SectionSpec spec;
+    spec.columns = spec.rows = 3;
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            spec.grid.push_back(GridVertex{static_cast<int16_t>(c * 256),
+                                           static_cast<int16_t>(r * 256), 0, 0});
+    spec.At(1, 1).X = 76;
+    spec.At(1, 1).Z = 307;
+    tools::TrackDataBuilder builder;
+    ASSERT_EQ(builder.AddSection(spec), 0) << builder.Error();
+    testing_support::InstalledTrack track(builder);
+    BuildSectionBounds();
+    TrackSection& s = TrackSections.Sections[0];
+    const LongVector point{15, 315, 0};
+    for (const int32_t startRow : {0, 1}) {
+        SurfaceLocator loc{&s, 1, startRow, 11, 22};
+        EXPECT_EQ(LocateInCell(loc, point), -1) << startRow;
+        EXPECT_EQ(loc.Column, 1);
+        EXPECT_EQ(loc.Row, startRow);
+        EXPECT_EQ(loc.U, 11);
+        ASSERT_EQ(LocateOnSurface(loc, point), 0) << startRow;
+        EXPECT_EQ(loc.Section, &s);
+        EXPECT_EQ(loc.Column, 0);
+        EXPECT_EQ(loc.Row, 1);
+    }
 }
 
 }  // namespace
