@@ -3,6 +3,7 @@
 #include "race/car_fuel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "game/game_vars_service.h"
@@ -55,7 +56,7 @@ void StepCarWithFuel(int32_t index, CarBody& body, int32_t steering, int32_t thr
                      int32_t brake) {
     Car& car = Cars[index];
     FixedRotation keptRotation;
-    std::copy(&body.Rotation[0][0], &body.Rotation[0][0] + 9, &keptRotation[0][0]);
+    std::memcpy(keptRotation, body.Rotation, sizeof(FixedRotation));
     const LongVector kept = body.Position;
     const int32_t keptBump = body.Bump;
 
@@ -84,7 +85,7 @@ void StepCarWithFuel(int32_t index, CarBody& body, int32_t steering, int32_t thr
         body.Velocity64 = {};
         body.Velocity = {};
         body.Speed = 0;
-        std::copy(&keptRotation[0][0], &keptRotation[0][0] + 9, &body.Rotation[0][0]);
+        std::memcpy(body.Rotation, keptRotation, sizeof(FixedRotation));
         body.Position = kept;
         body.Bump = keptBump;
     }

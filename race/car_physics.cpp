@@ -4,6 +4,7 @@
 #include "race/car_physics.h"
 
 #include <algorithm>
+#include <cstring>
 
 int32_t SoftGripMode = 0;
 int32_t SoftGripSlope = 128;
@@ -90,18 +91,19 @@ int32_t ProbeWalls(CarBody& body, const LongVector& old) {
         const GridVertex* grid = SectionGrid(s);
         const int32_t ox = Sub(old.x, s.X), oz = Sub(old.y, s.Z);
         const int32_t mx = Sub(body.Position.x, old.x), mz = Sub(body.Position.y, old.y);
-        for (int32_t k = ProbeFromStart ? 0 : 31; k <= 31; ++k) {
-            const int16_t px = Low16(Add(ox, DivTrunc(Mul(mx, k), 8)));
-            const int16_t pz = Low16(Add(oz, DivTrunc(Mul(mz, k), 8)));
-            if ((WallCollide(body, px, pz, h.HalfWidth, h.HalfLength, grid, s.Columns, s.Rows,
-                             s.SideWalls, s.EndWalls) &
-                 1) == 0)
-                continue;
-            body.Position.x = Add(s.X, px);
-            body.Position.y = Add(s.Z, pz);
-            hit = true;
-            break;
+        int16_t xs[32], zs[32];
+        const int32_t first = ProbeFromStart ? 0 : 31;
+        for (int32_t k = first; k <= 31; ++k) {
+            xs[k - first] = Low16(Add(ox, DivTrunc(Mul(mx, k), 8)));
+            zs[k - first] = Low16(Add(oz, DivTrunc(Mul(mz, k), 8)));
         }
+        const int32_t at = WallCollideAlong(body.Rotation, xs, zs, 32 - first, h.HalfWidth,
+                                            h.HalfLength, grid, s.Columns, s.Rows, s.SideWalls,
+                                            s.EndWalls);
+        if (at < 0) continue;
+        body.Position.x = Add(s.X, xs[at]);
+        body.Position.y = Add(s.Z, zs[at]);
+        hit = true;
     }
     PopMatrix();
     if (!hit) return 0;
@@ -114,7 +116,7 @@ int32_t ProbeWalls(CarBody& body, const LongVector& old) {
     YawMatrix(yaw, (-body.YawRate()) >> 6);
     FixedRotation turned;
     MultiplyMatrix(body.Rotation, yaw.M, turned);
-    std::copy(&turned[0][0], &turned[0][0] + 9, &body.Rotation[0][0]);
+    std::memcpy(body.Rotation, turned, sizeof(FixedRotation));
     LongVector n;
     NormalizeVector(WallScratch.Normal, n);
     const LongVector lateral = Column(body.Rotation, 0), forward = Column(body.Rotation, 2);
@@ -234,7 +236,7 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
                            Add(body.Velocity64.y, Mul12(up.y, t)), body.Velocity64.z};
         LongVector local;
         FixedMatrix frame{};
-        std::copy(&body.Rotation[0][0], &body.Rotation[0][0] + 9, &frame.M[0][0]);
+        std::memcpy(frame.M, body.Rotation, sizeof(FixedRotation));
         TransformByTranspose(frame, v, local);
         body.Speed = local.z >> 6;
 
@@ -365,7 +367,7 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
 
     // 23: the move.
     FixedRotation savedRotation;
-    std::copy(&body.Rotation[0][0], &body.Rotation[0][0] + 9, &savedRotation[0][0]);
+    std::memcpy(savedRotation, body.Rotation, sizeof(FixedRotation));
     const LongVector savedPosition = body.Position;
     body.YawRate() = std::clamp(body.YawRate(), -65536, 65536);
     if (body.Steering == 0 && body.YawRate() > -21 && body.YawRate() < 0) body.YawRate() = 0;

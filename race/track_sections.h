@@ -155,6 +155,14 @@ int32_t WallCollide(const FixedRotation& bodyRotation, int16_t probeX, int16_t p
                     int32_t halfWidth, int32_t halfLength, const GridVertex* grid, int32_t columns,
                     int32_t rows, uint32_t sideWalls, uint32_t endWalls);
 
+// WallCollide for a row of probe points of one car, in order: the index of the first that hits
+// (WallScratch as WallCollide leaves it there), or -1 (the push-out cleared). The same results
+// as one WallCollide per point, with the edges' car-frame products taken once.
+int32_t WallCollideAlong(const FixedRotation& bodyRotation, const int16_t* probeX,
+                         const int16_t* probeZ, int32_t count, int32_t halfWidth,
+                         int32_t halfLength, const GridVertex* grid, int32_t columns,
+                         int32_t rows, uint32_t sideWalls, uint32_t endWalls);
+
 // One wall edge a -> b (the inside is where Cross2D(a, b, P) >= 0) against the car's rectangle.
 // -1 when a corner lies beyond the edge (push-out accumulated in WallScratch), else 0.
 int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t halfWidth,
