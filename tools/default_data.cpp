@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/default_car.h"
+#include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
@@ -70,6 +71,11 @@ bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& writt
         Note(pth, written);
         Note(pth.substr(0, pth.size() - 4) + ".DAT", written);
     }
+
+    // The 18 circuits: world file, racing lines and data files, world textures.
+    std::vector<std::string> circuitFiles;
+    if (!WriteDefaultCircuits(outDir, circuitFiles, error)) return false;
+    for (const std::string& path : circuitFiles) Note(path, written);
     return true;
 }
 
