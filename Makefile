@@ -5,20 +5,24 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 BUILD ?= build
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test deps release data clean
+.PHONY: run test bench deps release clean
 
 deps:
 	@sh tools/setup-deps.sh
 
+# The game and its default data set (written by the build into $(BUILD)/release/data, again only
+# where something changed); no tests, no benchmarks.
 release: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-data: release
-	$(BUILD)/release/tools/kestrel-data $(BUILD)/data
+run: release
+	$(BUILD)/release/kestrel --data $(BUILD)/release/data $(ARGS)
 
-run: data
-	$(BUILD)/release/kestrel --data $(BUILD)/data $(ARGS)
+# The benchmarks, built for speed in a tree of their own.
+bench: deps
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
 
 test: deps
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \

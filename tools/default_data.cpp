@@ -1,8 +1,18 @@
-// The default data set, built from the writers of each format. Later formats add their files here.
+// The default data set and its builder. A new kind of content adds its writer as a product to
+// the table in DefaultProducts.
 #include "tools/default_data.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "tools/default_car.h"
 #include "tools/default_circuits.h"
@@ -13,18 +23,253 @@
 namespace tools {
 namespace {
 
-// Notes a file of the set as written, with its size on disk.
-void Note(const std::filesystem::path& path, std::vector<WrittenFile>& written) {
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(path, ec);
-    written.push_back({path.string(), ec ? 0ul : static_cast<unsigned long>(bytes)});
+namespace fs = std::filesystem;
+
+// The language of the texts and the commentary. The save file is not part of the set: the game
+// creates it with ten empty slots on its first start.
+bool WriteLanguage(const std::string& dataRoot, std::string* error) {
+    if (WriteLangFile(dataRoot, "ENG")) return true;
+    if (error) *error = "cannot write the language file under " + dataRoot;
+    return false;
 }
+
+// The fonts of the race, the front end, the credits and the hiscores, drawn from the faces.
+bool WriteFonts(const std::string& dataRoot, std::string* error) {
+    return WriteDefaultFonts(dataRoot, error);
+}
+
+// The 18 circuits: world files, racing lines, circuit data files and world textures.
+bool WriteCircuits(const std::string& dataRoot, std::string* error) {
+    std::vector<std::string> written;
+    std::string why;
+    if (WriteDefaultCircuits(dataRoot, written, why)) return true;
+    if (error) *error = why;
+    return false;
+}
+
+std::string FontFaces() {
+    std::string bytes;
+    for (const char* face : {DEJAVU_SANS, DEJAVU_SANS_BOLD}) {
+        std::ifstream in(face, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// --- The manifest: what each product made, under which key --------------------------------
+
+struct MadeFile {
+    std::string path;  // relative to the data root, with forward slashes
+    uintmax_t bytes;
+};
+
+struct Made {
+    std::string key;
+    std::vector<MadeFile> files;
+};
+
+using Manifest = std::map<std::string, Made>;  // by product name
+
+constexpr const char* MANIFEST_HEADER = "kestrel-data manifest 1";
+
+// The manifest as recorded. A line it cannot read ends the reading: the products after it are
+// then simply made again.
+Manifest ReadManifest(const fs::path& file) {
+    Manifest manifest;
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line) || line != MANIFEST_HEADER) return manifest;
+    Made* current = nullptr;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "product") {
+            std::string name, key;
+            if (!(words >> name >> key)) break;
+            current = &manifest[name];
+            *current = Made{key, {}};
+        } else if (kind == "file" && current) {
+            MadeFile f{};
+            if (!(words >> f.bytes) || words.get() != ' ' || !std::getline(words, f.path) ||
+                f.path.empty())
+                break;
+            current->files.push_back(std::move(f));
+        } else {
+            break;
+        }
+    }
+    return manifest;
+}
+
+bool SaveManifest(const fs::path& root, const Manifest& manifest, std::string& error) {
+    const fs::path file = root / DATA_MANIFEST;
+    const fs::path temporary = root / (std::string(DATA_MANIFEST) + ".new");
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << MANIFEST_HEADER << '\n';
+        for (const auto& [name, made] : manifest) {
+            out << "product " << name << ' ' << made.key << '\n';
+            for (const MadeFile& f : made.files) out << "file " << f.bytes << ' ' << f.path << '\n';
+        }
+        if (!out.flush()) {
+            error = "cannot write " + temporary.string();
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        error = "cannot write " + file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// --- Keys and files ---------------------------------------------------------------------------
+
+// FNV-1a over the name, the revision and the inputs, each closed by a separator byte.
+std::string ProductKey(const DataProduct& product) {
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](std::string_view bytes) {
+        for (const char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        hash ^= 0xFFu;
+        hash *= 1099511628211ull;
+    };
+    add(product.name);
+    add(std::to_string(product.revision));
+    if (product.inputs) add(product.inputs());
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// True when every file the product made last time is still there at its size.
+bool FilesInPlace(const fs::path& root, const Made& made) {
+    for (const MadeFile& f : made.files) {
+        std::error_code ec;
+        if (fs::file_size(root / f.path, ec) != f.bytes || ec) return false;
+    }
+    return true;
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code ec1, ec2;
+    if (fs::file_size(a, ec1) != fs::file_size(b, ec2) || ec1 || ec2) return false;
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    char bx[65536], by[65536];
+    while (x && y) {
+        x.read(bx, sizeof bx);
+        y.read(by, sizeof by);
+        if (x.gcount() != y.gcount()) return false;
+        if (!std::equal(bx, bx + x.gcount(), by)) return false;
+    }
+    return x.eof() && y.eof();
+}
+
+// The regular files under dir, relative to it, in name order.
+std::vector<std::string> FilesUnder(const fs::path& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), dir).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool Listed(const Made& made, const std::string& path) {
+    return std::any_of(made.files.begin(), made.files.end(),
+                       [&](const MadeFile& f) { return f.path == path; });
+}
+
+// The set being brought up to date: who makes which file, and the report.
+class Builder {
+public:
+    Builder(fs::path root, DataSetReport& report) : root_(std::move(root)), report_(report) {}
+
+    // Notes the product's files as its own; false when another product made one already.
+    bool Claim(const char* product, const Made& made, std::string& error) {
+        for (const MadeFile& f : made.files) {
+            const auto [it, fresh] = owner_.emplace(f.path, product);
+            if (!fresh) {
+                error = it->second + " and " + product + " both make " + f.path;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Owned(const std::string& path) const { return owner_.count(path) != 0; }
+
+    // Makes the product in a staging directory and moves in the files that changed.
+    bool Make(const DataProduct& product, const std::string& key, const Made* before, Made& made,
+              std::string& error) {
+        const fs::path staging = root_ / (std::string(".staging-") + product.name);
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        fs::create_directories(staging, ec);
+        std::string why;
+        bool ok = !ec && product.write(staging.string(), &why);
+        if (!ok) error = std::string(product.name) + ": " + (why.empty() ? "cannot write" : why);
+
+        made = Made{key, {}};
+        if (ok) {
+            for (const std::string& path : FilesUnder(staging))
+                made.files.push_back({path, fs::file_size(staging / path, ec)});
+            ok = Claim(product.name, made, error);
+        }
+        for (size_t i = 0; ok && i < made.files.size(); ++i) {
+            const MadeFile& f = made.files[i];
+            const fs::path from = staging / f.path, to = root_ / f.path;
+            if (SameBytes(from, to)) continue;
+            fs::create_directories(to.parent_path(), ec);
+            fs::rename(from, to, ec);
+            if (ec) {
+                error = "cannot write " + to.string() + ": " + ec.message();
+                ok = false;
+                break;
+            }
+            report_.written.push_back({to.string(), static_cast<unsigned long>(f.bytes)});
+        }
+        fs::remove_all(staging, ec);
+        if (!ok) return false;
+        if (before) {
+            for (const MadeFile& f : before->files)
+                if (!Listed(made, f.path)) fs::remove(root_ / f.path, ec);
+        }
+        return true;
+    }
+
+private:
+    fs::path root_;
+    DataSetReport& report_;
+    std::map<std::string, std::string> owner_;  // file -> the product that makes it
+};
 
 }  // namespace
 
-bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& written,
-                      std::string& error) {
-    namespace fs = std::filesystem;
+const std::vector<DataProduct>& DefaultProducts() {
+    static const std::vector<DataProduct> products = {
+        {"language", 1, WriteLanguage, nullptr},
+        // The title picture and the seven loading pictures.
+        {"pictures", 1, WriteDefaultPictures, nullptr},
+        {"fonts", 1, WriteFonts, FontFaces},
+        // The car body and its livery.
+        {"cars", 1, WriteDefaultCarModels, nullptr},
+        {"circuits", 1, WriteCircuits, nullptr},
+    };
+    return products;
+}
+
+bool WriteDataSet(const std::string& outDir, const std::vector<DataProduct>& products,
+                  DataSetReport& report, std::string& error) {
+    report = DataSetReport{};
     const fs::path root(outDir);
     std::error_code ec;
     fs::create_directories(root, ec);
@@ -33,50 +278,55 @@ bool WriteDefaultData(const std::string& outDir, std::vector<WrittenFile>& writt
         return false;
     }
 
-    // The language of the texts and the commentary. The save file is not written: the game
-    // creates it with ten empty slots on its first start.
-    if (!WriteLangFile(outDir, "ENG")) {
-        error = "cannot write the language file under " + root.string();
-        return false;
-    }
-    Note(root / "INGAME" / "lang.txt", written);
-
-    // The title picture and the seven loading pictures.
-    std::string pictureError;
-    if (!WriteDefaultPictures(outDir, &pictureError)) {
-        error = "cannot write the pictures: " + pictureError;
-        return false;
-    }
-    Note(root / "INGAME" / "PICTURES.PTH", written);
-    Note(root / "INGAME" / "PICTURES.DAT", written);
-
-    // The car body and its livery.
-    std::string carError;
-    if (!WriteDefaultCarModels(outDir, &carError)) {
-        error = "cannot write the car models: " + carError;
-        return false;
-    }
-    for (const char* name : {"CARMODS.PTH", "CARMODS.DAT", "CARS.PTH", "CARS.DAT"}) {
-        Note(root / "INGAME" / name, written);
-    }
-
-    // The fonts of the race, the front end, the credits and the hiscores.
-    std::string fontError;
-    std::vector<std::string> fontSets;
-    if (!WriteDefaultFonts(outDir, &fontError, &fontSets)) {
-        error = "cannot write the fonts: " + fontError;
-        return false;
-    }
-    for (const std::string& pth : fontSets) {
-        Note(pth, written);
-        Note(pth.substr(0, pth.size() - 4) + ".DAT", written);
+    const Manifest before = ReadManifest(root / DATA_MANIFEST);
+    Manifest now;
+    Builder builder(root, report);
+    bool ok = true;
+    for (const DataProduct& product : products) {
+        const auto it = before.find(product.name);
+        const Made* last = it == before.end() ? nullptr : &it->second;
+        if (!ok) {
+            // Not reached after a failure: what was recorded still stands.
+            if (last) now[product.name] = *last;
+            continue;
+        }
+        const std::string key = ProductKey(product);
+        if (last && last->key == key && FilesInPlace(root, *last)) {
+            ok = builder.Claim(product.name, *last, error);
+            if (ok) {
+                ++report.productsKept;
+                now[product.name] = *last;
+            }
+            continue;
+        }
+        // A product that fails is not recorded, so that the next run makes it again.
+        Made made;
+        ok = builder.Make(product, key, last, made, error);
+        if (ok) {
+            ++report.productsMade;
+            now[product.name] = std::move(made);
+        }
     }
 
-    // The 18 circuits: world file, racing lines and data files, world textures.
-    std::vector<std::string> circuitFiles;
-    if (!WriteDefaultCircuits(outDir, circuitFiles, error)) return false;
-    for (const std::string& path : circuitFiles) Note(path, written);
-    return true;
+    // The files of products no longer listed (after a full run every listed one is in `now`).
+    if (ok) {
+        for (const auto& [name, made] : before) {
+            if (now.count(name)) continue;
+            for (const MadeFile& f : made.files)
+                if (!builder.Owned(f.path)) fs::remove(root / f.path, ec);
+        }
+    }
+    for (const auto& [name, made] : now) report.files += made.files.size();
+    std::string saveError;
+    if (!SaveManifest(root, now, saveError) && ok) {
+        error = saveError;
+        ok = false;
+    }
+    return ok;
+}
+
+bool WriteDefaultData(const std::string& outDir, DataSetReport& report, std::string& error) {
+    return WriteDataSet(outDir, DefaultProducts(), report, error);
 }
 
 }  // namespace tools

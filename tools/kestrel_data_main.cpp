@@ -1,7 +1,6 @@
-// kestrel-data OUTDIR: writes the default data set and lists what it wrote.
+// kestrel-data OUTDIR: brings the default data set in OUTDIR up to date and lists what it wrote.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/default_data.h"
 
@@ -10,14 +9,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kestrel-data OUTDIR\n");
         return 2;
     }
-    std::vector<tools::WrittenFile> written;
+    tools::DataSetReport report;
     std::string error;
-    if (!tools::WriteDefaultData(argv[1], written, error)) {
+    const bool ok = tools::WriteDefaultData(argv[1], report, error);
+    for (const auto& file : report.written)
+        std::printf("kestrel-data: wrote %s (%lu bytes)\n", file.path.c_str(), file.bytes);
+    if (!ok) {
         std::fprintf(stderr, "kestrel-data: %s\n", error.c_str());
         return 1;
     }
-    for (const auto& file : written)
-        std::printf("kestrel-data: wrote %s (%lu bytes)\n", file.path.c_str(), file.bytes);
-    std::printf("kestrel-data: %zu files in %s\n", written.size(), argv[1]);
+    std::printf("kestrel-data: %zu files in %s; %zu written, %zu of %zu products up to date\n",
+                report.files, argv[1], report.written.size(), report.productsKept,
+                report.productsKept + report.productsMade);
     return 0;
 }

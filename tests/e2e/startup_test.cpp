@@ -1,5 +1,5 @@
-// End to end: the data builder writes a data set, the game starts headless on it, leaves the
-// menus and leaves a save file of ten empty slots behind.
+// End to end: the game starts headless on the default data set, leaves the menus and leaves a
+// save file of ten empty slots behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -78,11 +78,7 @@ uint32_t ReadU32(const std::string& bytes, size_t offset) {
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const RunResult built = RunProgram({KESTREL_DATA_TOOL, data()}, work_.File("data.log"));
-        ASSERT_EQ(built.status, 0) << built.output;
-        ASSERT_NE(built.output.find("lang.txt"), std::string::npos) << built.output;
-    }
+    void SetUp() override { testing_support::CopyDefaultData(data()); }
 
     std::string data() const { return work_.File("data"); }
 

@@ -44,11 +44,9 @@ uint64_t NextKey(void* user) {
 
 class TitlePictureTest : public ::testing::Test {
 protected:
-    // The pictures take a while to draw: once for all the tests.
     static void SetUpTestSuite() {
         data = new testing_support::TempDir;
-        std::string error;
-        ASSERT_TRUE(tools::WriteDefaultPictures(data->path(), &error)) << error;
+        testing_support::CopyDefaultData(data->path());
     }
     static void TearDownTestSuite() {
         delete data;

@@ -145,8 +145,7 @@ TEST_F(ScreenPictureTest, WithoutABufferThePictureRoutinesDoNothing) {
 }
 
 TEST_F(ScreenPictureTest, TheDefaultDataHoldsTheTitleAndSevenLoadingPictures) {
-    std::string error;
-    ASSERT_TRUE(tools::WriteDefaultPictures(dir.path(), &error)) << error;
+    testing_support::CopyDefaultData(dir.path());
     ASSERT_EQ(LoadScreenPicture("license.spr"), 1);
     EXPECT_EQ(PictureInBuffer(), tools::DrawTitlePicture());
     for (int n = 1; n <= 7; ++n) {

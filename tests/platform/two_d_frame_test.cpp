@@ -17,8 +17,9 @@
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
 #include "platform/textures.h"
+#include "tests/support/support.h"
 #include "tests/support/two_d.h"
-#include "tools/default_fonts.h"
+#include "tools/resource_set_writer.h"
 #include "tools/spr_writer.h"
 
 namespace {
@@ -128,8 +129,7 @@ class TwoDFrameTest : public testing_support::TwoDTest {
 protected:
     static void SetUpTestSuite() {
         data = new testing_support::TempDir;
-        std::string error;
-        ASSERT_TRUE(tools::WriteDefaultFonts(data->path(), &error)) << error;
+        testing_support::CopyDefaultData(data->path());
     }
     static void TearDownTestSuite() {
         delete data;

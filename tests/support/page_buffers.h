@@ -22,9 +22,8 @@ std::vector<std::array<host::TLVertex, 3>> PageTriangleCorners(uint32_t page);
 class DeviceTest : public ::testing::Test {
 protected:
     // The display reset, the engine's projection installed as the program does, the projection
-    // of program start-up (641 x 481, far 20000, distance
-    // 320, near 50) as the device re-fits it to the 640 x 480 display, the device up and texture
-    // page 0 current.
+    // of program start-up (641 x 481, far 20000, distance 320, near 50) as the device re-fits it
+    // to the 640 x 480 display, the device up and texture page 0 current.
     void SetUp() override;
     // The device closed and the back end's switches, the light table, the page and the
     // projection hooks back to their start values.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/host.h"
+#include "tools/default_data.h"
 
 namespace testing_support {
 
@@ -74,6 +75,20 @@ host::Settings HeadlessSettings(const std::string& dataRoot) {
     settings.backendChosen = true;
     settings.fastClock = true;
     return settings;
+}
+
+void CopyDefaultData(const std::string& dataRoot) {
+    namespace fs = std::filesystem;
+    const fs::path from(KESTREL_DEFAULT_DATA);
+    if (!fs::exists(from / tools::DATA_MANIFEST))
+        throw std::runtime_error("no default data set in " + from.string());
+    fs::create_directories(dataRoot);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        // The builder's own files (its manifest, a staging directory) are no part of the set.
+        if (entry.path().filename().string().starts_with(".")) continue;
+        fs::copy(entry.path(), fs::path(dataRoot) / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
 }
 
 HeadlessHost::HeadlessHost(const host::Settings& settings) : started_(host::Start(settings)) {

@@ -62,4 +62,9 @@ private:
     bool started_;
 };
 
+// The default data set the build wrote (KESTREL_DEFAULT_DATA), copied under dataRoot: the
+// tests that run on it take it from there rather than drawing it again. Throws when the build
+// has not written it.
+void CopyDefaultData(const std::string& dataRoot);
+
 }  // namespace testing_support
