@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "engine3d/car_wheels.h"
+#include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
 #include "platform/textures.h"
@@ -33,6 +35,15 @@ int32_t CarModelWeather = 0;
 uint16_t EffectSprites[EFFECT_SPRITE_COUNT] = {};
 char CarModelError[128] = "";
 
+const char* const TeamCarModelNames[CAR_TEAM_COUNT][3] = {
+    {"CAR00", "CAR00F", "CAR00M"}, {"CAR01", "CAR01F", "CAR01M"}, {"CAR02", "CAR02F", "CAR02M"},
+    {"CAR03", "CAR03F", "CAR03M"}, {"CAR04", "CAR04F", "CAR04M"}, {"CAR05", "CAR05F", "CAR05M"},
+    {"CAR06", "CAR06F", "CAR06M"}, {"CAR07", "CAR07F", "CAR07M"}, {"CAR08", "CAR08F", "CAR08M"},
+    {"CAR09", "CAR09F", "CAR09M"}, {"CAR10", "CAR10F", "CAR10M"}, {"CAR11", "CAR11F", "CAR11M"},
+    {"CAR12", "CAR12F", "CAR12M"},
+};
+const char* const HELMET_SPRITE = "HELMET";
+
 namespace {
 
 const char* const CAR_MODEL_SET = "CARMODS";
@@ -57,6 +68,11 @@ CarPoint Point(int16_t lateral, int16_t up, int16_t forward) {
 int32_t Fail(const char* what, const char* name) {
     std::snprintf(CarModelError, sizeof CarModelError, "%s %.60s", what, name);
     return -1;
+}
+
+bool Refuse(const char* what, const char* name) {
+    Fail(what, name);
+    return false;
 }
 
 }  // namespace
@@ -145,6 +161,94 @@ int32_t LoadCarModel(const char* name, bool withGeometry) {
         CarModelTable[index] = index > 0 ? CarModelTable[index - 1] : nullptr;
     }
     return index;
+}
+
+namespace {
+
+// The teams in the order their near and far models load, and the order of the minimal models.
+const int32_t NEAR_FAR_ORDER[CAR_TEAM_COUNT] = {0, 1, 10, 6, 3, 2, 5, 4, 8, 9, 7, 12, 11};
+const int32_t MINIMAL_ORDER[CAR_TEAM_COUNT] = {4, 8, 7, 10, 9, 0, 1, 5, 3, 12, 2, 6, 11};
+
+bool LoadTeamModel(int32_t team, int32_t level, bool withGeometry) {
+    const int32_t index = LoadCarModel(TeamCarModelNames[team][level], withGeometry);
+    if (index < 0) return false;
+    TeamCarModels[team][level] = static_cast<uint16_t>(index);
+    return true;
+}
+
+// The start lights are stored ready to draw: their parts already in loaded form.
+bool LoadStartLights() {
+    const char* const name = "ingame\\startlt.wmf";
+    if (ModelTable.Count >= MODEL_TABLE_SIZE) return Refuse("model table full at", name);
+    uint32_t size = 0;
+    uint8_t* block = wLoadData(name, &size);
+    if (block == nullptr || size < MODEL_HEADER_SIZE) return Refuse("cannot load", name);
+    StartLightsModel = static_cast<int16_t>(ModelTable.Count);
+    ModelTable.Models[ModelTable.Count++] = reinterpret_cast<ModelHeader*>(block);
+    return true;
+}
+
+}  // namespace
+
+bool InitializeModels() {
+    DebugPrint("INITIALIZE MODELS\n");
+    CarModelError[0] = 0;
+    SetResourceDir("INGAME");
+    ModelLoaderHooks.BlockAlloc = AllocMemory;
+    ResetModelTable();
+    SetTextureDir("CARS");
+    ModelLoaderHooks.TextureLoader = LoadSpriteResource;
+
+    for (const int32_t team : NEAR_FAR_ORDER) {
+        if (!LoadTeamModel(team, 0, true) || !LoadTeamModel(team, 1, false)) return false;
+    }
+    for (const int32_t team : MINIMAL_ORDER) {
+        if (!LoadTeamModel(team, 2, false)) return false;
+    }
+    if (!LoadStartLights()) return false;
+
+    WheelMeshBase = static_cast<int16_t>(ModelTable.Count);
+    if (!BuildWheelMeshes()) return Refuse("model table full at", "the wheels");
+
+    TextureHalving = 0;
+    ModelLoaderHooks.TextureLoader = LoadSpriteFile;
+    ModelLoaderHooks.BlockAlloc = AllocMemory;
+    SetTextureDir("extra");
+    CarSpriteBase = static_cast<int16_t>(SpriteCount);
+    ShadowPalette = 1;
+    for (const char* shadow : {"car_shdw", "car01", "car10", "car11"}) LoadSpriteFile(shadow);
+    ShadowPalette = 0;
+
+    CacheResourceSet("SPRITES");
+    SetTextureDir("SPRITES");
+    const int32_t helmetSprite = LoadSpriteResource(HELMET_SPRITE);
+    HelmetModel = static_cast<int16_t>(ModelTable.Count);
+    if (ModelTable.Count >= MODEL_TABLE_SIZE ||
+        LoadModelFile("ingame\\helmet.wmf", helmetSprite) == nullptr) {
+        UncacheResourceSet();
+        HelmetModel = 0;
+        return Refuse("cannot load", "ingame\\helmet.wmf");
+    }
+
+    const int32_t raceline = LoadSpriteResource("raceline");
+    EffectSprites[EFFECT_TYRE_TRACK] = static_cast<uint16_t>(raceline);
+    RacelineSprite = raceline;
+    const int32_t glow = LoadSpriteResource("GLOW");
+    EffectSprites[EFFECT_GLOW] = EffectSprites[7] = EffectSprites[8] = static_cast<uint16_t>(glow);
+    DebugPrint(">>LIGHT0:tx,tpage:%d,%d\n", glow, SpriteTable[glow].Page);
+    const int32_t pointer = LoadSpriteResource("POINTER");
+    EffectSprites[EFFECT_POINTER] = static_cast<uint16_t>(pointer);
+    // The pointer's image has a 2-texel border that must not show.
+    SpriteFrame& frame = SpriteTable[pointer];
+    if (frame.W >= 4 && frame.H >= 4) {
+        frame.X = static_cast<uint8_t>(frame.X + 2);
+        frame.Y = static_cast<uint8_t>(frame.Y + 2);
+        frame.W = static_cast<uint8_t>(frame.W - 4);
+        frame.H = static_cast<uint8_t>(frame.H - 4);
+    }
+    UncacheResourceSet();
+    TextureHalving = 0;
+    return true;
 }
 
 void TrackLoadHook() {}

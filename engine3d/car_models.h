@@ -68,5 +68,17 @@ uint8_t* LoadCarModsFile(const char* name, uint32_t* size);
 // cannot be loaded or the model table is full.
 int32_t LoadCarModel(const char* name, bool withGeometry);
 
+// Each team's near, far and minimal model names (the near name also names its .dat).
+extern const char* const TeamCarModelNames[CAR_TEAM_COUNT][3];
+// The helmet's sprite in the SPRITES set.
+extern const char* const HELMET_SPRITE;
+
+// Once per circuit load, after the world: empties the model table and loads every team's three
+// models with the near models' geometry, the start lights, the wheel meshes, the shadow and
+// effect sprites and the helmet, filling TeamCarModels and the indices above. False, with
+// CarModelError set, when a model file, a geometry file, the start lights or the helmet cannot
+// be loaded or the model table fills up: the race cannot be drawn and its load fails.
+bool InitializeModels();
+
 // Called after the models are loaded when the cheat bit asks for it; nothing to do.
 void TrackLoadHook();

@@ -150,4 +150,11 @@ TEST_F(CarModelLoadTest, MissingFilesFailWithAMessage) {
     EXPECT_STREQ(CarModelError, "model table full at TEAMA.wmf");
 }
 
+TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingTeamModel) {
+    // The set holds none of the teams' models: the first team's near model is missing.
+    EXPECT_FALSE(InitializeModels());
+    EXPECT_STREQ(CarModelError, "cannot load car model CAR00.wmf");
+    EXPECT_EQ(ModelTable.Count, 0);
+}
+
 }  // namespace
