@@ -251,7 +251,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"pictures", 1, WriteDefaultPictures, nullptr},
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
-        {"cars", 1, WriteDefaultCarModels, nullptr},
+        {"cars", 2, WriteDefaultCarModels, nullptr},
     };
     return products;
 }

@@ -11,6 +11,7 @@
 #include "tests/support/data_root_pool.h"
 #include "tools/default_car.h"
 #include "tools/resource_set_writer.h"
+#include "tools/team_cars.h"
 #include "tools/wmf_writer.h"
 
 namespace {
@@ -155,6 +156,26 @@ TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingTeamModel) {
     EXPECT_FALSE(InitializeModels());
     EXPECT_STREQ(CarModelError, "cannot load car model CAR00.wmf");
     EXPECT_EQ(ModelTable.Count, 0);
+}
+
+TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
+    ASSERT_TRUE(
+        tools::WriteResourceSet(dir.path() + "/INGAME", "CARMODS", tools::TeamCarModelEntries()));
+    // Everything of the teams is there; the start lights are not yet.
+    EXPECT_FALSE(InitializeModels());
+    EXPECT_STREQ(CarModelError, "cannot load ingame\\startlt.wmf");
+    EXPECT_EQ(ModelTable.Count, 39);
+    EXPECT_EQ(TeamCarModels[0][0], 0);
+    EXPECT_EQ(TeamCarModels[0][1], 1);
+    EXPECT_EQ(TeamCarModels[4][2], 26) << "the minimal models load in their own order";
+    for (int team = 0; team < CAR_TEAM_COUNT; ++team) {
+        const CarModelData* near = CarModelTable[TeamCarModels[team][0]];
+        ASSERT_NE(near, nullptr) << team;
+        EXPECT_EQ(near->ArmPairCount, 20u);
+        EXPECT_EQ(CarModelTable[TeamCarModels[team][1]], near) << team;
+        EXPECT_EQ(CarModelTable[TeamCarModels[team][2]], CarModelTable[TeamCarModels[11][0]])
+            << team;
+    }
 }
 
 }  // namespace
