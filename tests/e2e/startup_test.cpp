@@ -102,11 +102,12 @@ protected:
 };
 
 TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
-    // Escape is pressed twice, so that a title picture waiting for a key does not swallow it.
-    WriteScript(
-        "300 down Escape\n400 up Escape\n"
-        "1500 down Escape\n1600 up Escape\n"
-        "30000 close\n");
+    // Escape is pressed every second: the title picture's wait swallows the first presses, and on a
+    // loaded machine the start-up can take several seconds of the clock before the menus read keys.
+    std::string script;
+    for (int ms = 300; ms < 28000; ms += 1000)
+        script += std::to_string(ms) + " down Escape\n" + std::to_string(ms + 100) + " up Escape\n";
+    WriteScript(script + "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     // The game left on its own, long before the script would close its window.
