@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "tools/default_car.h"
+#include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
@@ -35,6 +36,15 @@ bool WriteLanguage(const std::string& dataRoot, std::string* error) {
 // The fonts of the race, the front end, the credits and the hiscores, drawn from the faces.
 bool WriteFonts(const std::string& dataRoot, std::string* error) {
     return WriteDefaultFonts(dataRoot, error);
+}
+
+// The 18 circuits: world files, racing lines, circuit data files and world textures.
+bool WriteCircuits(const std::string& dataRoot, std::string* error) {
+    std::vector<std::string> written;
+    std::string why;
+    if (WriteDefaultCircuits(dataRoot, written, why)) return true;
+    if (error) *error = why;
+    return false;
 }
 
 std::string FontFaces() {
@@ -252,6 +262,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
         {"cars", 2, WriteDefaultCarModels, nullptr},
+        {"circuits", 1, WriteCircuits, nullptr},
     };
     return products;
 }
