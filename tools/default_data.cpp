@@ -273,7 +273,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"pictures", 1, WriteDefaultPictures, FontFaces},
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
-        {"cars", 1, WriteDefaultCarModels, nullptr},
+        {"cars", 2, WriteDefaultCarModels, nullptr},
         {"circuits", 1, WriteCircuits, nullptr},
     };
     return products;
