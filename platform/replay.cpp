@@ -172,7 +172,7 @@ void FinishRecording() {
 void StartPacked(int player) {
     PadPacket start = LastPads[player];
     SetPadType(start, PAD_TYPE_ANALOGUE);
-    for (int32_t& v : start.Analogue) v = 0;
+    for (int i = 0; i < 3; ++i) start.Analogue[i] = 0;
     uint32_t type = 0;
     PackPadPacket(start, LastPacked[player], type);
 }

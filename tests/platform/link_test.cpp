@@ -553,10 +553,10 @@ TEST_F(LinkTest, APadFromThePeerFillsItsHalfOfTheSlot) {
     EXPECT_EQ(InputQueue.SlotState[0].load(), SLOT_COMPLETE);
     const std::vector<LinkPacket> sent = QueueMessages(peer.Take());
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].Type, LINK_TYPE_PAD);
-    EXPECT_EQ(sent[0].Slot, 0u);
-    EXPECT_EQ(sent[0].Sequence, 0u);
-    EXPECT_EQ(sent[0].ControllerType, PAD_TYPE_DIGITAL);
+    EXPECT_EQ(uint32_t{sent[0].Type}, LINK_TYPE_PAD);
+    EXPECT_EQ(uint32_t{sent[0].Slot}, 0u);
+    EXPECT_EQ(uint32_t{sent[0].Sequence}, 0u);
+    EXPECT_EQ(uint32_t{sent[0].ControllerType}, PAD_TYPE_DIGITAL);
 
     struct Case {
         const char* what;
@@ -595,7 +595,7 @@ TEST_F(LinkTest, AStickReadAsAnAnaloguePadTravelsWithItsValues) {
     EXPECT_EQ(Buttons(own), static_cast<uint16_t>(~PAD_R2));
     const std::vector<LinkPacket> sent = QueueMessages(peer.Take());
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].ControllerType, PAD_TYPE_ANALOGUE);
+    EXPECT_EQ(uint32_t{sent[0].ControllerType}, PAD_TYPE_ANALOGUE);
     EXPECT_EQ(sent[0].Payload[1], 255);  // steering
     EXPECT_EQ(sent[0].Payload[2], 255);  // accelerate
     EXPECT_EQ(sent[0].Payload[3], 0);    // brake
@@ -615,7 +615,7 @@ TEST_F(LinkTest, AStickReadAsAnAnaloguePadTravelsWithItsValues) {
     VBLTick();
     const std::vector<LinkPacket> menu = QueueMessages(peer.Take());
     ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].ControllerType, PAD_TYPE_DIGITAL);
+    EXPECT_EQ(uint32_t{menu[0].ControllerType}, PAD_TYPE_DIGITAL);
     MenuInputMode = 0;
     host::RemoveScriptedJoystick();
     InitDirectInput();
@@ -664,9 +664,9 @@ TEST_F(LinkTest, ResendRequests) {
     ReceiveLinkMessages();
     std::vector<LinkPacket> answers = QueueMessages(peer.Take());
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].Type, LINK_TYPE_PAD);
-    EXPECT_EQ(answers[0].Slot, 0u);
-    EXPECT_EQ(answers[0].Sequence, 0u);
+    EXPECT_EQ(uint32_t{answers[0].Type}, LINK_TYPE_PAD);
+    EXPECT_EQ(uint32_t{answers[0].Slot}, 0u);
+    EXPECT_EQ(uint32_t{answers[0].Sequence}, 0u);
     EXPECT_EQ(Count(" 0: 1"), 2);  // the queue states, printed for each request
     EXPECT_EQ(Count(" 1: 0 > "), 2);
 
@@ -676,7 +676,7 @@ TEST_F(LinkTest, ResendRequests) {
     ReceiveLinkMessages();
     answers = QueueMessages(peer.Take());
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].Type, LINK_TYPE_NOT_RUNNING);
+    EXPECT_EQ(uint32_t{answers[0].Type}, LINK_TYPE_NOT_RUNNING);
     LinkErrors = 4;
     FromPeer(answers[0]);
     ReceiveLinkMessages();
@@ -900,8 +900,8 @@ TEST_F(LinkTest, HandshakeMessages) {
         const std::vector<LinkPacket> sent = QueueMessages(peer.Take());
         ASSERT_EQ(sent.size(), c.answers);
         for (const LinkPacket& a : sent) {
-            EXPECT_EQ(a.Type, LINK_TYPE_HANDSHAKE_ANSWER);
-            EXPECT_EQ(a.RecordChecksum, 1234u);
+            EXPECT_EQ(uint32_t{a.Type}, LINK_TYPE_HANDSHAKE_ANSWER);
+            EXPECT_EQ(uint32_t{a.RecordChecksum}, 1234u);
         }
     }
     // A replay playing back answers no request.
