@@ -1,6 +1,5 @@
-// The race's block of working values and the two words beside it.
+// The two words beside the race's block of working values.
 #include "game/game_vars.h"
 
-GameVarsBlock GameVars{};
 int16_t PointsRound = -1;
 uint16_t RaceMusicIndex = 0;

@@ -16,6 +16,7 @@
 #include "host/host_internal.h"
 #include "host/keyboard.h"
 #include "host/script.h"
+#include "host/sound_internal.h"
 #include "host/timer.h"
 #include "host/window.h"
 
@@ -127,6 +128,7 @@ bool Start(const Settings& settings) {
     SetFastClock(s.fastClock);
     ResetClock();
     SetTimerMode(s.fastClock ? TimerMode::Clocked : TimerMode::Threaded);
+    detail::StartSoundOutput(s.dumpSoundFile, !headless);
 
     if (s.quitAfterMs >= 0)
         events.push_back(
@@ -145,6 +147,7 @@ bool Start(const Settings& settings) {
 
 void Stop() {
     StopAllTimers();
+    detail::StopSoundOutput();
     const WindowHandle window = MainWindowHandle();
     if (window != 0) detail::ActiveBackend().CloseWindow();
     detail::ResetScript();

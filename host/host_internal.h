@@ -68,6 +68,7 @@ struct SdlParts {
     bool (*readJoystick)(JoystickReading& reading);
     void (*closeJoystick)();
     void (*showFrame)(const FrameView& frame);
+    void (*syncSound)();  // the sdl audio device follows the sound device's output
 };
 SdlParts& Sdl();
 

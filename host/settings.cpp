@@ -71,6 +71,9 @@ bool Apply(std::string_view key, std::string_view value, const std::string& sour
     } else if (key == "dump-frames") {
         if (!needValue("a directory")) return false;
         s.dumpFramesDir = value;
+    } else if (key == "dump-sound") {
+        if (!needValue("a file")) return false;
+        s.dumpSoundFile = value;
     } else if (key == "script") {
         if (!needValue("a file")) return false;
         s.scriptFile = value;
@@ -95,6 +98,7 @@ constexpr Option OPTIONS[] = {
     {"data", "KESTREL_DATA", true},
     {"host", "KESTREL_HOST", true},
     {"dump-frames", "KESTREL_DUMP_FRAMES", true},
+    {"dump-sound", "KESTREL_DUMP_SOUND", true},
     {"script", "KESTREL_SCRIPT", true},
     {"quit-after", "KESTREL_QUIT_AFTER", true},
     {"fast", "KESTREL_FAST", false},
@@ -171,6 +175,7 @@ Options (each also an environment variable; options win over the environment):
                                            headless; --fast alone picks headless.
   --fullscreen        KESTREL_FULLSCREEN   sdl: desktop full screen, keyboard grabbed
   --dump-frames DIR   KESTREL_DUMP_FRAMES  write the presented frames into DIR
+  --dump-sound FILE   KESTREL_DUMP_SOUND   write the sound output into FILE (WAV, 16-bit stereo)
   --script FILE       KESTREL_SCRIPT       play scripted input (below)
   --quit-after MS     KESTREL_QUIT_AFTER   close the window after MS milliseconds of game time
   --fast              KESTREL_FAST         headless: a fast clock; waits cost no real time, the

@@ -15,6 +15,7 @@ struct Settings {
     bool backendChosen =
         false;                  // --host sdl|headless, KESTREL_HOST; else sdl when a display exists
     std::string dumpFramesDir;  // --dump-frames DIR, KESTREL_DUMP_FRAMES
+    std::string dumpSoundFile;  // --dump-sound FILE, KESTREL_DUMP_SOUND (a WAV of the sound output)
     std::string scriptFile;     // --script FILE, KESTREL_SCRIPT (input for runs without a user)
     int64_t quitAfterMs = -1;   // --quit-after MS, KESTREL_QUIT_AFTER (-1: never)
     bool fastClock =

@@ -194,6 +194,17 @@ void DrawTriPrim(const ScreenVertex* a, const ScreenVertex* b, const ScreenVerte
     DrawTriangleOnScreen(&copy[0], &copy[1], &copy[2]);
 }
 
+ScreenVertex FlatScreenVertex(int32_t x, int32_t y, int32_t u, int32_t v) {
+    ScreenVertex s{};
+    s.X = static_cast<float>(x);
+    s.Y = static_cast<float>(y);
+    s.Light = 255.0f;
+    s.Scale = 1.0f;
+    s.U = static_cast<float>(u);
+    s.V = static_cast<float>(v);
+    return s;
+}
+
 void ResetPrimList() {}
 void NoOpAfterDraw() {}
 void GpuStubSequence(const void*) {}

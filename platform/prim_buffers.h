@@ -93,6 +93,9 @@ void SetScreenScale(int32_t width, int32_t height);
 // through DrawTriangleOnScreen.
 void DrawTriPrim(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c);
 
+// A vertex for DrawTriPrim at full light: screen position and texel.
+ScreenVertex FlatScreenVertex(int32_t x, int32_t y, int32_t u, int32_t v);
+
 // Called by the programs every frame; nothing to do here.
 void ResetPrimList();
 void NoOpAfterDraw();

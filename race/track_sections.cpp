@@ -2,6 +2,7 @@
 #include "race/track_sections.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/debug.h"
@@ -27,43 +28,55 @@ void ClearTrackSections() {
     TrackSections = {nullptr, 0, 0};
 }
 
-int32_t InstallTrackSections(uint8_t* data, uint32_t bytes) {
-    ClearTrackSections();
+const char* CheckTrackSections(const uint8_t* data, uint32_t bytes) {
+    static char reason[96];
     if (!data || bytes < sizeof(TrackSection)) {
-        DebugPrint("TRACKDAT: %u bytes hold no section record", bytes);
-        return -1;
+        std::snprintf(reason, sizeof reason, "%u bytes hold no section record", bytes);
+        return reason;
     }
-    auto* sections = reinterpret_cast<TrackSection*>(data);
+    auto* sections = reinterpret_cast<const TrackSection*>(data);
     // The first grid follows the array directly, so its offset gives the count (rounded up).
     const uint64_t firstGrid = sections[0].Grid;
     const uint64_t count = (firstGrid + sizeof(TrackSection) - 1) / sizeof(TrackSection);
     if (count > static_cast<uint64_t>(MAX_TRACK_SECTIONS)) {
-        DebugPrint("TRACKDAT: %llu sections, at most %d fit",
-                   static_cast<unsigned long long>(count), MAX_TRACK_SECTIONS);
-        return -1;
+        std::snprintf(reason, sizeof reason, "%llu sections, at most %d fit",
+                      static_cast<unsigned long long>(count), MAX_TRACK_SECTIONS);
+        return reason;
     }
     if (count * sizeof(TrackSection) > bytes) {
-        DebugPrint("TRACKDAT: %llu sections run past the %u-byte block",
-                   static_cast<unsigned long long>(count), bytes);
-        return -1;
+        std::snprintf(reason, sizeof reason, "%llu sections run past the %u-byte block",
+                      static_cast<unsigned long long>(count), bytes);
+        return reason;
     }
     for (uint64_t i = 0; i < count; ++i) {
         const TrackSection& s = sections[i];
         const int32_t columns = s.Columns, rows = s.Rows;
         if (columns < MIN_GRID_SIZE || columns > MAX_GRID_SIZE || rows < MIN_GRID_SIZE ||
             rows > MAX_GRID_SIZE) {
-            DebugPrint("TRACKDAT: section %d has a %d x %d grid, 2 to 17 allowed",
-                       static_cast<int>(i), columns, rows);
-            return -1;
+            std::snprintf(reason, sizeof reason, "section %d has a %d x %d grid, 2 to 17 allowed",
+                          static_cast<int>(i), columns, rows);
+            return reason;
         }
         const uint64_t end = static_cast<uint64_t>(s.Grid) +
                              static_cast<uint64_t>(columns * rows) * sizeof(GridVertex);
         if (end > bytes) {
-            DebugPrint("TRACKDAT: grid of section %d runs past the %u-byte block",
-                       static_cast<int>(i), bytes);
-            return -1;
+            std::snprintf(reason, sizeof reason, "grid of section %d runs past the %u-byte block",
+                          static_cast<int>(i), bytes);
+            return reason;
         }
     }
+    return nullptr;
+}
+
+int32_t InstallTrackSections(uint8_t* data, uint32_t bytes) {
+    ClearTrackSections();
+    if (const char* fault = CheckTrackSections(data, bytes)) {
+        DebugPrint("TRACKDAT: %s", fault);
+        return -1;
+    }
+    auto* sections = reinterpret_cast<TrackSection*>(data);
+    const uint64_t count =
+        (uint64_t{sections[0].Grid} + sizeof(TrackSection) - 1) / sizeof(TrackSection);
     // Load-time fields: cleared here, filled by the world shading and the section grouping.
     for (uint64_t i = 0; i < count; ++i) {
         std::memset(sections[i].LoadScratch, 0, sizeof sections[i].LoadScratch);

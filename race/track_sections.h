@@ -86,6 +86,11 @@ GridVertex* SectionGrid(const TrackSection* array, const TrackSection& section);
 // The vertex grid of a section of TrackSections.
 GridVertex* SectionGrid(const TrackSection& section);
 
+// Why a TRACKDAT block (the section array followed by the grids, `bytes` long) cannot be taken:
+// a count past the 512 sections, a grid size outside 2 to 17 or a grid past the block. nullptr
+// when it can.
+const char* CheckTrackSections(const uint8_t* data, uint32_t bytes);
+
 // Takes a TRACKDAT block (the section array followed by the grids, `bytes` long) as the circuit's
 // sections and clears the records' load-time fields. Refuses a block whose count, grid sizes or
 // grid offsets the tables cannot hold, with a debug message; then TrackSections is left empty.

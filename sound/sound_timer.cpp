@@ -1,25 +1,46 @@
-// The 25 ms sound timer: the third thread of the game, beside the main thread and the input tick.
+// The 25 ms sound timer and its tick: the phrase queue, the mixer's pass and the per-sample scan.
 #include "sound/sound_timer.h"
 
+#include <mutex>
+
 #include "host/timer.h"
+#include "sound/buffer_sound.h"
+#include "sound/commentary_tick.h"
+#include "sound/mixer.h"
+#include "sound/sound_driver.h"
+
+host::TimerId SoundTimerId = 0;
+std::atomic<uint8_t> SoundTimerBusy{0};
 
 namespace {
 
-constexpr uint32_t SOUND_TIMER_PERIOD_MS = 25;
-host::TimerId SoundTimer = 0;
-
-// One pass of the sound work: the speech queue and the mixer have nothing to do yet.
-void SoundTimerTick(void*) {}
+void SoundTimerTick(void*) {
+    SoundTimerProc();
+}
 
 }  // namespace
 
+void SoundTimerProc() {
+    if (SoundTimerBusy.exchange(1)) return;
+    if (SpeechQueueTickOn.load() == 1) CommentaryTick();
+    if (SoundOn.load() && SoundOutputRunning.load()) {
+        // One lock over the whole pass: the main thread's changes wait for it, and it for them.
+        std::lock_guard<std::recursive_mutex> lock(MixerLock());
+        if (SoundOn.load()) {
+            MixNextBlock();
+            ScanBufferEnds();
+        }
+    }
+    SoundTimerBusy.store(0);
+}
+
 void StartSoundTimer() {
-    if (SoundTimer) return;
-    SoundTimer = host::StartTimer(SOUND_TIMER_PERIOD_MS, SoundTimerTick, nullptr);
+    if (SoundTimerId) return;
+    SoundTimerId = host::StartTimer(SOUND_TIMER_MS, SoundTimerTick, nullptr);
 }
 
 void StopSoundTimer() {
-    if (!SoundTimer) return;
-    host::StopTimer(SoundTimer);
-    SoundTimer = 0;
+    if (!SoundTimerId) return;
+    host::StopTimer(SoundTimerId);
+    SoundTimerId = 0;
 }

@@ -152,6 +152,26 @@ void SetError(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
 }
 
+// FreeType and one face, closed again in the right order.
+struct OpenFace {
+    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library;
+    std::unique_ptr<FT_FaceRec_, FaceCloser> face;
+    OpenFace(const char* path, std::string* error) {
+        FT_Library raw = nullptr;
+        if (FT_Init_FreeType(&raw) != 0) {
+            SetError(error, "FreeType cannot start");
+            return;
+        }
+        library.reset(raw);
+        FT_Face rawFace = nullptr;
+        if (FT_New_Face(library.get(), path, 0, &rawFace) != 0) {
+            SetError(error, std::string("cannot read the face ") + path);
+            return;
+        }
+        face.reset(rawFace);
+    }
+};
+
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -182,18 +202,9 @@ const std::vector<FontSetSpec>& DefaultFontSets() {
 }
 
 std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
-    FT_Library raw = nullptr;
-    if (FT_Init_FreeType(&raw) != 0) {
-        SetError(error, "FreeType cannot start");
-        return std::nullopt;
-    }
-    std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(raw);
-    FT_Face rawFace = nullptr;
-    if (FT_New_Face(library.get(), style.face, 0, &rawFace) != 0) {
-        SetError(error, std::string("cannot read the face ") + style.face);
-        return std::nullopt;
-    }
-    std::unique_ptr<FT_FaceRec_, FaceCloser> face(rawFace);
+    OpenFace open(style.face, error);
+    if (!open.face) return std::nullopt;
+    const std::unique_ptr<FT_FaceRec_, FaceCloser>& face = open.face;
 
     // The largest pixel size whose inked glyphs, outlined, fit below the skipped first row.
     std::vector<Drawn> glyphs;
@@ -239,6 +250,56 @@ std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
         return std::nullopt;
     }
     return font;
+}
+
+std::optional<TextMask> RenderTextMask(const char* faceFile, const std::string& text, int pixels,
+                                       float slant, std::string* error) {
+    OpenFace open(faceFile, error);
+    if (!open.face) return std::nullopt;
+    FT_Face face = open.face.get();
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+        SetError(error, "the face has no such size");
+        return std::nullopt;
+    }
+    FT_Matrix shear{0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536)), 0, 0x10000};
+    FT_Set_Transform(face, &shear, nullptr);
+    // The glyphs and their places along the line, then the box round them.
+    std::vector<Drawn> glyphs;
+    std::vector<int> pens;
+    int pen = 0, left = 0, right = 0, above = 0, below = 0;
+    for (char c : text) {
+        Drawn d;
+        if (!DrawGlyph(face, static_cast<uint8_t>(c), &d)) {
+            SetError(error, "a glyph cannot be drawn");
+            return std::nullopt;
+        }
+        left = std::min(left, pen + d.left);
+        right = std::max(right, pen + d.left + d.width);
+        above = std::max(above, d.top);
+        below = std::max(below, d.rows - d.top);
+        pens.push_back(pen);
+        pen += d.advance;
+        glyphs.push_back(std::move(d));
+    }
+    TextMask mask;
+    mask.width = right - left;
+    mask.height = above + below;
+    mask.penX = -left;
+    mask.baseline = above;
+    mask.coverage.assign(static_cast<size_t>(mask.width) * mask.height, 0);
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        const Drawn& d = glyphs[g];
+        const int x0 = mask.penX + pens[g] + d.left, y0 = mask.baseline - d.top;
+        for (int y = 0; y < d.rows; ++y) {
+            for (int x = 0; x < d.width; ++x) {
+                uint8_t& to = mask.coverage[static_cast<size_t>(y0 + y) * mask.width + x0 + x];
+                to = std::max(to, d.coverage[static_cast<size_t>(y) * d.width + x]);
+            }
+        }
+    }
+    Drawn capital;
+    if (DrawGlyph(face, 'H', &capital)) mask.capHeight = capital.top;
+    return mask;
 }
 
 bool WriteDefaultFonts(const std::string& dataRoot, std::string* error,

@@ -54,6 +54,20 @@ struct FontSetSpec {
 };
 const std::vector<FontSetSpec>& DefaultFontSets();
 
+// A line of text as FreeType covers it: coverage 0 to 255 over width x height texels, with the
+// pen's start at (penX, baseline).
+struct TextMask {
+    int width = 0, height = 0;
+    int penX = 0, baseline = 0;
+    int capHeight = 0;  // rows of a capital above the baseline
+    std::vector<uint8_t> coverage;
+};
+
+// Draws text in a face at a pixel size, slanted by `slant` (x moves right by this per unit of
+// height). Nothing, with the reason in `error` when given, when the face cannot be read.
+std::optional<TextMask> RenderTextMask(const char* face, const std::string& text, int pixels,
+                                       float slant, std::string* error = nullptr);
+
 // Renders one font. Nothing, with the reason in `error` when given, when the face cannot be
 // read or the glyphs do not fit the height or one texture page.
 std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error = nullptr);

@@ -1,12 +1,16 @@
 // The title and loading pictures: a sky, hills, a circuit in perspective, a car seen from behind
-// and the game's name in block letters, drawn point by point and written as 5:6:5.
+// and the game's name lettered in the default fonts' bold face, drawn point by point and written
+// as 5:6:5.
 #include "tools/default_pictures.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "tools/default_fonts.h"
 #include "tools/picture_writer.h"
 
 namespace tools {
@@ -49,186 +53,115 @@ float Hash(int32_t x, int32_t y, uint32_t seed) {
     return static_cast<float>(h & 0xFFFFFF) / 16777215.0f;
 }
 
-// ---- Convex polygons and the block-letter font -------------------------------------------------
+// ---- Lettering ----------------------------------------------------------------------------------
 
 struct Point {
     float x = 0, y = 0;
 };
 
-struct Convex {
-    std::vector<Point> corners;  // anticlockwise on screen (y down)
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-    void Bound() {
-        x0 = y0 = 1e9f;
-        x1 = y1 = -1e9f;
-        for (const Point& p : corners) {
-            x0 = std::min(x0, p.x);
-            y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x);
-            y1 = std::max(y1, p.y);
-        }
-    }
-    bool Contains(float x, float y) const {
-        if (x < x0 || x > x1 || y < y0 || y > y1) return false;
-        const size_t n = corners.size();
-        for (size_t i = 0; i < n; ++i) {
-            const Point& a = corners[i];
-            const Point& b = corners[(i + 1) % n];
-            if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0.0f) return false;
-        }
-        return true;
-    }
-};
-
-float Cross(Point o, Point a, Point b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// The convex hull of a few points, in the winding that Contains expects.
-Convex Hull(std::vector<Point> points) {
-    std::sort(points.begin(), points.end(),
-              [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<Point> hull(points.size() * 2);
-    size_t k = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0f) --k;
-        hull[k++] = points[i];
-    }
-    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && Cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0.0f) --k;
-        hull[k++] = points[i - 1];
-    }
-    hull.resize(k - 1);
-    Convex c;
-    c.corners = hull;
-    c.Bound();
-    return c;
-}
-
-// Glyphs are strokes on a grid 4 wide and 6 high (y down). A stroke is drawn as the path of a
-// square pen, so straight and diagonal strokes meet without spurs.
-using Stroke = std::vector<Point>;
-struct Glyph {
-    char code;
-    float width;
-    std::vector<Stroke> strokes;
-};
-
-const std::vector<Glyph>& Font() {
-    static const std::vector<Glyph> glyphs = {
-        {'A', 4, {{{0, 6}, {0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 6}}, {{0, 3.5f}, {4, 3.5f}}}},
-        {'D', 4, {{{0, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {0, 6}, {0, 0}}}},
-        {'E', 4, {{{4, 0}, {0, 0}, {0, 6}, {4, 6}}, {{0, 3}, {3, 3}}}},
-        {'G', 4, {{{4, 0}, {1, 0}, {0, 1}, {0, 5}, {1, 6}, {3, 6}, {4, 5}, {4, 3}, {2.2f, 3}}}},
-        {'I', 2, {{{0, 0}, {2, 0}}, {{1, 0}, {1, 6}}, {{0, 6}, {2, 6}}}},
-        {'K', 4, {{{0, 0}, {0, 6}}, {{0.4f, 3}, {4, 0}}, {{0.4f, 3}, {4, 6}}}},
-        {'L', 4, {{{0, 0}, {0, 6}, {4, 6}}}},
-        {'N', 4, {{{0, 6}, {0, 0}, {4, 6}, {4, 0}}}},
-        {'O', 4, {{{1, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}}}},
-        {'P', 4, {{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {0, 3}}}},
-        {'R', 4, {{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {0, 3}}, {{2, 3}, {4, 6}}}},
-        {'S',
-         4,
-         {{{4, 0}, {1, 0}, {0, 1}, {0, 2}, {1, 3}, {3, 3}, {4, 4}, {4, 5}, {3, 6}, {0, 6}}}},
-        {'T', 4, {{{0, 0}, {4, 0}}, {{2, 0}, {2, 6}}}},
-        {'X', 4, {{{0, 0}, {4, 6}}, {{4, 0}, {0, 6}}}},
-        {'.', 0, {{{0, 6}, {0, 6}}}},
-        {' ', 2, {}},
-    };
-    return glyphs;
-}
-
-const Glyph* FindGlyph(char code) {
-    for (const Glyph& g : Font()) {
-        if (g.code == code) return &g;
-    }
-    return nullptr;
-}
-
 struct TextStyle {
-    float scale = 10;      // pixels per grid unit
-    float pen = 1.4f;      // stroke width in grid units
-    float spacing = 1.0f;  // gap between letters in grid units
+    float capHeight = 60;  // pixels from the baseline to the top of a capital
     float slant = 0.22f;   // italic: x moves right by this per unit of height
     float outline = 2.5f;  // outline width in pixels
     Point shadow{5, 6};    // drop shadow offset in pixels
-    Rgb top, bottom;       // fill, top to bottom
+    Rgb top, bottom;       // fill, top to bottom of the capitals
     Rgb edge;              // outline
     float shadowDark = 0.55f;
 };
 
-float TextWidth(const std::string& text, const TextStyle& style) {
-    float w = 0;
-    for (char c : text) {
-        const Glyph* g = FindGlyph(c);
-        if (g != nullptr) w += g->width + style.pen + style.spacing;
-    }
-    return (w - style.spacing) * style.scale;
-}
-
-// One line of text laid out as convex pieces: fill, outline and shadow.
+// One line of text: its shapes drawn by FreeType at SAMPLES texels a pixel, as the inside and
+// the distance from it (in texels), placed on the picture.
 struct TextBlock {
     TextStyle style;
-    float top = 0, height = 0;
-    std::vector<Convex> fill, edge, shadow;
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    float left = 0, top = 0;  // the picture position of texel (0, 0)
+    int width = 0, height = 0;
+    std::vector<uint8_t> inside;
+    std::vector<float> distance;
+    float capTop = 0;                                    // the picture row of the capitals' top
+    float inkWidth = 0;                                  // in pixels
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;  // what the block may cover
+
+    float Distance(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 1e9f;
+        return distance[static_cast<size_t>(y) * width + x];
+    }
 };
 
+// Two passes of a 3-4 chamfer: distances to the nearest inside texel, near enough to Euclidean
+// for an outline.
+void Chamfer(TextBlock& b) {
+    const int w = b.width, h = b.height;
+    std::vector<int> d(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < d.size(); ++i) d[i] = b.inside[i] ? 0 : 1 << 28;
+    const auto at = [&](int x, int y) -> int& { return d[static_cast<size_t>(y) * w + x]; };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int& v = at(x, y);
+            if (x > 0) v = std::min(v, at(x - 1, y) + 3);
+            if (y > 0) {
+                v = std::min(v, at(x, y - 1) + 3);
+                if (x > 0) v = std::min(v, at(x - 1, y - 1) + 4);
+                if (x + 1 < w) v = std::min(v, at(x + 1, y - 1) + 4);
+            }
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = w - 1; x >= 0; --x) {
+            int& v = at(x, y);
+            if (x + 1 < w) v = std::min(v, at(x + 1, y) + 3);
+            if (y + 1 < h) {
+                v = std::min(v, at(x, y + 1) + 3);
+                if (x + 1 < w) v = std::min(v, at(x + 1, y + 1) + 4);
+                if (x > 0) v = std::min(v, at(x - 1, y + 1) + 4);
+            }
+        }
+    }
+    b.distance.resize(d.size());
+    for (size_t i = 0; i < d.size(); ++i) b.distance[i] = static_cast<float>(d[i]) / 3.0f;
+}
+
+// The line drawn in the bold face with its ink's left edge at `left` and the capitals' top at
+// `top`. The face is one of Debian's, so it is always there when the builder runs; without it
+// the picture has no lettering.
 TextBlock LayOut(const std::string& text, float left, float top, const TextStyle& style) {
     TextBlock block;
     block.style = style;
-    block.top = top;
-    block.height = (6 + style.pen) * style.scale;
-    const float half = style.pen / 2;
-    float x = left + half * style.scale;
-    for (char c : text) {
-        const Glyph* g = FindGlyph(c);
-        if (g == nullptr) continue;
-        for (const Stroke& stroke : g->strokes) {
-            for (size_t i = 0; i + 1 < stroke.size(); ++i) {
-                for (int layer = 0; layer < 3; ++layer) {
-                    const float grow = layer == 0 ? 0.0f : style.outline / style.scale;
-                    const float r = half + grow;
-                    const Point shift = layer == 2 ? style.shadow : Point{0, 0};
-                    std::vector<Point> pts;
-                    for (const Point& p : {stroke[i], stroke[i + 1]}) {
-                        for (float dx : {-r, r}) {
-                            for (float dy : {-r, r}) {
-                                const float gx = p.x + dx, gy = p.y + dy;
-                                pts.push_back(
-                                    {x + (gx + style.slant * (6 - gy)) * style.scale + shift.x,
-                                     top + (gy + half) * style.scale + shift.y});
-                            }
-                        }
-                    }
-                    Convex piece = Hull(pts);
-                    block.x0 = std::min(block.x0, piece.x0);
-                    block.y0 = std::min(block.y0, piece.y0);
-                    block.x1 = std::max(block.x1, piece.x1);
-                    block.y1 = std::max(block.y1, piece.y1);
-                    (layer == 0   ? block.fill
-                     : layer == 1 ? block.edge
-                                  : block.shadow)
-                        .push_back(std::move(piece));
-                }
-            }
+    const int pixels = static_cast<int>(std::lround(style.capHeight * SAMPLES / 0.729f));
+    const std::optional<TextMask> mask =
+        RenderTextMask(DEJAVU_SANS_BOLD, text, pixels, style.slant);
+    if (!mask || mask->width == 0) return block;
+    const int margin = static_cast<int>(std::ceil(
+                           (style.outline + std::max(style.shadow.x, style.shadow.y)) * SAMPLES)) +
+                       2;
+    block.width = mask->width + 2 * margin;
+    block.height = mask->height + 2 * margin;
+    block.inside.assign(static_cast<size_t>(block.width) * block.height, 0);
+    for (int y = 0; y < mask->height; ++y) {
+        for (int x = 0; x < mask->width; ++x) {
+            block.inside[static_cast<size_t>(y + margin) * block.width + x + margin] =
+                mask->coverage[static_cast<size_t>(y) * mask->width + x] >= 128;
         }
-        x += (g->width + style.pen + style.spacing) * style.scale;
     }
+    Chamfer(block);
+    const float texel = 1.0f / SAMPLES;
+    block.left = left - static_cast<float>(margin) * texel;
+    block.capTop = top;
+    block.top = top - static_cast<float>(margin + mask->baseline - mask->capHeight) * texel;
+    block.inkWidth = static_cast<float>(mask->width) * texel;
+    block.x0 = block.left;
+    block.y0 = block.top;
+    block.x1 = block.left + static_cast<float>(block.width) * texel;
+    block.y1 = block.top + static_cast<float>(block.height) * texel;
     return block;
 }
 
 TextBlock LayOutCentred(const std::string& text, float centreX, float top, const TextStyle& style) {
-    const float lean = style.slant * 6 * style.scale;
-    return LayOut(text, centreX - (TextWidth(text, style) + lean) / 2, top, style);
-}
-
-bool AnyContains(const std::vector<Convex>& pieces, float x, float y) {
-    for (const Convex& c : pieces) {
-        if (c.Contains(x, y)) return true;
-    }
-    return false;
+    TextBlock block = LayOut(text, 0, top, style);
+    const float shift = centreX - block.inkWidth / 2;
+    block.left += shift;
+    block.x0 += shift;
+    block.x1 += shift;
+    return block;
 }
 
 // ---- The scene ---------------------------------------------------------------------------------
@@ -458,14 +391,19 @@ Rgb SceneColour(const Scene& s, float x, float y) {
         }
     }
     for (const TextBlock& t : s.text) {
-        if (x < t.x0 || x > t.x1 || y < t.y0 || y > t.y1) continue;
-        if (AnyContains(t.fill, x, y)) {
-            const float v = Clamp01((y - t.top) / t.height);
+        if (x < t.x0 || x >= t.x1 || y < t.y0 || y >= t.y1) continue;
+        const int mx = static_cast<int>((x - t.left) * SAMPLES);
+        const int my = static_cast<int>((y - t.top) * SAMPLES);
+        const float reach = t.style.outline * SAMPLES;
+        const float d = t.Distance(mx, my);
+        if (d == 0.0f) {
+            const float v = Clamp01((y - t.capTop) / t.style.capHeight);
             c = Mix(t.style.top, t.style.bottom, v);
             if (std::fabs(v - 0.5f) < 0.02f) c = c * 0.88f;  // a chrome line across the middle
-        } else if (AnyContains(t.edge, x, y)) {
+        } else if (d <= reach) {
             c = t.style.edge;
-        } else if (AnyContains(t.shadow, x, y)) {
+        } else if (t.Distance(mx - static_cast<int>(t.style.shadow.x * SAMPLES),
+                              my - static_cast<int>(t.style.shadow.y * SAMPLES)) <= reach) {
             c = c * (1.0f - t.style.shadowDark);
         }
     }
@@ -506,28 +444,26 @@ std::vector<uint16_t> Render(const Scene& s) {
 
 // ---- The pictures ------------------------------------------------------------------------------
 
-TextStyle TitleStyle(float scale) {
+TextStyle TitleStyle(float capHeight) {
     TextStyle t;
-    t.scale = scale;
+    t.capHeight = capHeight;
     t.top = Hex(0xFFF6D8);
     t.bottom = Hex(0xFF9A1E);
     t.edge = Hex(0x0D0F1C);
-    t.outline = std::max(2.0f, scale * 0.28f);
-    t.shadow = {scale * 0.45f, scale * 0.55f};
+    t.outline = std::max(2.0f, capHeight * 0.045f);
+    t.shadow = {capHeight * 0.07f, capHeight * 0.09f};
     return t;
 }
 
-TextStyle PlainStyle(float scale, Rgb fill) {
+TextStyle PlainStyle(float capHeight, Rgb fill) {
     TextStyle t;
-    t.scale = scale;
-    t.pen = 1.3f;
-    t.spacing = 1.1f;
+    t.capHeight = capHeight;
     t.slant = 0.18f;
     t.top = fill;
     t.bottom = Mix(fill, Hex(0xB8C0D0), 0.45f);
     t.edge = Hex(0x0B0C14);
-    t.outline = std::max(1.6f, scale * 0.3f);
-    t.shadow = {scale * 0.4f, scale * 0.45f};
+    t.outline = std::max(1.6f, capHeight * 0.06f);
+    t.shadow = {capHeight * 0.07f, capHeight * 0.08f};
     return t;
 }
 
@@ -562,10 +498,10 @@ Scene TitleScene() {
     s.startLine = true;
     s.carBase = 446;
     s.carScale = 112;
-    TextStyle big = TitleStyle(12.5f);
-    s.text.push_back(LayOutCentred("KESTREL", 320, 52, big));
-    TextStyle sub = PlainStyle(4.2f, Hex(0xFFFFFF));
-    const TextBlock subtitle = LayOutCentred("GRAND PRIX", 320, 172, sub);
+    TextStyle big = TitleStyle(82.0f);
+    s.text.push_back(LayOutCentred("KESTREL", 320, 60, big));
+    TextStyle sub = PlainStyle(26.0f, Hex(0xFFFFFF));
+    const TextBlock subtitle = LayOutCentred("GRAND PRIX", 320, 176, sub);
     s.banners.push_back(
         {subtitle.x0 - 46, 164, subtitle.x1 + 34, 214, Hex(0x0A0C18), 0.62f, Hex(0xD42020)});
     s.text.push_back(subtitle);
@@ -715,11 +651,14 @@ Scene LoadingScene(int number) {
             s.hillSeed = 5.2f;
             break;
     }
-    TextStyle logo = TitleStyle(6.0f);
-    s.text.push_back(LayOut("KESTREL", 34, 26, logo));
-    TextStyle label = PlainStyle(3.4f, Hex(0xFFFFFF));
-    const float labelWidth = TextWidth("LOADING...", label);
-    TextBlock loading = LayOut("LOADING...", 606 - labelWidth - 20, 418, label);
+    TextStyle logo = TitleStyle(38.0f);
+    s.text.push_back(LayOut("KESTREL", 34, 30, logo));
+    TextStyle label = PlainStyle(21.0f, Hex(0xFFFFFF));
+    TextBlock loading = LayOut("LOADING...", 0, 423, label);
+    const float shift = 586 - loading.inkWidth;
+    loading.left += shift;
+    loading.x0 += shift;
+    loading.x1 += shift;
     s.banners.push_back({loading.x0 - 30, 410, 700, 456, Hex(0x0A0C18), 0.66f, Hex(0xD42020)});
     s.text.push_back(std::move(loading));
     s.carX = number % 2 == 0 ? 236 : 262;

@@ -5,6 +5,7 @@
 #include "host/host_internal.h"
 #include "host/sdl/sdl_backend.h"
 #include "host/sdl/sdl_joystick.h"
+#include "host/sound_internal.h"
 
 namespace host {
 
@@ -17,6 +18,7 @@ void InstallSdlBackend() {
         .readJoystick = sdl::ReadJoystick,
         .closeJoystick = sdl::CloseJoystick,
         .showFrame = sdl::ShowDisplayFrame,
+        .syncSound = sdl::SyncSoundOutput,
     };
 }
 

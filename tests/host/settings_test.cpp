@@ -42,11 +42,12 @@ TEST(Settings, OptionsAndEnvironment) {
              EXPECT_EQ(s.quitAfterMs, -1);
              EXPECT_FALSE(s.fastClock || s.fullScreen || s.debugEcho);
              EXPECT_TRUE(s.scriptFile.empty() && s.dumpFramesDir.empty());
+             EXPECT_TRUE(s.dumpSoundFile.empty());
              EXPECT_TRUE(s.endIdleHeadlessRun);
          }},
         {"every option",
-         {"--data", "d", "--host", "headless", "--dump-frames", "f", "--script", "s.txt",
-          "--quit-after", "2500", "--fast", "--fullscreen", "--debug"},
+         {"--data", "d", "--host", "headless", "--dump-frames", "f", "--dump-sound", "w.wav",
+          "--script", "s.txt", "--quit-after", "2500", "--fast", "--fullscreen", "--debug"},
          {},
          R::Run,
          nullptr,
@@ -55,6 +56,7 @@ TEST(Settings, OptionsAndEnvironment) {
              EXPECT_TRUE(s.backendChosen);
              EXPECT_EQ(s.backend, host::Backend::Headless);
              EXPECT_EQ(s.dumpFramesDir, "f");
+             EXPECT_EQ(s.dumpSoundFile, "w.wav");
              EXPECT_EQ(s.scriptFile, "s.txt");
              EXPECT_EQ(s.quitAfterMs, 2500);
              EXPECT_TRUE(s.fastClock && s.fullScreen && s.debugEcho);
@@ -64,6 +66,7 @@ TEST(Settings, OptionsAndEnvironment) {
          {{"KESTREL_DATA", "e"},
           {"KESTREL_HOST", "sdl"},
           {"KESTREL_DUMP_FRAMES", "g"},
+          {"KESTREL_DUMP_SOUND", "v.wav"},
           {"KESTREL_SCRIPT", "t.txt"},
           {"KESTREL_QUIT_AFTER", "0"},
           {"KESTREL_FAST", "yes"},
@@ -75,6 +78,7 @@ TEST(Settings, OptionsAndEnvironment) {
              EXPECT_EQ(s.dataRoot, "e");
              EXPECT_EQ(s.backend, host::Backend::Sdl);
              EXPECT_EQ(s.dumpFramesDir, "g");
+             EXPECT_EQ(s.dumpSoundFile, "v.wav");
              EXPECT_EQ(s.scriptFile, "t.txt");
              EXPECT_EQ(s.quitAfterMs, 0);
              EXPECT_TRUE(s.fastClock && s.fullScreen && s.debugEcho);
@@ -143,7 +147,8 @@ TEST(Settings, HelpNamesEveryOptionAndVariable) {
                              "KESTREL_SCRIPT", "KESTREL_QUIT_AFTER",
                              "KESTREL_FAST",   "KESTREL_FULLSCREEN",
                              "KESTREL_DEBUG",  "MS down KEY",
-                             "MS close",       "10000 ms"})
+                             "MS close",       "10000 ms",
+                             "--dump-sound",   "KESTREL_DUMP_SOUND"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

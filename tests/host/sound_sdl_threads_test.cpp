@@ -1,0 +1,71 @@
+// The sdl sound output: SDL's audio thread pulls the device output (into SDL's dummy driver, so
+// the test needs no sound card and makes no noise).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/sdl/sdl_install.h"
+#include "host/sound.h"
+#include "host/sound_internal.h"
+#include "tests/support/sound_fixture.h"
+
+namespace {
+
+class SdlSoundTest : public testing_support::SoundTest {
+protected:
+    void SetUp() override {
+        testing_support::SoundTest::SetUp();
+        host::InstallSdlBackend();
+        UseSdlOutput();
+    }
+};
+
+TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
+    host::SoundDevice* device = nullptr;
+    ASSERT_EQ(host::CreateSoundDevice(&device), host::SOUND_OK);
+    device->SetCooperativeLevel(0, host::SOUND_COOP_EXCLUSIVE);
+    host::SoundBufferDesc desc;
+    desc.flags = host::SOUNDBUF_PRIMARY;
+    host::SoundBuffer* primary = nullptr;
+    ASSERT_EQ(device->CreateSoundBuffer(desc, &primary), host::SOUND_OK);
+    ASSERT_EQ(primary->SetFormat(host::PcmFormat(22050, 2, 16)), host::SOUND_OK);
+    EXPECT_EQ(host::sdl::SoundDriverName(), "dummy");
+
+    const host::WaveFormat format = host::PcmFormat(22050, 2, 16);
+    desc.flags = 0;
+    desc.bytes = 8192;
+    desc.format = &format;
+    host::SoundBuffer* ring = nullptr;
+    ASSERT_EQ(device->CreateSoundBuffer(desc, &ring), host::SOUND_OK);
+    void* first = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(ring->Lock(0, 0, &first, &bytes, nullptr, nullptr, host::SOUND_LOCK_ENTIRE_BUFFER),
+              host::SOUND_OK);
+    auto* frames = static_cast<int16_t*>(first);
+    for (int i = 0; i < 2048; ++i) {
+        frames[2 * i] = static_cast<int16_t>(i + 1);
+        frames[2 * i + 1] = static_cast<int16_t>(-(i + 1));
+    }
+    ring->Unlock(first, bytes, nullptr, 0);
+    host::CaptureSoundToMemory(true);
+    ring->Play(host::SOUND_PLAY_LOOPING);
+    ASSERT_TRUE(testing_support::WaitForSoundFrames(3000));
+    uint32_t play = 0;
+    ring->GetCurrentPosition(&play, nullptr);
+    ring->Release();
+    primary->Release();
+    device->Release();
+    EXPECT_EQ(host::sdl::SoundDriverName(), "");  // the last device closed the audio device
+
+    // The capture holds what SDL took: silence until the ring played, then the ring in order.
+    const host::CapturedSound captured = host::CapturedSoundCopy();
+    size_t start = 0;
+    while (start < captured.samples.size() && captured.samples[start] == 0) start += 2;
+    ASSERT_LT(start + 2 * 2048, captured.samples.size());
+    for (int i = 0; i < 2048; ++i) {
+        ASSERT_EQ(captured.samples[start + 2 * i], i + 1) << i;
+        ASSERT_EQ(captured.samples[start + 2 * i + 1], -(i + 1)) << i;
+    }
+}
+
+}  // namespace

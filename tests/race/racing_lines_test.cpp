@@ -1,0 +1,390 @@
+// Racing lines: loading and refusing .AI files, the lane and pit-lane links, the attitudes and
+// the position queries.
+#include "race/racing_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/data_root_pool.h"
+#include "tests/support/line_fixture.h"
+
+namespace {
+
+using testing_support::LoadLines;
+using testing_support::RingLines;
+using testing_support::RingPoint;
+
+constexpr int32_t SECTIONS = 40;
+constexpr int32_t RADIUS = 20000;
+constexpr int32_t GAP = 500;
+
+class RacingLinesTest : public testing_support::DataRootPoolTest {
+protected:
+    void SetUp() override {
+        StartPool(1024);
+        FlattenStartLanes = 0;
+    }
+    void TearDown() override {
+        ClearComputerLines();
+        FlattenStartLanes = 0;
+        StopPool();
+    }
+    static int32_t LaneOf(const LineNode* node) {
+        for (int32_t s = 0; s < FileSectionCount; ++s)
+            for (int32_t lane = 0; lane < LINE_LANES; ++lane)
+                if (node == &LineSections[s].Lanes[lane]) return lane;
+        return -1;
+    }
+    static int32_t SectionOf(const LineNode* node) {
+        for (int32_t s = 0; s < FileSectionCount; ++s)
+            for (int32_t lane = 0; lane < LINE_LANES; ++lane)
+                if (node == &LineSections[s].Lanes[lane]) return s;
+        return -1;
+    }
+};
+
+TEST_F(RacingLinesTest, LoadSetsTheTuningForTheStepRateAndScalesRacingSpeedsOnly) {
+    const auto spec = RingLines(SECTIONS, RADIUS, GAP, 301);
+    ASSERT_TRUE(LoadLines(spec, 110));
+    EXPECT_EQ(FileSectionCount, SECTIONS);
+    EXPECT_EQ(SectionCount, SECTIONS);
+    EXPECT_EQ(AiStepRate, 30);
+    EXPECT_EQ(AiLaneCount, 3);
+    EXPECT_EQ(AiBehindWidth, 384);
+    EXPECT_EQ(AiBehindRange, 1280);
+    EXPECT_EQ(AiPressureRange, 2560);
+    EXPECT_EQ(AiSlowSpeed, 2048000 / (30 * 3600));
+    EXPECT_EQ(AiCurveBase, 0);
+    EXPECT_EQ(AiAccel, 327680 / 900);
+    EXPECT_EQ(AiBrake, 491520 / 900);
+    EXPECT_EQ(AiLookAhead, 16640);
+    EXPECT_EQ(AiTurnDivisor, 50000 / 30);
+    for (int32_t s = 0; s < SECTIONS; ++s)
+        for (int32_t lane = 0; lane < LINE_LANES; ++lane) {
+            EXPECT_EQ(LineSections[s].Lanes[lane].Speed, 301 * 100 / 110);
+            EXPECT_EQ(LineSections[s].Lanes[lane].Lane, lane);
+        }
+    EXPECT_EQ(PitLaneNodes[0].Speed, 40) << "pit-lane speeds are never scaled";
+    for (const LineNode& box : PitBoxes) EXPECT_EQ(box.Speed, 5120000 / (30 * 3600));
+}
+
+TEST_F(RacingLinesTest, ALastSectionOnTheFirstIsNotDrivenButPositionsStillWrapAtTheFileCount) {
+    for (const int32_t gap : {1279, 1280}) {
+        SCOPED_TRACE(gap);
+        auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+        auto last = spec.sections[0];
+        for (LineNode& node : last) node.X += gap;
+        spec.sections.push_back(last);
+        ASSERT_TRUE(LoadLines(spec));
+        EXPECT_EQ(FileSectionCount, SECTIONS + 1);
+        EXPECT_EQ(SectionCount, gap < 1280 ? SECTIONS : SECTIONS + 1);
+        // The drivers' lanes wrap at SectionCount.
+        const LineNode* wrap = NextNode(&LineSections[SectionCount - 1].Lanes[1]);
+        EXPECT_EQ(wrap, &LineSections[0].Lanes[1]);
+    }
+}
+
+TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
+    const auto good = tools::BuildLineFile(RingLines(SECTIONS, RADIUS, GAP, 300));
+    const uint32_t pit = 4 + 168 * SECTIONS;
+    const uint32_t boxes = pit + 16;
+    const uint32_t nodes = boxes + 14 * 56;
+    auto put32 = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"one byte short", [](auto& b) { b.pop_back(); }},
+        {"no count", [](auto& b) { b.resize(3); }},
+        {"two sections", [&](auto& b) { put32(b, 0, 2); }},
+        {"sections past the file", [&](auto& b) { put32(b, 0, 100000000); }},
+        {"pit nodes past the file", [&](auto& b) { put32(b, pit, 17); }},
+        {"no pit nodes",
+         [&](auto& b) {
+             put32(b, pit, 0);
+             b.resize(nodes);
+         }},
+        {"pit lane 3", [&](auto& b) { put32(b, pit + 4, 3); }},
+        {"pit entry 0", [&](auto& b) { put32(b, pit + 8, 0); }},
+        {"pit exit past the sections", [&](auto& b) { put32(b, pit + 12, SECTIONS); }},
+        {"box beside a section past the table",
+         [&](auto& b) { b[boxes + 5 * 56 + 52] = SECTIONS; }},
+        {"box beside pit node 0", [&](auto& b) { b[boxes + 2 * 56 + 53] = 0; }},
+        {"box beside a pit node past the table", [&](auto& b) { b[boxes + 53] = 17; }},
+        {"pit node beside a section past the table", [&](auto& b) { b[nodes + 52] = 200; }},
+        {"pit node beside box 14", [&](auto& b) { b[nodes + 3 * 56 + 53] = 14; }},
+        {"a section without a racing lane", [&](auto& b) { b[4 + 168 * 7 + 56 + 53] = 2; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = good;
+        c.damage(bytes);
+        messages.clear();
+        EXPECT_NE(CheckComputerLines(bytes.data(), static_cast<uint32_t>(bytes.size())), nullptr);
+        EXPECT_FALSE(LoadComputerLines(bytes.data(), static_cast<uint32_t>(bytes.size()), 100, 30));
+        EXPECT_EQ(LineSections, nullptr);
+        EXPECT_EQ(FileSectionCount, 0);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().rfind("Racing lines refused: ", 0), 0u);
+    }
+    EXPECT_EQ(CheckComputerLines(good.data(), static_cast<uint32_t>(good.size())), nullptr);
+}
+
+// Costs of the three lanes of a section, lanes 0 to 2.
+struct Costs {
+    uint8_t c0, c1, c2;
+};
+
+TEST_F(RacingLinesTest, LanesLinkToTheirPreferredSuccessorAndTwoAlternatives) {
+    const struct {
+        Costs here, next;
+        int32_t next0[3], next1[3], next2[3];  // Next, Alt1, Alt2 lanes of lanes 0, 1 and 2
+    } cases[] = {
+        // The same costs: racing line to the racing line, the others keep their lane.
+        {{1, 0, 1}, {1, 0, 1}, {0, 1, 2}, {1, 2, 0}, {2, 1, 0}},
+        // The line moves from lane 1 to lane 0: lane 2 closes up to lane 1.
+        {{1, 0, 1}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {1, 2, 0}},
+        // The line moves from lane 1 to lane 2: lane 0 closes up to lane 1.
+        {{1, 0, 1}, {2, 1, 0}, {1, 0, 2}, {2, 1, 0}, {2, 1, 0}},
+        // The line moves from lane 0 to lane 2: lane 1 goes to lane 2, lane 2 stays.
+        {{0, 1, 2}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}},
+        // The line moves from lane 2 to lane 0: lane 1 follows it.
+        {{2, 1, 0}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << int(c.here.c0) << int(c.here.c1) << int(c.here.c2) << " -> "
+                     << int(c.next.c0) << int(c.next.c1) << int(c.next.c2));
+        auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+        for (int32_t s = 0; s < SECTIONS; ++s) {
+            const Costs& k = s == 10 ? c.here : c.next;
+            spec.sections[s][0].Cost = k.c0;
+            spec.sections[s][1].Cost = k.c1;
+            spec.sections[s][2].Cost = k.c2;
+        }
+        ASSERT_TRUE(LoadLines(spec));
+        const int32_t* expected[3] = {c.next0, c.next1, c.next2};
+        for (int32_t lane = 0; lane < LINE_LANES; ++lane) {
+            SCOPED_TRACE(lane);
+            const LineNode* node = &LineSections[10].Lanes[lane];
+            EXPECT_EQ(SectionOf(NextNode(node)), 11);
+            EXPECT_EQ(LaneOf(NextNode(node)), expected[lane][0]);
+            EXPECT_EQ(LaneOf(Alt1Node(node)), expected[lane][1]);
+            EXPECT_EQ(LaneOf(Alt2Node(node)), expected[lane][2]);
+            EXPECT_EQ(PrevLaneNode(node), &LineSections[9].Lanes[lane]);
+        }
+        // Prev is the racing-line node of the previous section (the highest cost-0 lane).
+        const Costs& h = c.here;
+        const int32_t racing = h.c2 == 0 ? 2 : h.c1 == 0 ? 1 : 0;
+        for (int32_t lane = 0; lane < LINE_LANES; ++lane)
+            EXPECT_EQ(PrevNode(&LineSections[11].Lanes[lane]), &LineSections[10].Lanes[racing]);
+    }
+}
+
+TEST_F(RacingLinesTest, LapLengthRunsOnFromTheLastRacingNodeToTheFirst) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    EXPECT_NEAR(LapLength, 2 * 3.14159265 * RADIUS, 20);
+}
+
+TEST_F(RacingLinesTest, PitLaneChainsFromItsEntryPastTheBoxesToItsExit) {
+    const auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    ASSERT_TRUE(LoadLines(spec));
+    EXPECT_EQ(PitEntrySection, uint32_t{SECTIONS - 4});
+    EXPECT_EQ(PitEntryNode, &LineSections[SECTIONS - 4].Lanes[0]);
+    EXPECT_EQ(PitExitNode, &LineSections[3].Lanes[0]);
+    EXPECT_EQ(Alt2Node(PitEntryNode), &PitLaneNodes[0]);
+    EXPECT_EQ(PrevLaneNode(&PitLaneNodes[0]), PitEntryNode);
+    EXPECT_EQ(NextNode(&PitLaneNodes[PitNodeCount - 1]), PitExitNode);
+    for (int32_t k = 0; k < PitNodeCount; ++k) {
+        const LineNode& node = PitLaneNodes[k];
+        EXPECT_EQ(node.Lane, PIT_LANE_MARK);
+        EXPECT_EQ(node.Cost, PIT_LANE_MARK);
+        if (k + 1 < PitNodeCount) {
+            EXPECT_EQ(NextNode(&node), &PitLaneNodes[k + 1]);
+        }
+        if (k > 0) {
+            EXPECT_EQ(PrevLaneNode(&node), &PitLaneNodes[k - 1]);
+        }
+        // Beside a box, or back to the first pit-lane node.
+        const bool boxed = k >= 1 && k <= PIT_BOX_COUNT;
+        EXPECT_EQ(Alt1Node(&node), boxed ? &PitBoxes[k - 1] : &PitLaneNodes[0]);
+        // The racing-line node beside it lies within the span, which crosses the start line.
+        const int32_t side = SectionOf(PrevNode(&node));
+        EXPECT_TRUE(side >= SECTIONS - 3 || side <= 2) << k << ": " << side;
+        EXPECT_EQ(LaneOf(PrevNode(&node)), 1);
+    }
+    for (int32_t k = 0; k < PIT_BOX_COUNT; ++k) {
+        const LineNode& box = PitBoxes[k];
+        EXPECT_EQ(Alt1Node(&box), &PitLaneNodes[k + 1]);
+        EXPECT_EQ(NextNode(&box), k < PIT_BOX_COUNT - 1 ? &PitBoxes[k + 1] : nullptr);
+        EXPECT_EQ(PrevLaneNode(&box), k >= 1 ? &PitBoxes[k - 1] : &PitLaneNodes[1]);
+        EXPECT_NE(PrevNode(&box), nullptr);
+    }
+    // The first pit-lane node lies just past the entry section, nearest the section after it.
+    EXPECT_EQ(SectionOf(PrevNode(&PitLaneNodes[0])), SECTIONS - 3);
+}
+
+TEST_F(RacingLinesTest, APitNodeFarFromEverySectionTakesTheSectionOfTheNodeBefore) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    spec.pitNodes[5].X += 300000;
+    ASSERT_TRUE(LoadLines(spec));
+    EXPECT_EQ(PrevNode(&PitLaneNodes[5]), PrevNode(&PitLaneNodes[4]));
+}
+
+TEST_F(RacingLinesTest, PrepPitLaneSetsPitchesAndTheBoxesHeights) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    for (int32_t k = 0; k < static_cast<int32_t>(spec.pitNodes.size()); ++k)
+        spec.pitNodes[k].Y = static_cast<int16_t>(-50 * k);  // climbing
+    spec.boxes[3].Y = 77;
+    ASSERT_TRUE(LoadLines(spec));
+    PrepPitLane();
+    for (int32_t k = 0; k + 1 < PitNodeCount; ++k) {
+        const LineNode& a = PitLaneNodes[k];
+        const LineNode& b = PitLaneNodes[k + 1];
+        const int32_t run = IntSqrt((b.X - a.X) * (b.X - a.X) + (b.Z - a.Z) * (b.Z - a.Z));
+        EXPECT_EQ(a.Pitch, static_cast<uint8_t>((FixedAtan2(50, run) + 256) / 2));
+        EXPECT_GT(a.Pitch, 128);
+    }
+    EXPECT_EQ(PitLaneNodes[PitNodeCount - 1].Pitch, PitLaneNodes[PitNodeCount - 2].Pitch);
+    for (int32_t k = 0; k < PIT_BOX_COUNT; ++k) {
+        EXPECT_EQ(PitBoxes[k].Pitch, 129);
+        EXPECT_EQ(PitBoxes[k].Y, k == 3 ? 77 : PitLaneNodes[k + 1].Y);
+    }
+    // Each box then takes the height of the pit-lane node nearest to it.
+    PitLaneNodes[4].Y = 999;
+    AlignPitBoxes();
+    EXPECT_EQ(PitBoxes[3].Y, 999);
+}
+
+TEST_F(RacingLinesTest, AttitudesAreLevelOnAFlatRingAndFlattenedStartLanesTakeLaneZerosHeight) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    for (auto& section : spec.sections) {
+        section[0].Cost = 1;
+        section[1].Cost = 1;
+        section[2].Cost = 0;  // racing on lane 2: lane 1 gives the bank
+    }
+    spec.sections[20][0].Y = -100;  // a crest on lane 0 at section 20
+    spec.sections[20][1].Y = 40;
+    spec.sections[SECTIONS - 2][2].Y = 60;
+    ASSERT_TRUE(LoadLines(spec));
+    ComputeLineAttitudes();
+    EXPECT_EQ(LineSections[5].Lanes[0].Bank, 127);
+    EXPECT_EQ(LineSections[5].Lanes[2].Pitch, 127);
+    EXPECT_GT(LineSections[19].Lanes[0].Pitch, 127) << "climbing towards the crest";
+    EXPECT_LT(LineSections[21].Lanes[0].Pitch, 127) << "falling away from it";
+    EXPECT_LT(LineSections[20].Lanes[2].Bank, 127);
+
+    FlattenStartLanes = 1;
+    ComputeLineAttitudes();
+    for (int32_t s : {0, SECTIONS - 5, SECTIONS - 2, SECTIONS - 1}) {
+        EXPECT_EQ(LineSections[s].Lanes[1].Y, LineSections[s].Lanes[0].Y) << s;
+        EXPECT_EQ(LineSections[s].Lanes[2].Y, LineSections[s].Lanes[0].Y) << s;
+    }
+    EXPECT_EQ(LineSections[20].Lanes[1].Y, 40);
+}
+
+TEST_F(RacingLinesTest, TrackPositionGivesTheSectionAndFractionBetweenGates) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    int32_t x = LineSections[7].Lanes[0].X, z = LineSections[7].Lanes[0].Z;
+    // On gate 7, coming from section 6 or starting on section 7: fraction 0 of section 7.
+    EXPECT_EQ(FindTrackPosition(x, z, 7, 6u << 12), 7u << 12);
+    EXPECT_EQ(FindTrackPosition(x, z, 7, 7u << 12), 7u << 12);
+    // Half-way along section 12, on any lane.
+    for (int32_t lane = 0; lane < LINE_LANES; ++lane) {
+        RingPoint(SECTIONS, RADIUS, GAP, lane, 12, 2048, x, z);
+        const uint32_t p = FindTrackPosition(x, z, 12, 11u << 12);
+        EXPECT_EQ(p >> 12, 12u);
+        EXPECT_NEAR(static_cast<int32_t>(p & 0xFFF), 2048, 40) << lane;
+    }
+    // Beyond the last gate: section 0 again.
+    RingPoint(SECTIONS, RADIUS, GAP, 1, SECTIONS - 1, 4096 + 300, x, z);
+    EXPECT_EQ(FindTrackPosition(x, z, SECTIONS - 1, (SECTIONS - 1) << 12) >> 12, 0u);
+    // A point far from the previous section starts from the car's section instead.
+    RingPoint(SECTIONS, RADIUS, GAP, 1, 30, 1000, x, z);
+    EXPECT_EQ(FindTrackPosition(x, z, 29, 2u << 12) >> 12, 30u);
+}
+
+TEST_F(RacingLinesTest, TrackPositionRisesRoundAWholeLapAndNeverWalksPastALap) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    uint32_t previous = 0;
+    int32_t wraps = 0;
+    for (int32_t step = 1; step < SECTIONS * 8; ++step) {
+        int32_t x, z;
+        RingPoint(SECTIONS, RADIUS, GAP, 1, step / 8, (step % 8) * 512, x, z);
+        const uint32_t p = FindTrackPosition(x, z, step / 8, previous);
+        if (p < previous) ++wraps;
+        previous = p;
+    }
+    EXPECT_EQ(wraps, 0);
+}
+
+TEST_F(RacingLinesTest, WithEveryGateOnOneLineTheWalkStopsAfterALapOfMoves) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    for (auto& section : spec.sections) section = spec.sections[0];
+    ASSERT_TRUE(LoadLines(spec));
+    // Behind every gate: each move steps back, and a lap of moves ends where it began.
+    const LineNode& a = LineSections[0].Lanes[1];
+    const int32_t x = a.X - a.DirX / 4, z = a.Z - a.DirZ / 4;
+    EXPECT_EQ(FindTrackPosition(x, z, 5, 5u << 12) >> 12, 5u);
+}
+
+TEST_F(RacingLinesTest, NearestNodeWalksFromTheStartOrTheFallback) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    int32_t x, z;
+    RingPoint(SECTIONS, RADIUS, GAP, 1, 9, 300, x, z);
+    const LineNode* from = &LineSections[5].Lanes[1];
+    EXPECT_EQ(FindNearestLineNode(x, z, from, nullptr), &LineSections[9].Lanes[1]);
+    // Too far from the start: the walk begins at the fallback.
+    RingPoint(SECTIONS, RADIUS, GAP, 1, 30, 0, x, z);
+    EXPECT_EQ(FindNearestLineNode(x, z, from, &LineSections[29].Lanes[1]),
+              &LineSections[30].Lanes[1]);
+    // From the first section's lane 0 a point half a lap away is out of reach of 16 moves.
+    RingPoint(SECTIONS, RADIUS, GAP, 1, 21, 0, x, z);
+    EXPECT_EQ(FindNearestLineNode(x, z, from, nullptr), &LineSections[SECTIONS - 16].Lanes[1]);
+}
+
+TEST(LinePoints, LerpAndBilerpBlendXAndZ) {
+    const LongVector a{0, 0, 5}, b{4096, -4096, 6}, c{0, 8192, 7}, d{4096, 4096, 8};
+    LongVector out{1, 2, 3};
+    LerpPoint(out, a, b, 1024);
+    EXPECT_EQ(out.x, 1024);
+    EXPECT_EQ(out.y, -1024);
+    EXPECT_EQ(out.z, 3);
+    BilerpPoint(out, a, b, c, d, 2048, 2048);
+    EXPECT_EQ(out.x, 2048);
+    EXPECT_EQ(out.y, (-2048 + 6144) / 2);
+}
+
+TEST_F(RacingLinesTest, ResetFreesEveryNodeAndPutsItInItsLane) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    LineSections[3].Lanes[2].Occupied = 1;
+    LineSections[3].Lanes[2].Lane = 9;
+    PitLaneNodes[2].Occupied = 1;
+    ResetComputerLines();
+    EXPECT_EQ(LineSections[3].Lanes[2].Occupied, 0);
+    EXPECT_EQ(LineSections[3].Lanes[2].Lane, 2);
+    EXPECT_EQ(PitLaneNodes[2].Occupied, 0);
+    EXPECT_EQ(PitLaneNodes[2].Lane, PIT_LANE_MARK);
+}
+
+TEST_F(RacingLinesTest, LinksNameNodesOfEveryTableAndNothingPastThem) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    const LineNode* nodes[] = {&LineSections[0].Lanes[0],
+                               &LineSections[SECTIONS - 1].Lanes[2],
+                               &PitLaneNodes[0],
+                               &PitLaneNodes[PitNodeCount - 1],
+                               &PitBoxes[0],
+                               &PitBoxes[PIT_BOX_COUNT - 1]};
+    for (const LineNode* node : nodes) EXPECT_EQ(LineNodeAt(LinkOf(node)), node);
+    EXPECT_EQ(LinkOf(nullptr), 0u);
+    EXPECT_EQ(LineNodeAt(0), nullptr);
+    EXPECT_EQ(LineNodeAt(3 * SECTIONS + PitNodeCount + PIT_BOX_COUNT + 1), nullptr);
+}
+
+}  // namespace
