@@ -7,5 +7,8 @@
 // Fills the tables in the record's language and sets CircuitCount to 17.
 void InitFrontEndContent();
 
-// The driver number of a team's first driver (0 for a team number outside 0..12).
+// The season's driver and team rosters, filled from their constants.
+void SetupRosters();
+
+// The driver number of a team's first driver, from the driver roster (0 for a team it lacks).
 int32_t TeamFirstDriver(int32_t team);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine3d/geometry.h"
+#include "frontend/content/content_tables.h"
 #include "frontend/content/record_fields.h"
 #include "frontend/content/text_table.h"
 #include "frontend/credits/credits.h"
@@ -36,6 +37,8 @@
 #include "platform/textures.h"
 
 uint32_t CachePresent = 0;
+void (*FrontEndFrameObserver)() = nullptr;
+SequencePrograms SequenceRunnerPrograms = {RunCredits, RunHiscores};
 
 namespace {
 
@@ -96,6 +99,7 @@ void StartMenus() {
     PresentOneFrame();
     FrontEndSound.SetReverbDepth(127);
     FrontEndSound.PlayVoiceOnce(VOICE_FE_WHOOSH);
+    SetupRosters();
 
     DebugPrint("Finished Setup");
     PanelBoxCount = 0;
@@ -276,6 +280,7 @@ uint32_t RunFrontEnd() {
         }
         UpdateSprites();
         UpdateStrings();
+        if (FrontEndFrameObserver != nullptr) FrontEndFrameObserver();
 
         DrawFrontEndPicture();
         DrawSprites();
@@ -290,10 +295,10 @@ uint32_t RunSequence() {
     SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
     const uint8_t kind = Record->SequenceKind;
     if (kind == SEQUENCE_CREDITS)
-        RunCredits();
+        SequenceRunnerPrograms.Credits();
     else
-        RunHiscores();
+        SequenceRunnerPrograms.Hiscores();
     if (kind == SEQUENCE_GP_HISCORE_CREDITS || kind == SEQUENCE_ARCADE_HISCORE_CREDITS)
-        RunCredits();
+        SequenceRunnerPrograms.Credits();
     return 0;
 }

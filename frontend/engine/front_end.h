@@ -24,6 +24,17 @@ void SetupFrontEndResources();
 // with the error already shown.
 void SetupFrontEnd();
 
+// Called once per pass of the menus' loop, after the frame was shown and the engine's step ran;
+// tests watch the menus through it. Null: nothing is called.
+extern void (*FrontEndFrameObserver)();
+
+// The programs the sequence runner runs: the credits and the hiscore entry.
+struct SequencePrograms {
+    uint32_t (*Credits)();
+    uint32_t (*Hiscores)();
+};
+extern SequencePrograms SequenceRunnerPrograms;
+
 // Runs what the record's SequenceKind asks for: the credits, the hiscore entry, or the hiscore
 // entry followed by the credits; returns 0.
 uint32_t RunSequence();
