@@ -224,6 +224,9 @@ void HandleFrontEndInput() {
             QuitPrompt = 0;
             RestartVoice(VOICE_FE_BEEP, 255);
         }
+        // The question takes the keyboard: the pad word of the step that asked it (its Esc)
+        // must not reach the buttons again and ask once more.
+        MenuPads[0] = 0;
         UpdateFrontEnd();
         return;
     }

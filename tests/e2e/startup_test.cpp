@@ -101,11 +101,13 @@ protected:
     testing_support::TempDir work_;
 };
 
-TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
-    // Escape is pressed twice, so that a title picture waiting for a key does not swallow it.
+TEST_F(StartupTest, QuittingFromTheMenusLeavesTenEmptySaveSlots) {
+    // The first Escape ends the title picture's wait; on the home screen Escape asks whether to
+    // quit, and Y answers.
     WriteScript(
         "300 down Escape\n400 up Escape\n"
-        "1500 down Escape\n1600 up Escape\n"
+        "2500 down Escape\n2600 up Escape\n"
+        "3500 down Y\n3600 up Y\n"
         "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
