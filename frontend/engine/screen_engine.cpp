@@ -204,6 +204,15 @@ void CountIdle() {
     TimeOut();
 }
 
+// The start of every screen change: the hold ends, the change sounds, and the screen keeps its
+// selection for the next visit.
+void LeaveScreen() {
+    ScreenEngineState.HeldEvent = 0;
+    ScreenEngineState.HoldFrames = 0;
+    RestartVoice(VOICE_FE_WHOOSH, 256);
+    CurrentScreen->DefaultButton = CurrentScreen->Selected;
+}
+
 // Reads the pad type of this machine's pad.
 uint16_t LocalPadType() {
     const uint16_t machine = MachineNumber.load() < 2 ? MachineNumber.load() : 0;
@@ -492,13 +501,9 @@ void RefreshButtons() {
 }
 
 void GoBack() {
-    ScreenEngineBlock& e = ScreenEngineState;
     GameRecord& r = *Record;
-    e.HeldEvent = 0;
-    e.HoldFrames = 0;
-    RestartVoice(VOICE_FE_WHOOSH, 256);
+    LeaveScreen();
     FrontEndSound.SetVoicePan(VOICE_FE_WHOOSH, 15, 0);
-    CurrentScreen->DefaultButton = CurrentScreen->Selected;
     uint8_t depth = r.ScreenHistoryDepth;
     if (depth > SCREEN_HISTORY_LENGTH) depth = SCREEN_HISTORY_LENGTH;
     if (depth == 0) {
@@ -518,10 +523,7 @@ void GoBack() {
 void GoForward() {
     ScreenEngineBlock& e = ScreenEngineState;
     GameRecord& r = *Record;
-    e.HeldEvent = 0;
-    e.HoldFrames = 0;
-    RestartVoice(VOICE_FE_WHOOSH, 256);
-    CurrentScreen->DefaultButton = CurrentScreen->Selected;
+    LeaveScreen();
     MenuScreen* next = ScreenList;
     while (next != nullptr && next->Number != e.Target) next = next->NextScreen;
     if (next == nullptr) {
@@ -544,10 +546,7 @@ void GoForward() {
 
 void GoHome() {
     ScreenEngineBlock& e = ScreenEngineState;
-    e.HeldEvent = 0;
-    e.HoldFrames = 0;
-    RestartVoice(VOICE_FE_WHOOSH, 256);
-    CurrentScreen->DefaultButton = CurrentScreen->Selected;
+    LeaveScreen();
     CurrentScreen = ScreenList;
     CurrentScreen->Selected = FindSymbolNumber("home_single");
     e.PendingHome = 0;

@@ -165,8 +165,8 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
         const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
         std::string firstText;
         Walk walk;
-        walk.keys = {"Return", "Down", "Return", "Down", "Down", "Down", "Return",
-                     "Escape", "Escape", "Escape"};
+        walk.keys = {"Return", "Down",   "Return", "Down",   "Down",
+                     "Down",   "Return", "Escape", "Escape", "Escape"};
         // The screens where a key leaves for the next one.
         const std::set<size_t> leaving = {0, 2, 6, 7, 8, 9};
         size_t pressed = 0;
@@ -197,9 +197,9 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
         EXPECT_EQ(firstText, language.homeFirstButton);
         std::vector<std::string> screens;
         for (const Seen& s : seen) screens.push_back(s.screen);
-        EXPECT_EQ(screens, (std::vector<std::string>{"SCR_HOME", "SCR_MODE", "SCR_GTYPE",
-                                                     "SCR_CARSETUP", "SCR_GTYPE", "SCR_MODE",
-                                                     "SCR_HOME"}));
+        EXPECT_EQ(screens,
+                  (std::vector<std::string>{"SCR_HOME", "SCR_MODE", "SCR_GTYPE", "SCR_CARSETUP",
+                                            "SCR_GTYPE", "SCR_MODE", "SCR_HOME"}));
         ASSERT_EQ(seen.size(), 7u);
         // Each screen looks like itself: the home screen as it was, the others apart.
         EXPECT_EQ(seen[0].hash, seen[6].hash);

@@ -114,9 +114,8 @@ TEST_F(MenuScriptTest, LinksScreensButtonsIconsAndSymbols) {
     record.ScreenHistoryDepth = 5;
     record.ScreenHistory[0] = 9;
     char reason[160] = "";
-    ASSERT_EQ(LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason,
-                             sizeof reason),
-              1)
+    ASSERT_EQ(
+        LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason, sizeof reason), 1)
         << reason;
 
     EXPECT_EQ(ScreenCount, 3u);
@@ -181,12 +180,11 @@ TEST_F(MenuScriptTest, DamagedScriptsAreRefusedWithTheirReason) {
     const Case cases[] = {
         {"shorter than the header", [](auto& f, size_t, size_t, size_t) { f.resize(8); },
          "shorter than its 12-byte header"},
-        {"labels past the end",
-         [](auto& f, size_t, size_t, size_t) { PutU32(f, 8, 1000000); }, "need more than"},
-        {"icons past 32 bits",
-         [](auto& f, size_t, size_t, size_t) { PutU32(f, 0, 0xFFFFFFFFu); }, "need more than"},
-        {"no screens", [](auto& f, size_t, size_t, size_t) { PutU32(f, 4, 0); },
-         "has no screens"},
+        {"labels past the end", [](auto& f, size_t, size_t, size_t) { PutU32(f, 8, 1000000); },
+         "need more than"},
+        {"icons past 32 bits", [](auto& f, size_t, size_t, size_t) { PutU32(f, 0, 0xFFFFFFFFu); },
+         "need more than"},
+        {"no screens", [](auto& f, size_t, size_t, size_t) { PutU32(f, 4, 0); }, "has no screens"},
         {"more screens than bytes", [](auto& f, size_t, size_t, size_t) { PutU32(f, 4, 50); },
          "ends inside"},
         {"a negative button count",
@@ -199,12 +197,10 @@ TEST_F(MenuScriptTest, DamagedScriptsAreRefusedWithTheirReason) {
              PutI16(f, HOME_AT + offsetof(MenuScreenRecord, ButtonCount), 30000);
          },
          "ends inside the 30000 buttons"},
-        {"symbols past the end",
-         [](auto& f, size_t at, size_t, size_t) { PutU32(f, at, 12); },
+        {"symbols past the end", [](auto& f, size_t at, size_t, size_t) { PutU32(f, at, 12); },
          "ends inside its 12 symbol names"},
         {"more symbols than numbers",
-         [](auto& f, size_t at, size_t, size_t) { PutU32(f, at, 40000); },
-         "more than 32767"},
+         [](auto& f, size_t at, size_t, size_t) { PutU32(f, at, 40000); }, "more than 32767"},
         {"bytes after the symbols", [](auto& f, size_t, size_t, size_t) { f.resize(f.size() + 3); },
          "3 bytes after"},
         {"a label past the table",
@@ -258,19 +254,19 @@ TEST_F(MenuScriptTest, DamagedScriptsAreRefusedWithTheirReason) {
         // The good script stays current when a damaged one is refused.
         ForgetMenuScript();
         char reason[160] = "";
-        ASSERT_EQ(LinkMenuScript(good.data(), static_cast<uint32_t>(good.size()), reason,
-                                 sizeof reason),
-                  1);
+        ASSERT_EQ(
+            LinkMenuScript(good.data(), static_cast<uint32_t>(good.size()), reason, sizeof reason),
+            1);
         MenuScreen* before = ScreenList;
         std::vector<uint8_t> file = good;
         c.damage(file, symbolsAt, iconField, buttonField);
-        EXPECT_EQ(CheckMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason,
-                                  sizeof reason),
-                  0);
+        EXPECT_EQ(
+            CheckMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason, sizeof reason),
+            0);
         EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << reason;
-        EXPECT_EQ(LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason,
-                                 sizeof reason),
-                  0);
+        EXPECT_EQ(
+            LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason, sizeof reason),
+            0);
         EXPECT_EQ(ScreenList, before);
         EXPECT_EQ(SymbolCount, SYMBOLS);
     }
@@ -289,9 +285,8 @@ TEST_F(MenuScriptTest, NameFieldsAreReadToTheirWidthOnly) {
     std::memset(file.data() + FIRST_BUTTON_AT + offsetof(MenuButtonRecord, Function), 'f',
                 MENU_NAME_LENGTH);
     char reason[160] = "";
-    ASSERT_EQ(LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason,
-                             sizeof reason),
-              1)
+    ASSERT_EQ(
+        LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason, sizeof reason), 1)
         << reason;
     const std::string twenty(20, 'Q');
     EXPECT_EQ(std::string(SymbolNames[SYMBOLS - 1]), twenty);

@@ -156,15 +156,15 @@ TEST_F(RecordFieldsTest, TheSecondCarIsMadeValid) {
         int8_t team2, driver1, driver2;
         int8_t wantTeam2, wantDriver2;
     } cases[] = {
-        {2, 5, 5, 2, 4},   // team 2's first driver is 4
-        {2, 4, 4, 2, 5},   // already its first: the one after
+        {2, 5, 5, 2, 4},    // team 2's first driver is 4
+        {2, 4, 4, 2, 5},    // already its first: the one after
         {-1, 0, -1, 1, 2},  // unset: team 1, driver 2
         {-1, 2, 2, 1, 3},   // unset and then the same as player 1's
         {6, 9, 3, 6, 3},    // valid as chosen
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int{c.team2} << " " << int{c.driver1} << " "
-                                        << int{c.driver2});
+        SCOPED_TRACE(testing::Message()
+                     << int{c.team2} << " " << int{c.driver1} << " " << int{c.driver2});
         record.Team2 = c.team2;
         record.Driver1 = c.driver1;
         record.Driver2 = c.driver2;

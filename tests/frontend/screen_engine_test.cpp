@@ -85,11 +85,11 @@ tools::MenuScriptSpec EngineScript() {
                {Button("home_single", BUTTON_PLAIN, "rec"), Button("h_step", BUTTON_STEPPER, "rec"),
                 Button("h_slide", BUTTON_SLIDER, "rec"), Button("h_space", BUTTON_SPACER, "rec"),
                 disabled, Button("h_go", BUTTON_PLAIN, "menu_change", "scr_next")});
-    MenuScreenSpec next = Column(
-        "scr_next", "n_back",
-        {Button("n_back", BUTTON_PLAIN, "menu_return"),
-         Button("n_again", BUTTON_PLAIN, "menu_change", "scr_next"),
-         Button("n_gone", BUTTON_PLAIN, "menu_change"), Button("n_home", BUTTON_PLAIN, "menu_change")});
+    MenuScreenSpec next = Column("scr_next", "n_back",
+                                 {Button("n_back", BUTTON_PLAIN, "menu_return"),
+                                  Button("n_again", BUTTON_PLAIN, "menu_change", "scr_next"),
+                                  Button("n_gone", BUTTON_PLAIN, "menu_change"),
+                                  Button("n_home", BUTTON_PLAIN, "menu_change")});
     next.buttons[2].param1 = 200;  // no screen has it
     next.buttons[3].param1 = 256;  // the home screen's number, 0, in its low byte
     script.screens = {home, next};
@@ -130,8 +130,7 @@ protected:
         SetLayoutOrigins();
         const auto file = tools::BuildMenuScript(EngineScript());
         ASSERT_TRUE(file.has_value());
-        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0),
-                  1);
+        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
         ScreenEngineState = ScreenEngineBlock{};
         ResetFrontEndState();
         QuitPrompt = 0;
@@ -207,7 +206,10 @@ TEST_F(ScreenEngineTest, HeldInputsRepeatByTheButtonsKind) {
     } cases[] = {
         {"h_step", PAD_RIGHT, {1, 12, 16, 20}, MENU_EVENT_RIGHT},
         {"h_step", PAD_LEFT, {1, 12, 16, 20}, MENU_EVENT_LEFT},
-        {"h_slide", PAD_RIGHT, {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, MENU_EVENT_RIGHT},
+        {"h_slide",
+         PAD_RIGHT,
+         {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+         MENU_EVENT_RIGHT},
         {"home_single", PAD_FACE_DOWN, {1, 12, 16, 20}, MENU_EVENT_SELECT},
     };
     for (const auto& c : cases) {
@@ -370,9 +372,9 @@ TEST_F(ScreenEngineTest, TheHomeScreenLeftAloneStartsTheAttractRace) {
             Step();
             if (Heard.size() > before) {
                 beats.push_back(ScreenEngineState.IdleFrames);
-                EXPECT_EQ(Heard.back(),
-                          ScreenEngineState.IdleFrames + 25 < c.limit ? "voice 17 at 255"
-                                                                      : "voice 17 at 265");
+                EXPECT_EQ(Heard.back(), ScreenEngineState.IdleFrames + 25 < c.limit
+                                            ? "voice 17 at 255"
+                                            : "voice 17 at 265");
             }
         }
         ASSERT_EQ(ScreenEngineState.LeaveFrontEnd, 1);

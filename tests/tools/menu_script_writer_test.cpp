@@ -39,8 +39,8 @@ void RenameButton(MenuScriptSpec& script, const std::string& from, const std::st
         for (std::string* id : {&screen.defaultButton, &screen.backButton})
             if (*id == from) *id = to;
         for (auto& button : screen.buttons) {
-            for (std::string* id : {&button.name, &button.up, &button.down, &button.left,
-                                    &button.right})
+            for (std::string* id :
+                 {&button.name, &button.up, &button.down, &button.left, &button.right})
                 if (*id == from) *id = to;
         }
     }
@@ -110,9 +110,9 @@ TEST(DefaultMenusTest, EveryNameTheCodeLooksUpResolvesInEachScript) {
         InitMemoryPool(nullptr, 0);
         const std::vector<uint8_t> file = Build(tools::DefaultMenuScript(language));
         char reason[160] = "";
-        ASSERT_EQ(LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason,
-                                 sizeof reason),
-                  1)
+        ASSERT_EQ(
+            LinkMenuScript(file.data(), static_cast<uint32_t>(file.size()), reason, sizeof reason),
+            1)
             << reason;
         EXPECT_EQ(ScreenList->Number, FindSymbolNumber("scr_home"));
         for (size_t i = 0; i < ScriptScreenNameCount; ++i) {
@@ -174,8 +174,8 @@ TEST(MenuScriptWriterTest, TheChecksNameEveryFault) {
         {"a button the code looks for on another screen",
          [](MenuScriptSpec& s) { RenameButton(s, "gtype_car", "gtype_cars"); },
          "the button GTYPE_CAR is missing from SCR_GTYPE"},
-        {"a missing icon the code swaps in",
-         [](MenuScriptSpec& s) { s.icons.pop_back(); }, "the icon ICN_TEAM2_DRIVER is missing"},
+        {"a missing icon the code swaps in", [](MenuScriptSpec& s) { s.icons.pop_back(); },
+         "the icon ICN_TEAM2_DRIVER is missing"},
         {"a screen nothing leads to",
          [](MenuScriptSpec& s) { FindButtonSpec(s, "options_screen")->target = "scr_ctrl"; },
          "SCR_SCREEN cannot be reached"},
