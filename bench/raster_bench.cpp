@@ -246,6 +246,16 @@ void BM_ExecuteSceneBilinear(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteSceneBilinear)->Arg(TRIANGLES)->Unit(benchmark::kMillisecond);
 
+// Both scenes through the baseline span loops (SSE2 on x86-64), for comparison with the loops
+// the processor gets by default: argument 0 nearest, 1 bilinear.
+void BM_ExecuteSceneSse2(benchmark::State& state) {
+    host::raster::UseInstructionSet(host::raster::InstructionSet::SSE2);
+    ExecuteScene(state, TRIANGLES,
+                 state.range(0) != 0 ? host::FILTER_LINEAR : host::FILTER_NEAREST);
+    host::raster::UseBestInstructionSet();
+}
+BENCHMARK(BM_ExecuteSceneSse2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The same scene as the 3-D engine hands it over: screen vertices through the back end into the
 // page's execute buffer (executed each time it fills), then the flush of all buffers. Against
 // the card's work in batches of 180 this shows what building the buffers costs.

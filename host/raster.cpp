@@ -279,7 +279,8 @@ bool SetUp(const Target& target, const RenderState& settings, const Vertex* cons
             bilinear ? (settings.perspective ? span::TEX_BILINEAR_PERSPECTIVE : span::TEX_BILINEAR)
                      : (settings.perspective ? span::TEX_NEAREST_PERSPECTIVE : span::TEX_NEAREST);
     }
-    const bool general = s.blend || s.stipple || s.alphaTest;
+    // The plain loops test a filtered texel alpha; the general ones every other alpha.
+    const bool general = s.blend || s.stipple || (s.alphaTest && !s.texelAlpha);
     out.loop = chosenLoops.load(std::memory_order_relaxed)
                    ->loop[FormatOf(l)][texturing][depth][general ? 1 : 0];
     return true;

@@ -11,8 +11,8 @@ struct Plane {
 };
 
 // The loops are specialised for the screen formats the card offers and for how a triangle is
-// textured and depth-tested; GENERAL loops add the alpha test on vertex or filtered alpha,
-// blending and stippled alpha.
+// textured and depth-tested; the GENERAL loops add blending, stippled alpha and the alpha test
+// on vertex alpha.
 enum Format : int { FORMAT_565, FORMAT_555, FORMAT_ANY };
 constexpr int FORMATS = 3;
 enum Texturing : int {
@@ -38,21 +38,22 @@ struct SpanState {
     int32_t colourPitch;
     uint8_t* depthBase;
     int32_t depthPitch;
-    int32_t width;  // pixels in a row of both surfaces: a whole group of pixels read below it
-                    // stays inside the row
+    int32_t width;  // pixels in a row of both surfaces: a group of pixels that ends at or
+                    // before it may be read and written back whole
     // FORMAT_ANY: a channel times 256 (16 bits) becomes its field by a right shift and a mask;
     // a field becomes 8 bits again from its shift and width.
     uint32_t drop[3], mask[3], shift[3], bits[3];
     float ox, oy;
     Plane z, w, u, v;
-    alignas(16) float shadeBase[4], shadeDx[4], shadeDy[4];  // red, green, blue, alpha
+    float shadeBase[4], shadeDx[4], shadeDy[4];  // red, green, blue, alpha
     const uint16_t* texels;
     uint16_t singleTexel[2];  // a texture of one texel, repeated: the loops read texels in pairs
     uint32_t widthLog2, widthMask, heightMask;
     uint32_t keyValue;                 // 0x10000 (never a texel) when the texture is not keyed
     bool texelAlpha;                   // alpha comes from the texels, not the vertices
     bool dropTransparent, dropOpaque;  // nearest texels whose alpha fails the alpha test
-    // GENERAL loops only.
+    // The alpha test (the plain loops take it on filtered texel alpha, the general ones on any),
+    // then, in the general loops only, blending and stippled alpha.
     bool alphaTest;
     CompareMasks alphaFunc;
     uint32_t alphaRef;
@@ -91,9 +92,14 @@ struct Rows {
 template <class SpanFn>
 inline void WalkRows(const Rows& rows, SpanFn&& span) {
     Edge longEdge = rows.longEdge;
-    auto walk = [&](Edge shortEdge, int32_t from, int32_t to) {
-        Edge& left = rows.longIsLeft ? longEdge : shortEdge;
-        Edge& right = rows.longIsLeft ? shortEdge : longEdge;
+    for (int half = 0; half < 2; ++half) {
+        const int32_t from = half == 0 ? rows.start : rows.lowerStart;
+        const int32_t to = half == 0 ? rows.upperEnd : rows.end;
+        if (from >= to) continue;
+        const Edge& shortEdge = half == 0 ? rows.upperEdge : rows.lowerEdge;
+        // The edges are stepped in locals of their own, so that they can stay in registers.
+        Edge left = rows.longIsLeft ? longEdge : shortEdge;
+        Edge right = rows.longIsLeft ? shortEdge : longEdge;
         for (int32_t y = from; y < to; ++y) {
             const int64_t xl = left.x > rows.clipLeft ? left.x : rows.clipLeft;
             const int64_t xr = right.x < rows.clipRight ? right.x : rows.clipRight;
@@ -101,9 +107,8 @@ inline void WalkRows(const Rows& rows, SpanFn&& span) {
             left.Step();
             right.Step();
         }
-    };
-    if (rows.start < rows.upperEnd) walk(rows.upperEdge, rows.start, rows.upperEnd);
-    if (rows.lowerStart < rows.end) walk(rows.lowerEdge, rows.lowerStart, rows.end);
+        longEdge = rows.longIsLeft ? left : right;
+    }
 }
 
 using SpanLoop = void (*)(const SpanState&, const Rows&);

@@ -9,8 +9,6 @@ typedef uint32_t VU __attribute__((vector_size(4 * LANES)));
 typedef int32_t VI __attribute__((vector_size(4 * LANES)));
 typedef float VF __attribute__((vector_size(4 * LANES)));
 typedef uint16_t VH __attribute__((vector_size(2 * LANES)));
-typedef float VF4 __attribute__((vector_size(16)));
-typedef int32_t VI4 __attribute__((vector_size(16)));
 
 constexpr float TEXEL_LIMIT = 4096.0f;  // a multiple of every texture size
 constexpr float COLOUR_LO = 1.0f / 64.0f, COLOUR_HI = 255.98f;
@@ -37,14 +35,6 @@ template <class From>
 inline VF AsF(From v) {
     return Bits<VF>(v);
 }
-template <class From>
-inline VI4 AsI4(From v) {
-    return Bits<VI4>(v);
-}
-template <class From>
-inline VF4 AsF4(From v) {
-    return Bits<VF4>(v);
-}
 
 inline VU Iota() {
     VU v{};
@@ -57,8 +47,13 @@ inline VU Splat(uint32_t x) {
 inline VF SplatF(float x) {
     return VF{} + x;
 }
+// a where the mask's lane is set, b where it is clear (every lane all ones or all zeros).
 inline VU Select(VU mask, VU a, VU b) {
+#if defined(__AVX2__) && SPAN_LANES == 8
+    return AsU(_mm256_blendv_epi8(Bits<__m256i>(b), Bits<__m256i>(a), Bits<__m256i>(mask)));
+#else
     return (a & mask) | (b & ~mask);
+#endif
 }
 inline VF SelectF(VU mask, VF a, VF b) {
     return AsF(Select(mask, AsU(a), AsU(b)));
@@ -79,11 +74,20 @@ inline VU Compare(const CompareMasks& f, VU left, VU right) {
     const VU lt = AsU(AsI(left) < AsI(right)), gt = AsU(AsI(left) > AsI(right));
     return (lt & f.less) | (gt & f.greater) | (~(lt | gt) & f.equal);
 }
-// max and min as the processor's: NaN becomes the lower limit, as the first rasterizer had it.
+// x limited to lo .. hi by the processor's max and min: NaN becomes lo.
+inline VF Clamp(VF x, float lo, float hi) {
+    const VF l = SplatF(lo), h = SplatF(hi);
+#if defined(__AVX2__) && SPAN_LANES == 8
+    return AsF(_mm256_min_ps(_mm256_max_ps(Bits<__m256>(x), Bits<__m256>(l)), Bits<__m256>(h)));
+#elif defined(__SSE2__) && SPAN_LANES == 4
+    return AsF(_mm_min_ps(_mm_max_ps(Bits<__m128>(x), Bits<__m128>(l)), Bits<__m128>(h)));
+#else
+    x = SelectF(AsU(x > l), x, l);
+    return SelectF(AsU(x < h), x, h);
+#endif
+}
 inline VF LimitTexel(VF t) {
-    const VF lo = SplatF(-TEXEL_LIMIT), hi = SplatF(TEXEL_LIMIT);
-    t = SelectF(AsU(t > lo), t, lo);
-    return SelectF(AsU(t < hi), t, hi);
+    return Clamp(t, -TEXEL_LIMIT, TEXEL_LIMIT);
 }
 inline VU ToU32(VF f) {  // truncation; every value here lies in 0 .. 2^31
     return AsU(__builtin_convertvector(f, VI));
@@ -131,22 +135,46 @@ inline void StoreRow(uint16_t* p, VU v, int32_t n, bool whole) {
     std::memcpy(p, part, sizeof(uint16_t) * static_cast<size_t>(n));
 }
 
-// The texels at the lanes' indices. With AVX2, pairs of texels from even indices: a texture of
-// more than one texel has an even number of them, so no read leaves it (one of a single texel
-// has every index 0).
-inline VU Gather(const uint16_t* texels, VU index) {
+// The texels at the lanes' indices (only the lanes of want need be right: the others may read
+// nothing). With AVX2, pairs of texels from even indices: a texture of more than one texel has
+// an even number of them, so no read leaves it (one of a single texel has every index 0).
+inline VU Gather(const uint16_t* texels, VU index, VU want) {
 #if defined(__AVX2__) && SPAN_LANES == 8
     const __m256i i = Bits<__m256i>(index), one = _mm256_set1_epi32(1);
-    const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
-                                                 _mm256_andnot_si256(one, i), 2);
+    const __m256i pairs =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels),
+                                    _mm256_andnot_si256(one, i), Bits<__m256i>(want), 2);
     const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(i, one), 4);
     return AsU(_mm256_srlv_epi32(pairs, shift)) & 0xFFFF;
 #else
+    (void)want;
     uint32_t at[LANES];
     std::memcpy(at, &index, sizeof at);
     VU out;
     for (int k = 0; k < LANES; ++k) out[k] = texels[at[k]];
     return out;
+#endif
+}
+
+// Texels row | c0 and row | c1 (c1 the column after c0, wrapped): with AVX2 one read for both
+// where they are neighbours, that is where c0 is not the last column.
+inline void GatherPair(const uint16_t* texels, VU row, VU c0, VU c1, VU widthMask, VU want,
+                       VU& first, VU& second) {
+#if defined(__AVX2__) && SPAN_LANES == 8
+    const VU wraps = AsU(c0 == widthMask);
+    const VU both = AsU(
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels),
+                                    Bits<__m256i>(row | c0), Bits<__m256i>(~wraps), 2));
+    first = both & 0xFFFF;
+    second = both >> 16;
+    if (AnyLane(want & wraps)) {
+        first = Select(wraps, Gather(texels, row | c0, want & wraps), first);
+        second = Select(wraps, Gather(texels, row | c1, want & wraps), second);
+    }
+#else
+    (void)widthMask;
+    first = Gather(texels, row | c0, want);
+    second = Gather(texels, row | c1, want);
 #endif
 }
 
@@ -170,40 +198,87 @@ inline VU ExpandAny(VU pixel, uint32_t shift, uint32_t bits) {
     return out & 255;
 }
 
-// A channel stepped along a span in 16.16 fixed point between its values at the first and the
-// last pixel, each limited to lo..hi first; the limits keep the stepped values within range.
-struct Stepped {
-    uint32_t value, step;
+// What each span of a batch starts from: where it is, and its stepped values (16.16 fixed
+// point) and texture coordinates at its first pixel.
+constexpr int32_t BATCH = 16;  // a multiple of LANES
+struct SpanBatch {
+    int32_t y[BATCH], x0[BATCH], count[BATCH];
+    uint32_t zValue[BATCH], zStep[BATCH];
+    uint32_t value[4][BATCH], step[4][BATCH];  // red, green, blue, alpha
+    float u0[BATCH], v0[BATCH], w0[BATCH];
+    uint32_t texelFirst[BATCH], texelLast[BATCH];  // about where its texels are, to prefetch
 };
-inline Stepped StepChannel(const Plane& p, float ex0, float ex1, float ey, float inv, float lo,
-                           float hi) {
-    float first = p.base + ex0 * p.dx + ey * p.dy;
-    float last = p.base + ex1 * p.dx + ey * p.dy;
-    first = first > lo ? first : lo;  // NaN becomes lo
-    first = first < hi ? first : hi;
-    last = last > lo ? last : lo;
-    last = last < hi ? last : hi;
-    const auto step = static_cast<int64_t>((last - first) * inv * 65536.0f);
-    return {static_cast<uint32_t>(first * 65536.0f), static_cast<uint32_t>(step)};
+
+template <class V>
+inline V LoadLanes32(const void* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
-// The same for the four colour channels at once (red, green, blue, alpha): the same bits, the
-// steps being small enough for 32 bits.
-inline void StepColours(const SpanState& s, float ex0, float ex1, float ey, float inv, VI4& value,
-                        VI4& step) {
-    VF4 base, dx, dy;
-    std::memcpy(&base, s.shadeBase, sizeof base);
-    std::memcpy(&dx, s.shadeDx, sizeof dx);
-    std::memcpy(&dy, s.shadeDy, sizeof dy);
-    const VF4 lo = VF4{} + COLOUR_LO, hi = VF4{} + COLOUR_HI;
-    const VF4 ody = ey * dy;
-    VF4 first = (base + ex0 * dx) + ody;
-    VF4 last = (base + ex1 * dx) + ody;
-    first = AsF4((AsI4(first) & (first > lo)) | (AsI4(lo) & ~(first > lo)));
-    first = AsF4((AsI4(first) & (first < hi)) | (AsI4(hi) & ~(first < hi)));
-    last = AsF4((AsI4(last) & (last > lo)) | (AsI4(lo) & ~(last > lo)));
-    last = AsF4((AsI4(last) & (last < hi)) | (AsI4(hi) & ~(last < hi)));
-    step = __builtin_convertvector(((last - first) * inv) * 65536.0f, VI4);
-    value = __builtin_convertvector(first * 65536.0f, VI4);
+template <class V>
+inline void StoreLanes32(void* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// (uint32_t)(int64_t)x for |x| < 2^32: the lanes' conversion covers only 32 signed bits, and
+// floats this large are whole numbers, so moving them by 2^32 is exact.
+inline VU WideToU32(VF x) {
+    const VF big = SplatF(2147483648.0f), wrap = SplatF(4294967296.0f);
+    const VF inRange = SelectF(AsU(x >= big), x - wrap, SelectF(AsU(x < -big), x + wrap, x));
+    return AsU(__builtin_convertvector(inRange, VI));
+}
+
+// Each channel is evaluated at the span's first and last pixel centre, limited, and stepped
+// linearly between the two; texture coordinates are evaluated at the first.
+template <bool DEPTHS_, bool TEXTURED, bool PERSPECTIVE, bool ALPHA>
+void SetUpBatch(const SpanState& s, SpanBatch& b, int32_t n) {
+    for (int32_t k = n; k % LANES != 0; ++k) {  // the last group's spare lanes copy a span
+        b.y[k] = b.y[n - 1];
+        b.x0[k] = b.x0[n - 1];
+        b.count[k] = b.count[n - 1];
+    }
+    for (int32_t k = 0; k < n; k += LANES) {
+        const VI count = LoadLanes32<VI>(b.count + k);
+        const VF ex0 = (__builtin_convertvector(LoadLanes32<VI>(b.x0 + k), VF) + 0.5f) - s.ox;
+        const VF ex1 = ex0 + __builtin_convertvector(count - 1, VF);
+        const VF ey = (__builtin_convertvector(LoadLanes32<VI>(b.y + k), VF) + 0.5f) - s.oy;
+        const VF inv =
+            SelectF(AsU(count > 1), 1.0f / __builtin_convertvector(count - 1, VF), SplatF(0.0f));
+        auto step = [&](const Plane& p, float lo, float hi, uint32_t* value, uint32_t* stepOut) {
+            const VF first = Clamp((p.base + ex0 * p.dx) + ey * p.dy, lo, hi);
+            const VF last = Clamp((p.base + ex1 * p.dx) + ey * p.dy, lo, hi);
+            StoreLanes32(value + k, WideToU32(first * 65536.0f));
+            StoreLanes32(stepOut + k, WideToU32(((last - first) * inv) * 65536.0f));
+        };
+        if constexpr (DEPTHS_) step(s.z, DEPTH_LO, DEPTH_HI, b.zValue, b.zStep);
+        for (int c = 0; c < (ALPHA ? 4 : 3); ++c) {
+            const Plane shade{s.shadeBase[c], s.shadeDx[c], s.shadeDy[c]};
+            step(shade, COLOUR_LO, COLOUR_HI, b.value[c], b.step[c]);
+        }
+        if constexpr (TEXTURED) {
+            const VF u0 = (s.u.base + ex0 * s.u.dx) + ey * s.u.dy;
+            const VF v0 = (s.v.base + ex0 * s.v.dx) + ey * s.v.dy;
+            StoreLanes32(b.u0 + k, u0);
+            StoreLanes32(b.v0 + k, v0);
+            VF tu0 = u0, tv0 = v0;
+            VF tu1 = u0 + (ex1 - ex0) * s.u.dx, tv1 = v0 + (ex1 - ex0) * s.v.dx;
+            if constexpr (PERSPECTIVE) {
+                const VF w0 = (s.w.base + ex0 * s.w.dx) + ey * s.w.dy;
+                StoreLanes32(b.w0 + k, w0);
+                const VF iw0 = 1.0f / w0, iw1 = 1.0f / (w0 + (ex1 - ex0) * s.w.dx);
+                tu0 *= iw0;
+                tv0 *= iw0;
+                tu1 *= iw1;
+                tv1 *= iw1;
+            }
+            auto texel = [&](VF tu, VF tv) {
+                const VU iu = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & s.widthMask;
+                const VU iv = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & s.heightMask;
+                return iu | (iv << s.widthLog2);
+            };
+            StoreLanes32(b.texelFirst + k, texel(tu0, tv0));
+            StoreLanes32(b.texelLast + k, texel(tu1, tv1));
+        }
+    }
 }
 
 template <int FORMAT>
@@ -247,6 +322,7 @@ void Triangle(const SpanState& s, const Rows& rows) {
     const VU iota = Iota();
     const uint16_t* const texels = s.texels;
     const VU key = Splat(s.keyValue);
+    const bool keyed = s.keyValue <= 0xFFFF;  // a texel value: the texture is keyed
     const VU widthMask = Splat(s.widthMask), heightMask = Splat(s.heightMask);
     const uint32_t widthLog2 = s.widthLog2;
     const VU dropTransparent = Splat(s.dropTransparent ? ~0u : 0u);
@@ -254,13 +330,9 @@ void Triangle(const SpanState& s, const Rows& rows) {
     const bool texelAlpha = s.texelAlpha, alphaTest = s.alphaTest, blend = s.blend;
     const bool stipple = s.stipple && !s.blend;
     const bool zWrite = DEPTH == DEPTH_LESS_WRITE || (DEPTH == DEPTH_ANY && s.zWrite);
-    WalkRows(rows, [&](int32_t y, int32_t x0, int32_t x1) {
-        const int32_t count = x1 - x0;
-        const float ex0 = (static_cast<float>(x0) + 0.5f) - s.ox;
-        const float ex1 = ex0 + static_cast<float>(count - 1);
-        const float ey = (static_cast<float>(y) + 0.5f) - s.oy;
-        const float inv = count > 1 ? 1.0f / static_cast<float>(count - 1) : 0.0f;
-
+    SpanBatch batch;
+    auto span = [&](int32_t k) __attribute__((always_inline)) {
+        const int32_t y = batch.y[k], x0 = batch.x0[k], count = batch.count[k];
         uint16_t* const colour =
             reinterpret_cast<uint16_t*>(s.colourBase + static_cast<intptr_t>(y) * s.colourPitch) +
             x0;
@@ -276,40 +348,29 @@ void Triangle(const SpanState& s, const Rows& rows) {
         // Stepped values of the group's lanes, and what a group adds to them.
         VU zLanes{}, zGroup{};
         if constexpr (DEPTH != DEPTH_NONE) {
-            const Stepped z = StepChannel(s.z, ex0, ex1, ey, inv, DEPTH_LO, DEPTH_HI);
-            zLanes = z.value + iota * z.step;
-            zGroup = Splat(z.step * LANES);
+            zLanes = batch.zValue[k] + iota * batch.zStep[k];
+            zGroup = Splat(batch.zStep[k] * LANES);
         }
-        VI4 shadeValue, shadeStep;
-        StepColours(s, ex0, ex1, ey, inv, shadeValue, shadeStep);
-        VU rLanes =
-            static_cast<uint32_t>(shadeValue[0]) + iota * static_cast<uint32_t>(shadeStep[0]);
-        VU gLanes =
-            static_cast<uint32_t>(shadeValue[1]) + iota * static_cast<uint32_t>(shadeStep[1]);
-        VU bLanes =
-            static_cast<uint32_t>(shadeValue[2]) + iota * static_cast<uint32_t>(shadeStep[2]);
-        VU aLanes =
-            static_cast<uint32_t>(shadeValue[3]) + iota * static_cast<uint32_t>(shadeStep[3]);
-        const VU rGroup = Splat(static_cast<uint32_t>(shadeStep[0]) * LANES);
-        const VU gGroup = Splat(static_cast<uint32_t>(shadeStep[1]) * LANES);
-        const VU bGroup = Splat(static_cast<uint32_t>(shadeStep[2]) * LANES);
-        const VU aGroup = Splat(static_cast<uint32_t>(shadeStep[3]) * LANES);
+        VU rLanes = batch.value[0][k] + iota * batch.step[0][k];
+        VU gLanes = batch.value[1][k] + iota * batch.step[1][k];
+        VU bLanes = batch.value[2][k] + iota * batch.step[2][k];
+        VU aLanes{};
+        if constexpr (GENERAL) aLanes = batch.value[3][k] + iota * batch.step[3][k];
+        const VU rGroup = Splat(batch.step[0][k] * LANES);
+        const VU gGroup = Splat(batch.step[1][k] * LANES);
+        const VU bGroup = Splat(batch.step[2][k] * LANES);
+        const VU aGroup = Splat(batch.step[3][k] * LANES);
 
         float u0 = 0, du = 0, v0 = 0, dv = 0, w0 = 0, dw = 0;
         if constexpr (TEXTURED) {
-            u0 = s.u.base + ex0 * s.u.dx + ey * s.u.dy;
-            du = s.u.dx;
-            v0 = s.v.base + ex0 * s.v.dx + ey * s.v.dy;
-            dv = s.v.dx;
-            if constexpr (PERSPECTIVE) {
-                w0 = s.w.base + ex0 * s.w.dx + ey * s.w.dy;
-                dw = s.w.dx;
-            }
+            u0 = batch.u0[k], du = s.u.dx, v0 = batch.v0[k], dv = s.v.dx;
+            if constexpr (PERSPECTIVE) w0 = batch.w0[k], dw = s.w.dx;
         }
         VU stippleLimit{};
         if constexpr (GENERAL) {
-            for (int k = 0; k < LANES; ++k) {  // groups start at multiples of four from x0
-                stippleLimit[k] = 16u * STIPPLE[y & 3][static_cast<uint32_t>(x0 + k) & 3] + 8u;
+            for (int lane = 0; lane < LANES; ++lane) {  // groups start at multiples of four
+                stippleLimit[lane] =
+                    16u * STIPPLE[y & 3][static_cast<uint32_t>(x0 + lane) & 3] + 8u;
             }
         }
         const bool wholeRow = x0 + count <= s.width - (LANES - 1);
@@ -349,11 +410,15 @@ void Triangle(const SpanState& s, const Rows& rows) {
                     tu = tu * iw;
                     tv = tv * iw;
                 }
-                const VU nearU = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & widthMask;
-                const VU nearV = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & heightMask;
-                const VU centre = Gather(texels, nearU | (nearV << widthLog2));
+                // The texel under the sample point.
+                auto nearest = [&]() {
+                    const VU nearU = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & widthMask;
+                    const VU nearV = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & heightMask;
+                    return nearU | (nearV << widthLog2);
+                };
                 VU tr, tg, tb, ta;
                 if constexpr (!BILINEAR) {
+                    const VU centre = Gather(texels, nearest(), mask);
                     const VU opaque = AsU(AsI(centre) > 0x7FFF);
                     mask &=
                         ~(AsU(centre == key) | (opaque & dropOpaque) | (~opaque & dropTransparent));
@@ -362,18 +427,36 @@ void Triangle(const SpanState& s, const Rows& rows) {
                     tb = Expand5(centre & 31);
                     ta = opaque & 255;
                 } else {
-                    mask &= ~AsU(centre == key);
                     const VU fu = ToU32((LimitTexel(tu - 0.5f) + TEXEL_LIMIT) * 256.0f);
                     const VU fv = ToU32((LimitTexel(tv - 0.5f) + TEXEL_LIMIT) * 256.0f);
                     const VU c0 = (fu >> 8) & widthMask, c1 = (c0 + 1) & widthMask;
                     const VU r0 = ((fv >> 8) & heightMask) << widthLog2;
                     const VU r1 = (((fv >> 8) + 1) & heightMask) << widthLog2;
                     const VU wu = fu & 255, wv = fv & 255;
-                    // Keyed neighbours count with the centre's colour.
-                    auto tap = [&](VU index) {
-                        const VU t = Gather(texels, index);
-                        return Select(AsU(t == key), centre, t);
-                    };
+                    VU t00, t01, t10, t11;
+                    GatherPair(texels, r0, c0, c1, widthMask, mask, t00, t01);
+                    GatherPair(texels, r1, c0, c1, widthMask, mask, t10, t11);
+                    if (keyed) {
+                        // The texel under the sample point decides; it is nearly always one of
+                        // the four.
+                        const VU nearIndex = nearest();
+                        const VU at00 = AsU(nearIndex == (r0 | c0));
+                        const VU at01 = AsU(nearIndex == (r0 | c1));
+                        const VU at10 = AsU(nearIndex == (r1 | c0));
+                        const VU at11 = AsU(nearIndex == (r1 | c1));
+                        VU centre = Select(at00, t00, Select(at01, t01, Select(at10, t10, t11)));
+                        const VU found = at00 | at01 | at10 | at11;
+                        if (AnyLane(~found & mask)) {
+                            centre =
+                                Select(found, centre, Gather(texels, nearIndex, ~found & mask));
+                        }
+                        mask &= ~AsU(centre == key);
+                        // Keyed neighbours count with the centre's colour.
+                        t00 = Select(AsU(t00 == key), centre, t00);
+                        t01 = Select(AsU(t01 == key), centre, t01);
+                        t10 = Select(AsU(t10 == key), centre, t10);
+                        t11 = Select(AsU(t11 == key), centre, t11);
+                    }
                     // Red and blue in the halves of one word, green and alpha in another: a row's
                     // two texels weighted by 256 - wu and wu stay within 16 bits a channel.
                     auto redBlue = [](VU t) {
@@ -383,13 +466,13 @@ void Triangle(const SpanState& s, const Rows& rows) {
                     auto alphaGreen = [](VU t) {
                         return (AsU(AsI(t) > 0x7FFF) & 0x00FF0000) | Expand5((t >> 5) & 31);
                     };
-                    const VU t00 = tap(r0 | c0), t01 = tap(r0 | c1);
-                    const VU t10 = tap(r1 | c0), t11 = tap(r1 | c1);
-                    const VU left = 256 - wu;
-                    const VU topRB = redBlue(t00) * left + redBlue(t01) * wu;
-                    const VU botRB = redBlue(t10) * left + redBlue(t11) * wu;
-                    const VU topAG = alphaGreen(t00) * left + alphaGreen(t01) * wu;
-                    const VU botAG = alphaGreen(t10) * left + alphaGreen(t11) * wu;
+                    // (256 - wu) a + wu b = 256 a + wu (b - a): exact in wrapping 32-bit words, the
+                    // sums of both halves being at most 255 x 256.
+                    auto blendPair = [&](VU a, VU b) { return (a << 8) + wu * (b - a); };
+                    const VU topRB = blendPair(redBlue(t00), redBlue(t01));
+                    const VU botRB = blendPair(redBlue(t10), redBlue(t11));
+                    const VU topAG = blendPair(alphaGreen(t00), alphaGreen(t01));
+                    const VU botAG = blendPair(alphaGreen(t10), alphaGreen(t11));
                     // (256 - wv) top + wv bottom = 256 top + wv (bottom - top), over 65536.
                     auto blendRows = [&](VU top, VU bottom) {
                         return ((top << 8) + wv * (bottom - top)) >> 16;
@@ -404,6 +487,8 @@ void Triangle(const SpanState& s, const Rows& rows) {
                 outB = tb * (blue + 1);
                 if constexpr (GENERAL) {
                     if (texelAlpha) alpha = ta;
+                } else if constexpr (BILINEAR) {
+                    if (alphaTest) mask &= Compare(s.alphaFunc, ta, Splat(s.alphaRef));
                 }
             } else {
                 outR = red << 8;
@@ -437,7 +522,30 @@ void Triangle(const SpanState& s, const Rows& rows) {
                 if (zWrite) StoreRow(depth + i, Select(mask, zNow, zOld), n, whole);
             }
         }
+    };
+
+    // Spans are collected a batch at a time and set up together, one span a lane; then each is
+    // drawn.
+    int32_t pending = 0;
+    auto drawBatch = [&]() {
+        SetUpBatch<DEPTH != DEPTH_NONE, TEXTURED, PERSPECTIVE, GENERAL>(s, batch, pending);
+        for (int32_t k = 0; k < pending; ++k) {
+            if constexpr (TEXTURED) {  // the next span's texels, while this one is drawn
+                const int32_t next = k + 1 < pending ? k + 1 : k;
+                __builtin_prefetch(texels + batch.texelFirst[next]);
+                __builtin_prefetch(texels + batch.texelLast[next]);
+            }
+            span(k);
+        }
+        pending = 0;
+    };
+    WalkRows(rows, [&](int32_t y, int32_t x0, int32_t x1) {
+        batch.y[pending] = y;
+        batch.x0[pending] = x0;
+        batch.count[pending] = x1 - x0;
+        if (++pending == BATCH) drawBatch();
     });
+    if (pending > 0) drawBatch();
 }
 
 template <size_t... I>

@@ -60,7 +60,8 @@ uint8_t* AllocAlignedMemory(uint32_t bytes);
 // At a program's start, after the pool reset: PrimNodeCount nodes from the pool, the texture
 // table, and the ring reset.
 void InitPrimBuffers();
-// Zeroes every node and links them in array order into one free ring.
+// Zeroes the PrimNodesAllocated nodes at PrimNodes and links them in array order into one free
+// ring; ClearRaceDisplay puts PrimNodesBase back into PrimNodes first.
 void ResetPrimBuffers();
 // When a program ends: gives the texture table back.
 void FreePrimBuffers();
