@@ -4,6 +4,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 BUILD ?= build
 MAKEFLAGS += --no-print-directory
+# ccache, where the machine has it, shares compiled objects between build trees and checkouts.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: run test bench deps release clean
 
@@ -13,7 +18,7 @@ deps:
 # The game and its default data set (written by the build into $(BUILD)/release/data, again only
 # where something changed); no tests, no benchmarks.
 release: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
+	cmake $(LAUNCHER) -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 run: release
@@ -21,17 +26,17 @@ run: release
 
 # The benchmarks, built for speed in a tree of their own.
 bench: deps
-	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
+	cmake $(LAUNCHER) -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF -DKESTREL_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 
 test: deps
-	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
+	cmake $(LAUNCHER) -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
 	    -DKESTREL_THREADED_ONLY=ON -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/tsan -j $(JOBS)
-	cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+	cmake $(LAUNCHER) -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
 	    -DKESTREL_HASH_TESTS_ONLY=ON -DKESTREL_BENCH=OFF
 	cmake --build $(BUILD)/clang -j $(JOBS) --target kestrel_hash_tests
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
+	cmake $(LAUNCHER) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
 	    -DKESTREL_TSAN_TREE=$(abspath $(BUILD)/tsan) -DKESTREL_CLANG_TREE=$(abspath $(BUILD)/clang) \
 	    -DKESTREL_BENCH=ON
 	cmake --build $(BUILD)/test -j $(JOBS)

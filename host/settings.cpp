@@ -39,6 +39,16 @@ bool ParseMs(std::string_view text, int64_t& value) {
     return true;
 }
 
+bool ParsePort(std::string_view text, uint16_t& value) {
+    uint32_t v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v == 0 ||
+        v > 65535)
+        return false;
+    value = static_cast<uint16_t>(v);
+    return true;
+}
+
 bool ParseBackend(std::string_view text, Settings& s) {
     if (text == "sdl") {
         s.backend = Backend::Sdl;
@@ -80,6 +90,9 @@ bool Apply(std::string_view key, std::string_view value, const std::string& sour
     } else if (key == "quit-after") {
         if (!needValue("a time in milliseconds")) return false;
         if (!ParseMs(value, s.quitAfterMs)) return bad("is not a time in milliseconds");
+    } else if (key == "link-port") {
+        if (!needValue("a port")) return false;
+        if (!ParsePort(value, s.linkPort)) return bad("is not a port (1 to 65535)");
     } else if (key == "fast" || key == "fullscreen" || key == "debug") {
         bool on = false;
         if (!ParseBool(value, on)) return bad("is not on or off (1/0, true/false, yes/no)");
@@ -104,6 +117,7 @@ constexpr Option OPTIONS[] = {
     {"fast", "KESTREL_FAST", false},
     {"fullscreen", "KESTREL_FULLSCREEN", false},
     {"debug", "KESTREL_DEBUG", false},
+    {"link-port", "KESTREL_LINK_PORT", true},
 };
 
 }  // namespace
@@ -181,6 +195,8 @@ Options (each also an environment variable; options win over the environment):
   --fast              KESTREL_FAST         headless: a fast clock; waits cost no real time, the
                                            clock jumps to the next timer tick or scripted event
   --debug             KESTREL_DEBUG        echo the game's debug output to standard error
+  --link-port PORT    KESTREL_LINK_PORT    the UDP port on which two linked machines find each
+                                           other and talk (default: 38110; both must agree)
   --help                                   this text
 Switches also take a value: --fast=0, KESTREL_DEBUG=1 (1/0, true/false, yes/no, on/off).
 

@@ -9,6 +9,9 @@ namespace host {
 
 enum class Backend { Sdl, Headless };
 
+// The UDP port on which linked machines find each other and talk.
+constexpr uint16_t DEFAULT_LINK_PORT = 38110;
+
 struct Settings {
     std::string dataRoot = ".";  // --data DIR, KESTREL_DATA
     Backend backend = Backend::Headless;
@@ -23,6 +26,7 @@ struct Settings {
     bool fullScreen = false;  // --fullscreen, KESTREL_FULLSCREEN
     bool debugEcho =
         false;  // --debug, KESTREL_DEBUG: echo the game's debug prints to standard error
+    uint16_t linkPort = DEFAULT_LINK_PORT;  // --link-port PORT, KESTREL_LINK_PORT
     // The program's own run (ParseSettings sets it): a headless run that nothing would end (no
     // script, no quit-after) closes its window after 10 s of game time on the fast clock.
     bool endIdleHeadlessRun = false;

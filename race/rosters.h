@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-constexpr int32_t DRIVER_COUNT = 35;
-constexpr int32_t TEAM_COUNT = 13;
+#include "platform/game_record.h"  // DRIVER_COUNT, TEAM_COUNT
 
 #pragma pack(push, 1)
 // One driver. Names are upper case; Middle is the empty text for all but three drivers.

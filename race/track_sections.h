@@ -137,8 +137,11 @@ int32_t GroundHeight(const SurfaceLocator& locator);
 // locator without a section.
 int32_t SurfaceCode(const SurfaceLocator& locator);
 
-// The horizontal frame of a car: rows (M00, M02) and (M10, M12) of its rotation. It takes a world
-// offset into (lateral, forward); its transpose takes a car-frame corner back to the world.
+// The horizontal frame of a car: rows (M00, M02) and (M10, M12) of its rotation, the world x and
+// z parts of its lateral and forward axes. A world offset goes into (lateral, forward) by the
+// axes' columns, (M00 dx + M10 dz, M02 dx + M12 dz); a car-frame corner (w, l) back to the world
+// by the rows, (M00 w + M02 l, M10 w + M12 l). A level car's frame is symmetric, so only a tilted
+// car tells the two apart.
 struct CarFrame2D {
     int32_t M00, M02, M10, M12;
 };
@@ -151,6 +154,14 @@ CarFrame2D CarFrameOf(const FixedRotation& rotation);
 int32_t WallCollide(const FixedRotation& bodyRotation, int16_t probeX, int16_t probeZ,
                     int32_t halfWidth, int32_t halfLength, const GridVertex* grid, int32_t columns,
                     int32_t rows, uint32_t sideWalls, uint32_t endWalls);
+
+// WallCollide for a row of probe points of one car, in order: the index of the first that hits
+// (WallScratch as WallCollide leaves it there), or -1 (the push-out cleared). The same results
+// as one WallCollide per point, with the edges' car-frame products taken once.
+int32_t WallCollideAlong(const FixedRotation& bodyRotation, const int16_t* probeX,
+                         const int16_t* probeZ, int32_t count, int32_t halfWidth,
+                         int32_t halfLength, const GridVertex* grid, int32_t columns,
+                         int32_t rows, uint32_t sideWalls, uint32_t endWalls);
 
 // One wall edge a -> b (the inside is where Cross2D(a, b, P) >= 0) against the car's rectangle.
 // -1 when a corner lies beyond the edge (push-out accumulated in WallScratch), else 0.

@@ -102,13 +102,15 @@ protected:
 };
 
 TEST_F(StartupTest, QuittingFromTheMenusLeavesTenEmptySaveSlots) {
-    // The first Escape ends the title picture's wait; on the home screen Escape asks whether to
-    // quit, and Y answers.
-    WriteScript(
-        "300 down Escape\n400 up Escape\n"
-        "2500 down Escape\n2600 up Escape\n"
-        "3500 down Y\n3600 up Y\n"
-        "30000 close\n");
+    // Escape and then Y every second: the title picture's wait swallows the first presses, and on
+    // a loaded machine the start-up can take several seconds of the clock before the menus read
+    // keys. On the home screen Escape asks whether to quit, and Y answers.
+    std::string script;
+    for (int ms = 300; ms < 28000; ms += 1000) {
+        script += std::to_string(ms) + " down Escape\n" + std::to_string(ms + 100) + " up Escape\n";
+        script += std::to_string(ms + 500) + " down Y\n" + std::to_string(ms + 600) + " up Y\n";
+    }
+    WriteScript(script + "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     // The game left on its own, long before the script would close its window.

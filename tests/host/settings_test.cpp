@@ -120,6 +120,27 @@ TEST(Settings, OptionsAndEnvironment) {
          "KESTREL_FULLSCREEN: \"maybe\" is not on or off",
          nullptr},
         {"switch given a bad value", {"--fast=2"}, {}, R::Error, "--fast: \"2\"", nullptr},
+        {"link port by default",
+         {},
+         {},
+         R::Run,
+         nullptr,
+         [](const host::Settings& s) { EXPECT_EQ(s.linkPort, host::DEFAULT_LINK_PORT); }},
+        {"link port option",
+         {"--link-port", "40123"},
+         {{"KESTREL_LINK_PORT", "40000"}},
+         R::Run,
+         nullptr,
+         [](const host::Settings& s) { EXPECT_EQ(s.linkPort, 40123); }},
+        {"link port variable",
+         {},
+         {{"KESTREL_LINK_PORT", "65535"}},
+         R::Run,
+         nullptr,
+         [](const host::Settings& s) { EXPECT_EQ(s.linkPort, 65535); }},
+        {"link port 0", {"--link-port=0"}, {}, R::Error, "is not a port", nullptr},
+        {"link port too large", {"--link-port", "65536"}, {}, R::Error, "is not a port", nullptr},
+        {"link port not a number", {"--link-port", "http"}, {}, R::Error, "is not a port", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +170,8 @@ TEST(Settings, HelpNamesEveryOptionAndVariable) {
                              "KESTREL_DEBUG",  "MS down KEY",
                              "MS close",       "10000 ms",
                              "--dump-sound",   "KESTREL_DUMP_SOUND"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    for (const char* word : {"--link-port", "KESTREL_LINK_PORT"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,110 @@
+// The stepped car: the physics step, then the movement scaled by catch-up skill and fuel weight,
+// the fuel burnt, the session ended for a player who runs dry, and a stopped car held still.
+#include "race/car_fuel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+
+#include "game/game_vars_service.h"
+#include "platform/frame_pacing.h"
+#include "race/car_physics.h"
+
+uint32_t CatchUpFlag = 0;
+int32_t CarSkill[MAX_CARS];
+void (*HudMessageHook)(const char* text, uint16_t frames) = nullptr;
+
+namespace {
+
+void RunDry(int32_t index) {
+    Car& car = Cars[index];
+    car.Fuel = 0;
+    car.FinishPosition = 255;
+    const int32_t slot = car.PlayerSlot;
+    if (slot == 0 || slot == 1) {
+        PlayerRaceStates[slot].Racing = 0;
+        PlayerRaceStates[slot].Finished = 1;
+    }
+    const int32_t other = slot == 1 ? 0 : 1;
+    if (GameVars.Players == 1 || PlayerRaceStates[other].Finished == 1) {
+        FadeOut(16);
+        GameVars.SoundFade = 1;
+        FadeDelay = 240;
+        GameVars.RaceExit = GameVars.Session == SESSION_RACE ? 7 : 5;
+    }
+    if (car.Controller == static_cast<int16_t>(GameVars.LocalPlayer)) {
+        GameVars.OutOfFuelTimer = 4000;
+        if (GameVars.ArcadeMode == 1 && HudMessageHook) HudMessageHook("OUT OF FUEL", 0xFFFF);
+    }
+}
+
+}  // namespace
+
+int32_t MovementFactor(const Car& car, int32_t index) {
+    int32_t f = 4096;
+    if (CatchUpFlag) f = CarSkill[index];
+    if (GameVars.FuelLoad) {
+        // A full tank (50.0 in 16.16) takes off 122 parts in 4096; the product is taken in 64
+        // bits, since Fuel x 122 leaves the 32-bit range from about 268.0.
+        const int32_t weight = static_cast<int32_t>(int64_t{car.Fuel} * 122 / 3276800);
+        f = WrapMul(f, 4096 - weight) / 4096;
+    }
+    return f;
+}
+
+void StepCarWithFuel(int32_t index, CarBody& body, int32_t steering, int32_t throttle,
+                     int32_t brake) {
+    Car& car = Cars[index];
+    FixedRotation keptRotation;
+    std::memcpy(keptRotation, body.Rotation, sizeof(FixedRotation));
+    const LongVector kept = body.Position;
+    const int32_t keptBump = body.Bump;
+
+    CarPhysicsStep(body, steering, throttle, brake);
+    const int32_t moved = std::abs(body.Velocity.x) + std::abs(body.Velocity.y) +
+                          std::abs(body.Velocity.z);
+
+    const int32_t f = MovementFactor(car, index);
+    auto scale = [f](int32_t from, int32_t to) {
+        return WrapAdd(from, DivTrunc(WrapMul(WrapSub(to, from), f), 4096));
+    };
+    body.Position = {scale(kept.x, body.Position.x), scale(kept.y, body.Position.y),
+                     scale(kept.z, body.Position.z)};
+
+    if (body.Speed > 0 && car.Fuel != 0 && GameVars.FuelLoad) {
+        const int32_t used = WrapMul(std::abs(WrapMul(body.Speed, f) >> 12), 24320);
+        // A race distance of 0 would divide by zero: nothing is burnt then.
+        const int64_t distance = GameVars.Session == SESSION_RACE
+                                     ? int64_t{GameVars.RaceDistance}
+                                     : 4 * int64_t{GameVars.RaceDistance};
+        if (distance > 0) car.Fuel -= static_cast<int32_t>(used / distance);
+        if (car.Fuel <= 0) RunDry(index);
+    }
+
+    if (moved < 15 && throttle == 0) {
+        body.Velocity64 = {};
+        body.Velocity = {};
+        body.Speed = 0;
+        std::memcpy(body.Rotation, keptRotation, sizeof(FixedRotation));
+        body.Position = kept;
+        body.Bump = keptBump;
+    }
+}
+
+void StepCarWithTyreGrip(int32_t index, CarBody& body, int32_t steering, int32_t throttle,
+                         int32_t brake, int32_t tyreCondition, int32_t tyreType) {
+    int32_t e = 3072 + WrapMul(tyreCondition, 1024) / 819200;
+    if (GameVars.Weather != 0) {
+        if (tyreType == 1) e = (e * 3096) >> 12;
+    } else if (tyreType != 1) {
+        e = (e * 3900) >> 12;
+    }
+    CarHandling& h = *body.Handling;
+    const int32_t low = h.RearGripLow, high = h.RearGripHigh, bias = body.RearSlipBias;
+    h.RearGripLow = (low * e) >> 12;
+    h.RearGripHigh = (high * e) >> 12;
+    StepCarWithFuel(index, body, steering, throttle, brake);
+    h.RearGripLow = low;
+    h.RearGripHigh = high;
+    body.RearSlipBias = bias;
+}

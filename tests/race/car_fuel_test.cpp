@@ -1,0 +1,193 @@
+// The stepped car: movement scaled by catch-up skill and fuel weight, fuel burnt, running dry in
+// one- and two-player games, and the hold of a car at rest.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "game/game_vars_service.h"
+#include "platform/frame_pacing.h"
+#include "race/car.h"
+#include "race/car_fuel.h"
+#include "race/car_physics.h"
+#include "tests/support/car.h"
+
+namespace {
+
+using testing_support::FlatRoad;
+using testing_support::PlaceTestCar;
+
+constexpr int32_t FULL = 50 * 65536;
+
+struct FuelFixture : testing::Test {
+    testing_support::InstalledTrack track{FlatRoad(false)};
+    // Car `index` rolling at 100 a step along +z.
+    CarBody& Rolling(int32_t index, int32_t fuel) {
+        CarBody& body = PlaceTestCar(index, 1, 0, 0);
+        body.Velocity64 = {0, 100 * 64, 0};
+        Cars[index].Fuel = fuel;
+        return body;
+    }
+    void SetUp() override {
+        CatchUpFlag = 0;
+        for (int32_t& s : CarSkill) s = 4096;
+        PlayerRaceStates[0] = PlayerRaceStates[1] = PlayerRaceState{1, 0};
+    }
+    void TearDown() override { CatchUpFlag = 0; }
+};
+
+TEST_F(FuelFixture, MovementIsScaledBySkillAndFuelWeight) {
+    struct Case {
+        const char* what;
+        uint32_t catchUp;
+        int32_t skill;
+        uint16_t fuelLoad;
+        int32_t fuel;
+        int32_t factor;
+    };
+    const Case cases[] = {
+        {"fuel not counted", 0, 4096, 0, FULL, 4096},
+        {"a full tank", 0, 4096, 1, FULL, 4096 - 122},
+        {"catch-up at 90 %", 1, 3686, 0, FULL, 3686},
+        {"both", 1, 3686, 1, FULL, 3686 * (4096 - 122) / 4096},
+    };
+    for (const Case& c : cases) {
+        CatchUpFlag = c.catchUp;
+        CarSkill[0] = c.skill;
+        CarBody& body = Rolling(0, c.fuel);
+        GameVars.FuelLoad = c.fuelLoad;
+        GameVars.RaceDistance = 100000;
+        GameVars.Session = SESSION_RACE;
+        // The same car stepped by the physics alone gives the full move.
+        CarBody free = body;
+        CarPhysicsStep(free, 0, 4096, 0);
+        EXPECT_EQ(MovementFactor(Cars[0], 0), c.factor) << c.what;
+        const LongVector start = body.Position;
+        StepCarWithFuel(0, body, 0, 4096, 0);
+        const int32_t full = free.Position.y - start.y;
+        EXPECT_EQ(body.Position.y - start.y, full * c.factor / 4096) << c.what;
+    }
+}
+
+TEST_F(FuelFixture, FuelBurnsByDistanceAndRaceLength) {
+    struct Case {
+        const char* what;
+        uint16_t fuelLoad;
+        int16_t session;
+        uint32_t distance;
+        int32_t speed;  // along the car, + forward
+        bool burns;
+    };
+    const Case cases[] = {
+        {"race", 1, SESSION_RACE, 100000, 100, true},
+        {"practice: a quarter", 1, SESSION_PRACTICE, 100000, 100, true},
+        {"fuel not counted", 0, SESSION_RACE, 100000, 100, false},
+        {"reversing", 1, SESSION_RACE, 100000, -100, false},
+        {"no race distance", 1, SESSION_RACE, 0, 100, false},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Rolling(0, FULL);
+        body.Velocity64 = {0, c.speed * 64, 0};
+        GameVars.FuelLoad = c.fuelLoad;
+        GameVars.Session = c.session;
+        GameVars.RaceDistance = c.distance;
+        StepCarWithFuel(0, body, 0, 4096, 0);
+        const int32_t f = MovementFactor(Cars[0], 0);
+        const int32_t used = std::abs((body.Speed * f) >> 12) * 24320;
+        const int32_t divisor = c.session == SESSION_RACE ? 100000 : 400000;
+        EXPECT_EQ(Cars[0].Fuel, c.burns ? FULL - used / divisor : FULL) << c.what;
+        EXPECT_EQ(int{GameVars.RaceExit}, 0) << c.what;
+    }
+}
+
+TEST_F(FuelFixture, TheSecondPlayerToRunDryEndsTheSession) {
+    GameVars.Players = 2;
+    GameVars.FuelLoad = 1;
+    GameVars.Session = SESSION_RACE;
+    GameVars.RaceDistance = 1000;
+    GameVars.LocalPlayer = 0;
+    FadeDelay = 0;
+    for (int player = 0; player < 2; ++player) {
+        SCOPED_TRACE(player);
+        CarBody& body = Rolling(player, 1);
+        Cars[player].Controller = static_cast<int16_t>(player);
+        Cars[player].PlayerSlot = static_cast<int16_t>(player);
+        GameVars.FuelLoad = 1;
+        GameVars.Players = 2;
+        GameVars.Session = SESSION_RACE;
+        GameVars.RaceDistance = 1000;
+        GameVars.LocalPlayer = 0;
+        if (player == 1) PlayerRaceStates[0] = {0, 1};
+        StepCarWithFuel(player, body, 0, 4096, 0);
+        EXPECT_EQ(Cars[player].Fuel, 0);
+        EXPECT_EQ(Cars[player].FinishPosition, 255);
+        EXPECT_EQ(PlayerRaceStates[player].Racing, 0);
+        EXPECT_EQ(PlayerRaceStates[player].Finished, 1);
+        EXPECT_EQ(int{GameVars.RaceExit}, player == 0 ? 0 : 7);
+        EXPECT_EQ(int{GameVars.OutOfFuelTimer}, player == 0 ? 4000 : 0);  // the local player only
+        EXPECT_EQ(FadeDelay, player == 0 ? 0 : 240);
+    }
+}
+
+TEST_F(FuelFixture, OnePlayerRunningDryEndsAQualifyingSession) {
+    CarBody& body = Rolling(0, 1);
+    GameVars.Players = 1;
+    GameVars.FuelLoad = 1;
+    GameVars.Session = SESSION_QUALIFY;
+    GameVars.RaceDistance = 1000;
+    GameVars.ArcadeMode = 1;
+    static const char* shown = nullptr;
+    HudMessageHook = [](const char* text, uint16_t) { shown = text; };
+    StepCarWithFuel(0, body, 0, 4096, 0);
+    HudMessageHook = nullptr;
+    EXPECT_EQ(int{GameVars.RaceExit}, 5);
+    EXPECT_EQ(int{GameVars.SoundFade}, 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown, "OUT OF FUEL");
+    // An empty tank does not run dry again.
+    GameVars.RaceExit = 0;
+    StepCarWithFuel(0, body, 0, 4096, 0);
+    EXPECT_EQ(int{GameVars.RaceExit}, 0);
+}
+
+TEST_F(FuelFixture, ACarAtRestIsHeldWhereItStands) {
+    struct Case {
+        const char* what;
+        int32_t speed, throttle, brake;
+        bool held;
+    };
+    const Case cases[] = {
+        {"at rest, brake held", 5, 0, 4096, true},
+        {"at rest, nothing pressed", 5, 0, 0, true},
+        {"at rest, throttle", 5, 4096, 0, false},
+        {"rolling", 100, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Rolling(0, FULL);
+        body.Velocity64 = {0, c.speed * 64, 0};
+        body.Bump = -7;
+        const CarBody before = body;
+        StepCarWithFuel(0, body, 0, c.throttle, c.brake);
+        EXPECT_EQ(body.Position.y == before.Position.y && body.Speed == 0 &&
+                      body.Velocity64.y == 0 && body.Bump == -7,
+                  c.held)
+            << c.what;
+    }
+}
+
+TEST_F(FuelFixture, TyreWearLowersTheRearGripForOneStepOnly) {
+    CarBody& body = Rolling(0, FULL);
+    CarHandling& h = Cars[0].Handling;
+    const int32_t low = h.RearGripLow, high = h.RearGripHigh;
+    body.RearSlipBias = 33;
+    StepCarWithTyreGrip(0, body, 1000, 4096, 0, 0, 1);
+    EXPECT_EQ(h.RearGripLow, low);
+    EXPECT_EQ(h.RearGripHigh, high);
+    EXPECT_EQ(body.RearSlipBias, 33);
+    // A worn tyre (3072) grips less than a new one (4096): the rear limit of the step shows it.
+    const int32_t worn = body.RearGripLimit;
+    CarBody& again = Rolling(0, FULL);
+    StepCarWithTyreGrip(0, again, 1000, 4096, 0, 819200, 1);
+    EXPECT_LT(worn, again.RearGripLimit);
+}
+
+}  // namespace

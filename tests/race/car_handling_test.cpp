@@ -1,0 +1,140 @@
+// The handling block: grip for the downforce level, the team's rating and the weather; the gear
+// tables and their scaling; the car's size in the hidden modes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "game/game_vars_service.h"
+#include "platform/frame_pacing.h"
+#include "platform/game_record.h"
+#include "race/car.h"
+#include "race/rosters.h"
+
+namespace {
+
+constexpr int32_t CAR = 3;
+
+// Car CAR driven by player 0, its driver in team 0 with the given rating.
+void SetUpCar(int32_t rating, uint8_t level, uint16_t weather) {
+    InitDriverRoster();
+    InitTeamRoster();
+    FrameStep = 2;
+    Cars[CAR] = Car{};
+    Cars[CAR].Controller = 0;
+    Cars[CAR].PlayerSlot = 0;
+    Cars[CAR].Driver = 0;
+    DriverRoster[0].Team = 0;
+    TeamRoster[0].Rating = static_cast<uint16_t>(rating);
+    GameVars = GameVarsBlock{};
+    GameVars.Downforce[0] = level;
+    GameVars.Weather = weather;
+}
+
+TEST(CarSetup, GripFollowsRatingDownforceAndWeather) {
+    struct Case {
+        int32_t rating;
+        uint8_t level;
+        uint16_t weather;
+        int32_t rearLow, rearHigh, frontLow, frontHigh;
+    };
+    const Case cases[] = {
+        {100, 2, 0, 336, 486, 267, 387},
+        {50, 4, 1, 265, 272, 253, 260},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rating " << c.rating << " level " << int(c.level));
+        SetUpCar(c.rating, c.level, c.weather);
+        InitCarHandling(CAR);
+        const CarHandling& h = Cars[CAR].Handling;
+        EXPECT_EQ(h.RearGripLow, c.rearLow);
+        EXPECT_EQ(h.RearGripHigh, c.rearHigh);
+        EXPECT_EQ(h.FrontGripLow, c.frontLow);
+        EXPECT_EQ(h.FrontGripHigh, c.frontHigh);
+    }
+}
+
+TEST(CarSetup, AComputerCarTakesPlayerOnesDownforceAndARaceTheConvertedSpeeds) {
+    SetUpCar(100, 4, 0);
+    GameVars.Downforce[1] = 0;
+    Cars[CAR].Controller = -1;
+    Cars[CAR].PlayerSlot = 1;
+    InitCarHandling(CAR);
+    const CarHandling& h = Cars[CAR].Handling;
+    // Level 4 scales nothing: the top speeds are the km/h ones converted for 30 steps a second.
+    const int16_t tops[7] = {16384, 154, 206, 235, 283, 303, 414};
+    for (int g = 0; g <= 6; ++g) EXPECT_EQ(h.GearTopSpeed[g], tops[g]) << "gear " << g;
+    EXPECT_EQ(h.PeakTorque[6], 19);
+    EXPECT_EQ(h.TorqueFloor[3], -4096);
+    EXPECT_EQ(h.TopSpeed, 414);
+}
+
+TEST(CarSetup, MoreDownforceTakesMoreFromTheHigherGears) {
+    SetUpCar(100, 0, 0);
+    InitCarHandling(CAR);
+    const CarHandling& h = Cars[CAR].Handling;
+    // Gear 6 at level 0: x (3770 + 326 / 6) / 4096 on the speeds.
+    EXPECT_EQ(h.GearTopSpeed[6], 414 * (3770 + 326 / 6) / 4096);
+    EXPECT_EQ(h.TopSpeed, h.GearTopSpeed[6]);
+    // Gear 1 keeps its speeds, and its torques lose 40 parts in 4096.
+    EXPECT_EQ(h.GearTopSpeed[1], 154);
+    EXPECT_EQ(h.PeakTorque[1], 84 * 4056 / 4096);
+    // Torque of gear 6: x (2500 + (4096 - 40 - 2500) / 6) / 4096, rounding toward zero.
+    EXPECT_EQ(h.TorqueAtRest[6], -28 * (2500 + 1556 / 6) / 4096);
+    EXPECT_EQ(h.GearTopSpeed[0], 16384);
+    EXPECT_EQ(h.GearTopSpeed[7], 4096);
+}
+
+TEST(CarSetup, TheTeamScalingMultipliesGearsOneToSix) {
+    SetUpCar(60, 4, 0);
+    InitCarHandling(CAR);
+    const CarHandling before = Cars[CAR].Handling;
+    ScaleGearTablesForTeam(CAR);
+    const CarHandling& h = Cars[CAR].Handling;
+    for (int g = 1; g <= 6; ++g) {
+        EXPECT_EQ(h.PeakSpeed[g], before.PeakSpeed[g] * 960 / 1000) << g;
+        EXPECT_EQ(h.PeakTorque[g], before.PeakTorque[g] * 960 / 1000) << g;
+        EXPECT_EQ(h.GearTopSpeed[g], before.GearTopSpeed[g]) << g;
+    }
+    EXPECT_EQ(h.PeakSpeed[7], before.PeakSpeed[7]);
+}
+
+TEST(CarSetup, TheHandlingBlockOfAStandardCar) {
+    SetUpCar(100, 2, 1);
+    InitCarHandling(CAR);
+    const CarHandling& h = Cars[CAR].Handling;
+    const CarBody& b = Cars[CAR].Body;
+    EXPECT_EQ(h.SteerRate, 131240);
+    EXPECT_EQ(h.SteerStep, 3281);
+    EXPECT_EQ(h.Inertia, 13);
+    EXPECT_EQ(h.RearShare, 1866);
+    EXPECT_EQ(h.FrontShare, 2229);
+    EXPECT_EQ(h.Retention, 4072);
+    EXPECT_EQ(h.HandlingFlags, 49);
+    EXPECT_EQ(b.Handling, &Cars[CAR].Handling);
+    EXPECT_EQ(b.GripModel, 2);
+    EXPECT_EQ(b.Grip, 4096);
+    EXPECT_EQ(b.SkidThreshold, 100);  // wet
+    EXPECT_EQ(b.GripLossRate, 200);
+    EXPECT_EQ(b.RearLoad, 4096 * 180 / 765);
+    EXPECT_EQ(b.FrontLoad, 4096 * 215 / 765);
+}
+
+TEST(CarSetup, TheHiddenModesShrinkTheCar) {
+    GameRecord record{};
+    GameRecord* const saved = Record;
+    Record = &record;
+    struct Case {
+        uint16_t cheat;
+        int32_t halfWidth, halfLength;
+    };
+    for (const Case& c : {Case{0, 113, 200}, Case{1, 56, 100}, Case{2, 18, 66}, Case{3, 56, 100}}) {
+        record.CheatMode = c.cheat;
+        SetUpCar(100, 2, 0);
+        InitCarHandling(CAR);
+        EXPECT_EQ(Cars[CAR].Handling.HalfWidth, c.halfWidth) << c.cheat;
+        EXPECT_EQ(Cars[CAR].Handling.HalfLength, c.halfLength) << c.cheat;
+    }
+    Record = saved;
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The physics step on a flat road: parking and the settle of a car at rest, the steering range,
+// the walls, the grip levels, the yaw-rate rule, neutral, the kinematic probe and the torque
+// curve.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "race/car.h"
+#include "race/car_physics.h"
+#include "tests/support/car.h"
+
+namespace {
+
+using testing_support::FlatRoad;
+using testing_support::PlaceTestCar;
+
+constexpr int32_t FACING_Z = 0, FACING_X = 1024;
+
+TEST(CarPhysics, ASlowCarWithNothingPressedStopsDead) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+    const LongVector start = body.Position;
+    body.Velocity64 = {0, 19 * 64, 0};  // 19 units a step along the car
+    CarPhysicsStep(body, 0, 0, 0);
+    EXPECT_EQ(body.Velocity.x, 0);
+    EXPECT_EQ(body.Velocity.y, 0);
+    EXPECT_EQ(body.Velocity64.y, 0);
+    EXPECT_EQ(body.Position.x, start.x);
+    EXPECT_EQ(body.Position.y, start.y);
+    // At 20 the car rolls on.
+    body = PlaceTestCar(0, 1, 1, FACING_Z);
+    body.Velocity64 = {0, 20 * 64, 0};
+    CarPhysicsStep(body, 0, 0, 0);
+    EXPECT_GT(body.Position.y, start.y);
+}
+
+TEST(CarPhysics, ACarAtRestSettlesBackTowardsWhereItStood) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    // Two cars slightly rolled, moved 80 across by a kinematic step: one at rest (Speed 0), whose
+    // attitude and position go only 1/16 and 1/8 of the way, and one rolling, which goes all of it.
+    CarBody bodies[2];
+    for (int i = 0; i < 2; ++i) {
+        CarBody& b = PlaceTestCar(i, 1, 1, FACING_Z);
+        b.Rotation[2][0] = 300;  // the lateral axis dips
+        b.Rotation[0][1] = -300;
+        b.Velocity = {80, 0, 0};
+        b.Speed = i == 0 ? 0 : 5;
+        bodies[i] = b;
+    }
+    const CarBody saved = bodies[0];
+    for (CarBody& b : bodies) CarPhysicsStep(b, 0, -1, 0);
+    const CarBody &rest = bodies[0], &rolling = bodies[1];
+    EXPECT_EQ(rolling.Position.x, saved.Position.x + 80);
+    EXPECT_EQ(rest.Position.x, (7 * saved.Position.x + rolling.Position.x) >> 3);
+    EXPECT_EQ(rest.Position.x, saved.Position.x + 10);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(rest.Rotation[r][k], (15 * saved.Rotation[r][k] + rolling.Rotation[r][k]) >> 4)
+                << r << k;
+    EXPECT_NE(rolling.Rotation[2][0], saved.Rotation[2][0]);  // the roll did change
+}
+
+TEST(CarPhysics, SteeringBeyondTheLockActsAsTheLock) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    CarBody bodies[2];
+    const int32_t steering[2] = {5000, 4000};
+    for (int i = 0; i < 2; ++i) {
+        bodies[i] = PlaceTestCar(i, 1, 1, FACING_Z);
+        bodies[i].Velocity64 = {0, 150 * 64, 0};
+        for (int step = 0; step < 10; ++step) CarPhysicsStep(bodies[i], steering[i], 2048, 0);
+    }
+    EXPECT_EQ(bodies[0].Steering, 4000);
+    EXPECT_EQ(bodies[0].SteerSin, bodies[1].SteerSin);
+    EXPECT_EQ(bodies[0].YawRate(), bodies[1].YawRate());
+    EXPECT_EQ(bodies[0].Position.x, bodies[1].Position.x);
+    EXPECT_EQ(bodies[0].Position.y, bodies[1].Position.y);
+    EXPECT_NE(bodies[0].Position.x, PlaceTestCar(0, 1, 1, FACING_Z).Position.x);  // it turned
+}
+
+TEST(CarPhysics, TheWallStopsAHeadOnCarAndKeepsMostOfASideOnOne) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    struct Case {
+        const char* what;
+        int32_t heading, startZ;
+        int32_t velocityZ;
+    };
+    // Both move 100 along +z into the wall at z = 4096; the probe at 31/8 of the move finds it.
+    // Head on, the lateral axis is across the wall's normal: nothing is kept. Side on, the
+    // lateral axis lies along the normal: the reflected -100 keeps 3365/4096 of itself.
+    const Case cases[] = {
+        {"head on", FACING_Z, 3600, 0},
+        {"side on", FACING_X, 3650, (-100 * 3365) >> 12},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
+        body.Position.y = c.startZ;
+        body.Velocity = {0, 100, 0};
+        body.Speed = 0;
+        CarPhysicsStep(body, 0, -1, 0);
+        EXPECT_EQ(body.ContactFlags, 7u) << c.what;
+        EXPECT_EQ(body.Velocity.x, 0) << c.what;
+        EXPECT_EQ(body.Velocity.y, c.velocityZ) << c.what;
+        EXPECT_EQ(body.FrontGripLevel, 2000) << c.what;
+        EXPECT_EQ(body.RearGripLevel, 2000) << c.what;
+        EXPECT_LT(body.Position.y, 4096 - 100) << c.what;  // pushed back inside
+    }
+    EXPECT_EQ((-100 * 3365) >> 12, -83);
+}
+
+TEST(CarPhysics, AKinematicStepWithoutSteeringProbesOnePointOnly) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    // The nose already touches the wall (z 3950 + 200); 31/8 of a 100 move ahead the centre lies
+    // beyond the wall, where it does not act. Only a probe from the old position finds it.
+    struct Case {
+        const char* what;
+        int32_t steering, throttle;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"kinematic, no steering: the last point only", 0, -1, 0},
+        {"kinematic, steering: the whole range", 10, -1, 7},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, FACING_Z);
+        body.Position.y = 3950;
+        body.Velocity = {0, 100, 0};
+        CarPhysicsStep(body, c.steering, c.throttle, 0);
+        EXPECT_EQ(body.ContactFlags, c.flags) << c.what;
+        EXPECT_EQ(ProbeFromStart, c.steering != 0 ? 1 : 0) << c.what;
+    }
+}
+
+TEST(CarPhysics, SlidingNeverTakesTheGripLevelsBelow2800) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        uint16_t level;
+        int16_t skid;
+        uint16_t after;
+    };
+    const Case cases[] = {
+        {"sliding from 3000", 3000, 1000, 2900},
+        {"sliding from 2850", 2850, 1000, 2800},
+        {"sliding from a wall's 2000", 2000, 1000, 2800},
+        {"skid under the threshold", 3000, 499, 4096},
+        {"not sliding from 2000", 2000, 0, 3400},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.ContactFlags = c.skid != 0 ? 3 : 0;
+        body.Skid = c.skid;
+        body.FrontGripLevel = body.RearGripLevel = c.level;
+        CarPhysicsStep(body, 0, 0, 0);
+        EXPECT_EQ(body.FrontGripLevel, c.after) << c.what;
+        EXPECT_EQ(body.RearGripLevel, c.after) << c.what;
+    }
+}
+
+TEST(CarPhysics, ASmallNegativeYawRateWithoutSteeringIsZeroed) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        int32_t yawRate, steering, after;
+    };
+    const Case cases[] = {{-20, 0, 0}, {20, 0, 20}, {-21, 0, -21}, {-20, 5, -20}, {-70000, 0, -65536}};
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.YawRate() = c.yawRate;
+        CarPhysicsStep(body, c.steering, -1, 0);
+        EXPECT_EQ(body.YawRate(), c.after) << c.yawRate << " steering " << c.steering;
+    }
+}
+
+TEST(CarPhysics, InNeutralTheEngineDrivesNothingAndTheRevsFollowTheThrottle) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        int32_t gear;
+        bool moves;
+    };
+    // A drive slip left from the last step pushes a car in gear, not one in neutral.
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.Gear = c.gear;
+        body.RearLongSlip = -3000;
+        CarPhysicsStep(body, 0, 4096, 0);
+        EXPECT_EQ(body.Velocity.y != 0, c.moves) << "gear " << c.gear;
+    }
+    CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+    body.Gear = 0;
+    const int32_t revs[] = {960, 1860, 2703, 3494};  // ((4096 >> 2) + revs) x 15 >> 4
+    for (int32_t want : revs) {
+        CarPhysicsStep(body, 0, 4096, 0);
+        EXPECT_EQ(body.Revs, want);
+    }
+    CarPhysicsStep(body, 0, 0, 0);
+    EXPECT_EQ(body.Revs, 3494 * 15 >> 4);
+}
+
+TEST(TorqueCurve, RisesToThePeakAndFallsToTheTopSpeed) {
+    struct Case {
+        const char* what;
+        int32_t atRest, peak, peakSpeed, topSpeed, speed, torque;
+    };
+    // Gear 1 of the race's table: 251 at rest, 84 at 121, falling to 0 at 154; floor -4096.
+    const int32_t u = (79 << 12) / 33;  // 79 beyond the peak of a 33-wide fall
+    const Case cases[] = {
+        {"at rest", 251, 84, 121, 154, 0, 251},
+        {"at the peak", 251, 84, 121, 154, 121, 84},
+        {"at the top speed", 251, 84, 121, 154, 154, 0},
+        {"beyond it", 251, 84, 121, 154, 200, (4096 - u * u / 4096) * 84 >> 12},
+        {"reversing a full peak speed", 251, 84, 121, 154, -121, 84},
+        // Below the peak a negative floor becomes a quarter of the peak.
+        {"a negative torque at rest", -8, 20, 245, 303, 0, 20 >> 2},
+        // Neutral: a peak speed of 0 gives no torque when reversing rather than dividing by zero.
+        {"neutral, reversing", 128, 0, 0, 16384, -10, 0},
+        {"neutral, rolling", 128, 0, 0, 16384, 10, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TorqueCurve(c.atRest, c.peak, -4096, c.peakSpeed, c.topSpeed, c.speed), c.torque)
+            << c.what;
+}
+
+TEST(CarPhysics, SmallOperations) {
+    FixedMatrix m;
+    YawMatrix(m, 0);
+    EXPECT_EQ(m.M[0][0], 4096);
+    EXPECT_EQ(m.M[0][2], 0);
+    YawMatrix(m, 400);  // c = 4096 - (39 / 2), s = (4096 - 39 / 6) x 400 >> 12
+    EXPECT_EQ(m.M[0][0], 4077);
+    EXPECT_EQ(m.M[2][0], 399);
+    EXPECT_EQ(m.M[0][2], -399);
+
+    LongVector v{0, 100, 0};
+    ReflectOffWall(v, {0, -8192, 0});  // into the wall: mirrored
+    EXPECT_EQ(v.y, -100);
+    ReflectOffWall(v, {0, -8192, 0});  // away from it: untouched
+    EXPECT_EQ(v.y, -100);
+
+    SoftGripMode = 0;
+    EXPECT_EQ(GripSaturation(4095), 4096);
+    EXPECT_EQ(GripSaturation(16384), 2048);  // twice the limit: halved
+    SoftGripMode = 1;
+    SoftGripSlope = 128;
+    EXPECT_LT(GripSaturation(4096), 4096);
+    EXPECT_EQ(GripSaturation(0), 0);
+    SoftGripMode = 0;
+
+    CarBody body{};
+    LevelRotation(1024, body.Rotation);
+    LongVector local;
+    ToLocal16(body, {0x10000 + 50, 0, 0}, local);  // the low 16 bits only
+    EXPECT_EQ(local.z, 50);
+    EXPECT_EQ(local.x, 0);
+}
+
+}  // namespace

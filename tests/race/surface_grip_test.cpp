@@ -1,0 +1,147 @@
+// The grip of the surface under the rear wheels in both rule sets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "game/game_vars_service.h"
+#include "platform/game_record.h"
+#include "platform/input_queue.h"
+#include "platform/pad_packet.h"
+#include "race/car.h"
+#include "race/car_physics.h"
+#include "race/surface_grip.h"
+
+namespace {
+
+constexpr int32_t CAR = 2;
+
+struct GripFixture : testing::Test {
+    GameRecord record{};
+    GameRecord* saved = Record;
+    void SetUp() override {
+        Record = &record;
+        GameVars = GameVarsBlock{};
+        Cars[CAR] = Car{};
+        Cars[CAR].PlayerSlot = 0;
+        Cars[CAR].TyreType = 1;
+        CurrentPads[0] = PadPacket{};
+        SetPadType(CurrentPads[0], PAD_TYPE_DIGITAL);
+        SoftGripMode = 0;
+    }
+    void TearDown() override { Record = saved; }
+    // Both rear wheels (2 and 3) on one code, the front ones on code 0.
+    static uint16_t Rear(int32_t code) { return static_cast<uint16_t>(code << 4 | code); }
+};
+
+TEST_F(GripFixture, GrandPrixGripOfTheRearWheels) {
+    struct Case {
+        const char* what;
+        uint16_t surfaces;
+        uint16_t weather;
+        uint8_t tyres, wings, pad;
+        int16_t grip, model;
+        int32_t softMode;
+    };
+    const Case cases[] = {
+        {"racing surface", Rear(0), 0, 1, 0, PAD_TYPE_DIGITAL, 4096, 2, 0},
+        {"analogue pad on code 3", Rear(3), 0, 1, 0, PAD_TYPE_ANALOGUE, 3096, 0, 0},
+        {"one wheel on code 1", 0x0010, 0, 1, 0, PAD_TYPE_DIGITAL, 4092, 0, 0},
+        {"codes 6 and 7 as the racing surface", 0x0067, 0, 1, 0, PAD_TYPE_DIGITAL, 4096, 2, 0},
+        {"wet on slicks", Rear(0), 1, 1, 0, PAD_TYPE_DIGITAL, 4096, 0, 0},
+        {"dry on wets: the soft circle", Rear(0), 0, 2, 0, PAD_TYPE_DIGITAL, 4096, 0, 1},
+        {"both wings lost", Rear(0), 0, 1, 3, PAD_TYPE_DIGITAL, 4096 - 300, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameVars.Weather = c.weather;
+        Car& car = Cars[CAR];
+        car.TyreType = c.tyres;
+        car.EventFlags = c.wings;
+        car.Body.WheelSurfaces = c.surfaces;
+        SetPadType(CurrentPads[0], c.pad);
+        SimSurfaceGrip(CAR);
+        EXPECT_EQ(car.Body.Grip, c.grip) << c.what;
+        EXPECT_EQ(car.Body.GripModel, c.model) << c.what;
+        EXPECT_EQ(SoftGripMode, c.softMode) << c.what;
+    }
+}
+
+TEST_F(GripFixture, ArcadeGripOfTheRearWheels) {
+    struct Case {
+        const char* what;
+        uint16_t surfaces, weather;
+        int16_t grip;
+    };
+    const Case cases[] = {
+        {"racing surface", Rear(0), 0, 4096},
+        {"code 3: (2096 x 8000) >> 12", Rear(3), 0, 4093},
+        {"code 3 in the wet", Rear(3), 1, 4093 * 3796 >> 12},
+        {"one wheel on code 3 still full", 0x0003, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameVars.Weather = c.weather;
+        Cars[CAR].Body.WheelSurfaces = c.surfaces;
+        ArcadeSurfaceGrip(CAR);
+        EXPECT_EQ(Cars[CAR].Body.Grip, c.grip) << c.what;
+    }
+    EXPECT_EQ(4093 * 3796 >> 12, 3793);
+}
+
+TEST_F(GripFixture, ArcadeCodeOneSlowsTheCarOncePerRearWheel) {
+    CarBody& body = Cars[CAR].Body;
+    body.WheelSurfaces = Rear(1);
+    body.Velocity64 = {10000, -8000, 640};
+    ArcadeSurfaceGrip(CAR);
+    EXPECT_EQ(body.Velocity64.x, (((10000 * 4092) >> 12) * 4092) >> 12);
+    EXPECT_EQ(body.Velocity64.y, (((-8000 * 4092) >> 12) * 4092) >> 12);
+    EXPECT_EQ(body.Velocity64.z, 640);  // the height is left alone
+    EXPECT_EQ(body.GripModel, 0);
+}
+
+TEST_F(GripFixture, KerbsDrawFromTheGameGeneratorAndShakeTheCar) {
+    // All four wheels on code 4 at speed 200: two wing draws (one per rear wheel, 0..201 each),
+    // then roll and pitch draws of 0..100, in that order.
+    CarBody& body = Cars[CAR].Body;
+    body.WheelSurfaces = 0x4444;
+    body.Speed = 200;
+    record.RandomSeed = 1234;
+    GameRecord copy = record;
+    GameRecord* const mine = Record;
+    Record = &copy;
+    const int32_t wing1 = GameRandom() % 202, wing2 = GameRandom() % 202;
+    const int32_t roll = GameRandom() % 101, pitch = GameRandom() % 101;
+    Record = mine;
+    SimSurfaceGrip(CAR);
+    EXPECT_EQ(Cars[CAR].FrontWingDamage, (wing1 > 100) + (wing2 > 100));
+    EXPECT_EQ(body.Roll, -roll);
+    EXPECT_EQ(body.Pitch, pitch);
+    EXPECT_EQ(body.Bump, -5);
+    EXPECT_EQ(body.BumpRate, -480);  // -800 held at -480
+    EXPECT_EQ(int{record.RandomSeed}, int{copy.RandomSeed});
+}
+
+TEST_F(GripFixture, ALiftedWheelShakesTheCar) {
+    struct Case {
+        bool arcade;
+        int32_t roll, pitch, bump, bumpRate;
+    };
+    // Wheel 1 (front right) 30 above the mean.
+    for (const Case& c : {Case{false, 80, 80, -30, -170}, Case{true, 20, 20, -30, -35}}) {
+        SetUp();
+        CarBody& body = Cars[CAR].Body;
+        body.WheelSurfaces = 0x0100;
+        body.Speed = 40;
+        body.WheelClearance[1] = 30;
+        if (c.arcade)
+            ArcadeSurfaceGrip(CAR);
+        else
+            SimSurfaceGrip(CAR);
+        EXPECT_EQ(body.Roll, c.roll) << c.arcade;
+        EXPECT_EQ(body.Pitch, c.pitch) << c.arcade;
+        EXPECT_EQ(body.Bump, c.bump) << c.arcade;
+        EXPECT_EQ(body.BumpRate, c.bumpRate) << c.arcade;
+    }
+}
+
+}  // namespace
