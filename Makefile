@@ -3,6 +3,8 @@
 # and runs every test. Both install what is missing on a Debian machine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 BUILD ?= build
+# WERROR=ON makes every warning an error in the test trees (.ci/run sets it).
+WERROR ?= OFF
 MAKEFLAGS += --no-print-directory
 # ccache, where the machine has it, shares compiled objects between build trees and checkouts.
 CCACHE := $(shell command -v ccache 2>/dev/null)
@@ -31,14 +33,14 @@ bench: deps
 
 test: deps
 	cmake $(LAUNCHER) -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread \
-	    -DKESTREL_THREADED_ONLY=ON -DKESTREL_BENCH=OFF
+	    -DKESTREL_THREADED_ONLY=ON -DKESTREL_BENCH=OFF -DKESTREL_WERROR=$(WERROR)
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 	cmake $(LAUNCHER) -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-	    -DKESTREL_HASH_TESTS_ONLY=ON -DKESTREL_BENCH=OFF
+	    -DKESTREL_HASH_TESTS_ONLY=ON -DKESTREL_BENCH=OFF -DKESTREL_WERROR=$(WERROR)
 	cmake --build $(BUILD)/clang -j $(JOBS) --target kestrel_hash_tests
 	cmake $(LAUNCHER) -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=address,undefined \
 	    -DKESTREL_TSAN_TREE=$(abspath $(BUILD)/tsan) -DKESTREL_CLANG_TREE=$(abspath $(BUILD)/clang) \
-	    -DKESTREL_BENCH=ON
+	    -DKESTREL_BENCH=ON -DKESTREL_WERROR=$(WERROR)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 

@@ -3,6 +3,12 @@ set(KESTREL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference -Wdouble-promotion
     -Wformat=2 -Wimplicit-fallthrough)
 
+# Warnings as errors: off for a developer's build, on in continuous integration (.ci/run).
+option(KESTREL_WERROR "Treat every warning as an error" OFF)
+if(KESTREL_WERROR)
+    list(APPEND KESTREL_WARNINGS -Werror)
+endif()
+
 # The simulation must give the same bits on every machine and in every build.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 

@@ -1,5 +1,8 @@
-// The game record: its generator, the range checks of a loaded record, the debug dump.
+// The game record: its generator (and the machine's own one beside it), the range checks of a
+// loaded record, the debug dump.
 #include "platform/game_record.h"
+
+#include <cstdlib>
 
 #include "platform/debug.h"
 
@@ -8,6 +11,12 @@ GameRecord* Record = nullptr;
 uint16_t GameRandom() {
     Record->RandomSeed = static_cast<uint16_t>(Record->RandomSeed * 37u + 9u);
     return Record->RandomSeed;
+}
+
+int16_t RandomRange(int16_t low, int16_t high) {
+    const int32_t range = high - low + 1;
+    if (range <= 0) return low;
+    return static_cast<int16_t>(low + std::rand() % range);
 }
 
 namespace {

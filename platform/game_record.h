@@ -287,6 +287,12 @@ extern GameRecord* Record;
 // only generator for anything two linked machines must agree on.
 uint16_t GameRandom();
 
+// low + rand() mod (high - low + 1), all taken as 16-bit signed values; low when the range is
+// empty. This is the machine's own generator (the C library's, seeded from the clock at
+// start-up), not the record's: it never feeds the simulation, only choices that need not agree
+// between linked machines or between a race and its replay, such as the loading picture.
+int16_t RandomRange(int16_t low, int16_t high);
+
 // Puts every field of a record that selects a table entry, a text or a list element back into
 // the range noted beside it: a field outside its range gets its default. `language` is the
 // fallback for Language (the one read from the language file). Returns how many fields it reset.

@@ -1,5 +1,5 @@
-// The memory pool and the trash stack: bump allocation from the bottom, at most 16 blocks from the
-// top.
+// The memory pool and the trash stack: bump allocation from the bottom of the pool, and at most
+// 16 blocks taken from its top.
 #pragma once
 
 #include <cstdint>

@@ -85,12 +85,6 @@ uint8_t* LoadPictureSprite(const char* name) {
     return LoadResource("PICTURES", entry, RES_POOL);
 }
 
-int16_t RandomRange(int16_t low, int16_t high) {
-    const int32_t range = high - low + 1;
-    if (range <= 0) return low;
-    return static_cast<int16_t>(low + std::rand() % range);
-}
-
 int32_t ScreenOutcode(float x, float y) {
     int32_t code = 0;
     if (x < 0.0f) code |= 8;

@@ -43,9 +43,5 @@ void LoadLoadingScreen(int32_t number);
 // An .SPR image from the "PICTURES" set into a pool block: its address, or 0.
 uint8_t* LoadPictureSprite(const char* name);
 
-// low + rand() mod (high - low + 1), all taken as 16-bit signed values; low when the range is
-// empty. For choices that need not agree between linked machines.
-int16_t RandomRange(int16_t low, int16_t high);
-
 // The clip outcode of a point against the 640 x 480 screen: 8 left, 1 above, 2 right, 4 below.
 int32_t ScreenOutcode(float x, float y);

@@ -162,6 +162,14 @@ bool Loops(const MixChannel& ch) {
     return (ch.flags & MIXCH_LOOP) != 0;
 }
 
+// The channel's own read head through the runs over the whole block, stored back after.
+PassResult MixMain(MixChannel& ch, const Run* runs, int count, int32_t* sums) {
+    Head head = MainHead(ch);
+    const PassResult result = MixPass(runs, count, head, sums, MIX_BLOCK_FRAMES, Loops(ch));
+    StoreMain(ch, head);
+    return result;
+}
+
 }  // namespace
 
 uint32_t MixFramesFrom(uint32_t length, uint32_t position, uint32_t fraction, uint32_t pitch,
@@ -181,10 +189,7 @@ uint32_t MixBlockMono(MixChannel*& cursor) {
     return Drive(cursor, [](MixChannel& ch, bool first, int32_t* sums) {
         // The two-gain index of the mono mode is the single-side family, into the left sums.
         const Run run{ch.data, 0, SIDE_LEFT, ch.volume, ch.volume, ch.volume, first};
-        Head head = MainHead(ch);
-        const PassResult result = MixPass(&run, 1, head, sums, MIX_BLOCK_FRAMES, Loops(ch));
-        StoreMain(ch, head);
-        return result;
+        return MixMain(ch, &run, 1, sums);
     });
 }
 
@@ -223,10 +228,7 @@ uint32_t MixBlockStereo(MixChannel*& cursor) {
             PanGains(p, v, left, right);
             runs[0] = Panned(ch.data, left, right, first);
         }
-        Head head = MainHead(ch);
-        const PassResult result = MixPass(runs, count, head, sums, MIX_BLOCK_FRAMES, Loops(ch));
-        StoreMain(ch, head);
-        return result;
+        return MixMain(ch, runs, count, sums);
     });
 }
 
@@ -234,18 +236,15 @@ uint32_t MixBlockDelay3D(MixChannel*& cursor) {
     return Drive(cursor, [](MixChannel& ch, bool first, int32_t* sums) {
         const uint32_t v = ch.volume;
         const uint32_t p = ch.left;
-        Head head = MainHead(ch);
         if (ch.flags & MIXCH_ANTIPHASE) {
             const Run run = Antiphase(ch.data, v, first);
-            const PassResult result = MixPass(&run, 1, head, sums, MIX_BLOCK_FRAMES, Loops(ch));
-            StoreMain(ch, head);
-            return result;
+            return MixMain(ch, &run, 1, sums);
         }
         const uint32_t d = p > CENTRE ? p - CENTRE : CENTRE - p;
         const bool nearLeft = p <= CENTRE;
         const MixDelayRow& row = MixDelayTable[d];
         // The near side leads: it plays from further on in the sample, wrapped at its length.
-        Head nearHead = head;
+        Head nearHead = MainHead(ch);
         nearHead.position += ch.rate == 11025 ? row.delay11025 : row.delay22050;
         if (nearHead.length > 0 && nearHead.position >= nearHead.length) {
             nearHead.position -= nearHead.length;
@@ -255,11 +254,9 @@ uint32_t MixBlockDelay3D(MixChannel*& cursor) {
         const Run nearRun{ch.data, 0, nearLeft ? SIDE_LEFT : SIDE_RIGHT, v, v, v, first};
         MixPass(&nearRun, 1, nearHead, sums, MIX_BLOCK_FRAMES, Loops(ch));
         const uint32_t farLevel = PanScale(row.attenuation, v);
-        const Run farRun{ch.data,  0,    nearLeft ? SIDE_RIGHT : SIDE_LEFT, farLevel, farLevel,
-                         farLevel, first};
-        const PassResult result = MixPass(&farRun, 1, head, sums, MIX_BLOCK_FRAMES, Loops(ch));
-        StoreMain(ch, head);
-        return result;
+        const uint32_t farSide = nearLeft ? SIDE_RIGHT : SIDE_LEFT;
+        const Run farRun{ch.data, 0, farSide, farLevel, farLevel, farLevel, first};
+        return MixMain(ch, &farRun, 1, sums);
     });
 }
 
@@ -267,15 +264,12 @@ uint32_t MixBlockSurround(MixChannel*& cursor) {
     return Drive(cursor, [](MixChannel& ch, bool first, int32_t* sums) {
         const uint32_t v = ch.volume;
         const uint32_t p = ch.left;
-        Head head = MainHead(ch);
         if (!(ch.flags & MIXCH_REAR)) {
             uint32_t left, right;
             PanGains(p, v, left, right);
             const Run run = (ch.flags & MIXCH_ANTIPHASE) ? Antiphase(ch.data, v, first)
                                                          : TwoGain(ch.data, left, right, first);
-            const PassResult result = MixPass(&run, 1, head, sums, MIX_BLOCK_FRAMES, Loops(ch));
-            StoreMain(ch, head);
-            return result;
+            return MixMain(ch, &run, 1, sums);
         }
         // A direct panned copy and a lagging antiphase copy for the surround channel; the right
         // level moves the balance between them.
@@ -290,6 +284,7 @@ uint32_t MixBlockSurround(MixChannel*& cursor) {
         uint32_t left, right;
         PanGains(p, direct, left, right);
         const Run directRun = TwoGain(ch.data, left, right, false);
+        Head head = MainHead(ch);
         PassResult directResult;
         if (!(ch.flags & MIXCH_REAR_STARTED)) {
             const Head start = head;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -15,10 +14,12 @@
 #include <utility>
 
 #include "tools/default_car.h"
+#include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
+#include "tools/whole_file.h"
 
 namespace tools {
 namespace {
@@ -38,11 +39,19 @@ bool WriteFonts(const std::string& dataRoot, std::string* error) {
     return WriteDefaultFonts(dataRoot, error);
 }
 
+// The 18 circuits: world files, racing lines, circuit data files and world textures.
+bool WriteCircuits(const std::string& dataRoot, std::string* error) {
+    std::vector<std::string> written;
+    std::string why;
+    if (WriteDefaultCircuits(dataRoot, written, why)) return true;
+    if (error) *error = why;
+    return false;
+}
+
 std::string FontFaces() {
     std::string bytes;
     for (const char* face : {DEJAVU_SANS, DEJAVU_SANS_BOLD}) {
-        std::ifstream in(face, std::ios::binary);
-        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += ReadWholeFile(face).value_or(std::string());
         bytes += '\0';
     }
     return bytes;
@@ -120,17 +129,30 @@ bool SaveManifest(const fs::path& root, const Manifest& manifest, std::string& e
 
 // --- Keys and files ---------------------------------------------------------------------------
 
-// FNV-1a over the name, the revision and the inputs, each closed by a separator byte.
-std::string ProductKey(const DataProduct& product) {
-    uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](std::string_view bytes) {
-        for (const char c : bytes) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-        hash ^= 0xFFu;
+// FNV-1a over the bytes, closed by a separator byte.
+uint64_t AddToHash(uint64_t hash, std::string_view bytes) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
-    };
+    }
+    hash ^= 0xFFu;
+    return hash * 1099511628211ull;
+}
+
+constexpr uint64_t HASH_START = 14695981039346656037ull;
+
+// The builder's own code: the running program's file. Every writer is in it, so a change to any
+// of them (or to what they call) makes every product again; the ones whose bytes came out the
+// same are still not written.
+std::string BuilderIdentity() {
+    const uint64_t hash = AddToHash(HASH_START, ReadWholeFile("/proc/self/exe").value_or(""));
+    return std::to_string(hash);
+}
+
+// The hash of the builder, the name, the revision and the inputs.
+std::string ProductKey(const DataProduct& product, const std::string& builder) {
+    uint64_t hash = AddToHash(HASH_START, builder);
+    auto add = [&hash](std::string_view bytes) { hash = AddToHash(hash, bytes); };
     add(product.name);
     add(std::to_string(product.revision));
     if (product.inputs) add(product.inputs());
@@ -248,13 +270,14 @@ private:
 const std::vector<DataProduct>& DefaultProducts() {
     static const std::vector<DataProduct> products = {
         {"language", 1, WriteLanguage, nullptr},
-        // The title picture and the seven loading pictures.
-        {"pictures", 1, WriteDefaultPictures, nullptr},
+        // The title picture and the seven loading pictures, lettered in the bold face.
+        {"pictures", 1, WriteDefaultPictures, FontFaces},
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
         {"cars", 1, WriteDefaultCarModels, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
+        {"circuits", 1, WriteCircuits, nullptr},
     };
     return products;
 }
@@ -273,6 +296,7 @@ bool WriteDataSet(const std::string& outDir, const std::vector<DataProduct>& pro
     const Manifest before = ReadManifest(root / DATA_MANIFEST);
     Manifest now;
     Builder builder(root, report);
+    const std::string identity = BuilderIdentity();
     bool ok = true;
     for (const DataProduct& product : products) {
         const auto it = before.find(product.name);
@@ -282,7 +306,7 @@ bool WriteDataSet(const std::string& outDir, const std::vector<DataProduct>& pro
             if (last) now[product.name] = *last;
             continue;
         }
-        const std::string key = ProductKey(product);
+        const std::string key = ProductKey(product, identity);
         if (last && last->key == key && FilesInPlace(root, *last)) {
             ok = builder.Claim(product.name, *last, error);
             if (ok) {

@@ -11,8 +11,8 @@ namespace tools {
 // One product of a data set: the files one writer makes under a data root.
 struct DataProduct {
     const char* name;
-    // Bump it when the writer makes other bytes from the same inputs: the product is then made
-    // again in every data directory built before.
+    // Part of the key beside the builder's own code; bumping it makes the product again though
+    // neither the code nor the inputs changed.
     int revision;
     // Writes the product's files under dataRoot. False, with the reason in `error`, on failure.
     bool (*write)(const std::string& dataRoot, std::string* error);
@@ -42,12 +42,13 @@ struct DataSetReport {
 constexpr const char* DATA_MANIFEST = ".kestrel-data";
 
 // Brings the data set under outDir (created when missing) up to date with the products. A
-// product whose key (a hash of its name, revision and inputs) and files are as the manifest
-// recorded them is left alone. Any other is made afresh in a staging directory, and only those
-// of its files whose bytes differ from the ones in place are moved in; the files a product no
-// longer makes, and those of products no longer listed, are removed. Nothing else in outDir
-// (the game's save file) is touched. False with `error` set when a product or a file cannot be
-// written, or two products make the same file; what was brought up to date before stays.
+// product whose key (a hash of the builder's own program file, the product's name, revision and
+// inputs) and files are as the manifest recorded them is left alone. Any other is made afresh in a
+// staging directory, and only those of its files whose bytes differ from the ones in place are
+// moved in; the files a product no longer makes, and those of products no longer listed, are
+// removed. Nothing else in outDir (the game's save file) is touched. False with `error` set when a
+// product or a file cannot be written, or two products make the same file; what was brought up to
+// date before stays.
 bool WriteDataSet(const std::string& outDir, const std::vector<DataProduct>& products,
                   DataSetReport& report, std::string& error);
 

@@ -1,5 +1,5 @@
-// The default data set's full-screen pictures: the title and the seven loading pictures, drawn
-// here.
+// The default data set's full-screen pictures, drawn here: the title and the seven loading
+// pictures.
 #pragma once
 
 #include <string>

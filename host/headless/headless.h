@@ -8,8 +8,8 @@
 
 namespace host::headless {
 
-// A message box the game showed (headless boxes never block; each is also written to standard
-// error).
+// A message box the game showed. Headless boxes never block; each is also written to standard
+// error as it is shown.
 struct MessageBoxRecord {
     std::string caption;
     std::string text;
@@ -23,7 +23,8 @@ void ClearMessageBoxes();
 // A key pressed or released as a user would: through the keyboard hook, then the key state and
 // the key message (or WM_HOTKEY). False for an unknown key name.
 bool SimulateKey(std::string_view keyName, bool down);
-// The window gains or loses the focus (queued focus messages), or the user closes it (WM_DESTROY).
+// The window gains or loses the focus (queued focus messages), or the user closes it
+// (WM_DESTROY).
 void SimulateFocus(bool focused);
 void SimulateClose();
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,11 +30,6 @@ struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit by itself
     std::string output;
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs a program with its standard output and error in one file; kills it after RUN_LIMIT.
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& outputFile) {
@@ -59,13 +53,13 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& ou
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            result.output = ReadFile(outputFile);
+            result.output = testing_support::ReadFileText(outputFile);
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.output = ReadFile(outputFile);
+    result.output = testing_support::ReadFileText(outputFile);
     return result;
 }
 
@@ -92,7 +86,7 @@ protected:
 
     // The save file the game left: ten slots, each marked empty.
     void ExpectTenEmptySlots() {
-        const std::string save = ReadFile(data() + "/save.dat");
+        const std::string save = testing_support::ReadFileText(data() + "/save.dat");
         ASSERT_EQ(save.size(), SLOT_SIZE * SLOT_COUNT);
         for (size_t slot = 0; slot < SLOT_COUNT; ++slot)
             EXPECT_EQ(ReadU32(save, slot * SLOT_SIZE + SLOT_EMPTY_OFFSET), 1u) << "slot " << slot;
@@ -132,11 +126,11 @@ TEST_F(StartupTest, AnExistingSaveFileIsKept) {
     slots[3].record.Language = 2;
     slots[3].record.RandomSeed = 4321;
     ASSERT_TRUE(tools::WriteSaveFile(data() + "/save.dat", slots));
-    const std::string save = ReadFile(data() + "/save.dat");
+    const std::string save = testing_support::ReadFileText(data() + "/save.dat");
 
     const RunResult run = RunGame({"--quit-after", "500"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(ReadFile(data() + "/save.dat"), save);
+    EXPECT_EQ(testing_support::ReadFileText(data() + "/save.dat"), save);
 }
 
 TEST_F(StartupTest, ARunNothingEndsClosesByItselfAndSaysSo) {
@@ -169,10 +163,11 @@ TEST_F(StartupTest, TheTitlePictureIsTheFirstFrameShown) {
     title.format = host::Format565();
     title.pixels = tools::DrawTitlePicture();
     ASSERT_TRUE(host::WriteFramePng(title, work_.File("title.png")));
-    const std::string expected = ReadFile(work_.File("title.png"));
+    const std::string expected = testing_support::ReadFileText(work_.File("title.png"));
     ASSERT_FALSE(expected.empty());
     for (const char* name : {"frame_000001.png", "frame_000002.png"})
-        EXPECT_TRUE(ReadFile(frames + "/" + name) == expected) << name << " is not the title";
+        EXPECT_TRUE(testing_support::ReadFileText(frames + "/" + name) == expected)
+            << name << " is not the title";
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -202,7 +197,7 @@ TEST_F(StartupTest, AFailedSaveAtShutDownIsReportedAndTheRunStillSucceeds) {
     slots[0].name = "KEPT";
     slots[0].empty = 0;
     ASSERT_TRUE(tools::WriteSaveFile(data() + "/save.dat", slots));
-    const std::string save = ReadFile(data() + "/save.dat");
+    const std::string save = testing_support::ReadFileText(data() + "/save.dat");
     // No temporary file can be made beside it.
     ASSERT_EQ(mkdir((data() + "/save.tmp").c_str(), 0755), 0);
     std::ofstream(data() + "/save.tmp/inside") << "x";
@@ -210,7 +205,7 @@ TEST_F(StartupTest, AFailedSaveAtShutDownIsReportedAndTheRunStillSucceeds) {
     const RunResult run = RunGame({"--quit-after", "500"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "could not be written to save.dat"), 1u) << run.output;
-    EXPECT_EQ(ReadFile(data() + "/save.dat"), save);
+    EXPECT_EQ(testing_support::ReadFileText(data() + "/save.dat"), save);
 }
 
 TEST_F(StartupTest, BadScriptsAndFrameDirectoriesStopTheStartWithOneMessage) {

@@ -13,6 +13,7 @@
 #include "host/keyboard.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
+#include "platform/game_record.h"
 #include "platform/graphics_device.h"
 #include "platform/input.h"
 #include "platform/key_presets.h"

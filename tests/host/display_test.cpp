@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "host/host.h"
@@ -456,8 +454,7 @@ TEST_F(DisplayTest, ObserverSeesTheInstructionsAndFailuresCanBeArmed) {
 
 // Reads back the RGB bytes of a PNG file written with stored blocks.
 std::vector<uint8_t> ReadStoredPng(const std::string& path, uint32_t& width, uint32_t& height) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<uint8_t> file = testing_support::ReadFileBytes(path);
     auto be32 = [&](size_t at) {
         return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
                uint32_t(file[at + 2]) << 8 | file[at + 3];

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/support.h"
@@ -41,8 +40,7 @@ protected:
     }
     std::string Under(const std::string& relative) { return dir_.path() + "/" + relative; }
     static std::string Contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return testing_support::ReadFileText(path);
     }
 
     testing_support::TempDir dir_;

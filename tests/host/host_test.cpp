@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,9 +162,8 @@ ProgramRun RunKestrel(const std::string& args) {
                                 std::string(KESTREL_BINARY) + " " + args + " 2>" +
                                 out.File("err.txt") + " >/dev/null";
     const int raw = std::system(command.c_str());
-    std::ifstream in(out.File("err.txt"));
-    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+            testing_support::ReadFileText(out.File("err.txt"))};
 }
 
 TEST(Program, HeadlessRunsEndByThemselves) {

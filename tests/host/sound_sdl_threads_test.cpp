@@ -61,7 +61,7 @@ TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
     const host::CapturedSound captured = host::CapturedSoundCopy();
     size_t start = 0;
     while (start < captured.samples.size() && captured.samples[start] == 0) start += 2;
-    ASSERT_LT(start + 2 * 2048, captured.samples.size());
+    ASSERT_LE(start + 2 * 2048, captured.samples.size());
     for (int i = 0; i < 2048; ++i) {
         ASSERT_EQ(captured.samples[start + 2 * i], i + 1) << i;
         ASSERT_EQ(captured.samples[start + 2 * i + 1], -(i + 1)) << i;

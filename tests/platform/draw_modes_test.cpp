@@ -6,21 +6,11 @@
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"
+#include "tests/support/page_buffers.h"
 
 namespace {
 
-class DrawModesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host::ResetDisplay();
-        InitGraphics();
-    }
-    void TearDown() override {
-        CloseGraphics();
-        host::ResetDisplay();
-        UntexturedTriangles = 0;
-    }
-};
+using DrawModesTest = testing_support::DeviceTest;
 
 TEST_F(DrawModesTest, PresetsChooseTheTrianglePath) {
     SetDrawModeH();

@@ -151,11 +151,7 @@ protected:
         ASSERT_TRUE(tools::WriteLangFile(data_.path(), text));
     }
 
-    bool DebugSaid(const std::string& text) const {
-        for (const auto& line : debug_)
-            if (line == text) return true;
-        return false;
-    }
+    bool DebugSaid(const std::string& text) const { return testing_support::HasLine(debug_, text); }
 
     testing_support::TempDir data_;
     std::vector<std::string> debug_;

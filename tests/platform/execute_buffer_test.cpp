@@ -13,6 +13,7 @@
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"
 #include "platform/triangle_emit.h"
+#include "tests/support/page_buffers.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -24,19 +25,16 @@ void KeepStream(const uint8_t* instructions, uint32_t length, void*) {
     Streams.emplace_back(instructions, instructions + length);
 }
 
-class ExecuteBufferTest : public ::testing::Test {
+class ExecuteBufferTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
-        host::ResetDisplay();
-        InitGraphics();
+        DeviceTest::SetUp();
         Streams.clear();
         host::SetExecuteObserver(KeepStream, nullptr);
         executesBefore = host::GetDisplayCounters().executes;
     }
     void TearDown() override {
-        CloseGraphics();
-        host::ResetDisplay();
-        CurrentTexturePage = 0;
+        DeviceTest::TearDown();
         ShadeMode = host::SHADE_GOURAUD;
     }
     uint64_t Executes() const { return host::GetDisplayCounters().executes - executesBefore; }
@@ -218,9 +216,8 @@ TEST_F(ExecuteBufferTest, DumpListsTheInstructions) {
 TEST_F(ExecuteBufferTest, BufferThatCannotBeLockedAgainTakesNothing) {
     EmitOne(2);
     host::FailDisplayCall(host::DisplayCall::LockExecuteBuffer, host::DDERR_SURFACEBUSY);
-    testing::internal::CaptureStderr();
-    FlushAllExecuteBuffers();
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("lock exebuff exe buf"));
+    EXPECT_THAT(testing_support::BoxesShownBy(FlushAllExecuteBuffers),
+                HasSubstr("lock exebuff exe buf"));
     EXPECT_EQ(ExecuteBuffer.VertexWrite[2], nullptr);
     EmitOne(2);  // dropped
     ScreenVertex s[3] = {};

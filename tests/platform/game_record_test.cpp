@@ -1,10 +1,13 @@
-// The game record: its stored layout, its generator, the range checks of a loaded record.
+// The game record: its stored layout, its generator and the machine's own one, the range checks
+// of a loaded record.
 #include "platform/game_record.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -28,12 +31,13 @@ struct FieldCase {
     void (*write)(GameRecord& record, uint32_t value);
 };
 
-#define FIELD(expr, offset, width)                                                                 \
-    FieldCase {                                                                                    \
-#expr, offset, width,                                                                      \
-            [](GameRecord & r,                                                                     \
-               uint32_t v) { r.expr = static_cast<std::remove_reference_t<decltype(r.expr)>>(v); } \
-    }
+// One field of the record: its name, where it lies, and a writer of a value into it.
+// clang-format off
+#define FIELD(expr, offset, width)                                              \
+    FieldCase{#expr, offset, width, [](GameRecord& r, uint32_t v) {             \
+        r.expr = static_cast<std::remove_reference_t<decltype(r.expr)>>(v);     \
+    }}
+// clang-format on
 
 const FieldCase kFields[] = {
     FIELD(LoadDefaults, 0x000, 1),
@@ -182,6 +186,24 @@ TEST(GameRandom, RunsThroughAllValuesBeforeRepeating) {
         seen[value] = true;
     }
     EXPECT_EQ(+record.RandomSeed, 12345);
+}
+
+TEST(RandomRangeTest, StaysWithinItsBoundsAndReachesThemAll) {
+    std::srand(7);
+    std::set<int16_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int16_t v = RandomRange(1, 7);
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 7);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 7u);
+    EXPECT_EQ(RandomRange(-3, -3), -3);
+    EXPECT_EQ(RandomRange(5, 4), 5) << "an empty range gives low rather than dividing by 0";
+    for (int i = 0; i < 100; ++i) {
+        const int16_t v = RandomRange(-32768, 32767);
+        (void)v;  // the whole 16-bit range: no overflow
+    }
 }
 
 // A record as the front end's defaults leave it: every checked field in range.

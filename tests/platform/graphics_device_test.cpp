@@ -13,6 +13,7 @@
 #include "platform/execute_buffer.h"
 #include "platform/polygon_backend.h"
 #include "platform/triangle_emit.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ protected:
 
 host::AdapterDesc Adapter() {
     return host::DefaultAdapter();
-}
-
-// What the message boxes of a call printed (the headless window writes them to standard error).
-std::string BoxesOf(const std::function<void()>& call) {
-    testing::internal::CaptureStderr();
-    call();
-    return testing::internal::GetCapturedStderr();
 }
 
 // Every instruction stream the card executes, in order.
@@ -109,7 +103,7 @@ TEST_F(GraphicsDeviceTest, DriverChoice) {
     for (const auto& adapters : machines) {
         host::ResetDisplay();
         host::SetDisplayAdapters(adapters);
-        const std::string boxes = BoxesOf([] { InitGraphics(); });
+        const std::string boxes = testing_support::BoxesShownBy([] { InitGraphics(); });
         EXPECT_EQ(TexturePageCount, 17u) << adapters.size();
         if (!adapters[0].capsReadable) {
             EXPECT_THAT(boxes, HasSubstr("Enum GetCaps"));
@@ -251,7 +245,7 @@ TEST_F(GraphicsDeviceTest, FailedStepsShowTheirBoxAndGoOn) {
     host::FailDisplayCall(host::DisplayCall::SetCooperativeLevel, host::DDERR_NOEXCLUSIVEMODE);
     host::FailDisplayCall(host::DisplayCall::CreateMaterial, host::DDERR_OUTOFMEMORY);
     host::FailDisplayCall(host::DisplayCall::TextureGetHandle, host::DDERR_GENERIC);
-    const std::string boxes = BoxesOf([] { InitGraphics(); });
+    const std::string boxes = testing_support::BoxesShownBy([] { InitGraphics(); });
     EXPECT_THAT(boxes, HasSubstr("On set Coop"));
     EXPECT_THAT(boxes, HasSubstr(DDErrorText(host::DDERR_NOEXCLUSIVEMODE)));
     EXPECT_THAT(boxes, HasSubstr("create material"));

@@ -87,9 +87,7 @@ protected:
         for (const auto& state : InputQueue.SlotState) n += state.load() == SLOT_COMPLETE;
         return n;
     }
-    bool Printed(const std::string& text) const {
-        return std::find(messages.begin(), messages.end(), text) != messages.end();
-    }
+    bool Printed(const std::string& text) const { return testing_support::HasLine(messages, text); }
 
     std::vector<std::string> messages;
 };

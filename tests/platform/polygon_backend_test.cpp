@@ -14,6 +14,7 @@
 #include "platform/projection_hooks.h"
 #include "platform/triangle_emit.h"
 #include "tests/support/page_buffers.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -248,17 +249,15 @@ TEST_F(PolygonBackendTest, PresentModes) {
 
 TEST_F(PolygonBackendTest, LocksRestoreLostSurfaces) {
     host::LoseAllSurfaces();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(LockSurfaceForRead(1), nullptr);  // no restore for reading
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Lock DD Suface"));
+    const std::string lockBoxes = testing_support::BoxesShownBy(
+        [] { EXPECT_EQ(LockSurfaceForRead(1), nullptr); });  // no restore for reading
+    EXPECT_THAT(lockBoxes, HasSubstr("Lock DD Suface"));
     void* pixels = LockSurfaceForWrite(1);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(LockedSurface, BackSurface);
     EXPECT_EQ(LockedPointer, pixels);
     UnlockSurface();
-    testing::internal::CaptureStderr();
-    UnlockSurface();
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Unlock Surface"));
+    EXPECT_THAT(testing_support::BoxesShownBy(UnlockSurface), HasSubstr("Unlock Surface"));
     EXPECT_NE(LockSurfaceForWrite(0), nullptr);
     EXPECT_EQ(LockedSurface, PrimarySurface);
     UnlockSurface();

@@ -5,9 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t EmptyWordAt(const std::vector<uint8_t>& image, int32_t slot) {
     uint32_t word = 0;
@@ -151,7 +144,7 @@ TEST_F(SaveFileTest, LoadsWhatTheFileHoldsAndEmptiesTheRest) {
 TEST_F(SaveFileTest, WithoutAFileCreatesABlankOne) {
     EXPECT_EQ(LoadSaveGames(), 0);
     EXPECT_TRUE(Printed("Creating Blank Save File...."));
-    const std::vector<uint8_t> file = ReadBytes(SavePath());
+    const std::vector<uint8_t> file = testing_support::ReadFileBytes(SavePath());
     ASSERT_EQ(file.size(), SAVE_FILE_SIZE);
     for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) {
         EXPECT_EQ(EmptyWordAt(file, i), SAVE_SLOT_EMPTY) << "slot " << i;
@@ -250,7 +243,7 @@ TEST_F(SaveFileTest, WritesTheSlotsAndReadsThemBack) {
     std::memcpy(memory.data(), SaveSlots, SAVE_FILE_SIZE);
 
     EXPECT_EQ(WriteSaveGames(), 1);
-    EXPECT_EQ(ReadBytes(SavePath()), memory);
+    EXPECT_EQ(testing_support::ReadFileBytes(SavePath()), memory);
     EXPECT_FALSE(fs::exists(dir.File("save.tmp")));
 
     std::memset(SaveSlots, 0, sizeof SaveSlots);
@@ -292,7 +285,7 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(WriteSaveGames(), 0);
         EXPECT_TRUE(Printed("Save file not written"));
         if (f.oldFileKept) {
-            EXPECT_EQ(ReadBytes(SavePath()), kTenSlots);
+            EXPECT_EQ(testing_support::ReadFileBytes(SavePath()), kTenSlots);
         } else {
             EXPECT_TRUE(fs::is_directory(dir.File("save.dat/inside")));
         }
@@ -340,12 +333,12 @@ TEST_F(SaveFileTest, ASaveFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
         WriteSaveGamesAtShutDown();
         EXPECT_EQ(host::headless::MessageBoxes().size(), 1u);
         if (c.keepsBytes) {
-            EXPECT_EQ(ReadBytes(SavePath()), kTenSlots);
+            EXPECT_EQ(testing_support::ReadFileBytes(SavePath()), kTenSlots);
         } else {
             EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(SavePath())));
         }
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("save.tmp"))));
-        EXPECT_EQ(ReadBytes(outside.File("save.dat")), kTenSlots);
+        EXPECT_EQ(testing_support::ReadFileBytes(outside.File("save.dat")), kTenSlots);
         debugLines.clear();
     }
     // Once it can be read again, the next run loads and writes it as ever.
@@ -378,9 +371,9 @@ TEST_F(SaveFileTest, ALinkedSaveTmpLeavesItsTargetAlone) {
         std::memcpy(memory.data(), SaveSlots, SAVE_FILE_SIZE);
         EXPECT_EQ(WriteSaveGames(), 1);
         EXPECT_FALSE(fs::is_symlink(SavePath()));
-        EXPECT_EQ(ReadBytes(SavePath()), memory);
+        EXPECT_EQ(testing_support::ReadFileBytes(SavePath()), memory);
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("save.tmp"))));
-        EXPECT_EQ(ReadBytes(outside.File("save.dat")), kTenSlots);
+        EXPECT_EQ(testing_support::ReadFileBytes(outside.File("save.dat")), kTenSlots);
         EXPECT_FALSE(fs::exists(outside.File("new.dat")));
     }
 }
@@ -395,13 +388,13 @@ TEST_F(SaveFileTest, AFailedSaveAtShutDownIsReported) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos);
-    EXPECT_EQ(ReadBytes(SavePath()), kTenSlots);
+    EXPECT_EQ(testing_support::ReadFileBytes(SavePath()), kTenSlots);
 
     host::ClearFileFaults();
     host::headless::ClearMessageBoxes();
     WriteSaveGamesAtShutDown();
     EXPECT_TRUE(host::headless::MessageBoxes().empty());
-    EXPECT_NE(ReadBytes(SavePath()), kTenSlots);
+    EXPECT_NE(testing_support::ReadFileBytes(SavePath()), kTenSlots);
 }
 
 }  // namespace

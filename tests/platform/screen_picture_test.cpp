@@ -1,12 +1,10 @@
 // The screen picture: loading from the "PICTURES" set, conversion to the display's format, the
-// loading pictures, no buffer at all, and RandomRange.
+// loading pictures and no buffer at all.
 #include "platform/screen_picture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -237,24 +235,6 @@ TEST_F(ScreenPictureDeviceTest, ABackBufferThatCannotBeLockedIsSkippedAndStillPr
     ASSERT_EQ(host::PresentedFrameCount(), frames + 2);
     EXPECT_EQ(host::RecentFrame(1)->Rgb(0, 0), 0x0000FFu) << "the first copy was skipped";
     EXPECT_TRUE(host::RecentFrame(0)->pixels == picture);
-}
-
-TEST(RandomRangeTest, StaysWithinItsBoundsAndReachesThemAll) {
-    std::srand(7);
-    std::set<int16_t> seen;
-    for (int i = 0; i < 2000; ++i) {
-        const int16_t v = RandomRange(1, 7);
-        ASSERT_GE(v, 1);
-        ASSERT_LE(v, 7);
-        seen.insert(v);
-    }
-    EXPECT_EQ(seen.size(), 7u);
-    EXPECT_EQ(RandomRange(-3, -3), -3);
-    EXPECT_EQ(RandomRange(5, 4), 5) << "an empty range gives low rather than dividing by 0";
-    for (int i = 0; i < 100; ++i) {
-        const int16_t v = RandomRange(-32768, 32767);
-        (void)v;  // the whole 16-bit range: no overflow
-    }
 }
 
 TEST(ScreenOutcodeTest, CodesEachEdge) {

@@ -7,21 +7,19 @@
 #include "platform/polygon_backend.h"
 #include "platform/shade_rect.h"
 #include "platform/triangle_emit.h"
+#include "tests/support/page_buffers.h"
 
 namespace {
 
-class ShadeRectTest : public ::testing::Test {
+class ShadeRectTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
-        host::ResetDisplay();
-        InitGraphics();
+        DeviceTest::SetUp();
         SelectTexturePage(2);
     }
     void TearDown() override {
-        CloseGraphics();
-        host::ResetDisplay();
+        DeviceTest::TearDown();
         ViewportScaleX = ViewportScaleY = 1.0f;
-        CurrentTexturePage = 0;
     }
     static const host::TLVertex* SolidVertices() {
         return reinterpret_cast<const host::TLVertex*>(

@@ -147,9 +147,7 @@ TEST_F(TextureDownloadTest, EachFailedStepShowsItsBoxAndTheDownloadGoesOn) {
         SCOPED_TRACE(c.caption);
         StartDevice(host::DefaultAdapter());
         host::FailDisplayCall(c.call, host::DDERR_GENERIC);
-        testing::internal::CaptureStderr();
-        DownloadAllTPages();
-        const std::string boxes = testing::internal::GetCapturedStderr();
+        const std::string boxes = testing_support::BoxesShownBy(DownloadAllTPages);
         EXPECT_THAT(boxes, HasSubstr(std::string("\"") + c.caption +
                                      "\": " + DDErrorText(host::DDERR_GENERIC)));
         EXPECT_EQ(DevicePage(0) == WorkPage(0), c.copied);
@@ -162,9 +160,10 @@ TEST_F(TextureDownloadTest, EachFailedStepShowsItsBoxAndTheDownloadGoesOn) {
     // cannot be copied through it.
     StartDevice(host::DefaultAdapter());
     host::FailDisplayCall(host::DisplayCall::UnlockSurface, host::DDERR_GENERIC);
-    testing::internal::CaptureStderr();
-    TextureDownload(0, reinterpret_cast<const uint8_t*>(TexturePages->Pages[0]));
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("\"Unlock load surf\""));
+    EXPECT_THAT(testing_support::BoxesShownBy([] {
+                    TextureDownload(0, reinterpret_cast<const uint8_t*>(TexturePages->Pages[0]));
+                }),
+                HasSubstr("\"Unlock load surf\""));
 }
 
 TEST_F(TextureDownloadTest, APageTheDeviceDoesNotHaveIsSkipped) {

@@ -10,22 +10,20 @@
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"
+#include "tests/support/page_buffers.h"
 
 namespace {
 
-class TriangleEmitTest : public ::testing::Test {
+class TriangleEmitTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
-        host::ResetDisplay();
-        InitGraphics();
+        DeviceTest::SetUp();
         executesBefore = host::GetDisplayCounters().executes;
         SelectTexturePage(0);
     }
     void TearDown() override {
-        CloseGraphics();
-        host::ResetDisplay();
+        DeviceTest::TearDown();
         ClipRect = {0, 0, 640, 480};
-        CurrentTexturePage = 0;
     }
     uint64_t Executes() const { return host::GetDisplayCounters().executes - executesBefore; }
     uint64_t executesBefore = 0;

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <thread>
 
 #include "host/host.h"
 #include "platform/memory_pool.h"
+#include "tests/support/support.h"
 
 namespace testing_support {
 namespace {
@@ -71,10 +70,7 @@ std::vector<int16_t> Tone(uint32_t n, double period, double amplitude) {
 }
 
 bool ReadWavFile(const std::string& path, WavFile& wav) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> b = ReadFileBytes(path);
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
         return false;
     bool haveFormat = false;

@@ -14,8 +14,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/headless/headless.h"
 #include "host/host.h"
 #include "tools/default_data.h"
+#include "tools/whole_file.h"
 
 namespace testing_support {
 
@@ -75,6 +77,25 @@ host::Settings HeadlessSettings(const std::string& dataRoot) {
     settings.backendChosen = true;
     settings.fastClock = true;
     return settings;
+}
+
+std::string BoxesShownBy(const std::function<void()>& call) {
+    host::headless::ClearMessageBoxes();
+    call();
+    std::string boxes;
+    for (const host::headless::MessageBoxRecord& box : host::headless::MessageBoxes())
+        boxes += "\"" + box.caption + "\": " + box.text + "\n";
+    host::headless::ClearMessageBoxes();
+    return boxes;
+}
+
+std::string ReadFileText(const std::string& path) {
+    return tools::ReadWholeFile(path).value_or(std::string());
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    const std::string text = ReadFileText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 void CopyDefaultData(const std::string& dataRoot) {

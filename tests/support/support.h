@@ -1,6 +1,7 @@
 // Shared test helpers: temporary directories, the host started headless and its debug text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ public:
 private:
     bool started_;
 };
+
+// The message boxes shown while call runs, one line each: "caption": text.
+std::string BoxesShownBy(const std::function<void()>& call);
+
+// The whole file at path: its text, or its bytes; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // The default data set the build wrote (KESTREL_DEFAULT_DATA), copied under dataRoot: the
 // tests that run on it take it from there rather than drawing it again. Throws when the build

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,11 +55,6 @@ std::vector<tools::DataProduct> Products(int soundRevision = 1) {
     return {{"sounds", soundRevision, WriteSounds, nullptr}, {"fonts", 1, WriteFonts, FontInputs}};
 }
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class DataBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,8 +82,8 @@ protected:
 
 TEST_F(DataBuilderTest, TheFirstRunWritesEverythingAndTheNextOneNothing) {
     // SetUp's run made the set.
-    EXPECT_EQ(Read(dir.File("SOUND/A.TXT")), "engine");
-    EXPECT_EQ(Read(dir.File("FONTS/F.FNT")), "font");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("SOUND/A.TXT")), "engine");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("FONTS/F.FNT")), "font");
     EXPECT_TRUE(fs::exists(dir.File(tools::DATA_MANIFEST)));
 
     EXPECT_TRUE(Build().empty());
@@ -160,7 +155,7 @@ TEST_F(DataBuilderTest, FilesNoLongerMadeAreRemovedAndOthersKept) {
     EXPECT_TRUE(ok) << error;
     EXPECT_FALSE(fs::exists(dir.File("FONTS/F.FNT")));
     EXPECT_EQ(report.files, 1u);
-    EXPECT_EQ(Read(dir.File("save.dat")), "the player's slots");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("save.dat")), "the player's slots");
 }
 
 TEST_F(DataBuilderTest, AFailedProductIsReportedAndMadeAgainNextTime) {
@@ -169,7 +164,8 @@ TEST_F(DataBuilderTest, AFailedProductIsReportedAndMadeAgainNextTime) {
     Build();
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "fonts: no font");
-    EXPECT_EQ(Read(dir.File("FONTS/F.FNT")), "font") << "the file in place stays";
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("FONTS/F.FNT")), "font")
+        << "the file in place stays";
     EXPECT_FALSE(fs::exists(dir.File(".staging-fonts")));
 
     FailFonts = false;
@@ -188,18 +184,22 @@ TEST_F(DataBuilderTest, TwoProductsMakingOneFileAreRefused) {
 }
 
 TEST(DefaultDataSet, TheBuildTreesSetIsUpToDateWhereverItIsCopied) {
-    // The manifest names files relative to the set, so a copy of the built set (manifest
-    // included) needs nothing made again: no picture is drawn here.
+    // The manifest names files relative to the set, so the builder that made the set finds a
+    // copy of it (manifest included) up to date: it draws nothing and writes nothing.
     testing_support::TempDir copy;
-    fs::copy(KESTREL_DEFAULT_DATA, copy.path(), fs::copy_options::recursive);
-    tools::DataSetReport report;
-    std::string error;
-    ASSERT_TRUE(tools::WriteDefaultData(copy.path(), report, error)) << error;
-    EXPECT_TRUE(report.written.empty());
-    EXPECT_EQ(report.productsMade, 0u);
-    EXPECT_EQ(report.productsKept, tools::DefaultProducts().size());
-    EXPECT_TRUE(fs::exists(copy.File("INGAME/lang.txt")));
-    EXPECT_TRUE(fs::exists(copy.File("INGAME/PICTURES.PTH")));
+    fs::copy(KESTREL_DEFAULT_DATA, copy.File("data"), fs::copy_options::recursive);
+    const std::string command = std::string(KESTREL_DATA_TOOL) + " " + copy.File("data") + " >" +
+                                copy.File("log.txt") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << testing_support::ReadFileText(copy.File("log.txt"));
+    const size_t products = tools::DefaultProducts().size();
+    EXPECT_NE(testing_support::ReadFileText(copy.File("log.txt"))
+                  .find("; 0 written, " + std::to_string(products) + " of " +
+                        std::to_string(products) + " products up to date"),
+              std::string::npos)
+        << testing_support::ReadFileText(copy.File("log.txt"));
+    EXPECT_TRUE(fs::exists(copy.File("data/INGAME/lang.txt")));
+    EXPECT_TRUE(fs::exists(copy.File("data/INGAME/PICTURES.PTH")));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "tests/support/support.h"
 
@@ -13,15 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(LangFileWriter, CreatesTheIngameDirectory) {
     testing_support::TempDir dir;
     ASSERT_TRUE(tools::WriteLangFile(dir.path(), "GER"));
-    EXPECT_EQ(ReadText(dir.File("INGAME/lang.txt")), "GER");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("INGAME/lang.txt")), "GER");
 }
 
 TEST(LangFileWriter, ReusesADirectoryAndFileOfAnyCase) {
@@ -29,7 +23,7 @@ TEST(LangFileWriter, ReusesADirectoryAndFileOfAnyCase) {
     fs::create_directory(dir.File("InGame"));
     std::ofstream(dir.File("InGame/LANG.TXT")) << "ENG";
     ASSERT_TRUE(tools::WriteLangFile(dir.path(), "ITL"));
-    EXPECT_EQ(ReadText(dir.File("InGame/LANG.TXT")), "ITL");
+    EXPECT_EQ(testing_support::ReadFileText(dir.File("InGame/LANG.TXT")), "ITL");
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(dir.path()))
         ++entries;

@@ -3,19 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(ResourceSetWriter, EntriesGoBackToBackWithUpperCaseNames) {
     const auto files = tools::BuildResourceSet({{"ab.c", {1, 2, 3}}, {"D", {}}, {"e", {4, 5}}});
@@ -40,8 +33,8 @@ TEST(ResourceSetWriter, WritesBothFilesIntoANewDirectory) {
     const std::vector<tools::ResourceEntry> entries = {{"party.spr", Bytes(300, 7)}, {"X", {9}}};
     ASSERT_TRUE(tools::WriteResourceSet(dir.File("INGAME"), "sprites", entries));
     const auto files = tools::BuildResourceSet(entries);
-    EXPECT_EQ(ReadAll(dir.File("INGAME/SPRITES.PTH")), files->pth);
-    EXPECT_EQ(ReadAll(dir.File("INGAME/SPRITES.DAT")), files->dat);
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.File("INGAME/SPRITES.PTH")), files->pth);
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.File("INGAME/SPRITES.DAT")), files->dat);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/support.h"
 
@@ -43,10 +41,7 @@ TEST(SaveFileWriter, WritesTheImageToAPath) {
     testing_support::TempDir dir;
     const std::string path = dir.File("save.dat");
     ASSERT_TRUE(tools::WriteSaveFile(path, {}));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, tools::BuildSaveImage({}));
+    EXPECT_EQ(testing_support::ReadFileBytes(path), tools::BuildSaveImage({}));
     EXPECT_FALSE(tools::WriteSaveFile(dir.File("missing/save.dat"), {}));
 }
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "host/files.h"
 #include "platform/texture_space.h"
@@ -20,9 +18,7 @@ TEST(TextureIndexWriter, WritesWhatTheGamesDumpWrites) {
     WriteTextureDumpRecord("A", 300, 0);
     CloseTextureDump();
     host::SetDataRoot(".");
-    std::ifstream in(dir.File("dump.tex"), std::ios::binary);
-    const std::vector<uint8_t> dumped{std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> dumped = testing_support::ReadFileBytes(dir.File("dump.tex"));
 
     const uint64_t kerbston = 0x4E4F54534252454Bull;  // "KERBSTON", first byte lowest
     const std::vector<uint8_t> built =

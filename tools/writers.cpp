@@ -1,1 +1,0 @@
-// The data builder's writers (first build: none yet).
