@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/input_tick.h"
+#include "platform/link.h"
 #include "platform/memory_pool.h"
 #include "platform/save_file.h"
 #include "platform/screen_picture.h"
@@ -132,6 +133,8 @@ int CreateMainWindow(void* instance) {
     ProgramHooks.RecordPlaced(Record);
 
     InitDirectInput();
+    // The link's providers, so that the front end can offer the link.
+    ListServices();
     StartupStatus("Initialising CD Audio System");
     ProgramHooks.OpenCDAudio();
     LoadSaveGames();
@@ -235,6 +238,9 @@ void ShutDown() {
     ProgramHooks.StopCDAudio();
     ProgramHooks.CloseCDAudio();
     ProgramHooks.StopVBL();
+    // A machine still linked says goodbye, so that the other does not wait for it.
+    if (Link.link.load() != 0) CloseLink();
+    DPlayRelease();
     ReleaseDirectInput();
     FreeScreenPicture();
     CloseGraphics();

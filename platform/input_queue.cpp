@@ -134,6 +134,7 @@ void ResetInputQueueLocked() {
     InputQueue.WriteIndex = 0;
     for (auto& pad : LocalPads) pad.Update([](PadPacket& p) { p.Buttons = NO_BUTTONS; });
     ClearReplayPads();
+    ResetLinkQueue();
     LinkErrors = 0;
     TimeoutCount = TIMEOUT_TICKS;
     gConsumerResetPending = true;

@@ -110,10 +110,21 @@ PadPacket BuildLocalPad() {
 
     pad.Buttons = PadWord;
     pad.AnalogueBits = PadExtra;
-    // A joystick read as an analogue pad says so, so that the peer and the replay see the type
-    // the car is driven by.
-    SetPadType(pad, analogue ? PAD_TYPE_ANALOGUE : PAD_TYPE_DIGITAL);
+    // A joystick read as an analogue pad says so in a race, so that the peer and the replay see
+    // the type the car is driven by. In the menus the packet stays digital: an analogue pad
+    // carries only some of the buttons, and every button must reach both machines' menus.
+    SetPadType(pad, analogue && !menus ? PAD_TYPE_ANALOGUE : PAD_TYPE_DIGITAL);
     LocalPads[0].Store(pad);
+    return pad;
+}
+
+// The packet as it enters the queue. An analogue pad's has only the buttons its packed form
+// carries (the others read released), so that this machine, the peer and a replay of the race
+// all see the same packet.
+PadPacket QueuedPad(const PadPacket& local) {
+    PadPacket pad = local;
+    if (PadType(pad) == PAD_TYPE_ANALOGUE)
+        pad.Buttons = static_cast<uint16_t>(pad.Buttons | ~ANALOGUE_PAD_BUTTONS);
     return pad;
 }
 
@@ -143,6 +154,7 @@ int32_t LinkedSlot(int32_t& resend) {
     const uint16_t me = MachineNumber.load() & 1;
     if (state == SLOT_FREE || state == CompleteMask.load()) {
         InputQueue.Slots[write][me] = OutgoingPad;
+        LinkSlotSequence[write] = LinkSlotsProduced.fetch_add(1);
         InputQueue.SlotState[write].fetch_or(static_cast<uint16_t>(1u << me),
                                              std::memory_order_release);
         InputQueue.WriteIndex = Next(write);
@@ -226,7 +238,7 @@ void VBLTick() {
         } else if (ReplayMode.load() == REPLAY_PLAYBACK) {
             PlayReplaySlots();
         } else {
-            OutgoingPad = pad;
+            OutgoingPad = QueuedPad(pad);
             if (LinkExchangeRunning()) {
                 send = LinkedSlot(resend);
             } else {

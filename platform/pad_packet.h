@@ -66,6 +66,29 @@ inline void SetPadType(PadPacket& pad, uint8_t type) {
     pad.Type = static_cast<uint8_t>((pad.Type & 0x0F) | ((type & 0x0F) << 4));
 }
 
+// The buttons an analogue pad has: START, the four directions, R1, FACE UP, FACE RIGHT, L2 and R2
+// (what its packed form carries). In an analogue-type packet the others read as released.
+constexpr uint16_t ANALOGUE_PAD_BUTTONS = PAD_START | PAD_UP | PAD_RIGHT | PAD_DOWN | PAD_LEFT |
+                                          PAD_R1 | PAD_FACE_UP | PAD_FACE_RIGHT | PAD_L2 | PAD_R2;
+
+// An analogue pad's four analogue bytes, as the link and the replay carry them: steering,
+// accelerate and brake (the packet's Analogue values, held to 0 to 255) and a fourth that is 0.
+inline void AnalogueBytes(const PadPacket& pad, uint8_t bytes[4]) {
+    for (int i = 0; i < 3; ++i) {
+        const int32_t v = pad.Analogue[i];
+        bytes[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    bytes[3] = 0;
+}
+
+// Puts four analogue bytes into a packet: its Analogue values and the analogue byte fields.
+inline void SetAnalogueBytes(PadPacket& pad, const uint8_t bytes[4]) {
+    pad.AnalogueBits = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    pad.AnalogueMore[0] = bytes[2];
+    pad.AnalogueMore[1] = bytes[3];
+    for (int i = 0; i < 3; ++i) pad.Analogue[i] = bytes[i];
+}
+
 // Copies one packet over another (all 23 bytes).
 void CopyPadPacket(const PadPacket* source, PadPacket* destination);
 

@@ -24,8 +24,10 @@ std::atomic<uint16_t> ReplayRecorded{0};
 std::atomic<int16_t> ReplaySpeed{1};
 
 PadPacket LastPads[2] = {};
+uint8_t LastPacked[2][5] = {};
 uint16_t RunCount[2] = {};
 uint32_t PendingCode[2] = {};
+uint8_t PendingValues[2][4] = {};
 uint32_t EventTime[2] = {};
 ReplayEventQueue EventQueue[2] = {};
 
@@ -83,20 +85,30 @@ PadPacket IdleReplayPad() {
 
 void ClearPlayerState(int player) {
     LastPads[player] = IdleReplayPad();
+    std::memset(LastPacked[player], 0, sizeof LastPacked[player]);
+    std::memset(PendingValues[player], 0, sizeof PendingValues[player]);
     PendingCode[player] = 0;
     RunCount[player] = 0;
     EventQueue[player].Read = EventQueue[player].Write = 0;
     EventTime[player] = 0;
 }
 
-// Writes one event byte; false (and the recording off) when the buffer is full.
-bool WriteEventByte(const ReplayEvent& event) {
-    if (!RoomForByte()) {
+// True when n more bytes fit in the buffer at ReplayPos.
+bool RoomFor(uint32_t n) {
+    if (!RoomForByte()) return false;
+    return Address(ReplayStart) + ReplaySize - Address(ReplayPos) >= n;
+}
+
+// Writes one event, its byte and its value bytes; false (and the recording off) when the buffer
+// cannot take it whole.
+bool WriteEvent(const ReplayEvent& event) {
+    if (!RoomFor(1u + event.ValueCount)) {
         DebugPrint("Replay buffer is full!");
         ReplayMode = REPLAY_OFF;
         return false;
     }
     *ReplayPos++ = static_cast<uint8_t>((event.Code << 4) | (event.Count & 0x0F));
+    for (uint8_t i = 0; i < event.ValueCount; ++i) *ReplayPos++ = event.Values[i];
     ReplayEnd = ReplayPos;
     return true;
 }
@@ -117,19 +129,22 @@ void MergeEvents(bool drain) {
         if (chosen < 0) return;
         ReplayEventQueue& queue = EventQueue[chosen];
         const ReplayEvent event = queue.Entries[queue.Read];
-        if (!WriteEventByte(event)) return;
+        if (!WriteEvent(event)) return;
         if (event.Timed) EventTime[chosen] += event.Count;
         queue.Read = static_cast<uint16_t>((queue.Read + 1) % REPLAY_EVENT_QUEUE);
     }
 }
 
-void QueueEvent(int player, uint8_t code, uint8_t count, bool timed) {
+void QueueEvent(int player, uint8_t code, uint8_t count, bool timed,
+                const uint8_t* values = nullptr, uint8_t valueCount = 0) {
     ReplayEventQueue& queue = EventQueue[player];
     const uint16_t after = static_cast<uint16_t>((queue.Write + 1) % REPLAY_EVENT_QUEUE);
     if (after == queue.Read) {
         DebugPrint("Replay event queue full");
     } else {
-        queue.Entries[queue.Write] = {code, count, timed};
+        ReplayEvent event{code, count, timed, valueCount, {}};
+        for (uint8_t i = 0; i < valueCount; ++i) event.Values[i] = values[i];
+        queue.Entries[queue.Write] = event;
         queue.Write = after;
     }
     if (timed) RunCount[player] = 0;
@@ -144,21 +159,51 @@ void FinishRecording() {
         ReplayEventQueue& queue = EventQueue[p];
         const uint16_t after = static_cast<uint16_t>((queue.Write + 1) % REPLAY_EVENT_QUEUE);
         if (after == queue.Read) continue;
-        queue.Entries[queue.Write] = {REPLAY_CODE_RUN, static_cast<uint8_t>(RunCount[p]), true};
+        queue.Entries[queue.Write] = {
+            REPLAY_CODE_RUN, static_cast<uint8_t>(RunCount[p]), true, 0, {}};
         queue.Write = after;
         RunCount[p] = 0;
     }
     MergeEvents(true);
 }
 
+// The packed form a player's packets start from when its type becomes analogue: its buttons,
+// the analogue bytes 0. Recording and playback make it alike from the same buttons.
+void StartPacked(int player) {
+    PadPacket start = LastPads[player];
+    SetPadType(start, PAD_TYPE_ANALOGUE);
+    for (int i = 0; i < 3; ++i) start.Analogue[i] = 0;
+    uint32_t type = 0;
+    PackPadPacket(start, LastPacked[player], type);
+}
+
+// An analogue packet's changes against the player's packed form, as events.
+void RecordAnalogue(const PadPacket& pad, int player) {
+    uint8_t packed[5] = {};
+    uint32_t type = 0;
+    PackPadPacket(pad, packed, type);
+    uint8_t* last = LastPacked[player];
+    const uint8_t toggled = static_cast<uint8_t>(packed[0] ^ last[0]);
+    for (uint8_t bit = 0; bit < 8; ++bit)
+        if (toggled & (1u << bit))
+            QueueEvent(player, static_cast<uint8_t>(1 + bit),
+                       static_cast<uint8_t>(RunCount[player]), true);
+    int changed = 0;
+    for (int i = 1; i < 5; ++i) changed += packed[i] != last[i];
+    if (changed >= 3) {
+        QueueEvent(player, REPLAY_ANALOGUE_ALL_BYTES, static_cast<uint8_t>(RunCount[player]), true,
+                   packed + 1, 4);
+    } else {
+        for (uint8_t i = 0; i < 4; ++i)
+            if (packed[1 + i] != last[1 + i])
+                QueueEvent(player, static_cast<uint8_t>(REPLAY_ANALOGUE_FIRST_BYTE + i),
+                           static_cast<uint8_t>(RunCount[player]), true, packed + 1 + i, 1);
+    }
+    std::memcpy(last, packed, sizeof packed);
+}
+
 void RecordLocked(const PadPacket& packet, int player) {
     if (ReplayMode.load() != REPLAY_RECORD) return;
-    if (PadType(packet) == PAD_TYPE_ANALOGUE) {
-        // Its analogue values have no codes: such a recording could not be played back.
-        ReplayRecorded = 0;
-        ReplayMode = REPLAY_OFF;
-        return;
-    }
     PadPacket pad = packet;
     pad.Buttons = static_cast<uint16_t>(pad.Buttons | PAD_START);
     PadPacket& last = LastPads[player];
@@ -168,8 +213,13 @@ void RecordLocked(const PadPacket& packet, int player) {
             QueueEvent(player, REPLAY_CODE_RUN, static_cast<uint8_t>(RunCount[player]), true);
         SetPadType(last, type);
         QueueEvent(player, REPLAY_CODE_TYPE, type, false);
+        if (type == PAD_TYPE_ANALOGUE) StartPacked(player);
     }
-    if (type == PAD_TYPE_DIGITAL || type == PAD_TYPE_NONE) {
+    if (type == PAD_TYPE_ANALOGUE) {
+        RecordAnalogue(pad, player);
+        // Kept as playback rebuilds it, so that a later switch back starts alike on both sides.
+        UnpackPadPacket(LastPacked[player], PAD_TYPE_ANALOGUE, pad);
+    } else if (type == PAD_TYPE_DIGITAL || type == PAD_TYPE_NONE) {
         const uint16_t changed = static_cast<uint16_t>(pad.Buttons ^ last.Buttons);
         for (uint32_t bit = 1; bit <= 0x8000; bit <<= 1) {
             if ((changed & bit) == 0) continue;
@@ -182,10 +232,35 @@ void RecordLocked(const PadPacket& packet, int player) {
         QueueEvent(player, REPLAY_CODE_RUN, REPLAY_MAX_RUN, true);
 }
 
+// The number of value bytes that follow an event of this code for this player now.
+uint8_t ValueBytes(int player, uint32_t code) {
+    if (PadType(LastPads[player]) != PAD_TYPE_ANALOGUE) return 0;
+    if (code == REPLAY_ANALOGUE_ALL_BYTES) return 4;
+    return code >= REPLAY_ANALOGUE_FIRST_BYTE && code < REPLAY_ANALOGUE_ALL_BYTES ? 1 : 0;
+}
+
+void ApplyAnalogueCode(int player, uint32_t code) {
+    uint8_t* packed = LastPacked[player];
+    if (code >= 1 && code <= 8) {
+        packed[0] = static_cast<uint8_t>(packed[0] ^ (1u << (code - 1)));
+    } else if (code == REPLAY_ANALOGUE_ALL_BYTES) {
+        std::memcpy(packed + 1, PendingValues[player], 4);
+    } else if (code >= REPLAY_ANALOGUE_FIRST_BYTE && code < REPLAY_ANALOGUE_ALL_BYTES) {
+        packed[1 + code - REPLAY_ANALOGUE_FIRST_BYTE] = PendingValues[player][0];
+    } else {
+        return;
+    }
+    UnpackPadPacket(packed, PAD_TYPE_ANALOGUE, LastPads[player]);
+}
+
 void ApplyCode(int player, uint32_t code) {
     if (code == REPLAY_CODE_RUN) return;
     PadPacket& last = LastPads[player];
     const uint8_t type = PadType(last);
+    if (type == PAD_TYPE_ANALOGUE) {
+        ApplyAnalogueCode(player, code);
+        return;
+    }
     if (type != PAD_TYPE_DIGITAL && type != PAD_TYPE_NONE) {
         DebugPrint("Unknown packed controller");
         return;
@@ -199,6 +274,11 @@ bool ReadEvent(int player) {
     const uint8_t byte = *ReplayPos++;
     PendingCode[player] = byte >> 4;
     RunCount[player] = byte & 0x0F;
+    const uint8_t values = ValueBytes(player, PendingCode[player]);
+    for (uint8_t i = 0; i < values; ++i) {
+        if (!StreamHasByte()) return false;
+        PendingValues[player][i] = *ReplayPos++;
+    }
     return true;
 }
 
@@ -278,6 +358,10 @@ bool PlayReplayPads(int player) {
             ResetInputQueueLocked();
         } else {
             SetPadType(LastPads[player], static_cast<uint8_t>(RunCount[player]));
+            if (RunCount[player] == PAD_TYPE_ANALOGUE) {
+                StartPacked(player);
+                UnpackPadPacket(LastPacked[player], PAD_TYPE_ANALOGUE, LastPads[player]);
+            }
         }
         if (!ReadEvent(player)) {
             EndPlayback();

@@ -9,8 +9,29 @@
 
 enum : uint16_t { REPLAY_RECORD = 0, REPLAY_PLAYBACK = 1, REPLAY_OFF = 2, REPLAY_KEEP = 3 };
 
-// Event codes of a digital (or controller-less) packet; 1 to 14 toggle a button.
+// The stream: one byte per event, high nibble the code, low nibble the count: let count more
+// steps pass with the player's packet unchanged, then apply the code. The two players' events
+// are merged in the order they take effect. Codes of every type: 0 nothing (a run of count
+// steps); 15 with count 0 to 14: the controller type becomes count at once (no step passes);
+// 15 with count 15: the reset marker.
+//
+// Codes 1 to 14 of a digital or controller-less packet toggle SELECT, START, UP, RIGHT, DOWN,
+// LEFT, L2, R2, L1, R1, FACE UP, FACE RIGHT, FACE DOWN, FACE LEFT.
+//
+// An analogue packet is recorded in its packed form, five bytes as the link carries it: byte 0
+// the eight buttons START, UP, RIGHT, DOWN, LEFT, R1, FACE UP, FACE RIGHT (bits 0 to 7, a clear
+// bit pressed), bytes 1 to 4 its analogue bytes: steering, accelerate, brake, and a fourth whose
+// bit 0 is R2 and bit 1 L2 (clear when pressed). Its codes:
+//   1 to 8    toggle bit 0 to 7 of byte 0
+//   9 to 12   set analogue byte 0 to 3: the event byte is followed by one value byte
+//   13        set all four analogue bytes: followed by four value bytes, in order
+// (13 is written when three or more of them change in one step.) When a player's type becomes
+// analogue, its packed form starts from its buttons with the analogue bytes 0.
 enum : uint8_t { REPLAY_CODE_RUN = 0, REPLAY_CODE_TYPE = 15 };
+enum : uint8_t {
+    REPLAY_ANALOGUE_FIRST_BYTE = 9,  // 9 + i sets analogue byte i
+    REPLAY_ANALOGUE_ALL_BYTES = 13,  // all four at once
+};
 constexpr uint8_t REPLAY_RESET_MARKER = 15;  // count of a type event: the reset marker
 constexpr uint8_t REPLAY_MAX_RUN = 15;
 constexpr int REPLAY_EVENT_QUEUE = 256;
@@ -30,16 +51,20 @@ extern std::atomic<uint16_t> ReplayRecorded;  // 1 once a recording started, 0 w
 extern std::atomic<int16_t> ReplaySpeed;      // slots the tick plays per tick
 
 // Per player.
-extern PadPacket LastPads[2];  // as last recorded, or as rebuilt in playback
+extern PadPacket LastPads[2];     // as last recorded, or as rebuilt in playback
+extern uint8_t LastPacked[2][5];  // an analogue packet's packed form, as last recorded or rebuilt
 extern uint16_t RunCount[2];
 extern uint32_t PendingCode[2];
+extern uint8_t PendingValues[2][4];  // playback: the value bytes of the pending code
 extern uint32_t EventTime[2];
 
 // An event waiting to be merged into the stream.
 struct ReplayEvent {
     uint8_t Code;
     uint8_t Count;
-    bool Timed;  // its count is a run of steps
+    bool Timed;          // its count is a run of steps
+    uint8_t ValueCount;  // value bytes written after the event byte
+    uint8_t Values[4];
 };
 struct ReplayEventQueue {
     ReplayEvent Entries[REPLAY_EVENT_QUEUE];

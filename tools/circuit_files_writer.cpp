@@ -100,8 +100,10 @@ std::vector<uint8_t> BuildWorldFile(uint8_t columns, uint8_t rows,
                                     const std::vector<UVEntry>& uvEntries,
                                     const std::vector<std::string>& textureNames,
                                     const TrackDataBuilder& track) {
-    std::vector<uint8_t> out = {0, 0, columns, rows};
-    out.resize(out.size() + 4u * columns * rows, 0);  // every scenery cell empty
+    // The grid header, every scenery cell empty.
+    std::vector<uint8_t> out(4 + 4u * columns * rows, 0);
+    out[2] = columns;
+    out[3] = rows;
     const char* uvTag = "UV_TABLE";
     out.insert(out.end(), uvTag, uvTag + 8);
     for (const UVEntry& e : uvEntries) {

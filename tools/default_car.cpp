@@ -1,6 +1,7 @@
 // The default car body and its livery: lofted sections for the tub, the engine cover and the side
 // pods, boxes for the wings, the floor and the gearbox, all mapped onto one 256 x 128 livery.
 #include "tools/default_car.h"
+#include "tools/team_cars.h"
 
 #include <algorithm>
 #include <array>
@@ -449,8 +450,12 @@ std::vector<ResourceEntry> DefaultCarTextureEntries() {
 
 bool WriteDefaultCarModels(const std::string& dataRoot, std::string* error) {
     const std::string directory = dataRoot + "/INGAME";
-    return WriteSet(directory, "CARMODS", DefaultCarModelEntries(), error) &&
-           WriteSet(directory, "CARS", DefaultCarTextureEntries(), error);
+    std::vector<ResourceEntry> models = DefaultCarModelEntries();
+    std::vector<ResourceEntry> textures = DefaultCarTextureEntries();
+    for (ResourceEntry& entry : TeamCarModelEntries()) models.push_back(std::move(entry));
+    for (ResourceEntry& entry : TeamCarTextureEntries()) textures.push_back(std::move(entry));
+    return WriteSet(directory, "CARMODS", models, error) &&
+           WriteSet(directory, "CARS", textures, error);
 }
 
 }  // namespace tools

@@ -274,7 +274,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"pictures", 1, WriteDefaultPictures, FontFaces},
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
-        {"cars", 1, WriteDefaultCarModels, nullptr},
+        {"cars", 2, WriteDefaultCarModels, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"circuits", 1, WriteCircuits, nullptr},

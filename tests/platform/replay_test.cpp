@@ -116,6 +116,11 @@ protected:
                     << "step " << i << " player " << p + 1;
                 ASSERT_EQ(PadType(played[i][p]), PadType(recorded[i][p]))
                     << "step " << i << " player " << p + 1;
+                if (PadType(recorded[i][p]) != PAD_TYPE_ANALOGUE) continue;
+                for (int a = 0; a < 3; ++a)
+                    ASSERT_EQ(int32_t{played[i][p].Analogue[a]},
+                              int32_t{recorded[i][p].Analogue[a]})
+                        << "step " << i << " player " << p + 1 << " value " << a;
             }
         }
     }
@@ -142,6 +147,45 @@ protected:
         }
         return steps;
     }
+
+    // Random input that switches between a digital pad and an analogue one now and then; the
+    // analogue values move in jumps and are held between them.
+    static std::vector<Step> RandomAnalogueSteps(unsigned seed, size_t count, bool secondPlayer) {
+        std::mt19937 random(seed);
+        std::vector<Step> steps;
+        bool analogue[2] = {true, false};
+        uint16_t held[2] = {0, 0};
+        int32_t values[2][3] = {{128, 0, 0}, {128, 0, 0}};
+        for (size_t i = 0; i < count; ++i) {
+            Step step{IdlePadPacket(), IdlePadPacket()};
+            for (int p = 0; p < (secondPlayer ? 2 : 1); ++p) {
+                if (random() % 50 == 0) analogue[p] = !analogue[p];
+                if (random() % 4 == 0) held[p] ^= static_cast<uint16_t>(1u << (random() % 16));
+                for (int32_t& v : values[p])
+                    if (random() % 5 == 0) v = static_cast<int32_t>(random() % 256);
+                if (analogue[p]) {
+                    step[p] = AnaloguePad(held[p], values[p][0], values[p][1], values[p][2]);
+                } else {
+                    step[p] = Pressed(held[p] & static_cast<uint16_t>(~0x0006));
+                }
+            }
+            steps.push_back(step);
+        }
+        return steps;
+    }
+
+    // An analogue pad with these of its buttons pressed and these values.
+    static PadPacket AnaloguePad(uint16_t pressed, int32_t steer, int32_t accelerate,
+                                 int32_t brake) {
+        PadPacket pad = Pressed(pressed & ANALOGUE_PAD_BUTTONS);
+        SetPadType(pad, PAD_TYPE_ANALOGUE);
+        pad.Analogue[ANALOGUE_STEER] = steer;
+        pad.Analogue[ANALOGUE_ACCELERATE] = accelerate;
+        pad.Analogue[ANALOGUE_BRAKE] = brake;
+        return pad;
+    }
+
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(ReplayStart, ReplayEnd); }
 
     std::vector<uint8_t> buffer;
     std::vector<Step> recorded;
@@ -254,14 +298,66 @@ TEST_F(ReplayTest, ARecordingGoesOnAcrossAQueueReset) {
     ExpectSameSteps(PlayBack(1), 1);
 }
 
-TEST_F(ReplayTest, AnAnaloguePacketEndsTheRecording) {
-    PadPacket analogue = IdlePadPacket();
-    SetPadType(analogue, PAD_TYPE_ANALOGUE);
-    SetReplayMode(REPLAY_RECORD, 1);
+TEST_F(ReplayTest, TheAnalogueStream) {
+    // Steering 128 from step 0; in step 2 steering, accelerate and R2 change at once; UP in
+    // step 3; held to step 4.
+    const std::vector<Step> steps = {
+        {AnaloguePad(0, 128, 0, 0), IdlePadPacket()},
+        {AnaloguePad(0, 128, 0, 0), IdlePadPacket()},
+        {AnaloguePad(PAD_R2, 200, 255, 0), IdlePadPacket()},
+        {AnaloguePad(PAD_R2 | PAD_UP, 200, 255, 0), IdlePadPacket()},
+        {AnaloguePad(PAD_R2 | PAD_UP, 200, 255, 0), IdlePadPacket()},
+    };
+    Record(steps, 1);
     EXPECT_EQ(ReplayRecorded.load(), 1);
-    RecordReplayPad(&analogue, 0);
+    const std::vector<uint8_t> written = {
+        0xF2,                     // the type becomes analogue
+        0x90, 128,                // steering 128, at once
+        0xD2, 200, 255, 0, 0x02,  // two steps on: all four bytes (R2 pressed in the fourth)
+        0x21,                     // one more: UP
+        0x02,                     // and the last two steps
+    };
+    EXPECT_EQ(Bytes(), written);
+    ExpectSameSteps(PlayBack(1), 1);
+}
+
+TEST_F(ReplayTest, RandomAnalogueInputPlaysBackExactly) {
+    struct Case {
+        unsigned seed;
+        size_t steps;
+        uint16_t players;
+    };
+    const Case cases[] = {{11, 800, 1}, {12, 800, 2}, {13, 3000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        SetUp();
+        PauseDisabled = 1;
+        Record(RandomAnalogueSteps(c.seed, c.steps, c.players == 2), c.players);
+        ASSERT_EQ(ReplayRecorded.load(), 1);
+        ExpectSameSteps(PlayBack(c.players), c.players);
+        EXPECT_EQ(ReplayEnded.load(), 1);
+        EXPECT_FALSE(testing_support::HasLine(messages, "Unknown packed controller"));
+    }
+}
+
+TEST_F(ReplayTest, AnAnalogueEventIsWrittenWholeOrNotAtAll) {
+    InitReplayBuffer(buffer.data(), 4);
+    RecordSteps(
+        {{AnaloguePad(0, 128, 0, 0), IdlePadPacket()}, {AnaloguePad(0, 1, 2, 3), IdlePadPacket()}},
+        1);
     EXPECT_EQ(ReplayMode.load(), REPLAY_OFF);
-    EXPECT_EQ(ReplayRecorded.load(), 0);
+    EXPECT_TRUE(testing_support::HasLine(messages, "Replay buffer is full!"));
+    EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xF2, 0x90, 128}));  // the next needs five bytes
+}
+
+TEST_F(ReplayTest, AStreamOfAnotherControllerTypeIsNotDecoded) {
+    // Type 5, then a code: nothing to decode it by.
+    buffer[0] = 0xF5;
+    buffer[1] = 0x32;
+    ReplayEnd = buffer.data() + 2;
+    const std::vector<Step> played = PlayBack(1);
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_TRUE(testing_support::HasLine(messages, "Unknown packed controller"));
 }
 
 TEST_F(ReplayTest, AFullBufferStopsTheRecordingAtTheLastWholeEvent) {

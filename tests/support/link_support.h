@@ -10,6 +10,18 @@
 
 namespace testing_support {
 
+// The link's words as at a fresh start: no link, no session object, no players, no failure,
+// the default time limits, the poll countdown full, the mailbox empty, no car-state exchange.
+void ResetLinkWords();
+
+// This machine as the set-up leaves a server, by hand: the service is its session object, it has
+// created the session and its player "Server" (OurPlayerId); the player's id is returned.
+host::PlayerId HostByHand(std::shared_ptr<host::LinkService> service);
+
+// The words the link start leaves, by hand: the other machine's player, this machine's number,
+// linked and running, messages waiting dropped, the queue empty.
+void LinkedByHand(uint16_t machine, host::PlayerId other);
+
 // A UDP port that nothing on this machine uses at the moment (the system's choice), so that
 // tests running at once never meet on one port.
 uint16_t FreeUdpPort();
@@ -28,5 +40,31 @@ Received ReceiveOne(host::LinkService& service, uint32_t bufferSize = host::LINK
 
 // Every message waiting now.
 std::vector<Received> ReceiveAll(host::LinkService& service);
+
+// The other machine of a link test, played by the test through one side of a pair (or any
+// service): it hosts or joins, has one player, and sends and takes raw messages.
+class PeerMachine {
+public:
+    explicit PeerMachine(std::shared_ptr<host::LinkService> service)
+        : service_(std::move(service)) {}
+    // Creates the session with its player "Server".
+    void Host();
+    // Finds and joins the session, with its player "Client".
+    void Join();
+    host::PlayerId id() const { return id_; }
+    host::LinkService& service() { return *service_; }
+    // A message from its player to the other machine's (the one player it knows there).
+    uint32_t Send(const void* data, uint32_t size);
+    // Every message waiting, system messages included.
+    std::vector<Received> Take() { return ReceiveAll(*service_); }
+    host::PlayerId other() const { return other_; }
+    // Looks up the other machine's player (after it was created).
+    void FindOther();
+
+private:
+    std::shared_ptr<host::LinkService> service_;
+    host::PlayerId id_ = 0;
+    host::PlayerId other_ = 0;
+};
 
 }  // namespace testing_support

@@ -1,0 +1,181 @@
+// The car models: the geometry file's conversion and the loading of a team's models.
+#include "engine3d/car_models.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/memory_pool.h"
+#include "platform/resource_set.h"
+#include "platform/textures.h"
+#include "tests/support/data_root_pool.h"
+#include "tools/default_car.h"
+#include "tools/resource_set_writer.h"
+#include "tools/team_cars.h"
+#include "tools/wmf_writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct FilePoint {
+    int16_t lateral, up, forward;
+};
+
+// A car geometry file: the unread u16, then ten points.
+Bytes CarDataFile(const FilePoint (&points)[10]) {
+    Bytes b(CAR_DATA_FILE_BYTES, 0);
+    for (int k = 0; k < 10; ++k) {
+        const int16_t v[3] = {points[k].lateral, points[k].up, points[k].forward};
+        for (int c = 0; c < 3; ++c) {
+            b[2 + 6 * k + 2 * c] = static_cast<uint8_t>(v[c] & 0xFF);
+            b[3 + 6 * k + 2 * c] = static_cast<uint8_t>((v[c] >> 8) & 0xFF);
+        }
+    }
+    return b;
+}
+
+const FilePoint TYPICAL[10] = {
+    {-130, -30, 156}, {130, -30, 156}, {-130, -30, -190}, {130, -30, -190},  // wheels
+    {-40, 0, 150},    {0, 0, 0},       {-50, 0, -180},    {0, 0, 0},         // arm ends
+    {0, 75, 20},      {1, 2, 3},                                             // helmet, spare
+};
+
+TEST(CarModels, ConvertCarDataBuildsTheArms) {
+    CarModelData block{};
+    const Bytes file = CarDataFile(TYPICAL);
+    ASSERT_TRUE(ConvertCarData(file.data(), static_cast<uint32_t>(file.size()), block));
+    EXPECT_EQ(block.ArmPairCount, 20u);
+    EXPECT_EQ(block.WheelPos[3].x, 130);
+    EXPECT_EQ(block.HelmetPos.Up, 75);  // negated only by LoadCarModel
+    EXPECT_EQ(block.SparePoint.Forward, 3);
+    struct Case {
+        int point;
+        CarPoint expected;
+    };
+    const Case cases[] = {
+        {0, {-109, -35, 160, 0}},    // front outer: -130 moved 21 inward
+        {1, {-40, -35, 173, 0}},     // inner: C's lateral, F's up, C's forward + 23
+        {9, {-40, -48, 150, 0}},     // pair 4's inner end
+        {10, {-107, -31, -170, 0}},  // rear outer: -130 moved 23 inward
+        {11, {-50, -31, -145, 0}},  {13, {-50, -42, -205, 0}},
+        {20, {109, -35, 160, 0}},   // pair 10 mirrors pair 0
+        {19, {-50, -46, -180, 0}},  // pair 9's inner end: R's up - 16
+        {39, {50, -46, -180, 0}},   // pair 19 mirrors it
+    };
+    for (const Case& test : cases) {
+        const CarPoint& p = block.ArmPoints[test.point];
+        EXPECT_EQ(p.Lateral, test.expected.Lateral) << test.point;
+        EXPECT_EQ(p.Up, test.expected.Up) << test.point;
+        EXPECT_EQ(p.Forward, test.expected.Forward) << test.point;
+    }
+}
+
+TEST(CarModels, ALateralOfZeroCountsAsPositive) {
+    FilePoint points[10];
+    std::copy(std::begin(TYPICAL), std::end(TYPICAL), points);
+    points[0].lateral = 0;
+    points[2].lateral = 0;
+    CarModelData block{};
+    const Bytes file = CarDataFile(points);
+    ASSERT_TRUE(ConvertCarData(file.data(), static_cast<uint32_t>(file.size()), block));
+    EXPECT_EQ(block.ArmPoints[0].Lateral, -21);
+    EXPECT_EQ(block.ArmPoints[10].Lateral, -23);
+    EXPECT_EQ(block.ArmPoints[20].Lateral, 21);
+}
+
+TEST(CarModels, AShortGeometryFileIsRefused) {
+    CarModelData block{};
+    block.ArmPairCount = 7;
+    const Bytes file = CarDataFile(TYPICAL);
+    EXPECT_FALSE(ConvertCarData(file.data(), CAR_DATA_FILE_BYTES - 1, block));
+    EXPECT_EQ(block.ArmPairCount, 7u);
+}
+
+int32_t AnyTexture(const char*) {
+    return 1;
+}
+
+class CarModelLoadTest : public testing_support::DataRootPoolTest {
+protected:
+    void SetUp() override {
+        StartPool(2048);
+        ResetModelTable();
+        ModelLoaderHooks = {nullptr, AllocMemory, AnyTexture};
+        const auto body = tools::BuildWmf(tools::DefaultCarBody());
+        ASSERT_TRUE(body.has_value());
+        ASSERT_TRUE(tools::WriteResourceSet(dir.path(), "CARMODS",
+                                            {{"TEAMA.WMF", *body},
+                                             {"TEAMA.DAT", CarDataFile(TYPICAL)},
+                                             {"TEAMAF.WMF", *body},
+                                             {"NODATA.WMF", *body}}));
+    }
+    void TearDown() override {
+        ModelLoaderHooks = {};
+        ResetModelTable();
+        StopPool();
+    }
+};
+
+TEST_F(CarModelLoadTest, NearModelTakesItsGeometryAndTheOthersShareIt) {
+    CarModelWeather = 1;
+    const int32_t near = LoadCarModel("TEAMA", true);
+    ASSERT_EQ(near, 0) << CarModelError;
+    EXPECT_EQ(WetShading, 1);
+    ASSERT_NE(CarModelTable[near], nullptr);
+    EXPECT_EQ(CarModelTable[near]->HelmetPos.Up, -90) << "75 stored as -75 - 15";
+    EXPECT_EQ(LoadCarModel("TEAMAF", false), 1);
+    EXPECT_EQ(CarModelTable[1], CarModelTable[0]);
+    EXPECT_EQ(ModelTable.Count, 2);
+    CarModelWeather = 0;
+}
+
+TEST_F(CarModelLoadTest, MissingFilesFailWithAMessage) {
+    ASSERT_EQ(LoadCarModel("TEAMA", true), 0);
+    struct Case {
+        const char* name;
+        bool geometry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NOSUCH", false, "cannot load car model NOSUCH.wmf"},
+        {"NODATA", true, "cannot load car geometry NODATA.dat"},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(LoadCarModel(test.name, test.geometry), -1) << test.name;
+        EXPECT_STREQ(CarModelError, test.message);
+    }
+    EXPECT_NE(CarModelTable[0], nullptr) << "the earlier team's entry is left alone";
+    ModelTable.Count = MODEL_TABLE_SIZE;
+    EXPECT_EQ(LoadCarModel("TEAMA", true), -1);
+    EXPECT_STREQ(CarModelError, "model table full at TEAMA.wmf");
+}
+
+TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingTeamModel) {
+    // The set holds none of the teams' models: the first team's near model is missing.
+    EXPECT_FALSE(InitializeModels());
+    EXPECT_STREQ(CarModelError, "cannot load car model CAR00.wmf");
+    EXPECT_EQ(ModelTable.Count, 0);
+}
+
+TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
+    ASSERT_TRUE(
+        tools::WriteResourceSet(dir.path() + "/INGAME", "CARMODS", tools::TeamCarModelEntries()));
+    // Everything of the teams is there; the start lights are not yet.
+    EXPECT_FALSE(InitializeModels());
+    EXPECT_STREQ(CarModelError, "cannot load ingame\\startlt.wmf");
+    EXPECT_EQ(ModelTable.Count, 39);
+    EXPECT_EQ(TeamCarModels[0][0], 0);
+    EXPECT_EQ(TeamCarModels[0][1], 1);
+    EXPECT_EQ(TeamCarModels[4][2], 26) << "the minimal models load in their own order";
+    for (int team = 0; team < CAR_TEAM_COUNT; ++team) {
+        const CarModelData* near = CarModelTable[TeamCarModels[team][0]];
+        ASSERT_NE(near, nullptr) << team;
+        EXPECT_EQ(near->ArmPairCount, 20u);
+        EXPECT_EQ(CarModelTable[TeamCarModels[team][1]], near) << team;
+        EXPECT_EQ(CarModelTable[TeamCarModels[team][2]], CarModelTable[TeamCarModels[11][0]])
+            << team;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The wheel meshes and their spin lighting.
+#include "engine3d/car_wheels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine3d/car_models.h"
+#include "engine3d/pipeline.h"
+#include "tests/support/data_root_pool.h"
+
+namespace {
+
+class CarWheelsTest : public testing_support::DataRootPoolTest {
+protected:
+    void SetUp() override {
+        StartPool(256);
+        ResetModelTable();
+    }
+    void TearDown() override {
+        ResetModelTable();
+        StopPool();
+    }
+    static std::vector<uint32_t> Polygons(const ModelHeader* part) {
+        std::vector<uint32_t> out;
+        for (const uint32_t* p = PartPolygons(part); *p != 0; ++p) out.push_back(*p);
+        return out;
+    }
+    static std::vector<int32_t> Lights(int32_t ring, int32_t points) {
+        std::vector<int32_t> out;
+        for (int32_t k = 0; k < points; ++k)
+            out.push_back(static_cast<int32_t>(VertexBuffer[ring * points + k].Light));
+        return out;
+    }
+};
+
+TEST_F(CarWheelsTest, TheFourMeshes) {
+    ModelTable.Count = 3;
+    WheelMeshBase = 3;
+    ASSERT_TRUE(BuildWheelMeshes());
+    ASSERT_EQ(ModelTable.Count, 7);
+    struct Case {
+        int vertices, polygons;
+    };
+    const Case cases[WHEEL_MESH_COUNT] = {{66, 58}, {36, 30}, {28, 22}, {14, 10}};
+    for (int m = 0; m < WHEEL_MESH_COUNT; ++m) {
+        const ModelHeader* mesh = ModelTable.Models[3 + m];
+        EXPECT_EQ(mesh->VertexCount, cases[m].vertices) << m;
+        EXPECT_EQ(mesh->PolygonCount, cases[m].polygons) << m;
+        EXPECT_EQ(Polygons(mesh).size(), static_cast<size_t>(cases[m].polygons)) << m;
+        EXPECT_EQ(mesh->PolygonsOffset % 4, 0) << m;
+        EXPECT_EQ(mesh->TextureOffset, 0) << m;
+    }
+    // Ring 0 of mesh 0: profile point 2 (-16, -36) at angle 0, enlarged by 31 / 30.
+    const auto* v = reinterpret_cast<const int16_t*>(PartVertices(ModelTable.Models[3]));
+    EXPECT_EQ(v[3 * 2], -16);
+    EXPECT_EQ(v[3 * 2 + 1], -37);
+    EXPECT_EQ(v[3 * 2 + 2], 0);
+    ModelTable.Count = MODEL_TABLE_SIZE - 3;
+    EXPECT_FALSE(BuildWheelMeshes()) << "no room for four more";
+}
+
+TEST_F(CarWheelsTest, SixSegmentCaps) {
+    const int32_t p = 4;
+    const std::vector<uint32_t> list = Polygons(LatheMesh(WheelProfileB, p, 6));
+    ASSERT_EQ(list.size(), 22u);
+    // The 18 tread and side quads, the last band closing onto ring 0.
+    EXPECT_EQ(list[0], PolygonWord(0, 1, p, p + 1));
+    EXPECT_EQ(list[17], PolygonWord(5 * p + 2, 5 * p + 3, 2, 3));
+    // The caps on profile point 0, then on point P - 1.
+    EXPECT_EQ(list[18], PolygonWord(0, p, 5 * p, 4 * p));
+    EXPECT_EQ(list[19], PolygonWord(p, 2 * p, 4 * p, 3 * p));
+    EXPECT_EQ(list[20], PolygonWord(5 * p + 3, 4 * p + 3, 3, p + 3));
+}
+
+TEST_F(CarWheelsTest, TheBandMovesRoundTheTread) {
+    // Spin 0, 10 segments: w runs 51, 102, 153, 204, 255, 204, 153 ... and lies above 194 on
+    // rings 3, 4 and 5.
+    LightWheel6(0, 10);
+    struct Ring {
+        int32_t ring;
+        std::vector<int32_t> lights;
+    };
+    const Ring rings[] = {
+        {0, {0, 16, 96, 80, 16, 0}},    // the fixed highlight at ring 0
+        {3, {0, 16, 26, 10, 16, 0}},    // b 10
+        {4, {32, 16, 77, 61, 16, 32}},  // b 61
+        {5, {80, 16, 26, 10, 16, 80}},  // b 10; the rim's highlight half a turn away
+        {6, {32, 16, 16, 0, 16, 32}},
+    };
+    for (const Ring& r : rings) EXPECT_EQ(Lights(r.ring, 6), r.lights) << "ring " << r.ring;
+    // Spin 4095: w 511 folds to 0 with the step negated, and reflects at 0 to 51 on ring 0.
+    std::vector<int32_t> first;
+    for (int32_t r = 0; r <= 10; ++r) {
+        const auto lights = Lights(r, 6);
+        first.insert(first.end(), lights.begin(), lights.end());
+    }
+    LightWheel6(4095, 10);
+    for (int32_t r = 0; r <= 10; ++r) {
+        const auto lights = Lights(r, 6);
+        EXPECT_TRUE(std::equal(lights.begin(), lights.end(), first.begin() + 6 * r)) << r;
+    }
+}
+
+TEST_F(CarWheelsTest, TheOtherProfiles) {
+    LightWheel4(0, 8);  // step 64: w 64, 128, 192, 256 -> 254 on ring 3: b 32
+    EXPECT_EQ(Lights(0, 4), (std::vector<int32_t>{0, 80, 64, 0}));
+    EXPECT_EQ(Lights(3, 4), (std::vector<int32_t>{16, 48, 32, 16}));
+    LightWheel2(0, 6);  // step 85: w 85, 170, 255 on ring 2: b 51
+    EXPECT_EQ(Lights(2, 2), (std::vector<int32_t>{51, 51}));
+    EXPECT_EQ(Lights(0, 2), (std::vector<int32_t>{0, 0}));
+}
+
+}  // namespace

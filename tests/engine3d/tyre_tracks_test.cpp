@@ -1,0 +1,137 @@
+// Tyre tracks (laying, joining and breaking the strips) and the spray pool.
+#include "engine3d/tyre_tracks.h"
+
+#include <gtest/gtest.h>
+
+#include "host/display.h"
+#include "platform/graphics_device.h"
+
+namespace {
+
+// A camera 1000 units above the ground looking straight down (the identity rotation: camera
+// depth is the world height), and a car whose rotation is the identity too.
+class TyreTracksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::ResetDisplay();
+        InitGraphics();
+        InitGeometry();
+        SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 50.0f);
+        for (int i = 0; i < 3; ++i) camera.M[i][i] = 4096;
+        camera.T = {5000, 5000, -1000};
+        ClearTyreTracks();
+    }
+    void TearDown() override {
+        CloseGraphics();
+        host::ResetDisplay();
+    }
+
+    // Lays the first wheel's record at a ground point, the car's rotation current.
+    void Lay(int32_t x, int32_t z) {
+        FixedMatrix car{};
+        for (int i = 0; i < 3; ++i) car.M[i][i] = 4096;
+        SetMatrix(car);
+        AddTyreTrack({x, z, 0}, {0, 0, 0}, 0);
+    }
+
+    FixedMatrix camera{};
+};
+
+TEST_F(TyreTracksTest, NothingIsDrawnAfterClearing) {
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(DrawTyreTracks(camera), 0);
+    EXPECT_EQ(TrackHead, 3);
+    ClearTyreTracks();
+    EXPECT_EQ(TrackHead, 0);
+    EXPECT_EQ(TrackFrame, 0);
+    for (const TyreTrack& t : TyreTracks) {
+        EXPECT_EQ(t.Stamp, TRACK_EMPTY);
+        EXPECT_EQ(t.Left.x, 0);
+    }
+}
+
+TEST_F(TyreTracksTest, RecordsOneFrameApartJoinAndAGapBreaksTheStrip) {
+    // Each row: whether the wheel lays a record this frame, and the strips drawn.
+    struct Frame {
+        bool lay;
+        int32_t strips;
+    };
+    const Frame frames[] = {
+        {true, 0},   // record 0: nothing before it (and record 0 never starts a strip)
+        {true, 1},   // record 1 joins record 0
+        {true, 2},   // record 2 joins record 1
+        {false, 2},  // no record: the strips laid so far stay
+        {true, 2},   // record 4 after a gap: not joined to record 2
+        {true, 3},   // record 5 joins record 4
+    };
+    int32_t z = 5000;
+    for (const Frame& f : frames) {
+        if (f.lay) Lay(5000, z += 100);
+        EXPECT_EQ(DrawTyreTracks(camera), f.strips) << "frame " << TrackFrame;
+    }
+    // A strip far off along the ground is not drawn.
+    camera.T.x += 8001;
+    EXPECT_EQ(DrawTyreTracks(camera), 0);
+}
+
+TEST_F(TyreTracksTest, HalfWidthAcrossTheDirectionOfTravel) {
+    Lay(1000, 2000);  // the empty record before takes the same centre: zero width
+    EXPECT_EQ(TyreTracks[0].Left.x, 1000);
+    EXPECT_EQ(TyreTracks[0].Right.x, 1000);
+    AdvanceTrackHead();
+    Lay(1000, 2100);  // 100 along the ground z: 20 either side in x
+    EXPECT_EQ(TyreTracks[1].Left.x, 980);
+    EXPECT_EQ(TyreTracks[1].Right.x, 1020);
+    EXPECT_EQ(TyreTracks[1].Left.y, 2100);
+    AdvanceTrackHead();
+    Lay(1000, 2100);  // the same point again: L = 0, zero half-width
+    EXPECT_EQ(TyreTracks[2].Left.x, 1000);
+    EXPECT_EQ(TyreTracks[2].Right.x, 1000);
+    AdvanceTrackHead();
+    Lay(1060, 2180);  // 60 across, 80 along: L 100
+    EXPECT_EQ(TyreTracks[3].Left.x, 1060 - 16);
+    EXPECT_EQ(TyreTracks[3].Left.y, 2180 + 12);
+    // The second wheel's slot lies 32 records round the ring.
+    AddTyreTrack({7000, 7000, 0}, {0, 0, 0}, TRACK_SECOND_WHEEL);
+    EXPECT_EQ(TyreTracks[3 + TRACK_SECOND_WHEEL].Left.x, 7000);
+}
+
+TEST(Spray, ParticlesRiseFallAndAge) {
+    ClearSpray();
+    SpraySeed = 1;
+    Spray[0].Life = 5;  // a live slot is not reused
+    SpawnSpray({1000, 2000, 0}, 10, 0, 4);
+    int live = 0;
+    for (const SprayParticle& p : Spray) live += p.Life > 0;
+    EXPECT_EQ(live, 5);
+    const SprayParticle first = Spray[1];
+    ASSERT_GT(first.Life, 0);
+    EXPECT_LT(first.Velocity.z, 0) << "thrown upwards";
+    UpdateSpray();
+    EXPECT_EQ(Spray[1].Velocity.z, first.Velocity.z + 128);
+    EXPECT_EQ(Spray[1].Position.z, first.Position.z + ((first.Velocity.z + 128) >> 6));
+    EXPECT_EQ(Spray[1].Previous.x, first.Position.x);
+    EXPECT_EQ(Spray[1].Life, first.Life - 1);
+    for (int step = 0; step < 32; ++step) UpdateSpray();
+    for (const SprayParticle& p : Spray) EXPECT_EQ(p.Life, 0);
+    ClearSpray();
+}
+
+TEST(Spray, RandomValuesSpanAboutHalfEitherSide) {
+    SpraySeed = 12345;
+    int32_t lowest = 0, highest = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int32_t v = SprayRandom(1000);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_GE(lowest, -500);
+    EXPECT_LT(highest, 500);
+    EXPECT_LT(lowest, -400);
+    EXPECT_GT(highest, 400);
+    SpraySeed = 12345;
+    const int32_t again = SprayRandom(1000);
+    SpraySeed = 12345;
+    EXPECT_EQ(SprayRandom(1000), again);
+}
+
+}  // namespace
