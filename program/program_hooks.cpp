@@ -3,7 +3,7 @@
 
 #include "engine3d/engine_services.h"
 #include "engine3d/geometry.h"
-#include "frontend/front_end.h"
+#include "frontend/engine/front_end.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
 #include "sound/cd_audio.h"

@@ -16,6 +16,7 @@
 #include "tools/default_car.h"
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
+#include "tools/default_menus.h"
 #include "tools/default_pictures.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
@@ -276,6 +277,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
         {"cars", 2, WriteDefaultCarModels, nullptr},
+        // The menu scripts of the six language codes.
+        {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"circuits", 1, WriteCircuits, nullptr},
     };
     return products;

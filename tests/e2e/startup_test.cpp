@@ -95,12 +95,15 @@ protected:
     testing_support::TempDir work_;
 };
 
-TEST_F(StartupTest, EscapeInTheMenusQuitsAndLeavesTenEmptySaveSlots) {
-    // Escape is pressed every second: the title picture's wait swallows the first presses, and on a
-    // loaded machine the start-up can take several seconds of the clock before the menus read keys.
+TEST_F(StartupTest, QuittingFromTheMenusLeavesTenEmptySaveSlots) {
+    // Escape and then Y every second: the title picture's wait swallows the first presses, and on
+    // a loaded machine the start-up can take several seconds of the clock before the menus read
+    // keys. On the home screen Escape asks whether to quit, and Y answers.
     std::string script;
-    for (int ms = 300; ms < 28000; ms += 1000)
+    for (int ms = 300; ms < 28000; ms += 1000) {
         script += std::to_string(ms) + " down Escape\n" + std::to_string(ms + 100) + " up Escape\n";
+        script += std::to_string(ms + 500) + " down Y\n" + std::to_string(ms + 600) + " up Y\n";
+    }
     WriteScript(script + "30000 close\n");
     const RunResult run = RunGame({"--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;

@@ -1,0 +1,277 @@
+// The menus run by the whole program on the headless host and the default data set: a walk
+// through a few screens by keys and back, a race started from the home screen with its fade-out,
+// the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
+// screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/engine/front_end.h"
+#include "frontend/engine/front_end_sound.h"
+#include "frontend/engine/menu_script.h"
+#include "frontend/engine/screen_engine.h"
+#include "host/display.h"
+#include "host/headless/headless.h"
+#include "host/host.h"
+#include "platform/control_words.h"
+#include "platform/entry.h"
+#include "platform/game_record.h"
+#include "platform/memory_pool.h"
+#include "program/program_hooks.h"
+#include "tests/support/support.h"
+#include "tools/lang_file_writer.h"
+
+namespace {
+
+// What a run of the menus asks of the test: keys pressed one at a time, each held for a few
+// frames, the next one once the screen has waited for the player for SETTLE_FRAMES.
+struct Walk {
+    std::vector<std::string> keys;
+    bool down = false;
+    int heldFor = 0;
+    int idleFrames = 0;
+    std::function<void()> onIdle;  // once per settled screen
+};
+Walk* Current = nullptr;
+int LeavingPasses = 0;
+
+constexpr int HOLD_FRAMES = 4;
+constexpr int SETTLE_FRAMES = 20;
+
+bool EngineIdle() {
+    const ScreenEngineBlock& e = ScreenEngineState;
+    return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
+}
+
+std::string ScreenName() {
+    return CurrentScreen != nullptr ? SymbolNames[CurrentScreen->Number] : "";
+}
+
+bool TitleKeyHeld = false;
+
+void Observe() {
+    if (TitleKeyHeld) {
+        host::headless::SimulateKey("Space", false);
+        TitleKeyHeld = false;
+    }
+    if (LeaveCount > 0) ++LeavingPasses;
+    Walk& w = *Current;
+    if (w.down) {
+        if (++w.heldFor >= HOLD_FRAMES) {
+            host::headless::SimulateKey(w.keys.front(), false);
+            w.keys.erase(w.keys.begin());
+            w.down = false;
+            w.idleFrames = 0;
+        }
+        return;
+    }
+    if (!EngineIdle()) {
+        w.idleFrames = 0;
+        return;
+    }
+    if (++w.idleFrames == SETTLE_FRAMES && w.onIdle) w.onIdle();
+}
+
+// Presses the next key of the walk, if there is one.
+void PressNext(Walk& w) {
+    if (w.keys.empty()) return;
+    host::headless::SimulateKey(w.keys.front(), true);
+    w.down = true;
+    w.heldFor = 0;
+}
+
+std::vector<int32_t> CdVolumes;
+void RecordCdVolume(int32_t volume) {
+    CdVolumes.push_back(volume);
+}
+
+class FrontEndRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data = new testing_support::TempDir;
+        testing_support::CopyDefaultData(data->path());
+    }
+    static void TearDownTestSuite() {
+        delete data;
+        data = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
+        host::SetDebugSink(testing_support::CollectDebugText, &debug);
+        InstallProgram();
+        FrontEndSound = SilentFrontEndSound();
+        FrontEndSound.SetCDVolume = RecordCdVolume;
+        CdVolumes.clear();
+        Quit = 0;
+        NextRun = NEXT_RUN_NORMAL;
+        ProgramPhase = PHASE_STARTUP;
+        MenuInputMode = 1;
+        AppActive = 1;
+        Record = nullptr;
+        FrontEndFrameObserver = Observe;
+        LeavingPasses = 0;
+        // A key held from the start ends the title's wait at once; the menus let it go.
+        host::headless::SimulateKey("Space", true);
+        TitleKeyHeld = true;
+        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
+    }
+    void TearDown() override {
+        FrontEndFrameObserver = nullptr;
+        Current = nullptr;
+        FrontEndSound = SilentFrontEndSound();
+        ProgramHooks = PlatformProgramHooks();
+        host::SetDebugSink(nullptr, nullptr);
+        host::Stop();
+        if (MainBuffer) {
+            ForgetMemoryPool();
+            std::free(MainBuffer);
+            MainBuffer = nullptr;
+        }
+        Record = nullptr;
+        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
+    }
+    int Lines(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : debug) n += line == text ? 1 : 0;
+        return n;
+    }
+    static testing_support::TempDir* data;
+    std::vector<std::string> debug;
+};
+testing_support::TempDir* FrontEndRunTest::data = nullptr;
+
+// The walk: from the home screen into the rules, the game types and the car set-up, and back
+// by Escape to the home screen, a frame of each screen kept.
+TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
+    const struct {
+        const char* code;
+        const char* homeFirstButton;
+    } languages[] = {{"ENG", "ONE PLAYER"}, {"GER", "EIN SPIELER"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(tools::WriteLangFile(data->path(), language.code));
+        struct Seen {
+            std::string screen;
+            uint64_t hash;
+        };
+        std::vector<Seen> seen;
+        const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
+        std::string firstText;
+        Walk walk;
+        walk.keys = {"Return", "Down",   "Return", "Down",   "Down",
+                     "Down",   "Return", "Escape", "Escape", "Escape"};
+        // The screens where a key leaves for the next one.
+        const std::set<size_t> leaving = {0, 2, 6, 7, 8, 9};
+        size_t pressed = 0;
+        walk.onIdle = [&] {
+            if (seen.empty()) {
+                const MenuIcon* icon = FindIcon(ScreenList->FirstButton->Icon);
+                firstText = icon != nullptr ? icon->Text : "";
+            }
+            const host::DisplayFrame* frame = host::RecentFrame();
+            if (frame != nullptr && (seen.empty() || leaving.count(pressed - 1))) {
+                seen.push_back({ScreenName(), host::FrameHash(*frame)});
+                if (pngDir != nullptr) {
+                    host::WriteFramePng(*frame, std::string(pngDir) + "/menu_" + language.code +
+                                                    "_" + std::to_string(seen.size()) + "_" +
+                                                    ScreenName() + ".png");
+                }
+            }
+            if (walk.keys.empty()) {
+                host::headless::SimulateClose();
+                return;
+            }
+            ++pressed;
+            PressNext(walk);
+        };
+        Current = &walk;
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+        EXPECT_EQ(firstText, language.homeFirstButton);
+        std::vector<std::string> screens;
+        for (const Seen& s : seen) screens.push_back(s.screen);
+        EXPECT_EQ(screens,
+                  (std::vector<std::string>{"SCR_HOME", "SCR_MODE", "SCR_GTYPE", "SCR_CARSETUP",
+                                            "SCR_GTYPE", "SCR_MODE", "SCR_HOME"}));
+        ASSERT_EQ(seen.size(), 7u);
+        // Each screen looks like itself: the home screen as it was, the others apart.
+        EXPECT_EQ(seen[0].hash, seen[6].hash);
+        // On the way back each screen shows the button it was left by.
+        EXPECT_NE(seen[1].hash, seen[5].hash);
+        EXPECT_NE(seen[2].hash, seen[4].hash);
+        std::set<uint64_t> distinct;
+        for (const Seen& s : seen) distinct.insert(s.hash);
+        EXPECT_EQ(distinct.size(), 6u);
+        EXPECT_EQ(Record->GameType, 0);
+        EXPECT_EQ(Record->ArcadeMode, 0);
+        EXPECT_EQ(Record->ScreenHistoryDepth, 0);
+    }
+}
+
+// A quick race from the home screen: the front end fades out over 64 passes, the music with it,
+// and the race it starts finds the record set for it.
+TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
+    static std::vector<GameRecord> races;
+    races.clear();
+    ProgramHooks.RunRace = [](GameRecord* record) {
+        races.push_back(*record);
+        return uint32_t{0};
+    };
+    Walk walk;
+    walk.keys = {"Down", "Return"};
+    walk.onIdle = [&] {
+        // Back in the menus after the race: done.
+        if (!races.empty()) host::headless::SimulateClose();
+        PressNext(walk);
+    };
+    Current = &walk;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    ASSERT_EQ(races.size(), 1u);
+    const GameRecord& race = races.front();
+    EXPECT_EQ(race.Track, 16);
+    EXPECT_EQ(race.CdMode, 1);  // no commentary cache in the default data
+    EXPECT_EQ(race.DemoMode, 0);
+    EXPECT_EQ(race.LoadDefaults, 0);
+    EXPECT_EQ(uint32_t{race.ScreenWidth}, 640u);
+    EXPECT_EQ(uint32_t{race.ScreenHeight}, 480u);
+    // The 64th pass leaves before its frame.
+    EXPECT_EQ(LeavingPasses, 63);
+    // The start sets the music volume; the way out lowers it by 4 per pass, never below 0.
+    std::vector<int32_t> fade;
+    int32_t level = 80 * 255 / 100;
+    for (int pass = 0; pass < 64; ++pass) {
+        fade.push_back(level);
+        level = level > 4 ? level - 4 : 0;
+    }
+    ASSERT_GE(CdVolumes.size(), 65u);
+    EXPECT_EQ(CdVolumes[0], 204);
+    EXPECT_EQ(std::vector<int32_t>(CdVolumes.begin() + 1, CdVolumes.begin() + 65), fade);
+    EXPECT_EQ(Lines("Out of main loop"), 1);
+}
+
+TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
+    int asked = 0;
+    Walk walk;
+    walk.keys = {"Escape", "N", "Escape", "Y"};
+    walk.onIdle = [&] {
+        if (QuitPrompt == 1) ++asked;
+        PressNext(walk);
+    };
+    Current = &walk;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(Quit.load(), 1);
+    EXPECT_GE(asked, 2);
+    // Quit ends the menus at once, without their tear-down.
+    EXPECT_EQ(Lines("Out of main loop"), 0);
+    EXPECT_EQ(uint32_t{Record->ScreenWidth}, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The screen engine stepped with synthetic pad words on a small script: repeat schedules, moves,
+// select and back, typed characters, the screen history, the idle count and the attract time-out.
+#include "frontend/engine/screen_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/content/record_fields.h"
+#include "frontend/engine/front_end_sound.h"
+#include "frontend/engine/menu_functions.h"
+#include "frontend/engine/title_sprites.h"
+#include "frontend/engine/widgets.h"
+#include "platform/fonts.h"
+#include "platform/input.h"
+#include "platform/input_queue.h"
+#include "platform/input_tick.h"
+#include "platform/key_presets.h"
+#include "platform/link.h"
+#include "platform/pad_packet.h"
+#include "platform/sprites.h"
+#include "platform/text_objects.h"
+#include "tests/support/two_d.h"
+#include "tools/fnt_writer.h"
+#include "tools/menu_script_writer.h"
+
+namespace {
+
+using tools::MenuButtonSpec;
+using tools::MenuScreenSpec;
+
+// What the engine asked of the sound and of the script's functions, in order.
+std::vector<std::string> Heard;
+std::vector<int32_t> Events;
+
+void Recorder(uint32_t event, uint32_t, uint32_t) {
+    Events.push_back(static_cast<int32_t>(event));
+}
+void Move(int32_t pan) {
+    Heard.push_back("move " + std::to_string(pan));
+}
+void Refuse(int32_t pan) {
+    Heard.push_back("refuse " + std::to_string(pan));
+}
+void Pitch(int32_t voice, int32_t pitch) {
+    Heard.push_back("voice " + std::to_string(voice) + " at " + std::to_string(pitch));
+}
+
+MenuButtonSpec Button(const char* name, int16_t kind, const char* function,
+                      const char* target = "") {
+    MenuButtonSpec button;
+    button.name = name;
+    button.kind = kind;
+    button.x = 90;
+    button.function = function;
+    button.target = target;
+    button.icon = std::string("icn_") + name;
+    return button;
+}
+
+// Buttons in a column, each the Down neighbour of the one before.
+MenuScreenSpec Column(const char* name, const char* back, std::vector<MenuButtonSpec> buttons) {
+    MenuScreenSpec screen;
+    screen.name = name;
+    screen.backButton = back;
+    screen.defaultButton = buttons.front().name;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i].y = static_cast<int16_t>(60 + 16 * i);
+        if (i > 0) buttons[i].up = buttons[i - 1].name;
+        if (i + 1 < buttons.size()) buttons[i].down = buttons[i + 1].name;
+    }
+    screen.buttons = buttons;
+    return screen;
+}
+
+tools::MenuScriptSpec EngineScript() {
+    tools::MenuScriptSpec script;
+    script.labels = {{"LABELA"}};
+    MenuButtonSpec disabled = Button("h_off", BUTTON_CHOOSER, "rec");
+    disabled.enabled = false;
+    MenuScreenSpec home =
+        Column("scr_home", "h_off",
+               {Button("home_single", BUTTON_PLAIN, "rec"), Button("h_step", BUTTON_STEPPER, "rec"),
+                Button("h_slide", BUTTON_SLIDER, "rec"), Button("h_space", BUTTON_SPACER, "rec"),
+                disabled, Button("h_go", BUTTON_PLAIN, "menu_change", "scr_next")});
+    MenuScreenSpec next = Column("scr_next", "n_back",
+                                 {Button("n_back", BUTTON_PLAIN, "menu_return"),
+                                  Button("n_again", BUTTON_PLAIN, "menu_change", "scr_next"),
+                                  Button("n_gone", BUTTON_PLAIN, "menu_change"),
+                                  Button("n_home", BUTTON_PLAIN, "menu_change")});
+    next.buttons[2].param1 = 200;  // no screen has it
+    next.buttons[3].param1 = 256;  // the home screen's number, 0, in its low byte
+    script.screens = {home, next};
+    for (const auto& screen : script.screens)
+        for (const auto& button : screen.buttons)
+            script.icons.push_back({button.icon, button.name, "LABELA", "LABELA"});
+    return script;
+}
+
+class ScreenEngineTest : public testing_support::TwoDTest {
+protected:
+    void SetUp() override {
+        StartTwoD(1024);
+        const auto font = tools::BuildFnt(testing_support::PatternFont(8, 10));
+        ASSERT_TRUE(font.has_value());
+        WriteSet("FONTS", {{"NEWCGO.FNT", *font}});
+        InitFonts();
+        MenuFont = LoadFont("NEWCGO");
+        InitSprites(UpdateNothing, 256, 768);
+        InitStrings(UpdateNothing, 256);
+        SetFrontEndShifts();
+
+        record = GameRecord{};
+        Record = &record;
+        FrontEndSound = SilentFrontEndSound();
+        FrontEndSound.PlayMoveSound = Move;
+        FrontEndSound.PlayRefuseSound = Refuse;
+        FrontEndSound.SetVoicePitch = Pitch;
+        Heard.clear();
+        Events.clear();
+        ClearMenuFunctions();
+        RegisterButtonFunctions();
+        AddMenuFunction("rec", Recorder);
+
+        ForgetWidgets();
+        ForgetScreenEngineTexts();
+        ForgetTitleSprites();
+        SetLayoutOrigins();
+        const auto file = tools::BuildMenuScript(EngineScript());
+        ASSERT_TRUE(file.has_value());
+        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
+        ScreenEngineState = ScreenEngineBlock{};
+        ResetFrontEndState();
+        QuitPrompt = 0;
+        FilePageState = 0;
+        KeyCharFrames = 0;
+        LeaveCount = 0;
+        Link.link = 0;
+        LinkErrors = 0;
+        KeyState.Store(KeyArray{});
+    }
+
+    void TearDown() override {
+        ForgetMenuScript();
+        ClearMenuFunctions();
+        FrontEndSound = SilentFrontEndSound();
+        KeyState.Store(KeyArray{});
+        FilePageState = 0;
+        Record = nullptr;
+        SetStartupShifts();
+        StopTwoD();
+    }
+
+    // One pass of the menus' loop with these buttons held on this machine's pad.
+    void Step(uint16_t held = 0) {
+        CurrentPads[0] = IdlePadPacket();
+        CurrentPads[0].Buttons = static_cast<uint16_t>(~held);
+        CurrentPads[1] = IdlePadPacket();
+        HandleFrontEndInput();
+        UpdateSprites();
+        UpdateStrings();
+    }
+
+    bool Idle() const {
+        const ScreenEngineBlock& e = ScreenEngineState;
+        return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay;
+    }
+
+    // Steps without input until the current screen waits for the player.
+    void Settle() {
+        for (int i = 0; i < 300 && !Idle(); ++i) Step();
+        ASSERT_TRUE(Idle());
+    }
+
+    void Select(const char* button) {
+        CurrentScreen->Selected = FindSymbolNumber(button);
+        Step();  // a step without input ends any hold
+    }
+
+    int16_t Selected() const { return CurrentScreen->Selected; }
+
+    // The held frames (from 1) on which the recorder was called while `pad` was held.
+    std::vector<int> HeldFrames(uint16_t pad, int frames) {
+        std::vector<int> delivered;
+        for (int frame = 1; frame <= frames; ++frame) {
+            const size_t before = Events.size();
+            Step(pad);
+            if (Events.size() > before) delivered.push_back(frame);
+        }
+        Step();
+        return delivered;
+    }
+
+    GameRecord record{};
+};
+
+TEST_F(ScreenEngineTest, HeldInputsRepeatByTheButtonsKind) {
+    Settle();
+    const struct {
+        const char* button;
+        uint16_t pad;
+        std::vector<int> frames;
+        int32_t event;
+    } cases[] = {
+        {"h_step", PAD_RIGHT, {1, 12, 16, 20}, MENU_EVENT_RIGHT},
+        {"h_step", PAD_LEFT, {1, 12, 16, 20}, MENU_EVENT_LEFT},
+        {"h_slide",
+         PAD_RIGHT,
+         {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+         MENU_EVENT_RIGHT},
+        {"home_single", PAD_FACE_DOWN, {1, 12, 16, 20}, MENU_EVENT_SELECT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Select(c.button);
+        Events.clear();
+        EXPECT_EQ(HeldFrames(c.pad, 21), c.frames);
+        ASSERT_FALSE(Events.empty());
+        EXPECT_EQ(Events.front(), c.event);
+        EXPECT_EQ(ScreenEngineState.IdleLimit, IDLE_LIMIT_LATER);
+    }
+}
+
+TEST_F(ScreenEngineTest, MovesGoToNeighboursAndStopAtNone) {
+    Settle();
+    ASSERT_EQ(Selected(), FindSymbolNumber("home_single"));
+    // Up from the top and left or right of a plain button lead nowhere, silently.
+    for (uint16_t pad : {PAD_UP, PAD_LEFT, PAD_RIGHT}) {
+        Step(pad);
+        Step();
+    }
+    EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
+    EXPECT_TRUE(Heard.empty());
+    EXPECT_TRUE(Events.empty());
+
+    Step(PAD_DOWN);
+    EXPECT_EQ(Selected(), FindSymbolNumber("h_step"));
+    EXPECT_EQ(Heard, std::vector<std::string>{"move 15"});
+    // Held, the selection moves on from the twelfth frame, every fourth.
+    const char* expected[] = {"h_step", "h_step", "h_step", "h_step", "h_step", "h_step",
+                              "h_step", "h_step", "h_step", "h_step", "h_slide"};
+    for (int frame = 2; frame <= 12; ++frame) {
+        Step(PAD_DOWN);
+        EXPECT_EQ(Selected(), FindSymbolNumber(expected[frame - 2])) << frame;
+    }
+}
+
+TEST_F(ScreenEngineTest, SelectBackAndDisabledButtons) {
+    Settle();
+    // Select on a spacer moves down and calls nothing.
+    Select("h_space");
+    Step(PAD_FACE_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), FindSymbolNumber("h_off"));
+    EXPECT_TRUE(Events.empty());
+    // A disabled button refuses its events.
+    Heard.clear();
+    Step(PAD_RIGHT);
+    Step();
+    EXPECT_TRUE(Events.empty());
+    EXPECT_EQ(Heard, std::vector<std::string>{"refuse 15"});
+    // The back key reaches the back button whatever its state.
+    Select("home_single");
+    Step(PAD_START);
+    EXPECT_EQ(Events, std::vector<int32_t>{MENU_EVENT_BACK});
+}
+
+TEST_F(ScreenEngineTest, ATypedCharacterArrivesOncePerPress) {
+    Settle();
+    FilePageState = 1;
+    KeyArray keys{};
+    keys.Keys[KEY_Q] = 0x80;
+    for (int press = 0; press < 2; ++press) {
+        KeyState.Store(keys);
+        for (int frame = 0; frame < 30; ++frame) Step();
+        KeyState.Store(KeyArray{});
+        Step();
+    }
+    EXPECT_EQ(Events, (std::vector<int32_t>{'Q' * 256, 'Q' * 256}));
+    // On a page that takes no characters they are not delivered.
+    FilePageState = 0;
+    Events.clear();
+    KeyState.Store(keys);
+    Step();
+    EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(ScreenEngineTest, TheHistoryKeepsItsBounds) {
+    Settle();
+    const int16_t home = FindSymbolNumber("scr_home");
+    const int16_t next = FindSymbolNumber("scr_next");
+    Select("h_go");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    ASSERT_EQ(CurrentScreen->Number, next);
+    EXPECT_EQ(record.ScreenHistoryDepth, 1);
+    EXPECT_EQ(uint16_t{record.ScreenHistory[0]}, home);
+
+    // Twenty more forward moves: the oldest entries go, nothing is written past the sixteenth.
+    std::memset(record.WetRounds, 0, sizeof record.WetRounds);
+    for (int i = 0; i < 20; ++i) {
+        Select("n_again");
+        Step(PAD_FACE_DOWN);
+        Settle();
+    }
+    EXPECT_EQ(record.ScreenHistoryDepth, SCREEN_HISTORY_LENGTH);
+    for (int i = 0; i < SCREEN_HISTORY_LENGTH; ++i)
+        EXPECT_EQ(uint16_t{record.ScreenHistory[i]}, next) << i;
+    EXPECT_EQ(record.WetRounds[0], 0);
+
+    // Back pops one entry; a screen the script lacks keeps the current one.
+    Select("n_back");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    EXPECT_EQ(record.ScreenHistoryDepth, SCREEN_HISTORY_LENGTH - 1);
+    messages.clear();
+    Select("n_gone");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    EXPECT_EQ(CurrentScreen->Number, next);
+    EXPECT_EQ(record.ScreenHistoryDepth, SCREEN_HISTORY_LENGTH - 1);
+    EXPECT_TRUE(Logged("Can't find next screen"));
+
+    // Back from an empty history goes home.
+    record.ScreenHistoryDepth = 0;
+    Select("n_back");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    EXPECT_EQ(CurrentScreen->Number, home);
+    EXPECT_EQ(record.ScreenHistoryDepth, 0);
+
+    // A target past 255 counts by its low byte; the home screen empties the history.
+    Select("h_go");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    Select("n_home");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    EXPECT_EQ(CurrentScreen->Number, home);
+    EXPECT_EQ(record.ScreenHistoryDepth, 0);
+}
+
+TEST_F(ScreenEngineTest, TheHomeScreenLeftAloneStartsTheAttractRace) {
+    const struct {
+        const char* name;
+        bool touched;  // a key was pressed after the start
+        uint32_t limit;
+        uint8_t runsBefore;
+        uint32_t height;
+    } cases[] = {
+        {"after the start", false, IDLE_LIMIT_FIRST, 0, 480},
+        {"after a key", true, IDLE_LIMIT_LATER, 0, 480},
+        {"the fourth run", false, IDLE_LIMIT_FIRST, 3, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        record.IdleRuns = c.runsBefore;
+        record.DemoMode = 0;
+        Settle();
+        if (c.touched) {
+            Step(PAD_LEFT);
+            Step();
+        }
+        Heard.clear();
+        std::vector<uint32_t> beats;
+        while (!ScreenEngineState.LeaveFrontEnd && ScreenEngineState.IdleFrames <= c.limit) {
+            const size_t before = Heard.size();
+            Step();
+            if (Heard.size() > before) {
+                beats.push_back(ScreenEngineState.IdleFrames);
+                EXPECT_EQ(Heard.back(), ScreenEngineState.IdleFrames + 25 < c.limit
+                                            ? "voice 17 at 255"
+                                            : "voice 17 at 265");
+            }
+        }
+        ASSERT_EQ(ScreenEngineState.LeaveFrontEnd, 1);
+        EXPECT_EQ(ScreenEngineState.IdleFrames, c.limit);
+        ASSERT_EQ(beats.size(), 11u);
+        EXPECT_EQ(beats.front(), c.limit - 271);
+        EXPECT_EQ(beats.back(), c.limit - 21);
+        EXPECT_EQ(record.IdleRuns, c.runsBefore + 1);
+        EXPECT_EQ(record.DemoMode, 1);  // every attract race is a demo race
+        EXPECT_EQ(uint32_t{record.ScreenWidth}, 640u);
+        EXPECT_EQ(uint32_t{record.ScreenHeight}, c.height);
+        EXPECT_TRUE(Logged("TIMEOUT!"));
+    }
+}
+
+TEST_F(ScreenEngineTest, AnotherScreenStopsTheIdleCount) {
+    Settle();
+    for (int i = 0; i < 100; ++i) Step();
+    EXPECT_GT(ScreenEngineState.IdleFrames, 90u);
+    CurrentScreen->Selected = FindSymbolNumber("h_go");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    Step();
+    EXPECT_EQ(ScreenEngineState.IdleFrames, 0u);
+    EXPECT_EQ(ScreenEngineState.IdleLimit, IDLE_LIMIT_LATER);
+}
+
+TEST_F(ScreenEngineTest, AFailedLinkRaisesThePromptAndIgnoresThePad) {
+    Settle();
+    Link.link = 1;
+    LinkErrors = LINK_DEAD_ERRORS;
+    Step(PAD_DOWN);
+    EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 1);
+    for (int i = 0; i < 5; ++i) Step(PAD_DOWN);
+    EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
+    Link.link = 0;
+    LinkErrors = 0;
+}
+
+}  // namespace
