@@ -21,7 +21,8 @@ namespace {
 
 SceneObject* FarObjects = nullptr;  // FAR_OBJECT_LIMIT records from the pool
 int32_t FarCount = 0;
-int32_t MirroredCount = 0;  // scenery models FixObjectSets has mirrored
+int32_t MirroredCount = 0;  // scenery models FixObjectSets has looked at
+bool IsFarModel[SCENERY_MODEL_LIMIT];
 
 char Reason[120];
 __attribute__((format(printf, 1, 2))) const char* Refuse(const char* format, ...) {
@@ -178,6 +179,7 @@ void ResetSceneObjects() {
     FarObjects = nullptr;
     FarCount = 0;
     MirroredCount = 0;
+    std::fill(std::begin(IsFarModel), std::end(IsFarModel), false);
 }
 
 const char* LoadObjectSet(uint8_t* data, uint32_t size, int32_t setType, int32_t firstTexture,
@@ -239,7 +241,9 @@ const char* LoadObjectSet(uint8_t* data, uint32_t size, int32_t setType, int32_t
 }
 
 void FixObjectSets() {
+    // Far models are turned over at load and never mirrored.
     for (; MirroredCount < SceneryModels.Count; ++MirroredCount) {
+        if (IsFarModel[MirroredCount]) continue;
         ModelHeader* model = SceneryModels.Models[MirroredCount];
         auto* vertices = const_cast<uint8_t*>(PartVertices(model));
         for (uint32_t v = 0; v < model->VertexCount; ++v) {
@@ -298,6 +302,7 @@ const char* LoadFarScenery(uint8_t* data, uint32_t size, int32_t firstTexture, W
         object = SceneObject{};
         object.SetType = FAR_SET_TYPE;
         object.Model = static_cast<uint8_t>(SceneryModels.Count);
+        IsFarModel[SceneryModels.Count] = true;
         SceneryModels.Models[SceneryModels.Count++] = model;
         LinkAtHead(world.Cells[0].Objects, &object);
         ShadeModel(model);

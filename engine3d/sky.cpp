@@ -1,6 +1,7 @@
 // The sky gradient, the horizon and the backdrop sprites.
 #include "engine3d/sky.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "host/display.h"
@@ -58,6 +59,10 @@ void InitBackdrop(const SkySetup& setup) {
     SetSkyColours(setup);
     for (char* name : BackdropNames) name[0] = setup.backdropLetter;
     if (setup.circuit == BANDED_SKY_CIRCUIT) return;
+    // The backdrop images come from the circuit's BACKGRND set.
+    char textureSet[sizeof TextureSet];
+    std::memcpy(textureSet, TextureSet, sizeof textureSet);
+    std::snprintf(TextureSet, sizeof TextureSet, "%s", "BACKGRND");
     CacheResourceSet("BACKGRND");
     for (const char* name : BackdropNames) {
         const TextureRect* rect = GetTextureKeyed(name);
@@ -66,6 +71,7 @@ void InitBackdrop(const SkySetup& setup) {
         ++SpriteCount;
     }
     UncacheResourceSet();
+    std::memcpy(TextureSet, textureSet, sizeof textureSet);
 }
 
 Horizon FindHorizon(const FixedMatrix& sky, int32_t roll) {

@@ -131,9 +131,10 @@ const char* CheckPart(DataBlock file, uint32_t offset, int64_t uvEntries, PartFo
     return nullptr;
 }
 
+bool LightingFailed = false;
 void ShadeAndLight(WorldGrid&, ModelHeader* part) {
     ShadeModel(part);
-    LightModel(part, false);
+    if (!LightModel(part, false)) LightingFailed = true;
 }
 
 }  // namespace
@@ -303,7 +304,12 @@ const char* ShadeWorld(uint8_t* file, uint32_t size, uint8_t* lightBuffer, uint3
     LightBuffer = {lightBuffer, bytes, 0};
     std::memset(lightBuffer, 0, bytes);
     CornerThreshold = 0.85f;
+    LightingFailed = false;
     ForEachWorldPart(World, ShadeAndLight);
+    if (LightingFailed) {
+        World.Columns = World.Rows = 0;
+        return "the light buffer lies out of reach of the scenery parts";
+    }
     return nullptr;
 }
 
