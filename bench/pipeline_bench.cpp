@@ -13,6 +13,7 @@
 #include "engine3d/light_table.h"
 #include "engine3d/model_drawers.h"
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"

@@ -17,6 +17,7 @@
 #include "engine3d/engine_services.h"
 #include "engine3d/geometry.h"
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "host/raster.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"

@@ -1,15 +1,15 @@
-// The 3-D card: display adapters, cooperative level and display mode, surfaces (the flipping
-// primary with its back buffer, the z-buffer, textures), the 3-D device with its viewport, material
-// and execute buffers, and the frames it shows. The card draws with the software rasterizer of
-// host/raster.h. Every call answers with a result code of host/display_results.h.
+// The 3-D card as the game uses it: display adapters, cooperative level and display mode,
+// surfaces (the flipping primary with its back buffer, the z-buffer, textures), the 3-D device
+// with its viewport, material and execute buffers. The card draws with the software rasterizer of
+// host/raster.h; every flip shows the new front buffer through the window back end. Every call
+// answers with a result code of host/display_results.h. Tests describe the adapters, make calls
+// fail and read the frames shown through host/headless/display_controls.h.
 //
 // Objects are counted references: AddRef and Release as usual; a card that loses its last
 // reference takes every object made from it along.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "host/display_results.h"
 #include "host/render_values.h"
@@ -379,149 +379,5 @@ using DriverCallback = int32_t (*)(const Guid* guid, const char* description, co
 DisplayResult EnumerateDrivers(DriverCallback callback, void* user);
 // Opens the adapter with this guid (null: the primary display's).
 DisplayResult CreateDisplayCard(const Guid* driver, DisplayCard** out);
-
-// ---------------------------------------------------------------------------------------------
-// The adapters of this machine. By default there is one good card; tests describe others.
-
-struct DisplayModeInfo {
-    uint32_t width = 640, height = 480, bitsPerPixel = 16, refreshRate = 60;
-    int32_t pitch = 1280;
-    PixelFormat format = Format565();
-};
-
-struct AdapterDesc {
-    std::string description = "Kestrel 3-D card";
-    std::string name = "display";
-    bool opens = true;         // the card can be opened
-    bool capsReadable = true;  // its capabilities can be read
-    bool has3D = true;
-    bool textureSurfaces = true;
-    bool zBufferSurfaces = true;
-    bool hardwareDevice = true;  // its 3-D device has a hardware description
-    bool executeFromVideoMemory = true;
-    bool alphaBlend = true;
-    bool alphaTest = true;
-    std::vector<PixelFormat> textureFormats;  // in the order the card lists them
-    uint32_t texturePages = 32;  // 256 x 256 16-bit textures that fit in its video memory
-    std::vector<DisplayModeInfo> modes;
-};
-
-// The default card: 3-D with texture and z-buffer surfaces, texture formats 5-6-5, 5-5-5, 1-5-5-5
-// and 4-4-4-4 in that order, room for 32 pages, alpha blending and the alpha test, modes 640 x 480
-// in 8 and 16 bits (5:6:5, pitch 1,280) and 800 x 600 in 16 bits.
-AdapterDesc DefaultAdapter();
-
-// Replaces the machine's adapters (tests). Cards already open keep what they were made from.
-void SetDisplayAdapters(const std::vector<AdapterDesc>& adapters);
-
-// Back to the default adapter, every card object destroyed, no failures armed, no observer,
-// the kept frames dropped.
-void ResetDisplay();
-
-// Calls a test can make fail: the next `times` calls of that kind answer `result`.
-enum class DisplayCall {
-    EnumerateDrivers,
-    CreateDisplayCard,
-    CardGetCaps,
-    QueryCard2,
-    QueryCard3D,
-    SetCooperativeLevel,
-    EnumDisplayModes,
-    SetDisplayMode,
-    CreateSurface,
-    GetSurfaceDesc,
-    GetAttachedSurface,
-    AddAttachedSurface,
-    LockSurface,
-    UnlockSurface,
-    RestoreSurface,
-    SetColourKey,
-    Flip,
-    QueryTexture,
-    QueryDevice,
-    TextureGetHandle,
-    TextureLoad,
-    EnumDevices,
-    CreateViewport,
-    CreateMaterial,
-    SetMaterial,
-    MaterialGetHandle,
-    SetViewport,
-    SetBackground,
-    Clear,
-    DeviceGetCaps,
-    AddViewport,
-    DeleteViewport,
-    EnumTextureFormats,
-    CreateExecuteBuffer,
-    LockExecuteBuffer,
-    UnlockExecuteBuffer,
-    SetExecuteData,
-    BeginScene,
-    EndScene,
-    Execute,
-};
-void FailDisplayCall(DisplayCall call, DisplayResult result, int times = 1);
-
-// Every surface of every open card reports DDERR_SURFACELOST until it is restored.
-void LoseAllSurfaces();
-
-// Sees every instruction stream the card executes, before it is carried out (tests).
-using ExecuteObserver = void (*)(const uint8_t* instructions, uint32_t length, void* user);
-void SetExecuteObserver(ExecuteObserver observer, void* user);
-
-// Counters of the card's work since the last ResetDisplay.
-struct DisplayCounters {
-    uint64_t executes = 0;
-    uint64_t triangles = 0;
-    uint64_t clears = 0;
-    uint64_t flips = 0;
-};
-DisplayCounters GetDisplayCounters();
-
-// ---------------------------------------------------------------------------------------------
-// Frames: every flip shows the new front buffer through the back end.
-
-struct FrameView {
-    const uint8_t* pixels = nullptr;
-    int32_t pitch = 0;
-    uint32_t width = 0, height = 0;
-    PixelFormat format{};
-};
-
-// A presented frame as the headless back end keeps it (rows packed, 16-bit pixels).
-struct DisplayFrame {
-    uint64_t number = 0;  // 1 for the first frame since the last reset
-    uint32_t width = 0, height = 0;
-    PixelFormat format{};
-    std::vector<uint16_t> pixels;
-    // The pixel at x, y as 0xRRGGBB with 8-bit channels.
-    uint32_t Rgb(uint32_t x, uint32_t y) const;
-};
-
-// The back ends: the card calls this with every frame it shows.
-void PresentDisplayFrame(const FrameView& frame);
-
-// Headless: the frames shown so far and the last few of them (back 0 is the newest); nullptr
-// when that frame is no longer kept.
-constexpr uint32_t KEPT_FRAMES = 8;
-uint64_t PresentedFrameCount();
-const DisplayFrame* RecentFrame(uint32_t back = 0);
-void ClearRecentFrames();
-
-// A hash of a frame's size and pixels (FNV-1a, 64 bits).
-uint64_t FrameHash(const DisplayFrame& frame);
-
-// A PNG (8-bit RGB, stored deflate blocks) of width x height pixels given as RGB bytes, row by
-// row from the top; rgb holds width x height x 3 bytes.
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);
-
-// Writes a frame as a PNG file (8-bit RGB). False when the file cannot be written.
-bool WriteFramePng(const DisplayFrame& frame, const std::string& path);
-
-namespace sdl {
-// Shows a frame in the window: the 640 x 480 picture scaled to the window, its aspect kept.
-void ShowDisplayFrame(const FrameView& frame);
-}  // namespace sdl
 
 }  // namespace host

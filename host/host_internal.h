@@ -52,6 +52,9 @@ public:
     virtual void ShowMessageBox(const char* caption, const char* text, unsigned flags,
                                 bool owned) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
+    // Shows a frame of the card (sdl: in the window, scaled with its aspect kept; headless:
+    // nothing, the card's frame store keeps it).
+    virtual void Present(const FrameView& frame) = 0;
 };
 
 // The headless back end; it lives for the whole program (other threads may still wake it).
@@ -67,7 +70,6 @@ struct SdlParts {
     bool (*joystickCaps)(JoystickCaps& caps);
     bool (*readJoystick)(JoystickReading& reading);
     void (*closeJoystick)();
-    void (*showFrame)(const FrameView& frame);
     void (*syncSound)();  // the sdl audio device follows the sound device's output
 };
 SdlParts& Sdl();

@@ -144,9 +144,11 @@ constexpr uint64_t HASH_START = 14695981039346656037ull;
 // The builder's own code: the running program's file. Every writer is in it, so a change to any
 // of them (or to what they call) makes every product again; the ones whose bytes came out the
 // same are still not written.
-std::string BuilderIdentity() {
-    const uint64_t hash = AddToHash(HASH_START, ReadWholeFile("/proc/self/exe").value_or(""));
-    return std::to_string(hash);
+// Read once per run of the program.
+const std::string& BuilderIdentity() {
+    static const std::string identity = std::to_string(
+        AddToHash(HASH_START, ReadWholeFile("/proc/self/exe").value_or(std::string())));
+    return identity;
 }
 
 // The hash of the builder, the name, the revision and the inputs.
@@ -296,7 +298,7 @@ bool WriteDataSet(const std::string& outDir, const std::vector<DataProduct>& pro
     const Manifest before = ReadManifest(root / DATA_MANIFEST);
     Manifest now;
     Builder builder(root, report);
-    const std::string identity = BuilderIdentity();
+    const std::string& identity = BuilderIdentity();
     bool ok = true;
     for (const DataProduct& product : products) {
         const auto it = before.find(product.name);

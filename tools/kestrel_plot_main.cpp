@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/game_vars_service.h"
-#include "host/display.h"
 #include "host/files.h"
+#include "host/png.h"
 #include "platform/frame_pacing.h"
 #include "platform/memory_pool.h"
 #include "race/world_file.h"

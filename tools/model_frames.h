@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/display.h"
+#include "host/headless/display_controls.h"
 
 namespace tools {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/display.h"
+#include "host/png.h"
 
 namespace tools {
 

@@ -31,6 +31,7 @@ public:
         gBoxes.push_back({caption, text, flags});
     }
     void SetCursorVisible(bool) override {}
+    void Present(const FrameView&) override {}  // the card's frame store keeps every frame
 };
 
 }  // namespace

@@ -144,6 +144,7 @@ public:
     void SetCursorVisible(bool visible) override {
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
+    void Present(const FrameView& frame) override { sdl::ShowDisplayFrame(frame); }
 
     SDL_Window* Window() const { return window_.load(); }
     SDL_Renderer* Renderer() const { return renderer_.load(); }

@@ -1,9 +1,11 @@
-// The sdl back end's window and renderer, for the display code that presents frames into them.
+// The sdl back end's window and renderer, and the presenter that shows the card's frames in them.
 #pragma once
 
 #include <SDL.h>
 
 namespace host {
+
+struct FrameView;
 
 namespace detail {
 class WindowBackend;
@@ -20,5 +22,10 @@ SDL_Window* SdlWindow();
 // size is the window's 640 x 480, so a frame copied over the whole target is scaled to the
 // window with its aspect kept (black bars fill the rest). nullptr when there is no window.
 SDL_Renderer* SdlRenderer();
+
+namespace sdl {
+// Shows a frame in the window: the 640 x 480 picture scaled to the window, its aspect kept.
+void ShowDisplayFrame(const FrameView& frame);
+}  // namespace sdl
 
 }  // namespace host

@@ -1,7 +1,6 @@
 // The sdl back end's parts, handed to the rest of the host.
 #include "host/sdl/sdl_install.h"
 
-#include "host/display.h"
 #include "host/host_internal.h"
 #include "host/sdl/sdl_backend.h"
 #include "host/sdl/sdl_joystick.h"
@@ -17,7 +16,6 @@ void InstallSdlBackend() {
         .joystickCaps = sdl::JoystickCaps,
         .readJoystick = sdl::ReadJoystick,
         .closeJoystick = sdl::CloseJoystick,
-        .showFrame = sdl::ShowDisplayFrame,
         .syncSound = sdl::SyncSoundOutput,
     };
 }

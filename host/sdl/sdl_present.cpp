@@ -1,16 +1,8 @@
 // Shows the card's frames in the sdl window: a streaming texture scaled with the aspect kept.
 #include <SDL.h>
 
-#include "host/display.h"
-
-#if __has_include("host/sdl/sdl_backend.h")
+#include "host/display_frames.h"
 #include "host/sdl/sdl_backend.h"
-#else
-namespace host::sdl {
-SDL_Window* SdlWindow();
-SDL_Renderer* SdlRenderer();
-}  // namespace host::sdl
-#endif
 
 namespace host::sdl {
 namespace {

@@ -16,6 +16,7 @@
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
 #include "host/host.h"
 #include "platform/control_words.h"

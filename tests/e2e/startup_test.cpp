@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "tests/support/support.h"
 #include "tools/default_pictures.h"
 #include "tools/save_file_writer.h"

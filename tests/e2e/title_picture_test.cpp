@@ -10,6 +10,7 @@
 
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "host/keyboard.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "platform/graphics_device.h"
 #include "platform/triangle_emit.h"
 

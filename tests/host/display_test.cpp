@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "tests/support/support.h"
 

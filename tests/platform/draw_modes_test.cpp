@@ -1,5 +1,6 @@
 // The draw-mode presets: two choose the triangle path, the others and the gauge lines do nothing.
 #include "platform/draw_modes.h"
+#include "host/headless/display_controls.h"
 
 #include <gtest/gtest.h>
 

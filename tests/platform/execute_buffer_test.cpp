@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"

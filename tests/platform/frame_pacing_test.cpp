@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/display_controls.h"
 #include "host/timer.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"

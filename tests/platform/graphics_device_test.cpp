@@ -1,6 +1,7 @@
 // The display device's start-up against different adapters, its fatal conditions, the start-up
 // render state and the filter setting byte for byte, the screen format and the error texts.
 #include "platform/graphics_device.h"
+#include "host/headless/display_controls.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The polygon back end: device vertices from screen vertices, culling, the whole-quad path and
 // its lights, the triangle colour, the frame present modes and the screen-surface locks.
 #include "platform/polygon_backend.h"
+#include "host/headless/display_controls.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

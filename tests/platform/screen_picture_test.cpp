@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/display.h"
+#include "host/headless/display_controls.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"

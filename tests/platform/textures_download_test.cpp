@@ -13,6 +13,7 @@
 
 #include "host/display.h"
 #include "host/files.h"
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"

@@ -1,6 +1,7 @@
 // Triangle and quad emission: the 2-D clipping cases, page selection, the solid page's limit and
 // the 2-D viewport.
 #include "platform/triangle_emit.h"
+#include "host/headless/display_controls.h"
 
 #include <gtest/gtest.h>
 

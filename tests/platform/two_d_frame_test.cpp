@@ -10,6 +10,7 @@
 
 #include "host/display.h"
 #include "host/files.h"
+#include "host/headless/display_controls.h"
 #include "platform/fonts.h"
 #include "platform/graphics_device.h"
 #include "platform/polygon_backend.h"

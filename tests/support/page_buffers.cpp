@@ -1,5 +1,6 @@
 // The device fixture and readers of the page buffers.
 #include "tests/support/page_buffers.h"
+#include "host/headless/display_controls.h"
 
 #include <cstring>
 

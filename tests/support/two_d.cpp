@@ -1,5 +1,6 @@
 // The 2-D layer's fixture.
 #include "tests/support/two_d.h"
+#include "host/headless/display_controls.h"
 
 #include <gtest/gtest.h>
 
