@@ -7,9 +7,7 @@
 #include "frontend/engine/screen_engine.h"
 #include "frontend/screens/menu_handlers.h"
 #include "platform/control_words.h"
-#include "platform/debug.h"
 #include "platform/game_record.h"
-#include "platform/input_queue.h"
 #include "platform/link.h"
 
 namespace {
@@ -82,11 +80,7 @@ void mode_gp(uint32_t, uint32_t, uint32_t) {
 
 void mode_exit(uint32_t event, uint32_t param1, uint32_t param2) {
     if (Link.link == 1) {
-        Link.link = 0;
-        MachineNumber = 0;
-        ResetInputQueue();
-        WaitNextInputSlot();
-        DebugPrint("\nLink Fatally wounded.");
+        GiveUpLink("\nLink Fatally wounded.");
         ScreenEngineState.LinkState = 3;
     }
     menu_return(event, param1, param2);
