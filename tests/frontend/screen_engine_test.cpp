@@ -153,11 +153,12 @@ protected:
         StopTwoD();
     }
 
-    // One pass of the menus' loop with these buttons held on this machine's pad.
-    void Step(uint16_t held = 0) {
+    // One pass of the menus' loop with these buttons held on the two machines' pads.
+    void Step(uint16_t held = 0, uint16_t otherHeld = 0) {
         CurrentPads[0] = IdlePadPacket();
         CurrentPads[0].Buttons = static_cast<uint16_t>(~held);
         CurrentPads[1] = IdlePadPacket();
+        CurrentPads[1].Buttons = static_cast<uint16_t>(~otherHeld);
         HandleFrontEndInput();
         UpdateSprites();
         UpdateStrings();
@@ -400,6 +401,27 @@ TEST_F(ScreenEngineTest, AnotherScreenStopsTheIdleCount) {
     Step();
     EXPECT_EQ(ScreenEngineState.IdleFrames, 0u);
     EXPECT_EQ(ScreenEngineState.IdleLimit, IDLE_LIMIT_LATER);
+}
+
+TEST_F(ScreenEngineTest, ThePadWordTakesBothLinkedMachinesAndNeverSelect) {
+    Settle();
+    const int16_t first = FindSymbolNumber("home_single");
+    // With SELECT held nothing reaches the menus.
+    for (int i = 0; i < 3; ++i) Step(PAD_SELECT | PAD_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), first);
+    // Alone, the other half of the slot is not read.
+    Step(0, PAD_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), first);
+    // Linked, a button counts when either machine presses it, and the idle count stops.
+    Link.link = 1;
+    Step(0, PAD_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), FindSymbolNumber("h_step"));
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(ScreenEngineState.IdleFrames, 0u);
+    Link.link = 0;
 }
 
 TEST_F(ScreenEngineTest, AFailedLinkRaisesThePromptAndIgnoresThePad) {
