@@ -1,15 +1,13 @@
 // The button functions of the home, rules, game-type, set-up, team, circuit, session, options,
 // controller, sound and CD-player screens. For now those that lead from screen to screen and
 // start races act; the ones that change the set-up are still empty.
+#include "frontend/screens/button_functions.h"
 #include "frontend/content/record_fields.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
-#include "frontend/screens/menu_handlers.h"
 #include "platform/control_words.h"
-#include "platform/debug.h"
 #include "platform/game_record.h"
-#include "platform/input_queue.h"
 #include "platform/link.h"
 
 namespace {
@@ -82,11 +80,7 @@ void mode_gp(uint32_t, uint32_t, uint32_t) {
 
 void mode_exit(uint32_t event, uint32_t param1, uint32_t param2) {
     if (Link.link == 1) {
-        Link.link = 0;
-        MachineNumber = 0;
-        ResetInputQueue();
-        WaitNextInputSlot();
-        DebugPrint("\nLink Fatally wounded.");
+        GiveUpLink("\nLink Fatally wounded.");
         ScreenEngineState.LinkState = 3;
     }
     menu_return(event, param1, param2);
