@@ -265,7 +265,7 @@ WorldPart SectionPart(const Track& track, int32_t index, bool tunnel, const Entr
     if (tunnel)
         for (int32_t r = 0; r + 1 < R; ++r)
             b.Quad(tops[0][r], tops[1][r], tops[1][r + 1], tops[0][r + 1], {0, 0, 1},
-                   uv.Uv("concrete"), 3);
+                   uv.Uv("concrete"), 5);
     return b.part;
 }
 
@@ -836,10 +836,14 @@ bool DressCircuit(const CircuitDesign& design, size_t firstEntry, BuiltCircuit& 
                     medium.push_back(Place(v, ground, PIER, 0, std::min(rise / 1024, 1.99)));
         }
     }
+    // The trees' file holds the two trees, the other file the rest of the models.
     const std::vector<SceneryModel> models = ObjectModels(entries);
+    const std::vector<SceneryModel> treeModels(models.begin(), models.begin() + GRANDSTAND);
+    const std::vector<SceneryModel> otherModels(models.begin() + GRANDSTAND, models.end());
+    for (PlacedObject& o : medium) o.model = static_cast<uint8_t>(o.model - GRANDSTAND);
     std::vector<uint8_t> insts, mediumFile, farFile;
-    if (!BuildObjectSetFile(trees, models, insts, &error) ||
-        !BuildObjectSetFile(medium, models, mediumFile, &error) ||
+    if (!BuildObjectSetFile(trees, treeModels, insts, &error) ||
+        !BuildObjectSetFile(medium, otherModels, mediumFile, &error) ||
         !BuildFarSceneryFile(FarModels(cells, track, entries, static_cast<uint32_t>(design.id)), farFile,
                              &error))
         return false;
