@@ -37,8 +37,6 @@ uint16_t (*InterpolateReplayCarHook)(CarBody& body, int32_t car) = nullptr;
 
 namespace {
 
-constexpr int16_t WALLED_CIRCUIT = 4;
-constexpr uint32_t CONTACT_WALL = CONTACT_TAKE_VELOCITY;  // a wall hit sets all three bits
 constexpr int32_t CATCH_UP_MARGIN = 1280;
 constexpr int32_t CATCH_UP_LIMIT = 12800;
 constexpr int32_t CATCH_UP_LIMIT_STEP = 5120;
