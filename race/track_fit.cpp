@@ -6,8 +6,6 @@
 #include "engine3d/geometry.h"
 #include "race/racing_lines.h"
 
-int32_t TrackFitValue = 0;
-
 namespace {
 
 // a + (b - a) w / 4096, the division rounding toward zero.
@@ -91,7 +89,7 @@ void FitCarToTrack(const CarAI& ai, CarBody& body, uint32_t trackPosition) {
         const int32_t d2 = DistancePlusOne(ai.X, ai.Z, *from);
         w = static_cast<int32_t>(int64_t{d2} * 4096 / (int64_t{d1} + d2));
     }
-    TrackFitValue = f;
+    TrackFitValue = static_cast<uint16_t>(f);
 
     FixedRotation heading;
     HeadingRotation(ai.Heading, heading);

@@ -7,16 +7,15 @@
 
 #include "race/car.h"
 #include "race/computer_drivers.h"
-
-// The car's fraction across the track from lane 0 (0) to lane 2 (4096), 0 in the pit lane; the
-// race step clears it before each car and keeps its low 16 bits in Car.TrackFit after a fit.
-extern int32_t TrackFitValue;
+#include "race/race_step.h"  // TrackFitValue
 
 // The level rotation for the driver's heading and the front wheels' angle for its turn rate.
 void CarMatrixFromAngles(const CarAI& ai, CarBody& body);
 
-// Places the body exactly where the driver is on its line. `trackPosition` is the racing-line
-// section << 12 plus a 12-bit fraction along it (Car.TrackPosition).
+// Places the body exactly where the driver is on its line, and sets TrackFitValue to the car's
+// fraction across the track from lane 0 (0) to lane 2 (4096), 0 in the pit lane.
+// `trackPosition` is the racing-line section << 12 plus a 12-bit fraction along it
+// (Car.TrackPosition).
 void FitCarToTrack(const CarAI& ai, CarBody& body, uint32_t trackPosition);
 
 // A level pose at (x, z) for a heading (driver convention), a speed and a turn rate.

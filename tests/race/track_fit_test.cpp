@@ -47,7 +47,7 @@ TEST_F(FitFixture, ACarOnLaneZeroIsNotBanked) {
     ai.X = 600;
     ai.Z = -500;
     FitCarToTrack(ai, body, 1u << 12 | 2048);
-    EXPECT_EQ(TrackFitValue, 0);
+    EXPECT_EQ(TrackFitValue, 0u);
     EXPECT_EQ(body.Position.z, 150);  // lane 0 halfway from 100 to 200
     EXPECT_EQ(body.Position.x, 600);
     EXPECT_EQ(body.Position.y, -500);
@@ -61,7 +61,7 @@ TEST_F(FitFixture, LanesAtTheSamePlaceAcrossGiveNoBankInsteadOfDividingByZero) {
     Build(300, 600);
     ai.Lateral = 0;
     FitCarToTrack(ai, body, 1u << 12);
-    EXPECT_EQ(TrackFitValue, 0);
+    EXPECT_EQ(TrackFitValue, 0u);
     EXPECT_EQ(body.Position.z, 100);
     EXPECT_EQ(body.Rotation[0][0], 4096);
     EXPECT_EQ(body.Rotation[2][0], 0);
@@ -78,7 +78,7 @@ TEST_F(FitFixture, ABankedCarTakesTheHeightAcrossAndTilts) {
     for (const Case& c : cases) {
         ai.Lateral = c.lateral;
         FitCarToTrack(ai, body, 1u << 12);
-        EXPECT_EQ(TrackFitValue, c.fraction) << c.lateral;
+        EXPECT_EQ(int32_t{TrackFitValue}, c.fraction) << c.lateral;
         EXPECT_EQ(body.Position.z, c.height) << c.lateral;
         // The lateral axis leans: its height component is no longer 0.
         EXPECT_NE(body.Rotation[2][0], 0) << c.lateral;
@@ -111,7 +111,7 @@ TEST_F(FitFixture, PitLaneHeightFollowsTheDistancesAndIsNeverBanked) {
     ai.Z = -249;  // 249 + 1 from the node it comes from, 750 + 1 to the next
     ai.Lateral = -600;
     FitCarToTrack(ai, body, 0);
-    EXPECT_EQ(TrackFitValue, 0);
+    EXPECT_EQ(TrackFitValue, 0u);
     EXPECT_EQ(body.Position.z, (-400 * (250 * 4096 / 1001)) >> 12);
     EXPECT_EQ(body.Rotation[2][0], 0);
 }
