@@ -42,6 +42,8 @@ struct PlaybackRow {
 extern uint32_t CurrentCar;
 // PIT_STOP_MARKER once a car has begun a stop in its box, else 0; recorded with human cars.
 extern uint32_t PitStopMarker;
+// Cleared before each car; FitCarToTrack writes it.
+extern uint16_t TrackFitValue;
 // 1 while the local player drives; 0 from the moment the player's car begins a stop in its box.
 extern uint16_t RaceControlActive;
 extern PlaybackRow PlaybackSnapshot[MAX_CARS];
