@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t PLAY_CONTINUOUS = 0;
 constexpr uint8_t PLAY_RANDOM = 1;
 constexpr uint8_t PLAY_PROGRAMMED = 2;
 constexpr int32_t LAST_TRACK = MUSIC_COUNT - 1;
