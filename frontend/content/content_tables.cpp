@@ -20,7 +20,7 @@ char MusicTitles[MUSIC_COUNT][32];
 char MusicArtists[MUSIC_COUNT][32];
 uint8_t TeamInfoCount = 0, DriverInfoCount = 0, CircuitInfoCount = 0, MusicTitleCount = 0;
 char HiddenModeNames[HIDDEN_MODE_COUNT][32];
-char BackdropNames[BACKDROP_COUNT][9];
+char TeamBackdropNames[BACKDROP_COUNT][9];
 uint16_t BackdropIndex = 0;
 uint8_t ControllerType = 0;
 uint8_t CdPlayerState = CD_STOPPED;
@@ -404,7 +404,7 @@ void InitFrontEndContent() {
     BackdropIndex = static_cast<uint16_t>(RandomRange(0, BACKDROP_COUNT - 1));
     for (int32_t i = 0; i < HIDDEN_MODE_COUNT; ++i) CopyField(HiddenModeNames[i], HIDDEN_MODES[i]);
     for (int32_t team = 0; team < BACKDROP_COUNT; ++team) {
-        std::snprintf(BackdropNames[team], sizeof BackdropNames[team], "%.3sBAK",
+        std::snprintf(TeamBackdropNames[team], sizeof TeamBackdropNames[team], "%.3sBAK",
                       TeamRoster[team].Name != nullptr ? TeamRoster[team].Name : "");
     }
 }

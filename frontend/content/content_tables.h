@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "game/game_vars_service.h"  // BONUS_CIRCUIT
 #include "platform/game_record.h"
 
-constexpr int32_t BONUS_CIRCUIT = 17;
 constexpr int32_t BACKDROP_COUNT = TEAM_COUNT;
 constexpr uint8_t NO_RECORD_HOLDER = 255;
 constexpr int32_t CD_PROGRAM_MAX = 31;  // programme entries in use at most
@@ -52,8 +52,10 @@ extern char MusicArtists[MUSIC_COUNT][32];
 extern uint8_t TeamInfoCount, DriverInfoCount, CircuitInfoCount, MusicTitleCount;
 
 extern char HiddenModeNames[HIDDEN_MODE_COUNT][32];
-extern char BackdropNames[BACKDROP_COUNT][9];  // "CASBAK": three letters of the team and "BAK"
-extern uint16_t BackdropIndex;                 // the backdrop behind the screens, 0 to 12
+// The team backdrops' picture names, "CASBAK": three letters of the team and "BAK". (The race's
+// sky has backdrops of its own, hence the longer name.)
+extern char TeamBackdropNames[BACKDROP_COUNT][9];
+extern uint16_t BackdropIndex;  // the backdrop behind the screens, 0 to 12
 
 // The controller page's choice: 0 keyboard, 1 digital joystick, 2 analogue joystick.
 extern uint8_t ControllerType;

@@ -152,8 +152,8 @@ TEST_F(ContentTablesTest, EveryTextFitsAndCanBeDrawnInEveryLanguage) {
 
 TEST_F(ContentTablesTest, TheBackdropsAndHiddenModes) {
     Build(0);
-    EXPECT_STREQ(BackdropNames[0], "CASBAK");
-    EXPECT_STREQ(BackdropNames[12], "VIRBAK");
+    EXPECT_STREQ(TeamBackdropNames[0], "CASBAK");
+    EXPECT_STREQ(TeamBackdropNames[12], "VIRBAK");
     EXPECT_STREQ(HiddenModeNames[0], "BUGGY MODE");
     EXPECT_STREQ(HiddenModeNames[10], "ROVING CAMERA");
     std::set<int32_t> seen;
