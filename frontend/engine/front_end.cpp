@@ -34,9 +34,11 @@
 #include "platform/screen_picture.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "platform/texture_page_view.h"
 #include "platform/textures.h"
 
 uint32_t CachePresent = 0;
+uint32_t FrontEndTexturePageView = 0;
 void (*FrontEndFrameObserver)() = nullptr;
 SequencePrograms SequenceRunnerPrograms = {RunCredits, RunHiscores};
 
@@ -285,6 +287,7 @@ uint32_t RunFrontEnd() {
         DrawFrontEndPicture();
         DrawSprites();
         DrawStrings();
+        if (FrontEndTexturePageView == 1) ShowTexturePages();
     }
 
     TearDown();

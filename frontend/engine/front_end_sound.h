@@ -53,8 +53,8 @@ struct FrontEndSoundTable {
 
 extern FrontEndSoundTable FrontEndSound;
 
-// The table of silent stand-ins (StartSound answers 0; CD music stops through the sound layer's
-// player).
+// The table of silent stand-ins (StartSound answers 0); the mixer's deferred conversion and the
+// CD player's stop are the sound layer's own.
 FrontEndSoundTable SilentFrontEndSound();
 
 // Stops a front-end voice, plays it again and sets its pitch (256 is the sample's own rate).

@@ -1,11 +1,11 @@
 // The button functions of the home, rules, game-type, set-up, team, circuit, session, options,
 // controller, sound and CD-player screens. For now those that lead from screen to screen and
 // start races act; the ones that change the set-up are still empty.
+#include "frontend/screens/button_functions.h"
 #include "frontend/content/record_fields.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
-#include "frontend/screens/menu_handlers.h"
 #include "platform/control_words.h"
 #include "platform/game_record.h"
 #include "platform/link.h"
