@@ -14,12 +14,12 @@ namespace {
 
 // ---- Models ------------------------------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& b, size_t at, int32_t v) {
+void Put16(uint8_t* b, size_t at, int32_t v) {
     b[at] = static_cast<uint8_t>(v & 0xFF);
     b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+void Put32(uint8_t* b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
@@ -127,7 +127,9 @@ std::vector<uint8_t> LoadedFlatColourModel(const WmfModel& model,
         const size_t coloursAt = polygonsAt + 4 * (part.polygons.size() + 1);
         const size_t size = coloursAt + 4 * part.polygons.size();
         if (part.vertices.size() > 255 || part.polygons.size() > 255 || size > 0x7FFF) return {};
-        std::vector<uint8_t> b(size, 0);
+        const size_t base = out.size();
+        out.resize(base + size, 0);
+        uint8_t* const b = out.data() + base;
         Put16(b, 4, static_cast<int32_t>(polygonsAt));
         b[6] = static_cast<uint8_t>(part.polygons.size());
         b[7] = static_cast<uint8_t>(part.vertices.size());
@@ -143,12 +145,11 @@ std::vector<uint8_t> LoadedFlatColourModel(const WmfModel& model,
         }
         Put16(b, 10, static_cast<int32_t>(std::sqrt(static_cast<double>(largest))));
         for (size_t k = 0; k < part.polygons.size(); ++k) {
-            std::memcpy(&b[polygonsAt + 4 * k], part.polygons[k].corners.data(), 4);
+            std::memcpy(b + polygonsAt + 4 * k, part.polygons[k].corners.data(), 4);
             const uint32_t l = k < lights[p].size() ? lights[p][k] : 128;
             Put32(b, coloursAt + 4 * k, l << 16 | l << 8 | l);
         }
         if (p + 1 < model.parts.size()) Put16(b, 18, static_cast<int32_t>(size));
-        out.insert(out.end(), b.begin(), b.end());
     }
     return out;
 }
