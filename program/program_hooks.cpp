@@ -6,6 +6,7 @@
 #include "frontend/engine/front_end.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
+#include "race/world_loaders.h"
 #include "sound/cd_audio.h"
 #include "sound/sound_timer.h"
 
@@ -36,4 +37,5 @@ ProgramHookTable DefaultProgramHooks() {
 void InstallProgram() {
     ProgramHooks = DefaultProgramHooks();
     InstallEngineProjection();
+    InstallWorldLoaders();
 }
