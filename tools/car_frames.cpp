@@ -5,9 +5,14 @@
 
 #include "engine3d/car_drawing.h"
 #include "engine3d/car_models.h"
+#include "engine3d/draw_list.h"
 #include "engine3d/engine_services.h"
 #include "engine3d/geometry.h"
 #include "engine3d/light_table.h"
+#include "engine3d/model_drawers.h"
+#include "engine3d/scenery.h"
+#include "engine3d/sky.h"
+#include "engine3d/world_shading.h"
 #include "game/game_vars_service.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
@@ -21,6 +26,7 @@
 #include "race/racing_lines.h"
 #include "race/track_sections.h"
 #include "race/world_file.h"
+#include "race/world_loaders.h"
 #include "race/circuit_table.h"
 #include "tools/car_extras.h"
 #include "tools/circuit_builder.h"
@@ -55,22 +61,67 @@ FixedMatrix LookingAt(const LongVector& eye, const LongVector& target) {
     return camera;
 }
 
+// The world behind the cars as the race draws it: the sky, the backdrop dome (scaled up twice)
+// and the scenery.
+void DrawWorld(const FixedMatrix& camera, int32_t circuit) {
+    FixedMatrix view{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) view.M[r][c] = camera.M[r][c];
+    SetMatrix(view);
+    if (circuit == BANDED_SKY_CIRCUIT) {
+        DrawSkyBands(view, 0, camera);
+    } else {
+        DrawSkyGradient(view, 0, camera);
+        if (SkyDome != nullptr) {
+            ScaleMatrixUp();
+            ScaleMatrixUp();
+            DrawModelPolysFlagged(SkyDome);
+            ScaleMatrixDown();
+            ScaleMatrixDown();
+        }
+    }
+    SetMatrix(view);
+    DrawScenery(camera, World);
+}
+
 }  // namespace
 
 struct CarFrames::State {
     ViewSession session{POOL_KB};
+    int32_t circuit = 0;
     CarDrawPose cars[FIELD_SIZE]{};
+    FixedMatrix objects[FIELD_SIZE]{};  // attitude and position, for the light fade and the list
     uint32_t models[FIELD_SIZE]{};
     const CarModelData* data[FIELD_SIZE]{};
+    DrawNode nodes[FIELD_SIZE]{};
 
-    void Draw(const FixedMatrix& camera, int32_t first, int32_t count) const {
-        for (int32_t i = first; i < first + count; ++i) {
-            FixedMatrix object{};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) object.M[r][c] = cars[i].Rotation[r][c];
-            object.T = cars[i].Position;
-            SetLightFade(object, FULL_LIGHT);
-            DrawCar(data[i], cars[i], camera, models[i], 0);
+    void Place(int32_t i, const CarDrawPose& pose) {
+        cars[i] = pose;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) objects[i].M[r][c] = pose.Rotation[r][c];
+        objects[i].T = pose.Position;
+        nodes[i].Object = &objects[i];
+    }
+
+    void DrawOne(int32_t i, const CarDrawPose& pose, const FixedMatrix& camera) const {
+        SetLightFade(objects[i], FULL_LIGHT);
+        DrawCar(data[i], pose, camera, models[i], 0);
+    }
+
+    // Every car in range and in view, through the depth-sorted list from the nearest.
+    void DrawField(const FixedMatrix& camera) {
+        FixedMatrix view{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) view.M[r][c] = camera.M[r][c];
+        SetMatrix(view);
+        DrawNode* head = nullptr;
+        for (DrawNode& node : nodes) {
+            ResetDrawNode(node);
+            AddBillboard(&head, node, camera);
+        }
+        for (const DrawNode* node = head; node != nullptr; node = node->NextNode) {
+            const auto i = static_cast<int32_t>(node - nodes);
+            DrawOne(i, cars[i], camera);
         }
         InitLightTable();
     }
@@ -79,6 +130,9 @@ struct CarFrames::State {
 CarFrames::CarFrames() : state_(std::make_unique<State>()) {}
 
 CarFrames::~CarFrames() {
+    WorldLoaders = EmptyWorldLoaders();
+    ResetSceneObjects();
+    ResetWorld();
     ClearComputerLines();
     ClearTrackSections();
 }
@@ -90,7 +144,9 @@ bool CarFrames::Load(int32_t circuit, std::string& error) {
     GameVars.Weather = 0;
     FrameStep = 2;
     TextureLoadOpen = 1;
+    InstallWorldLoaders();
     LoadWorld();
+    state_->circuit = circuit;
     CarModelWeather = GameVars.Weather;
     GameVars = saved;
     const bool loaded = InitializeModels();
@@ -107,7 +163,7 @@ bool CarFrames::Load(int32_t circuit, std::string& error) {
         body.Position.z = GroundHeight(body.BodyLocator);
         body.SteerCos = 4096;
         State& s = *state_;
-        s.cars[i] = CarPoseOf(body);
+        s.Place(i, CarPoseOf(body));
         const uint16_t* team = TeamCarModels[i / 2];
         s.models[i] = PackCarModels(team[0], team[1], team[2]);
         s.data[i] = CarModelTable[team[0]];
@@ -121,7 +177,9 @@ void CarFrames::DrawGridScene() {
     LongVector eye = Along(last.Position, forward, -GRID_BACK);
     eye.z -= GRID_ABOVE;
     const LongVector target = Along(last.Position, forward, GRID_AHEAD);
-    state_->Draw(LookingAt(eye, target), 0, FIELD_SIZE);
+    const FixedMatrix camera = LookingAt(eye, target);
+    DrawWorld(camera, state_->circuit);
+    state_->DrawField(camera);
 }
 
 const host::DisplayFrame& CarFrames::DrawGrid() {
@@ -148,12 +206,8 @@ const host::DisplayFrame& CarFrames::DrawClose() {
     target.z -= 40;
     PresentFrame(PRESENT_NORMAL);
     const FixedMatrix camera = LookingAt(eye, target);
-    FixedMatrix object{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) object.M[r][c] = pole.Rotation[r][c];
-    object.T = pole.Position;
-    SetLightFade(object, FULL_LIGHT);
-    DrawCar(state_->data[0], pole, camera, state_->models[0], 0);
+    DrawWorld(camera, state_->circuit);
+    state_->DrawOne(0, pole, camera);
     InitLightTable();
     PresentFrame(PRESENT_NORMAL);
     return *host::RecentFrame(0);

@@ -1,5 +1,6 @@
-// The race's cars on a default circuit: the full field on the grid and the pole car close up,
-// each compared with the expected image (its hash) and checked for what it must show.
+// The race's cars on a default circuit with its world: the full field on the grid and the pole
+// car close up, each compared with the expected image (its hash) and checked for what it must
+// show.
 #include "tools/car_frames.h"
 
 #include <gtest/gtest.h>
@@ -57,19 +58,15 @@ uint32_t Near(const host::DisplayFrame& frame, uint32_t rgb, int tolerance) {
 
 TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
     const host::DisplayFrame& frame = frames->DrawGrid();
-    uint32_t car = 0;
-    const uint32_t background = frame.Rgb(0, 0);
-    for (uint32_t y = 0; y < frame.height; ++y)
-        for (uint32_t x = 0; x < frame.width; ++x) car += frame.Rgb(x, y) != background;
-    EXPECT_GT(car, 640u * 480u / 20) << "the last car fills the foot of the frame";
-    EXPECT_LT(car, 640u * 480u / 3);
+    const uint32_t sky = frame.Rgb(320, 0);
+    EXPECT_GT(sky & 255, sky >> 16) << "the sky above the field";
     // The last row is team 12's; more teams show up the grid, each in its own base colour.
     int teams = 0;
     for (int team = 0; team < tools::TEAM_CAR_COUNT; ++team)
         teams += Near(frame, tools::TeamLivery(team).base, 40) >= 6;
     EXPECT_GE(teams, 5);
     EXPECT_GT(Near(frame, tools::TeamLivery(12).base, 40), 2000u);
-    EXPECT_EQ(host::FrameHash(frame), 2457817060140755861u)
+    EXPECT_EQ(host::FrameHash(frame), 6438301062666276199u)
         << "the expected image; this frame: " << Keep(frame, "grid");
 }
 
@@ -78,7 +75,7 @@ TEST_F(CarFramesTest, ThePoleCarCloseUp) {
     EXPECT_GT(Near(frame, tools::TeamLivery(0).base, 48), 3000u) << "team 0's body";
     EXPECT_GT(Near(frame, 0xE8E8E0, 24), 20u) << "the helmet's shell";
     EXPECT_GT(Near(frame, 0x101010, 16), 4000u) << "the tyres, the shadow and the arms";
-    EXPECT_EQ(host::FrameHash(frame), 15113692627819164980u)
+    EXPECT_EQ(host::FrameHash(frame), 16974090765137073415u)
         << "the expected image; this frame: " << Keep(frame, "close");
 }
 
