@@ -125,7 +125,8 @@ void DecideFollowing(int32_t i, CarAI& ai) {
         if (ai.LaneChange || !TryAlternatives(i, ai, true)) FollowBrake(ai, dv, gap);
         return;
     }
-    if (ai.LaneChange || ai.Yield || ai.SameNode) {
+    // Nobody overtakes on the start run; only a crawling car is driven round.
+    if (ai.LaneChange || ai.Yield || ai.SameNode || ai.StartRun) {
         FollowBrake(ai, dv, gap);
         return;
     }
@@ -267,8 +268,10 @@ void FindCarAhead() {
                             ? 512
                             : 300 + other.Speed * 212 / (AiSlowSpeed > 0 ? AiSlowSpeed : 1);
             }
-            const bool inWay =
-                (lat < width && me.PitState < PIT_LANE_IN && other.PitState < PIT_LANE_IN) ||
+            // On the start run every car ahead is in the way, whichever lane it is in: nobody
+            // overtakes before the first split.
+            const bool inWay = ((lat < width || me.StartRun) && me.PitState < PIT_LANE_IN &&
+                                other.PitState < PIT_LANE_IN) ||
                 (me.PitState > PIT_WANTED && other.PitState > PIT_WANTED &&
                  other.PitState != PIT_STANDING);
             if (inWay) {
@@ -599,6 +602,12 @@ void UpdateTargetSpeeds() {
             std::abs(WrapHeading(node->Heading - ai.Heading)) < 128)
             ai.OnLine = ai.OnTrack = 1;
         if (!Driven(ai) || ai.PitState == PIT_STANDING || ai.Accel != 0) continue;
+        // A car turning back towards the line turns on the spot: it comes to rest first and
+        // drives off once it faces its node.
+        if (ai.Mode == AI_TURNING) {
+            if (ai.Speed > 0) ai.Accel = -AiBrake;
+            continue;
+        }
         if (ai.Speed > target && (ai.Speed > 0 || ai.PitState >= PIT_LANE_IN)) {
             ai.Accel = -AiAccel;
         } else if (ai.Speed < node->Speed) {

@@ -269,8 +269,7 @@ uint32_t RunFrontEnd() {
         FrontEndSound.ConvertNextSamplePiece();
         if (FadeOutPass(musicLevel)) break;
         UpdateFade();
-        for (int32_t i = 0; i < PanelBoxCount; ++i) GpuStubSequence(&PanelBoxes[i]);
-        PanelBoxCount = 0;
+        SubmitPanelBoxes();
 
         EndFrontEndFrame();
         ResetPrimList();
