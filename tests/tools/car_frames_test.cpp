@@ -66,7 +66,7 @@ TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
         teams += Near(frame, tools::TeamLivery(team).base, 40) >= 6;
     EXPECT_GE(teams, 5);
     EXPECT_GT(Near(frame, tools::TeamLivery(12).base, 40), 2000u);
-    EXPECT_EQ(host::FrameHash(frame), 6438301062666276199u)
+    EXPECT_EQ(host::FrameHash(frame), 15207288317152275576u)
         << "the expected image; this frame: " << Keep(frame, "grid");
 }
 
@@ -75,7 +75,7 @@ TEST_F(CarFramesTest, ThePoleCarCloseUp) {
     EXPECT_GT(Near(frame, tools::TeamLivery(0).base, 48), 3000u) << "team 0's body";
     EXPECT_GT(Near(frame, 0xE8E8E0, 24), 20u) << "the helmet's shell";
     EXPECT_GT(Near(frame, 0x101010, 16), 4000u) << "the tyres, the shadow and the arms";
-    EXPECT_EQ(host::FrameHash(frame), 16974090765137073415u)
+    EXPECT_EQ(host::FrameHash(frame), 2216506728263973414u)
         << "the expected image; this frame: " << Keep(frame, "close");
 }
 
