@@ -349,22 +349,6 @@ const char* PoolCopy(const char* text, size_t length) {
     return copy;
 }
 
-const char* Pick(uint8_t language, const char* english, const char* french, const char* german,
-                 const char* spanish, const char* italian) {
-    switch (language) {
-        case 1:
-            return french;
-        case 2:
-            return german;
-        case 3:
-            return spanish;
-        case 4:
-            return italian;
-        default:
-            return english;
-    }
-}
-
 }  // namespace
 
 void AddText(const char* english, const char* french, const char* german, const char* spanish,
@@ -375,11 +359,30 @@ void AddText(const char* english, const char* french, const char* german, const 
         ++TextCount;
         return;
     }
-    const char* text = Pick(language, english, french, german, spanish, italian);
+    const char* text = TextInLanguage(language, english, french, german, spanish, italian);
     if (text == nullptr) return;
     const size_t length = std::strlen(text);
     if (length > static_cast<size_t>(TEXT_MAX_LENGTH)) return;
     TextTable[TextCount++] = PoolCopy(text, length);
+}
+
+const char* TextInLanguage(int32_t language, const char* english, const char* french,
+                           const char* german, const char* spanish, const char* italian) {
+    switch (language) {
+        case 0:
+        case LANGUAGE_SECOND_ENGLISH:
+            return english;
+        case 1:
+            return french;
+        case 2:
+            return german;
+        case 3:
+            return spanish;
+        case 4:
+            return italian;
+        default:
+            return nullptr;
+    }
 }
 
 void AddTextBlock1() {

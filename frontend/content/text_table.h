@@ -26,6 +26,11 @@ extern uint16_t TextCount;
 void AddText(const char* english, const char* french, const char* german, const char* spanish,
              const char* italian);
 
+// One of five texts by language: 0 and 5 English, 1 French, 2 German, 3 Spanish, 4 Italian;
+// nullptr for any other language.
+const char* TextInLanguage(int32_t language, const char* english, const char* french,
+                           const char* german, const char* spanish, const char* italian);
+
 // The four blocks of additions, texts 0..63, 64..87, 88..185 and 186..205. The first empties
 // the table and sets TextCount to 0.
 void AddTextBlock1();

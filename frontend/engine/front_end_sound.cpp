@@ -52,6 +52,12 @@ FrontEndSoundTable SilentFrontEndSound() {
     table.SetMusicPlaylist = NoPlaylist;
     table.SetCDVolume = NothingFor;
     table.StopCDAudio = StopCDAudio;
+    table.PlayMusicTrackSingle = NothingFor;
+    table.PauseCDAudio = Nothing;
+    table.ResumeCDAudio = Nothing;
+    table.ResumePreservedCDAudio = Nothing;
+    table.ClearPhraseQueue = Nothing;
+    table.SetCommentaryVolume = NothingFor;
     return table;
 }
 

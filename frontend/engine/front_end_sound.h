@@ -49,6 +49,15 @@ struct FrontEndSoundTable {
     void (*SetMusicPlaylist)(const int8_t* list, int32_t startNow, int32_t volume);
     void (*SetCDVolume)(int32_t volume);
     void (*StopCDAudio)();
+    // The CD player page: one music number played over and over, pause and resume, and the
+    // music that played before the page.
+    void (*PlayMusicTrackSingle)(int32_t music);
+    void (*PauseCDAudio)();
+    void (*ResumeCDAudio)();
+    void (*ResumePreservedCDAudio)();
+    // The commentary's phrase queue emptied, and its voice and volume group set (0 to 255).
+    void (*ClearPhraseQueue)();
+    void (*SetCommentaryVolume)(int32_t volume);
 };
 
 extern FrontEndSoundTable FrontEndSound;

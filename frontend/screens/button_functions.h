@@ -1,7 +1,7 @@
 // The button functions of the home, rules, game-type, set-up, game-option, team, circuit,
 // session, options, controller, sound and CD-player screens, by the names the menu scripts bind
 // them with. Each takes (event, Param1, Param2) of its button; the registry calls them. Their
-// bodies live in button_functions.cpp.
+// bodies live in button_functions.cpp and buttons_*.cpp.
 #pragma once
 
 #include <cstdint>

@@ -12,22 +12,13 @@
 
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
+#include "tests/support/record_pool.h"
 #include "tools/default_fonts.h"
 
 namespace {
 
-class TextTableTest : public ::testing::Test {
+class TextTableTest : public testing_support::RecordPoolTest {
 protected:
-    void SetUp() override {
-        pool_.assign(64 * 1024, 0);
-        InitMemoryPool(pool_.data(), 64);
-        record_ = GameRecord{};
-        Record = &record_;
-    }
-    void TearDown() override {
-        Record = nullptr;
-        ForgetMemoryPool();
-    }
     void Build(uint8_t language) {
         record_.Language = language;
         InitTextTables();
@@ -38,8 +29,6 @@ protected:
         for (const char* text : TextTable) texts.emplace_back(text != nullptr ? text : "(none)");
         return texts;
     }
-    std::vector<uint8_t> pool_;
-    GameRecord record_{};
 };
 
 TEST_F(TextTableTest, EntriesInTheirLanguage) {
