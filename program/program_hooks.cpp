@@ -6,6 +6,7 @@
 #include "frontend/engine/front_end.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
+#include "program/front_end_sound_wiring.h"
 #include "sound/cd_audio.h"
 #include "sound/sound_timer.h"
 
@@ -35,5 +36,6 @@ ProgramHookTable DefaultProgramHooks() {
 
 void InstallProgram() {
     ProgramHooks = DefaultProgramHooks();
+    FrontEndSound = SoundLayerFrontEndSound();
     InstallEngineProjection();
 }
