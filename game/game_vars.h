@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "game/game_vars_service.h"
+#include "race/session_timing.h"  // PointsRound, DriverPoints
 
-// The round whose championship points were last awarded, -1 none.
-extern int16_t PointsRound;
 // Position in the music playlist used by the next race start.
 extern uint16_t RaceMusicIndex;

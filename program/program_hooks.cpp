@@ -7,6 +7,7 @@
 #include "game/game_vars.h"
 #include "game/race_program.h"
 #include "program/front_end_sound_wiring.h"
+#include "race/world_loaders.h"
 #include "sound/cd_audio.h"
 #include "sound/sound_timer.h"
 
@@ -38,4 +39,5 @@ void InstallProgram() {
     ProgramHooks = DefaultProgramHooks();
     FrontEndSound = SoundLayerFrontEndSound();
     InstallEngineProjection();
+    InstallWorldLoaders();
 }

@@ -134,6 +134,7 @@ struct Car {
     uint32_t TrackPosition;
     uint16_t Countdown;
     int8_t PitEntrySide;
+    uint16_t GearButtons;  // the gear buttons held at the car's last control step
 };
 
 extern Car Cars[MAX_CARS];

@@ -9,10 +9,11 @@
 #include "game/game_vars_service.h"
 #include "platform/frame_pacing.h"
 #include "race/car_physics.h"
+#include "race/race_clock.h"
+#include "race/race_messages.h"
 
 uint32_t CatchUpFlag = 0;
 int32_t CarSkill[MAX_CARS];
-void (*HudMessageHook)(const char* text, uint16_t frames) = nullptr;
 
 namespace {
 
@@ -22,11 +23,11 @@ void RunDry(int32_t index) {
     car.FinishPosition = 255;
     const int32_t slot = car.PlayerSlot;
     if (slot == 0 || slot == 1) {
-        PlayerRaceStates[slot].Racing = 0;
-        PlayerRaceStates[slot].Finished = 1;
+        PlayerRaceRecords[slot].Racing = 0;
+        PlayerRaceRecords[slot].Finished = 1;
     }
     const int32_t other = slot == 1 ? 0 : 1;
-    if (GameVars.Players == 1 || PlayerRaceStates[other].Finished == 1) {
+    if (GameVars.Players == 1 || PlayerRaceRecords[other].Finished == 1) {
         FadeOut(16);
         GameVars.SoundFade = 1;
         FadeDelay = 240;
@@ -34,7 +35,7 @@ void RunDry(int32_t index) {
     }
     if (car.Controller == static_cast<int16_t>(GameVars.LocalPlayer)) {
         GameVars.OutOfFuelTimer = 4000;
-        if (GameVars.ArcadeMode == 1 && HudMessageHook) HudMessageHook("OUT OF FUEL", 0xFFFF);
+        if (GameVars.ArcadeMode == 1) ShowHudMessage("OUT OF FUEL", HUD_UNTIL_REPLACED);
     }
 }
 

@@ -6,20 +6,10 @@
 
 #include "race/car.h"
 
-// What the race clock keeps per player that the stepped car changes.
-struct PlayerRaceState {
-    uint16_t Racing;
-    uint16_t Finished;
-};
-extern PlayerRaceState PlayerRaceStates[2];
-
 // Set while the catch-up rule scales the human cars' movement by their skill.
 extern uint32_t CatchUpFlag;
 // The driver records' skill (4.12) per car, as the computer drivers keep it.
 extern int32_t CarSkill[MAX_CARS];
-// The head-up display's message line, when the in-race game has one: a text and its frames
-// (0xFFFF until replaced).
-extern void (*HudMessageHook)(const char* text, uint16_t frames);
 
 // One step of a human car.
 void StepCarWithFuel(int32_t car, CarBody& body, int32_t steering, int32_t throttle,

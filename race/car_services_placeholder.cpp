@@ -1,5 +1,4 @@
-// Stand-ins for the damage rules and the race clock's player records until they exist: what the
-// stepped car and the surface grip call of them.
+// Stand-in for the damage rules until they exist: what the surface grip calls of them.
 #include "race/car_fuel.h"
 #include "race/surface_grip.h"
 
@@ -7,4 +6,7 @@ void AddFrontWingDamage(int32_t car, int32_t amount) {
     Cars[car].FrontWingDamage = static_cast<int16_t>(Cars[car].FrontWingDamage + amount);
 }
 
-PlayerRaceState PlayerRaceStates[2];
+
+void AddRearWingDamage(int32_t car, int32_t amount) {
+    Cars[car].RearWingDamage = static_cast<int16_t>(Cars[car].RearWingDamage + amount);
+}

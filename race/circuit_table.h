@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-constexpr int32_t CIRCUIT_COUNT = 18;
+#include "platform/game_record.h"  // CIRCUIT_COUNT
+
 constexpr uint8_t REAL_TIMES_END = 35;  // the driver byte ('#') of the row that ends a table
 constexpr uint32_t NO_POLE_TIME = 32999999;
 

@@ -16,8 +16,9 @@ int32_t ArcadeSurfaceTerm(CarBody& body, int32_t wheel, int32_t code);
 void SimSurfaceGrip(int32_t car);
 void ArcadeSurfaceGrip(int32_t car);
 
-// Wing damage, kept by the damage rules; adds to the car's front-wing damage.
+// Wing damage, kept by the damage rules; adds to the car's front-wing or rear-wing damage.
 void AddFrontWingDamage(int32_t car, int32_t amount);
+void AddRearWingDamage(int32_t car, int32_t amount);
 
 // A random integer 0..n inclusive from the shared game generator. Every draw that feeds the
 // simulation takes this form, so the two machines and a replay draw alike.

@@ -25,12 +25,12 @@ int32_t SeaTexture = 0;
 
 WorldLoaderHooks EmptyWorldLoaders() {
     WorldLoaderHooks hooks;
-    hooks.ShadeWorld = [](uint8_t*, uint32_t, uint8_t*) {};
-    hooks.GenerateUVTable = [](uint8_t*, int32_t) {};
+    hooks.ShadeWorld = [](uint8_t*, uint32_t, uint8_t*) -> const char* { return nullptr; };
+    hooks.GenerateUVTable = [](uint8_t*, int32_t) -> const char* { return nullptr; };
     hooks.ResetSceneObjects = [] {};
-    hooks.LoadObjectSet = [](uint8_t*, uint32_t, int32_t) {};
+    hooks.LoadObjectSet = [](uint8_t*, uint32_t, int32_t) -> const char* { return nullptr; };
     hooks.FixObjectSets = [] {};
-    hooks.LoadFarScenery = [](uint8_t*, uint32_t) {};
+    hooks.LoadFarScenery = [](uint8_t*, uint32_t) -> const char* { return nullptr; };
     hooks.ResetTrackCameras = [] {};
     hooks.LoadTrackCameras = [] {};
     hooks.InitBackdrop = [] {};
@@ -267,12 +267,15 @@ void LoadWorld() {
     CurrentWorld.UVTable = FindTag(file, size, TAG_SEARCH_LIMIT, UV_TAG);
     if (FindTrackData(file, size) < 0) StopLoading("%s: its track sections cannot be used", path);
     BuildSectionBounds();
-    WorldLoaders.ShadeWorld(file, size, CurrentWorld.LightBuffer);
+    if (const char* why = WorldLoaders.ShadeWorld(file, size, CurrentWorld.LightBuffer))
+        StopLoading("%s: %s", path, why);
 
     // 8, 9. The world textures (at half height) and the UV records for them.
     TextureHalving = HALVE_HEIGHT;
     LoadWorldTextures(file, size);
-    WorldLoaders.GenerateUVTable(CurrentWorld.UVTable, CurrentWorld.FirstWorldTexture - 1);
+    if (const char* why =
+            WorldLoaders.GenerateUVTable(CurrentWorld.UVTable, CurrentWorld.FirstWorldTexture - 1))
+        StopLoading("%s: %s", path, why);
 
     // 10, 11. The scenery object sets, handed over from memory, from the cached RESOURCE set.
     CacheResourceSet("RESOURCE");
@@ -280,12 +283,14 @@ void LoadWorld() {
     for (const char* name : {"INSTS.DAT", "MEDIUM.DAT"}) {
         uint32_t bytes = 0;
         if (uint8_t* data = LoadSceneryFile(name, &bytes))
-            WorldLoaders.LoadObjectSet(data, bytes, 0);
+            if (const char* why = WorldLoaders.LoadObjectSet(data, bytes, 0))
+                StopLoading("%s: %s", name, why);
     }
     WorldLoaders.FixObjectSets();
     uint32_t farBytes = 0;
     if (uint8_t* far = LoadSceneryFile("FARSTUFF.DAT", &farBytes))
-        WorldLoaders.LoadFarScenery(far, farBytes);
+        if (const char* why = WorldLoaders.LoadFarScenery(far, farBytes))
+            StopLoading("FARSTUFF.DAT: %s", why);
 
     // 12. The racing lines, at the difficulty's speeds and the race's step rate.
     ClearComputerLines();

@@ -28,17 +28,18 @@ extern int32_t SkyTexture;
 extern int32_t SeaTexture;
 
 // The loaders that belong to the 3-D engine and the race program, called by LoadWorld in order.
-// Each does nothing until its owner installs it.
+// Each does nothing until its owner installs it. Those that answer give nullptr when done, else
+// why the circuit cannot be used (LoadWorld then stops with that reason).
 struct WorldLoaderHooks {
     // Builds the scenery cells from the world file and shades them into the light buffer.
-    void (*ShadeWorld)(uint8_t* worldFile, uint32_t size, uint8_t* lightBuffer);
+    const char* (*ShadeWorld)(uint8_t* worldFile, uint32_t size, uint8_t* lightBuffer);
     // Converts the UV table's entries once the world textures are loaded.
-    void (*GenerateUVTable)(uint8_t* uvTable, int32_t firstTextureLessOne);
+    const char* (*GenerateUVTable)(uint8_t* uvTable, int32_t firstTextureLessOne);
     // The scenery object sets: cleared, then each set file handed over, then fixed up.
     void (*ResetSceneObjects)();
-    void (*LoadObjectSet)(uint8_t* data, uint32_t size, int32_t setType);
+    const char* (*LoadObjectSet)(uint8_t* data, uint32_t size, int32_t setType);
     void (*FixObjectSets)();
-    void (*LoadFarScenery)(uint8_t* data, uint32_t size);
+    const char* (*LoadFarScenery)(uint8_t* data, uint32_t size);
     // The trackside cameras.
     void (*ResetTrackCameras)();
     void (*LoadTrackCameras)();

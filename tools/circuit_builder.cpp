@@ -58,6 +58,7 @@ constexpr double PIT_STEP = 12.0;        // between pit-lane nodes and between b
 constexpr double PIT_APRON_RAMP = 30.0;  // the apron is full width this far before and after
 constexpr double GRID_FIRST = 6.0;       // pole position behind the start line
 constexpr double GRID_STEP = 8.0;
+constexpr double GRID_OFF_LINE = 0.25;  // metres
 constexpr double PLAYER_SLOTS[2] = {84.0, 96.0};  // slot 31 and slot 30, in the pit lane
 
 const std::vector<std::string> TEXTURE_NAMES = {"tarmac", "kerb", "apron", "grass",   "gravel",
@@ -871,9 +872,11 @@ bool BuildCircuit(const CircuitDesign& design, const std::string& directory, Bui
         const Vec a = m - across * 2.5, b = m + across * 2.5;
         grid[static_cast<size_t>(slot)] = {place.X(a), place.Z(a), place.X(b), place.Z(b)};
     };
+    // The slots lie a little off the quarter lines of the road, where the surface mesh has its
+    // column lines: the surface lookup can lose a point lying exactly on a cell edge.
     for (int32_t slot = 0; slot < 26; ++slot)
         gridLine(slot, -(GRID_FIRST + GRID_STEP * slot),
-                 (slot % 2 == 0 ? 1 : -1) * poleSide * hw / 2);
+                 (slot % 2 == 0 ? 1 : -1) * poleSide * (hw / 2 + GRID_OFF_LINE));
     gridLine(31, PLAYER_SLOTS[0], pit * (edge + FAST_LANE));
     gridLine(30, PLAYER_SLOTS[1], pit * (edge + FAST_LANE));
     const uint32_t mask = 0x03FFFFFFu | 1u << 30 | 1u << 31;

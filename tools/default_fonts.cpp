@@ -40,13 +40,19 @@ struct LibraryCloser {
     void operator()(FT_Library library) const { FT_Done_FreeType(library); }
 };
 
-uint32_t CodePoint(const FontStyle& style, char c) {
+// The accented letter a stand-in character draws in this style, or 0.
+uint32_t StandIn(const FontStyle& style, char c) {
     if (style.frontEndAccents) {
         for (const AccentStandIn& a : FRONT_END_ACCENTS) {
             if (a.ascii == c) return a.letter;
         }
     }
-    return static_cast<uint8_t>(c);
+    return 0;
+}
+
+uint32_t CodePoint(const FontStyle& style, char c) {
+    const uint32_t letter = StandIn(style, c);
+    return letter != 0 ? letter : static_cast<uint8_t>(c);
 }
 
 bool Present(const FontStyle& style, int glyph) {
@@ -72,10 +78,14 @@ bool DrawGlyph(FT_Face face, uint32_t code, Drawn* out) {
 }
 
 // Every glyph of the style at one pixel size.
+void SetVerticalScale(FT_Face face, float verticalScale) {
+    FT_Matrix scale{0x10000, 0, 0, static_cast<FT_Fixed>(std::lround(verticalScale * 65536))};
+    FT_Set_Transform(face, &scale, nullptr);
+}
+
 bool DrawAll(FT_Face face, const FontStyle& style, int pixels, std::vector<Drawn>* glyphs) {
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return false;
-    FT_Matrix scale{0x10000, 0, 0, static_cast<FT_Fixed>(std::lround(style.verticalScale * 65536))};
-    FT_Set_Transform(face, &scale, nullptr);
+    SetVerticalScale(face, style.verticalScale);
     glyphs->assign(FNT_GLYPH_COUNT, Drawn{});
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
         if (!Present(style, i)) continue;
@@ -92,9 +102,30 @@ void Extent(const FontStyle& style, const std::vector<Drawn>& glyphs, int* above
     *below = 0;
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
         if (!Present(style, i) || glyphs[i].rows == 0) continue;
+        if (StandIn(style, FONT_CHARACTER_ORDER[i]) != 0) continue;  // fitted in afterwards
         *above = std::max(*above, glyphs[i].top);
         *below = std::max(*below, glyphs[i].rows - glyphs[i].top);
     }
+}
+
+// Accented capitals reach above the other glyphs: each stand-in that does not fit the rows they
+// use is drawn again, squeezed upright until it does, so that the whole font need not shrink.
+bool FitStandIns(FT_Face face, const FontStyle& style, int above, int below,
+                 std::vector<Drawn>* glyphs) {
+    bool ok = true;
+    for (int i = 0; i < FNT_GLYPH_COUNT && ok; ++i) {
+        const uint32_t letter = StandIn(style, FONT_CHARACTER_ORDER[i]);
+        if (letter == 0 || !Present(style, i)) continue;
+        Drawn& d = (*glyphs)[i];
+        for (float squeeze = 0.95f; ok && (d.top > above || d.rows - d.top > below);
+             squeeze -= 0.05f) {
+            if (squeeze < 0.5f) return false;
+            SetVerticalScale(face, style.verticalScale * squeeze);
+            ok = DrawGlyph(face, letter, &d);
+        }
+    }
+    SetVerticalScale(face, style.verticalScale);
+    return ok;
 }
 
 // The cell of one glyph: the skipped first column and row, a black outline round the ink, the
@@ -217,6 +248,10 @@ std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
         }
         Extent(style, glyphs, &above, &below);
         if (1 + 1 + above + below + 1 <= style.height) break;
+    }
+    if (!FitStandIns(face.get(), style, above, below, &glyphs)) {
+        SetError(error, style.name + ": an accented letter does not fit the height");
+        return std::nullopt;
     }
     const int baseline = 2 + above;
 

@@ -22,18 +22,34 @@ constexpr const char* DEJAVU_SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaV
 // punctuation marks ("`" and "~" have no glyph).
 extern const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1];
 
-// The front-end fonts draw accented letters in place of five punctuation marks, which the French
-// and German texts use for them.
+// The front-end fonts draw accented letters in place of punctuation marks, which the French,
+// German, Spanish and Italian texts use for them (frontend/content/text_table.cpp keeps the same
+// list).
 struct AccentStandIn {
     char ascii;
     uint32_t letter;  // Unicode code point drawn for it
 };
 constexpr AccentStandIn FRONT_END_ACCENTS[] = {
-    {'|', 0xE9},  // e acute
-    {'^', 0xE8},  // e grave
-    {'&', 0xE0},  // a grave
-    {'<', 0xFC},  // u diaeresis
-    {'>', 0xF6},  // o diaeresis
+    {'<', 0xC9},   // E acute
+    {'>', 0xC4},   // A diaeresis
+    {'#', 0xD6},   // O diaeresis
+    {'$', 0xDC},   // U diaeresis
+    {'*', 0xC0},   // A grave
+    {'_', 0xC8},   // E grave
+    {']', 0xD1},   // N tilde
+    {'|', 0xE9},   // e acute
+    {'^', 0xE8},   // e grave
+    {'&', 0xE0},   // a grave
+    {'!', 0xE4},   // a diaeresis
+    {';', 0xF6},   // o diaeresis
+    {'?', 0xFC},   // u diaeresis
+    {'{', 0xE1},   // a acute
+    {'}', 0xED},   // i acute
+    {'@', 0xF3},   // o acute
+    {'"', 0xFA},   // u acute
+    {'[', 0xF1},   // n tilde
+    {'=', 0xDF},   // sharp s
+    {'\\', 0xE7},  // c cedilla
 };
 
 // How one default font looks.

@@ -25,6 +25,8 @@ enum : int16_t {
 };
 
 // A button text in the six languages; the second English set takes the first where it has none.
+// Accented capitals are written with the menu fonts' stand-ins: < E acute, > A diaeresis,
+// # O diaeresis, $ U diaeresis, * A grave, ] N tilde.
 struct Texts {
     const char* english;
     const char* french;
@@ -51,7 +53,7 @@ struct Texts {
     }
 };
 
-const Texts EXIT = {"EXIT", "RETOUR", "ZURUECK", "VOLVER", "INDIETRO"};
+const Texts EXIT = {"EXIT", "RETOUR", "ZUR$CK", "VOLVER", "INDIETRO"};
 const Texts CONTINUE = {"CONTINUE", "CONTINUER", "WEITER", "SEGUIR", "CONTINUA"};
 
 struct ScreenRow {
@@ -166,19 +168,19 @@ const ButtonRow BUTTONS[] = {
      PLAIN,
      "gtype_ladder",
      nullptr,
-     {"LADDER", "ECHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"}},
+     {"LADDER", "<CHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"}},
     {"scr_gtype",
      "gtype_car",
      PLAIN,
      "menu_change",
      "scr_carsetup",
-     {"CAR SETUP", "REGLAGES VOITURE", "WAGEN-SETUP", "AJUSTES COCHE", "ASSETTO AUTO"}},
+     {"CAR SETUP", "R<GLAGES VOITURE", "WAGEN-SETUP", "AJUSTES COCHE", "ASSETTO AUTO"}},
     {"scr_gtype",
      "gtype_rsetup",
      PLAIN,
      "menu_change",
      "scr_racesetup",
-     {"RACE SETUP", "REGLAGES COURSE", "RENN-SETUP", "AJUSTES CARRERA", "IMPOSTA GARA"}},
+     {"RACE SETUP", "R<GLAGES COURSE", "RENN-SETUP", "AJUSTES CARRERA", "IMPOSTA GARA"}},
     {"scr_gtype", "gtype_exit", PLAIN, "menu_return", nullptr, EXIT},
 
     {"scr_goptions",
@@ -186,13 +188,13 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "gopt_skill",
      nullptr,
-     {"SKILL", "NIVEAU", "KOENNEN", "DIFICULTAD", "ABILITA"}},
+     {"SKILL", "NIVEAU", "K#NNEN", "DIFICULTAD", "ABILIT*"}},
     {"scr_goptions",
      "gopt_rounds",
      STEP,
      "gopt_rounds",
      nullptr,
-     {"ROUNDS", "MANCHES", "LAEUFE", "RONDAS", "GARE"}},
+     {"ROUNDS", "MANCHES", "L>UFE", "RONDAS", "GARE"}},
     {"scr_goptions",
      "gopt_grid",
      STEP,
@@ -207,7 +209,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "team1_team",
      nullptr,
-     {"TEAM", "ECURIE", "TEAM", "EQUIPO", "SCUDERIA"}},
+     {"TEAM", "<CURIE", "TEAM", "EQUIPO", "SCUDERIA"}},
     {"scr_team1",
      "team1_driver",
      STEP,
@@ -304,7 +306,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "rsetup_wthr",
      nullptr,
-     {"WEATHER", "METEO", "WETTER", "TIEMPO", "METEO"},
+     {"WEATHER", "M<T<O", "WETTER", "TIEMPO", "METEO"},
      65},
     {"scr_racesetup",
      "rsetup_tyres",
@@ -318,7 +320,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "rsetup_dmge",
      nullptr,
-     {"DAMAGE", "DEGATS", "SCHAEDEN", "DANOS", "DANNI"},
+     {"DAMAGE", "D<GATS", "SCH>DEN", "DA]OS", "DANNI"},
      97},
     {"scr_racesetup",
      "rsetup_boost",
@@ -372,13 +374,13 @@ const ButtonRow BUTTONS[] = {
      PLAIN,
      "menu_change",
      "scr_screen",
-     {"SCREEN", "ECRAN", "BILDSCHIRM", "PANTALLA", "SCHERMO"}},
+     {"SCREEN", "<CRAN", "BILDSCHIRM", "PANTALLA", "SCHERMO"}},
     {"scr_options",
      "options_cred",
      PLAIN,
      "opts_cred",
      nullptr,
-     {"CREDITS", "GENERIQUE", "ABSPANN", "CREDITOS", "RICONOSCIMENTI"}},
+     {"CREDITS", "G<N<RIQUE", "ABSPANN", "CREDITOS", "RICONOSCIMENTI"}},
     {"scr_options", "options_exit", PLAIN, "menu_return", nullptr, EXIT},
 
     {"scr_ctrl",
@@ -410,7 +412,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "ctrl_accel",
      nullptr,
-     {"ACCELERATOR", "ACCELERATEUR", "GAS", "ACELERADOR", "ACCELERATORE"}},
+     {"ACCELERATOR", "ACC<L<RATEUR", "GAS", "ACELERADOR", "ACCELERATORE"}},
     {"scr_ctrl",
      "ctrl_brake",
      STEP,
@@ -430,7 +432,7 @@ const ButtonRow BUTTONS[] = {
      FAST,
      "sound_vol1",
      nullptr,
-     {"VOLUME", "VOLUME", "LAUTSTAERKE", "VOLUMEN", "VOLUME"}},
+     {"VOLUME", "VOLUME", "LAUTST>RKE", "VOLUMEN", "VOLUME"}},
     {"scr_sound",
      "sound_vol2",
      FAST,
@@ -486,13 +488,13 @@ const ButtonRow BUTTONS[] = {
      CHOOSE,
      "cdplay_add",
      nullptr,
-     {"ADD", "AJOUTER", "HINZUFUEGEN", "ANADIR", "AGGIUNGI"}},
+     {"ADD", "AJOUTER", "HINZUF$GEN", "A]ADIR", "AGGIUNGI"}},
     {"scr_cdplay",
      "cdplay_del",
      CHOOSE,
      "cdplay_del",
      nullptr,
-     {"DELETE", "SUPPRIMER", "LOESCHEN", "BORRAR", "ELIMINA"}},
+     {"DELETE", "SUPPRIMER", "L#SCHEN", "BORRAR", "ELIMINA"}},
     {"scr_cdplay", "cdplay_exit", PLAIN, "cdplay_exit", nullptr, EXIT},
 
     {"scr_file",
@@ -512,7 +514,7 @@ const ButtonRow BUTTONS[] = {
      CHOOSE,
      "file_del",
      nullptr,
-     {"DELETE", "EFFACER", "LOESCHEN", "BORRAR", "CANCELLA"}},
+     {"DELETE", "EFFACER", "L#SCHEN", "BORRAR", "CANCELLA"}},
     {"scr_file", "file_exit", PLAIN, "menu_return", nullptr, EXIT},
 
     {"scr_hiscore",
@@ -539,7 +541,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "hiscr_ladder",
      nullptr,
-     {"LADDER", "ECHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"}},
+     {"LADDER", "<CHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"}},
     {"scr_hiscore", "hiscore_exit", PLAIN, "menu_return", nullptr, EXIT},
 
     {"scr_screen",

@@ -34,9 +34,11 @@
 #include "platform/screen_picture.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "platform/texture_page_view.h"
 #include "platform/textures.h"
 
 uint32_t CachePresent = 0;
+uint32_t FrontEndTexturePageView = 0;
 void (*FrontEndFrameObserver)() = nullptr;
 SequencePrograms SequenceRunnerPrograms = {RunCredits, RunHiscores};
 
@@ -267,8 +269,7 @@ uint32_t RunFrontEnd() {
         FrontEndSound.ConvertNextSamplePiece();
         if (FadeOutPass(musicLevel)) break;
         UpdateFade();
-        for (int32_t i = 0; i < PanelBoxCount; ++i) GpuStubSequence(&PanelBoxes[i]);
-        PanelBoxCount = 0;
+        SubmitPanelBoxes();
 
         EndFrontEndFrame();
         ResetPrimList();
@@ -285,6 +286,7 @@ uint32_t RunFrontEnd() {
         DrawFrontEndPicture();
         DrawSprites();
         DrawStrings();
+        if (FrontEndTexturePageView == 1) ShowTexturePages();
     }
 
     TearDown();

@@ -24,6 +24,9 @@ void SetupFrontEndResources();
 // with the error already shown.
 void SetupFrontEnd();
 
+// 1: the texture pages are drawn over the menus, a debug view (0 at start).
+extern uint32_t FrontEndTexturePageView;
+
 // Called once per pass of the menus' loop, after the frame was shown and the engine's step ran;
 // tests watch the menus through it. Null: nothing is called.
 extern void (*FrontEndFrameObserver)();

@@ -2,6 +2,7 @@
 #include "frontend/engine/front_end_sound.h"
 
 #include "sound/cd_audio.h"
+#include "sound/mixer.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ FrontEndSoundTable SilentFrontEndSound() {
     table.SetAllGroupVolumes = NothingFor;
     table.SetGroupVolume = NothingFor2;
     table.ServiceCommentary = Nothing;
-    table.ConvertNextSamplePiece = Nothing;
+    table.ConvertNextSamplePiece = ConvertNextSamplePiece;
     table.ResetCommentary = Nothing;
     table.OpenCommentary = NoCommentary;
     table.SetupPhraseGroups = NothingFor3;
@@ -51,6 +52,12 @@ FrontEndSoundTable SilentFrontEndSound() {
     table.SetMusicPlaylist = NoPlaylist;
     table.SetCDVolume = NothingFor;
     table.StopCDAudio = StopCDAudio;
+    table.PlayMusicTrackSingle = NothingFor;
+    table.PauseCDAudio = Nothing;
+    table.ResumeCDAudio = Nothing;
+    table.ResumePreservedCDAudio = Nothing;
+    table.ClearPhraseQueue = Nothing;
+    table.SetCommentaryVolume = NothingFor;
     return table;
 }
 

@@ -49,12 +49,21 @@ struct FrontEndSoundTable {
     void (*SetMusicPlaylist)(const int8_t* list, int32_t startNow, int32_t volume);
     void (*SetCDVolume)(int32_t volume);
     void (*StopCDAudio)();
+    // The CD player page: one music number played over and over, pause and resume, and the
+    // music that played before the page.
+    void (*PlayMusicTrackSingle)(int32_t music);
+    void (*PauseCDAudio)();
+    void (*ResumeCDAudio)();
+    void (*ResumePreservedCDAudio)();
+    // The commentary's phrase queue emptied, and its voice and volume group set (0 to 255).
+    void (*ClearPhraseQueue)();
+    void (*SetCommentaryVolume)(int32_t volume);
 };
 
 extern FrontEndSoundTable FrontEndSound;
 
-// The table of silent stand-ins (StartSound answers 0; CD music stops through the sound layer's
-// player).
+// The table of silent stand-ins (StartSound answers 0); the mixer's deferred conversion and the
+// CD player's stop are the sound layer's own.
 FrontEndSoundTable SilentFrontEndSound();
 
 // Stops a front-end voice, plays it again and sets its pitch (256 is the sample's own rate).

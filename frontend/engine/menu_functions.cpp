@@ -6,7 +6,10 @@
 #include <iterator>
 
 #include "frontend/engine/screen_engine.h"
-#include "frontend/screens/menu_handlers.h"
+#include "frontend/screens/button_functions.h"
+#include "frontend/screens/file_screen.h"
+#include "frontend/screens/page_selectors.h"
+#include "frontend/screens/screen_functions.h"
 #include "platform/debug.h"
 #include "platform/resource_set.h"
 

@@ -86,15 +86,6 @@ void Move(int16_t neighbour, int32_t event) {
     MoveTowards(neighbour, event);
 }
 
-// The link given up by this machine: alone again, the queue restarted.
-void DropLink(const char* message) {
-    Link.link = 0;
-    MachineNumber = 0;
-    ResetInputQueue();
-    WaitNextInputSlot();
-    DebugPrint("%s", message);
-}
-
 // The slide-out home after a failed link was killed.
 void SlideOutHome() {
     ScreenEngineBlock& e = ScreenEngineState;
@@ -166,7 +157,7 @@ void TimeOut() {
     ScreenEngineBlock& e = ScreenEngineState;
     if (e.LeaveFrontEnd != 0) return;
     if (Link.link == 1) {
-        DropLink("Link Killed");
+        GiveUpLink("Link Killed");
         e.LinkState = 3;
     }
     e.LeaveFrontEnd = 1;
@@ -221,6 +212,13 @@ uint16_t LocalPadType() {
 
 }  // namespace
 
+void GiveUpLink(const char* message) {
+    CloseLink();
+    ResetInputQueue();
+    WaitNextInputSlot();
+    DebugPrint("%s", message);
+}
+
 void HandleFrontEndInput() {
     ScreenEngineBlock& e = ScreenEngineState;
     if (QuitPrompt == 1) {
@@ -256,7 +254,7 @@ void HandleFrontEndInput() {
         !TransitionRuns()) {
         MenuPads[0] = 0;
         LinkErrors = 0;
-        DropLink("\nLink Killed\n");
+        GiveUpLink("\nLink Killed\n");
         e.LinkKillTimer = 1;
         e.LinkState = 0;
         e.LinkDeadPrompt = 0;

@@ -120,6 +120,10 @@ void GoHome();
 // next screen. The section title calls it once every title sprite is out.
 void PerformPendingMove();
 
+// This machine gives the link up: the link closed (the session stays for another attempt), the
+// queue reset, a bounded wait for its first slot, and the message to the debug output.
+void GiveUpLink(const char* message);
+
 // Empties the engine's own text slots (their objects went with the last front end's pool).
 void ForgetScreenEngineTexts();
 

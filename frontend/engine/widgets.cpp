@@ -7,6 +7,7 @@
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/title_sprites.h"
 #include "platform/fonts.h"
+#include "platform/prim_buffers.h"
 
 int32_t MenuFont = 0;
 int32_t MenuTitleFont = 1;
@@ -171,6 +172,11 @@ void CreateMenuItem(int32_t label, const MenuIcon* icon, int32_t x, int32_t y, i
                           : highlight == -1 ? WIDGET_BRIGHT
                                             : WIDGET_MID;
     SetTextMode(slot, mode);
+}
+
+void SubmitPanelBoxes() {
+    for (int32_t i = 0; i < PanelBoxCount; ++i) GpuStubSequence(&PanelBoxes[i]);
+    PanelBoxCount = 0;
 }
 
 void ForgetWidgets() {

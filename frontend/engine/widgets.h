@@ -53,6 +53,10 @@ constexpr int32_t PANEL_BOX_SLOTS = 4;
 extern PanelBox PanelBoxes[PANEL_BOX_SLOTS];
 extern int32_t PanelBoxCount;
 
+// Hands the PanelBoxCount boxes built this frame to the platform's box drawing and empties the
+// list; RunFrontEnd calls it once per frame.
+void SubmitPanelBoxes();
+
 // A text object in a caller's slot at layout (x, y), placed 16 units left of x: made when the
 // slot is empty or the screen is being entered, made again at its place with its colour and mode
 // when a refresh is asked for, otherwise left alone. `height` is not used; `alpha` is the text

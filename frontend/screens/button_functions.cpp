@@ -1,15 +1,13 @@
 // The button functions of the home, rules, game-type, set-up, team, circuit, session, options,
-// controller, sound and CD-player screens. For now those that lead from screen to screen and
-// start races act; the ones that change the set-up are still empty.
+// controller, sound and CD-player screens that lead from screen to screen and start races; the
+// ones that change the set-up are in buttons_*.cpp.
+#include "frontend/screens/button_functions.h"
 #include "frontend/content/record_fields.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
-#include "frontend/screens/menu_handlers.h"
 #include "platform/control_words.h"
-#include "platform/debug.h"
 #include "platform/game_record.h"
-#include "platform/input_queue.h"
 #include "platform/link.h"
 
 namespace {
@@ -58,8 +56,6 @@ void home_single(uint32_t, uint32_t, uint32_t) {
     ChangeTo("scr_mode");
 }
 
-void home_link(uint32_t, uint32_t, uint32_t) {}
-
 void home_quick(uint32_t, uint32_t, uint32_t) {
     StartRaceFromButton(RaceStartButton::Quick);
 }
@@ -82,11 +78,7 @@ void mode_gp(uint32_t, uint32_t, uint32_t) {
 
 void mode_exit(uint32_t event, uint32_t param1, uint32_t param2) {
     if (Link.link == 1) {
-        Link.link = 0;
-        MachineNumber = 0;
-        ResetInputQueue();
-        WaitNextInputSlot();
-        DebugPrint("\nLink Fatally wounded.");
+        GiveUpLink("\nLink Fatally wounded.");
         ScreenEngineState.LinkState = 3;
     }
     menu_return(event, param1, param2);
@@ -104,42 +96,19 @@ void gtype_ladder(uint32_t, uint32_t, uint32_t) {
     ChooseGameType(2);
 }
 
-void car_gears(uint32_t, uint32_t, uint32_t) {}
-void car_steer(uint32_t, uint32_t, uint32_t) {}
-void car_dforce(uint32_t, uint32_t, uint32_t) {}
-void car_brakes(uint32_t, uint32_t, uint32_t) {}
-void car_fuel(uint32_t, uint32_t, uint32_t) {}
-void rsetup_wthr(uint32_t, uint32_t, uint32_t) {}
-void rsetup_tyres(uint32_t, uint32_t, uint32_t) {}
-void rsetup_dmge(uint32_t, uint32_t, uint32_t) {}
-void rsetup_boost(uint32_t, uint32_t, uint32_t) {}
-void rsetup_order(uint32_t, uint32_t, uint32_t) {}
-void rsetup_laps(uint32_t, uint32_t, uint32_t) {}
-void gopt_skill(uint32_t, uint32_t, uint32_t) {}
-void gopt_rounds(uint32_t, uint32_t, uint32_t) {}
-void gopt_grid(uint32_t, uint32_t, uint32_t) {}
-
 void gopt_cont(uint32_t, uint32_t, uint32_t) {
     const GameRecord& r = *Record;
     const bool both = r.TwoPlayer == 1 || (r.Duel == 1 && r.GameType != 2);
     ChangeTo(both ? "scr_team2" : "scr_team1");
 }
 
-void team1_team(uint32_t, uint32_t, uint32_t) {}
-void team1_driver(uint32_t, uint32_t, uint32_t) {}
-
 void team1_cont(uint32_t, uint32_t, uint32_t) {
     LeaveTeamScreen();
 }
 
-void team2_driver1(uint32_t, uint32_t, uint32_t) {}
-void team2_driver2(uint32_t, uint32_t, uint32_t) {}
-
 void team2_cont(uint32_t, uint32_t, uint32_t) {
     LeaveTeamScreen();
 }
-
-void circuit_track(uint32_t, uint32_t, uint32_t) {}
 
 void qualify_race(uint32_t, uint32_t, uint32_t) {
     StartRaceFromButton(RaceStartButton::Race);
@@ -162,30 +131,4 @@ void opts_cred(uint32_t, uint32_t, uint32_t) {
     NextRun = NEXT_RUN_CREDITS;
 }
 
-void ctrl_config(uint32_t, uint32_t, uint32_t) {}
 void ctrl_unused(uint32_t, uint32_t, uint32_t) {}
-void ctrl_type(uint32_t, uint32_t, uint32_t) {}
-void sound_cdmode(uint32_t, uint32_t, uint32_t) {}
-void sound_vol1(uint32_t, uint32_t, uint32_t) {}
-void sound_vol2(uint32_t, uint32_t, uint32_t) {}
-void sound_vol3(uint32_t, uint32_t, uint32_t) {}
-void sound_mode(uint32_t, uint32_t, uint32_t) {}
-
-void sound_cd(uint32_t, uint32_t, uint32_t) {
-    ChangeTo("scr_cdplay");
-}
-
-void sound_exit(uint32_t event, uint32_t param1, uint32_t param2) {
-    menu_return(event, param1, param2);
-}
-
-void cdplay_slct(uint32_t, uint32_t, uint32_t) {}
-void cdplay_play(uint32_t, uint32_t, uint32_t) {}
-void cdplay_stop(uint32_t, uint32_t, uint32_t) {}
-void cdplay_mode(uint32_t, uint32_t, uint32_t) {}
-void cdplay_add(uint32_t, uint32_t, uint32_t) {}
-void cdplay_del(uint32_t, uint32_t, uint32_t) {}
-
-void cdplay_exit(uint32_t event, uint32_t param1, uint32_t param2) {
-    menu_return(event, param1, param2);
-}

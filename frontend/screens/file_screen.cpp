@@ -1,5 +1,5 @@
 // The file screen's button and screen functions: still empty, the screen shows its buttons.
-#include "frontend/screens/menu_handlers.h"
+#include "frontend/screens/file_screen.h"
 
 void file_load(uint32_t, uint32_t, uint32_t) {}
 void file_save(uint32_t, uint32_t, uint32_t) {}

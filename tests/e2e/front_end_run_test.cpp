@@ -4,8 +4,10 @@
 // screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -256,6 +258,34 @@ TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
     EXPECT_EQ(CdVolumes[0], 204);
     EXPECT_EQ(std::vector<int32_t>(CdVolumes.begin() + 1, CdVolumes.begin() + 65), fade);
     EXPECT_EQ(Lines("Out of main loop"), 1);
+}
+
+// With the commentary cache present the sound choice of commentary stays, and an index that does
+// not load is reported and the menus carry on.
+TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
+    const std::string cache = data->path() + "/INGAME/CACHE.DAT";
+    std::ofstream(cache, std::ios::binary) << std::string(64, '\0');
+    static std::vector<GameRecord> races;
+    races.clear();
+    ProgramHooks.RunRace = [](GameRecord* record) {
+        races.push_back(*record);
+        return uint32_t{0};
+    };
+    Walk walk;
+    walk.keys = {"Down", "Return"};
+    walk.onIdle = [&] {
+        if (!races.empty()) host::headless::SimulateClose();
+        PressNext(walk);
+    };
+    Current = &walk;
+    const std::string boxes =
+        testing_support::BoxesShownBy([] { EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0); });
+    std::remove(cache.c_str());
+
+    ASSERT_EQ(races.size(), 1u);
+    EXPECT_EQ(races.front().CdMode, 2);
+    EXPECT_EQ(CachePresent, 1u);
+    EXPECT_NE(boxes.find("\"Error\": Cannot load commentary"), std::string::npos) << boxes;
 }
 
 TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine3d/geometry.h"
 #include "platform/game_record.h"
 
 namespace {
@@ -39,8 +40,15 @@ TEST(SequenceRunnerTest, EachKindRunsItsPrograms) {
     for (const auto& c : cases) {
         Ran.clear();
         record.SequenceKind = c.kind;
+        Projection = ProjectionValues{};
         EXPECT_EQ(RunSequence(), 0u);
         EXPECT_EQ(Ran, c.programs) << int{c.kind};
+        // The sequences draw with the full screen's view.
+        EXPECT_EQ(Projection.ScreenW, 639);  // the last column
+        EXPECT_EQ(Projection.ScreenH, 479);
+        EXPECT_EQ(Projection.Distance, 320);
+        EXPECT_FLOAT_EQ(Projection.Far, 27000.0f);
+        EXPECT_FLOAT_EQ(Projection.Near, 80.0f);
     }
     SequenceRunnerPrograms = before;
     Record = nullptr;

@@ -10,7 +10,7 @@
 
 #include "frontend/content/content_tables.h"
 #include "frontend/engine/screen_engine.h"
-#include "frontend/screens/menu_handlers.h"
+#include "frontend/screens/button_functions.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
 #include "platform/pad_packet.h"

@@ -13,6 +13,7 @@
 #include "frontend/engine/menu_functions.h"
 #include "frontend/engine/title_sprites.h"
 #include "frontend/engine/widgets.h"
+#include "platform/control_words.h"
 #include "platform/fonts.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
@@ -153,11 +154,12 @@ protected:
         StopTwoD();
     }
 
-    // One pass of the menus' loop with these buttons held on this machine's pad.
-    void Step(uint16_t held = 0) {
+    // One pass of the menus' loop with these buttons held on the two machines' pads.
+    void Step(uint16_t held = 0, uint16_t otherHeld = 0) {
         CurrentPads[0] = IdlePadPacket();
         CurrentPads[0].Buttons = static_cast<uint16_t>(~held);
         CurrentPads[1] = IdlePadPacket();
+        CurrentPads[1].Buttons = static_cast<uint16_t>(~otherHeld);
         HandleFrontEndInput();
         UpdateSprites();
         UpdateStrings();
@@ -402,6 +404,27 @@ TEST_F(ScreenEngineTest, AnotherScreenStopsTheIdleCount) {
     EXPECT_EQ(ScreenEngineState.IdleLimit, IDLE_LIMIT_LATER);
 }
 
+TEST_F(ScreenEngineTest, ThePadWordTakesBothLinkedMachinesAndNeverSelect) {
+    Settle();
+    const int16_t first = FindSymbolNumber("home_single");
+    // With SELECT held nothing reaches the menus.
+    for (int i = 0; i < 3; ++i) Step(PAD_SELECT | PAD_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), first);
+    // Alone, the other half of the slot is not read.
+    Step(0, PAD_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), first);
+    // Linked, a button counts when either machine presses it, and the idle count stops.
+    Link.link = 1;
+    Step(0, PAD_DOWN);
+    Step();
+    EXPECT_EQ(Selected(), FindSymbolNumber("h_step"));
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(ScreenEngineState.IdleFrames, 0u);
+    Link.link = 0;
+}
+
 TEST_F(ScreenEngineTest, AFailedLinkRaisesThePromptAndIgnoresThePad) {
     Settle();
     Link.link = 1;
@@ -412,6 +435,38 @@ TEST_F(ScreenEngineTest, AFailedLinkRaisesThePromptAndIgnoresThePad) {
     EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
     Link.link = 0;
     LinkErrors = 0;
+}
+
+TEST_F(ScreenEngineTest, EnterKillsAFailedLinkAndTheMenusSlideHome) {
+    Settle();
+    Select("h_go");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    const int16_t next = FindSymbolNumber("scr_next");
+    ASSERT_EQ(CurrentScreen->Number, next);
+    Link.link = 1;
+    LinkErrors = LINK_DEAD_ERRORS;
+    ScreenEngineState.LinkState = 2;
+    // No tick fills the queue here: a paused tick ends the wait for the next slot at once.
+    VBLPaused = 1;
+    Step(PAD_FACE_DOWN);
+    VBLPaused = 0;
+    EXPECT_EQ(Link.link, 0);
+    EXPECT_EQ(LinkErrors.load(), 0u);
+    EXPECT_EQ(MachineNumber.load(), 0);
+    EXPECT_EQ(ScreenEngineState.LinkState, 0);
+    EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 0);
+    EXPECT_TRUE(Logged("\nLink Killed\n"));
+    // In the same step, with Enter taken by the kill, the slide-out home starts, whatever the
+    // history holds; the screen's own button was not chosen.
+    EXPECT_EQ(ScreenEngineState.SlideOut, 1);
+    EXPECT_EQ(ScreenEngineState.PendingHome, 1);
+    EXPECT_EQ(ScreenEngineState.LinkKillTimer, 0);
+    EXPECT_EQ(Events.size(), 0u);
+    Settle();
+    EXPECT_EQ(CurrentScreen, ScreenList);
+    EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
+    EXPECT_EQ(record.ScreenHistoryDepth, 0);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "race/car.h"
 #include "race/car_fuel.h"
 #include "race/car_physics.h"
+#include "race/race_clock.h"
+#include "race/race_messages.h"
 #include "tests/support/car.h"
 
 namespace {
@@ -30,7 +32,8 @@ struct FuelFixture : testing::Test {
     void SetUp() override {
         CatchUpFlag = 0;
         for (int32_t& s : CarSkill) s = 4096;
-        PlayerRaceStates[0] = PlayerRaceStates[1] = PlayerRaceState{1, 0};
+        PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
+        PlayerRaceRecords[0].Racing = PlayerRaceRecords[1].Racing = 1;
     }
     void TearDown() override { CatchUpFlag = 0; }
 };
@@ -116,12 +119,15 @@ TEST_F(FuelFixture, TheSecondPlayerToRunDryEndsTheSession) {
         GameVars.Session = SESSION_RACE;
         GameVars.RaceDistance = 1000;
         GameVars.LocalPlayer = 0;
-        if (player == 1) PlayerRaceStates[0] = {0, 1};
+        if (player == 1) {
+            PlayerRaceRecords[0].Racing = 0;
+            PlayerRaceRecords[0].Finished = 1;
+        }
         StepCarWithFuel(player, body, 0, 4096, 0);
         EXPECT_EQ(Cars[player].Fuel, 0);
         EXPECT_EQ(Cars[player].FinishPosition, 255);
-        EXPECT_EQ(PlayerRaceStates[player].Racing, 0);
-        EXPECT_EQ(PlayerRaceStates[player].Finished, 1);
+        EXPECT_EQ(PlayerRaceRecords[player].Racing, 0);
+        EXPECT_EQ(PlayerRaceRecords[player].Finished, 1);
         EXPECT_EQ(int{GameVars.RaceExit}, player == 0 ? 0 : 7);
         EXPECT_EQ(int{GameVars.OutOfFuelTimer}, player == 0 ? 4000 : 0);  // the local player only
         EXPECT_EQ(FadeDelay, player == 0 ? 0 : 240);
@@ -135,10 +141,9 @@ TEST_F(FuelFixture, OnePlayerRunningDryEndsAQualifyingSession) {
     GameVars.Session = SESSION_QUALIFY;
     GameVars.RaceDistance = 1000;
     GameVars.ArcadeMode = 1;
-    static const char* shown = nullptr;
-    HudMessageHook = [](const char* text, uint16_t) { shown = text; };
+    ShowHudMessage("", 0);
     StepCarWithFuel(0, body, 0, 4096, 0);
-    HudMessageHook = nullptr;
+    const char* shown = HudMessage.Text;
     EXPECT_EQ(int{GameVars.RaceExit}, 5);
     EXPECT_EQ(int{GameVars.SoundFade}, 1);
     ASSERT_NE(shown, nullptr);

@@ -241,24 +241,28 @@ void Note(const std::string& call) {
 
 WorldLoaderHooks RecordingHooks() {
     WorldLoaderHooks h;
-    h.ShadeWorld = [](uint8_t* file, uint32_t size, uint8_t* light) {
+    h.ShadeWorld = [](uint8_t* file, uint32_t size, uint8_t* light) -> const char* {
         Note(std::string("ShadeWorld") + (file == CurrentWorld.File && size == CurrentWorld.Size &&
                                                   light == CurrentWorld.LightBuffer
                                               ? ""
                                               : " bad arguments"));
+        return nullptr;
     };
-    h.GenerateUVTable = [](uint8_t* uv, int32_t base) {
+    h.GenerateUVTable = [](uint8_t* uv, int32_t base) -> const char* {
         Note("GenerateUVTable " + std::to_string(base) +
              (uv == CurrentWorld.UVTable ? "" : " bad"));
+        return nullptr;
     };
     h.ResetSceneObjects = [] { Note("ResetSceneObjects"); };
-    h.LoadObjectSet = [](uint8_t* data, uint32_t size, int32_t type) {
+    h.LoadObjectSet = [](uint8_t* data, uint32_t size, int32_t type) -> const char* {
         Note("LoadObjectSet " + std::to_string(data[0]) + " " + std::to_string(size) + " " +
              std::to_string(type));
+        return nullptr;
     };
     h.FixObjectSets = [] { Note("FixObjectSets"); };
-    h.LoadFarScenery = [](uint8_t*, uint32_t size) {
+    h.LoadFarScenery = [](uint8_t*, uint32_t size) -> const char* {
         Note("LoadFarScenery " + std::to_string(size));
+        return nullptr;
     };
     h.ResetTrackCameras = [] { Note("ResetTrackCameras"); };
     h.LoadTrackCameras = [] { Note("LoadTrackCameras"); };

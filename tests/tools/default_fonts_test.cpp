@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/fonts.h"
@@ -50,7 +51,7 @@ TEST(DefaultFontsTest, EveryGlyphsInkLiesWhereTheGameShowsIt) {
     }
 }
 
-TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentsForFivePunctuationMarks) {
+TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
     for (const char* name : {"NEWCGO", "NEWCGO8"}) {
         SCOPED_TRACE(name);
         tools::FontStyle style;
@@ -67,17 +68,39 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentsForFivePunctuationMarks) {
         const auto glyph = [](char c) {
             return static_cast<int>(std::string(tools::FONT_CHARACTER_ORDER).find(c));
         };
-        // Each stand-in is its letter with an accent: as wide as the plain letter, taller, and
-        // not the punctuation mark.
+        // Each stand-in is its letter with an accent: about as wide as the plain letter (an
+        // accent may reach past a narrow letter), not the letter itself and not the punctuation
+        // mark. The sharp s has no plain letter.
         const struct {
             char ascii, letter;
-        } pairs[] = {{'|', 'e'}, {'^', 'e'}, {'&', 'a'}, {'<', 'u'}, {'>', 'o'}};
+        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'},  {'*', 'A'},
+                     {'_', 'E'}, {']', 'N'}, {'|', 'e'}, {'^', 'e'},  {'&', 'a'},
+                     {'!', 'a'}, {';', 'o'}, {'?', 'u'}, {'{', 'a'},  {'}', 'i'},
+                     {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}, {'=', 0}};
+        ASSERT_EQ(std::size(pairs), std::size(tools::FRONT_END_ACCENTS));
         for (const auto& p : pairs) {
             SCOPED_TRACE(p.ascii);
-            EXPECT_EQ(accented->widths[glyph(p.ascii)], accented->widths[glyph(p.letter)]);
-            EXPECT_NE(accented->bitmaps[glyph(p.ascii)], accented->bitmaps[glyph(p.letter)]);
-            EXPECT_NE(accented->widths[glyph(p.ascii)], plain->widths[glyph(p.ascii)]);
+            const int g = glyph(p.ascii);
+            EXPECT_NE(accented->bitmaps[g], plain->bitmaps[g]);
+            if (p.letter == 0) continue;
+            EXPECT_NEAR(accented->widths[g], accented->widths[glyph(p.letter)], 2);
+            EXPECT_NE(accented->bitmaps[g], accented->bitmaps[glyph(p.letter)]);
         }
+        // The accented capitals are squeezed into the rows the other glyphs use, so the plain
+        // capitals are as tall as in the font without them.
+        const auto inkedRows = [](const tools::FntFont& font, int g) {
+            int rows = 0;
+            for (int y = 0; y < font.height; ++y) {
+                bool ink = false;
+                for (int x = 0; x < font.cellWidth; ++x) {
+                    ink = ink || font.bitmaps[g][static_cast<size_t>(y) * font.cellWidth + x] > 1;
+                }
+                rows += ink ? 1 : 0;
+            }
+            return rows;
+        };
+        EXPECT_GE(inkedRows(*accented, glyph('E')), inkedRows(*plain, glyph('E')));
+        EXPECT_LE(inkedRows(*accented, glyph('<')), accented->height - 1);
     }
 }
 

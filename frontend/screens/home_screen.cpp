@@ -1,8 +1,7 @@
-// The screen functions, one per screen. For now only the home screen's asks its quit question;
-// the others are empty and their screens show their buttons.
+// The home screen's function. For now it asks the quit question.
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/widgets.h"
-#include "frontend/screens/menu_handlers.h"
+#include "frontend/screens/screen_functions.h"
 #include "platform/game_record.h"
 
 namespace {
@@ -33,19 +32,3 @@ void update_home(uint32_t, uint32_t, uint32_t) {
     SetTextMode(&QuitLine1, asking ? WIDGET_PULSE : WIDGET_DIM);
     SetTextMode(&QuitLine2, asking ? WIDGET_PULSE : WIDGET_DIM);
 }
-
-void update_mode(uint32_t, uint32_t, uint32_t) {}
-void update_gtype(uint32_t, uint32_t, uint32_t) {}
-void update_carsetup(uint32_t, uint32_t, uint32_t) {}
-void update_racesetup(uint32_t, uint32_t, uint32_t) {}
-void update_goptions(uint32_t, uint32_t, uint32_t) {}
-void update_team1(uint32_t, uint32_t, uint32_t) {}
-void update_team2(uint32_t, uint32_t, uint32_t) {}
-void update_circuit(uint32_t, uint32_t, uint32_t) {}
-void update_qualify(uint32_t, uint32_t, uint32_t) {}
-void update_options(uint32_t, uint32_t, uint32_t) {}
-void update_ctrl(uint32_t, uint32_t, uint32_t) {}
-void update_sound(uint32_t, uint32_t, uint32_t) {}
-void update_cdplay(uint32_t, uint32_t, uint32_t) {}
-void update_hiscore(uint32_t, uint32_t, uint32_t) {}
-void update_screen(uint32_t, uint32_t, uint32_t) {}

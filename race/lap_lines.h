@@ -1,0 +1,31 @@
+// Lap and split lines: each car's crossings of the lap, split, pit and tunnel lines turned into
+// laps, split times, best laps, the pit lane and the session's end.
+#pragma once
+
+#include <cstdint>
+
+// The session's best times; the session timing sets their start values.
+extern uint32_t BestLap;    // ms, NO_LAP_TIME none
+extern int32_t BestSplit1;  // ms, the split times of the best lap (-1 none)
+extern int32_t BestSplit2;
+extern int16_t BestLapDriver;  // -1 none
+extern uint32_t PrevBestLap;   // the best lap before the latest lap was completed
+extern int16_t PrevBestDriver;
+
+// Tests car n against the lines it waits for, once per logic step.
+void UpdateLapLines(int32_t car);
+// The end of a lap: its time, the best laps, the classification row and the session end.
+void LapCompleted(int32_t car);
+// Whether a player's car has finished its qualifying or its race: the arcade rules and the Grand
+// Prix rules.
+void CheckSessionEnd(int32_t car);
+void CheckGrandPrixSessionEnd(int32_t car);
+// After every crossing: the car's place behind the car ahead, and its skill's wander.
+void UpdateCarAhead(int32_t car);
+// The pit entry and exit lines, and the car's entry into the pit lane.
+void UpdatePitLines(int32_t car);
+void CrossPitEntry(int32_t car);
+// Car.Tunnel: 1 + the tunnel the car is inside, 0 outside.
+void UpdateTunnels(int32_t car);
+// Every classification row empty; the session reset calls it.
+void ClearFinishOrder();

@@ -1,0 +1,324 @@
+// The car drawing: range and view, the body and wheel levels, lost wings, the helmet, the arms'
+// lights and the scaled billboard.
+#include "engine3d/car_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "engine3d/car_wheels.h"
+#include "engine3d/light_table.h"
+#include "platform/execute_buffer.h"
+#include "platform/graphics_device.h"
+#include "platform/memory_pool.h"
+#include "platform/polygon_backend.h"
+#include "platform/textures.h"
+#include "tests/support/page_buffers.h"
+#include "tools/test_shapes.h"
+#include "tools/wmf_writer.h"
+
+namespace {
+
+using testing_support::PageVertices;
+
+constexpr uint32_t POOL_KB = 1024;
+constexpr int32_t PAGE_SPRITES = 900;  // sprite 900 + p is on page p
+constexpr int32_t SHADOW_BASE = 950;   // the four shadow sprites, on pages 9 to 12
+
+// Pages of the fixture's models.
+constexpr uint32_t NEAR_PAGES[3] = {1, 2, 3};
+constexpr uint32_t FAR_PAGES[3] = {4, 5, 6};
+constexpr uint32_t MINIMAL_PAGE = 7;
+constexpr uint32_t HELMET_PAGE = 8;
+constexpr uint32_t SHADOW_PAGE = 9;
+
+std::vector<uint8_t> fileBytes;
+
+uint8_t* FromMemory(const char*, uint32_t* size) {
+    uint8_t* block = AllocMemory(static_cast<uint32_t>(fileBytes.size()));
+    std::memcpy(block, fileBytes.data(), fileBytes.size());
+    *size = static_cast<uint32_t>(fileBytes.size());
+    return block;
+}
+
+// "PGnn" is the texture on page nn.
+int32_t PageTexture(const char* name) {
+    return PAGE_SPRITES + std::atoi(name + 2);
+}
+
+// A chain of boxes, part k textured with the texture on pages[k].
+tools::WmfModel Boxes(std::initializer_list<uint32_t> pages) {
+    tools::WmfModel model;
+    const tools::WmfPart box = tools::TexturedBoxModel(40).parts[0];
+    uint8_t texture = 1;
+    for (const uint32_t page : pages) {
+        char name[8];
+        std::snprintf(name, sizeof name, "PG%02u", page);
+        model.textures.push_back(name);
+        tools::WmfPart part = box;
+        for (tools::WmfPolygon& polygon : part.polygons) polygon.texture = texture;
+        model.parts.push_back(part);
+        ++texture;
+    }
+    return model;
+}
+
+// The camera: rows x, height and ground z of the world, so that camera space is (x, height,
+// ground z); the eye 300 units above the origin.
+FixedMatrix Camera() {
+    FixedMatrix camera{};
+    camera.M[0][0] = 4096;
+    camera.M[1][2] = 4096;
+    camera.M[2][1] = 4096;
+    camera.T = {0, 0, -300};
+    return camera;
+}
+
+// A car `depth` units ahead of the eye along the view, turned by `yaw` about its up axis from
+// pointing straight away from the camera.
+CarDrawPose CarAhead(int32_t depth, int32_t yaw) {
+    FixedRotation turn{};
+    turn[0][0] = turn[2][2] = static_cast<int16_t>(FixedCos(yaw));
+    turn[0][2] = static_cast<int16_t>(FixedSin(yaw));
+    turn[2][0] = static_cast<int16_t>(-FixedSin(yaw));
+    turn[1][1] = 4096;
+    CarDrawPose pose{};
+    // The camera's rotation is its own inverse: the body's attitude is camera x turn.
+    MultiplyMatrix(Camera().M, turn, pose.Rotation);
+    pose.Position = {0, depth, 0};
+    pose.SteerCos = 4096;
+    return pose;
+}
+
+class CarDrawingTest : public testing_support::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        pool.assign(POOL_KB * 1024, 0);
+        InitMemoryPool(pool.data(), POOL_KB);
+        ResetModelTable();
+        ModelLoaderHooks = {FromMemory, AllocMemory, PageTexture};
+        for (int32_t page = 0; page < TEXTURE_PAGE_COUNT; ++page) {
+            PageHandle[page] = static_cast<uint32_t>(page);
+            SpriteFrame& frame = SpriteTable[PAGE_SPRITES + page];
+            frame = {};
+            frame.W = frame.H = 64;
+            frame.Page = static_cast<uint16_t>(page);
+        }
+        for (int k = 0; k < 4; ++k) {
+            SpriteTable[SHADOW_BASE + k] = SpriteTable[PAGE_SPRITES + SHADOW_PAGE + k];
+        }
+        CarSpriteBase = SHADOW_BASE;
+        ASSERT_NE(Load(Boxes({1, 2, 3})), nullptr);
+        ASSERT_NE(Load(Boxes({4, 5, 6})), nullptr);
+        ASSERT_NE(Load(Boxes({MINIMAL_PAGE})), nullptr);
+        HelmetModel = static_cast<int16_t>(ModelTable.Count);
+        ASSERT_NE(Load(Boxes({HELMET_PAGE})), nullptr);
+        WheelMeshBase = static_cast<int16_t>(ModelTable.Count);
+        ASSERT_TRUE(BuildWheelMeshes());
+    }
+    void TearDown() override {
+        ModelLoaderHooks = {};
+        ResetModelTable();
+        HelmetModel = WheelMeshBase = CarSpriteBase = 0;
+        for (uint32_t& handle : PageHandle) handle = 0;
+        InitMemoryPool(nullptr, 0);
+        ForgetMemoryPool();
+        DeviceTest::TearDown();
+    }
+    static ModelHeader* Load(const tools::WmfModel& model) {
+        fileBytes = *tools::BuildWmf(model);
+        return LoadModel("memory");
+    }
+    static CarDrawn Draw(const CarDrawPose& pose, uint32_t hidden = 0,
+                         const CarModelData* data = nullptr) {
+        FlushAllExecuteBuffers();
+        return DrawCar(data, pose, Camera(), PackCarModels(0, 1, 2), hidden);
+    }
+    // The pages that received vertices since the last Draw; the untextured page is UNTEXTURED.
+    static std::set<uint32_t> Pages() {
+        std::set<uint32_t> pages;
+        for (uint32_t page = 0; page <= TexturePageCount; ++page) {
+            if (!PageVertices(page).empty()) pages.insert(page == TexturePageCount ? 99 : page);
+        }
+        return pages;
+    }
+    static constexpr uint32_t UNTEXTURED = 99;
+    std::vector<uint8_t> pool;
+};
+
+TEST_F(CarDrawingTest, LevelsByDepth) {
+    struct Case {
+        int32_t depth;
+        int32_t body, wheels;
+        bool arms, helmet;
+        std::set<uint32_t> pages;
+    };
+    const std::set<uint32_t> nearPages = {1, 2, 3, HELMET_PAGE, SHADOW_PAGE, UNTEXTURED};
+    const std::set<uint32_t> farPages = {4, 5, 6, SHADOW_PAGE, UNTEXTURED};
+    const Case cases[] = {
+        {899, 0, 0, true, true, nearPages},
+        {900, 0, 1, true, true, nearPages},
+        {1199, 0, 1, true, true, nearPages},
+        {1200, 0, 2, true, true, nearPages},
+        {1999, 0, 2, true, true, nearPages},
+        {2000, 1, 2, false, false, farPages},
+        {2500, 1, 3, false, false, farPages},
+        {4999, 1, 3, false, false, farPages},
+        {5000, 2, -1, false, false, {MINIMAL_PAGE, SHADOW_PAGE}},
+    };
+    for (const Case& c : cases) {
+        const CarDrawn drawn = Draw(CarAhead(c.depth, 1024));
+        EXPECT_EQ(drawn.BodyLevel, c.body) << c.depth;
+        EXPECT_EQ(drawn.WheelLevel, c.wheels) << c.depth;
+        EXPECT_EQ(drawn.Arms, c.arms) << c.depth;
+        EXPECT_EQ(drawn.Helmet, c.helmet) << c.depth;
+        EXPECT_EQ(Pages(), c.pages) << c.depth;
+        EXPECT_EQ(DepthBias, 0.0f);
+        EXPECT_EQ(UntexturedTriangles, 0u);
+    }
+}
+
+TEST_F(CarDrawingTest, RangeAndView) {
+    struct Case {
+        LongVector offset;  // from the eye, world order x, ground z, height
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{0, 1000, 32000}, true},    // far below, but within range and inside the side planes
+        {{0, 1000, 32001}, false},   // one unit out of range
+        {{0, 1000, -32001}, false},  // and the other way
+        {{4000, 1000, 0}, false},    // outside the right side plane
+        {{0, 20001, 0}, false},      // beyond the far limit
+        {{0, -500, 0}, false},       // behind the eye
+    };
+    for (const Case& c : cases) {
+        CarDrawPose pose = CarAhead(0, 1024);
+        pose.Position = {c.offset.x, c.offset.y, WrapAdd(c.offset.z, Camera().T.z)};
+        const CarDrawn drawn = Draw(pose);
+        EXPECT_EQ(drawn.BodyLevel >= 0, c.drawn) << c.offset.x << " " << c.offset.y << " "
+                                                 << c.offset.z;
+        EXPECT_EQ(DepthBias, 0.0f) << "every way out leaves the bias at 0";
+    }
+}
+
+TEST_F(CarDrawingTest, LostWingsHideTheirPartsAndPickTheShadow) {
+    struct Case {
+        uint32_t hidden;
+        int32_t shadow;                   // offset from CarSpriteBase
+        std::set<uint32_t> nearAbsent;    // near pages not drawn at 1000
+        std::set<uint32_t> farAbsent;     // far pages not drawn at 3000
+    };
+    const Case cases[] = {
+        {0, 0, {}, {}},
+        {1, 2, {1}, {4}},
+        {2, 1, {2}, {6}},  // the far model's front wing is its part 2
+        {3, 3, {1, 2}, {4, 6}},
+    };
+    for (const Case& c : cases) {
+        const CarDrawn nearCar = Draw(CarAhead(1000, 1024), c.hidden);
+        EXPECT_EQ(nearCar.ShadowSprite, SHADOW_BASE + c.shadow) << c.hidden;
+        const std::set<uint32_t> nearPages = Pages();
+        EXPECT_TRUE(nearPages.count(SHADOW_PAGE + static_cast<uint32_t>(c.shadow))) << c.hidden;
+        for (const uint32_t page : NEAR_PAGES)
+            EXPECT_EQ(nearPages.count(page) == 0, c.nearAbsent.count(page) == 1) << c.hidden;
+        Draw(CarAhead(3000, 1024), c.hidden);
+        const std::set<uint32_t> farPages = Pages();
+        for (const uint32_t page : FAR_PAGES)
+            EXPECT_EQ(farPages.count(page) == 0, c.farAbsent.count(page) == 1) << c.hidden;
+        EXPECT_TRUE(Draw(CarAhead(6000, 1024), c.hidden).BodyLevel == 2);
+        EXPECT_TRUE(Pages().count(MINIMAL_PAGE)) << "the minimal model hides nothing";
+    }
+}
+
+TEST_F(CarDrawingTest, TheHelmetShowsUnlessTheCarPointsAwayOrThereIsNone) {
+    EXPECT_FALSE(Draw(CarAhead(1000, 0)).Helmet) << "pointing straight away";
+    EXPECT_TRUE(Draw(CarAhead(1000, 400)).Helmet);
+    HelmetModel = 0;
+    EXPECT_FALSE(Draw(CarAhead(1000, 400)).Helmet);
+    EXPECT_EQ(Pages().count(HELMET_PAGE), 0u);
+}
+
+TEST_F(CarDrawingTest, TheShadowLeavesTheLightTableAsItWas) {
+    LightTable[255] = 17.0f;
+    Draw(CarAhead(1000, 1024));
+    EXPECT_EQ(LightTable[255], 17.0f);
+    InitLightTable();
+}
+
+TEST_F(CarDrawingTest, ArmsAreDarkAndLighterInTheWet) {
+    // One arm across the view, 300 units ahead.
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    m.T = {0, 0, 300};
+    const CarPoint pair[2] = {{-60, 0, 0, 0}, {60, 0, 10, 0}};
+    struct Case {
+        int32_t wet;
+        std::set<uint32_t> greys;
+    };
+    for (const Case& c : {Case{0, {0, 1, 5}}, Case{1, {32, 35}}}) {
+        WetShading = c.wet;
+        FlushAllExecuteBuffers();
+        SetMatrix(m);
+        DrawSuspensionArm(pair);
+        const std::vector<host::TLVertex> v = PageVertices(TexturePageCount);
+        ASSERT_FALSE(v.empty()) << c.wet;
+        std::set<uint32_t> greys;
+        for (const host::TLVertex& corner : v) greys.insert(corner.colour & 0xFF);
+        EXPECT_TRUE(std::includes(c.greys.begin(), c.greys.end(), greys.begin(), greys.end()))
+            << c.wet;
+        EXPECT_EQ(UntexturedTriangles, 0u);
+    }
+    WetShading = 0;
+}
+
+TEST_F(CarDrawingTest, ADamagedArmCountDrawsNoMoreThanTheBlockHolds) {
+    // The block lives on the stack: reading past its 20 pairs would be caught.
+    CarModelData data = DefaultCarModelData;
+    data.ArmPairCount = 1000;
+    EXPECT_TRUE(Draw(CarAhead(600, 1024), 0, &data).Arms);
+}
+
+TEST_F(CarDrawingTest, BillboardScaledBySpriteDepthAndSize) {
+    Projection.Distance = 320;
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    SetMatrix(m);
+    struct Case {
+        int16_t depth;
+        int32_t size;
+        int32_t drawn;
+        float half;
+        float alpha;
+    };
+    const Case cases[] = {
+        {88, 28, 0, 0, 0},          // D 88: too near
+        {91, 28, 0, 0, 0},          // a quarter of 91 is 22: D 88 still
+        {92, 28, 1, 389, 255},      // D 92: 28 x 4 x 320 / 92
+        {400, 28, 1, 89, 255},      //
+        {400, -28, 1, -89, 128},    // translucent
+        {28000, 28, 1, 1, 255},     // the far end
+        {28004, 28, 0, 0, 0},       // beyond it
+    };
+    for (const Case& c : cases) {
+        Prim prim{};
+        // A little off the centre line, so that the packed position is not 0.
+        EXPECT_EQ(DrawBillboardScaled({10, 0, c.depth}, c.size, &prim, PAGE_SPRITES + 2), c.drawn)
+            << c.depth;
+        if (c.drawn == 0) continue;
+        const float x = prim.Corner[0].X + c.half;
+        EXPECT_FLOAT_EQ(prim.Corner[1].X - prim.Corner[0].X, 2 * c.half) << c.depth;
+        EXPECT_FLOAT_EQ(prim.Corner[0].Y - prim.Corner[2].Y, 2 * c.half) << "rows swapped";
+        EXPECT_FLOAT_EQ(x, 320.0f + static_cast<float>(10 * 320 / c.depth)) << c.depth;
+        EXPECT_EQ(prim.Corner[0].Z, static_cast<float>(c.depth / 4 * 4));
+        EXPECT_EQ(prim.Corner[0].Alpha, c.alpha);
+        EXPECT_EQ(prim.Page, 2);
+    }
+}
+
+}  // namespace

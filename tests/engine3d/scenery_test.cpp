@@ -1,0 +1,362 @@
+// Scenery objects: linking into cells, model numbering across files, the mirror and the far
+// models' turn, the object rotation and scale, the depth order with its limit, damaged set files,
+// and a frame's scenery drawn from a camera.
+#include "engine3d/scenery.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine3d/uv_table.h"
+#include "platform/execute_buffer.h"
+#include "platform/graphics_device.h"
+#include "platform/memory_pool.h"
+#include "platform/textures.h"
+#include "tests/support/page_buffers.h"
+#include "tests/support/support.h"
+#include "tools/scenery_writer.h"
+#include "tools/test_shapes.h"
+
+namespace {
+
+constexpr uint32_t POOL_KB = 2048;
+
+tools::SceneryModel Cube(int16_t half) {
+    tools::SceneryModel cube = tools::TexturedBoxModel(half).parts[0];
+    for (auto& p : cube.polygons) p.texture = 1;
+    return cube;
+}
+
+tools::PlacedObject At(int32_t x, int32_t z, uint8_t model = 0) {
+    tools::PlacedObject o;
+    o.x = x;
+    o.z = z;
+    o.model = model;
+    return o;
+}
+
+class SceneryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pool.assign(POOL_KB * 1024, 0);
+        InitMemoryPool(pool.data(), POOL_KB);
+        ResetWorld();
+        ResetSceneObjects();
+        World.Columns = 2;
+        World.Rows = 1;
+        World.Cells[1].CentreX = 64;
+        LightBuffer = {AllocMemory(65536), 65536, 0};
+        SpriteCount = 2;
+        SpriteTable[1] = SpriteFrame{};
+        SpriteTable[1].X = 64;
+        SpriteTable[1].Page = 4;
+    }
+    void TearDown() override {
+        ResetSceneObjects();
+        ResetWorld();
+        SpriteCount = 0;
+        InitMemoryPool(nullptr, 0);
+        ForgetMemoryPool();
+    }
+
+public:
+    // A file's bytes in a pool block, as the circuit loader hands it over.
+    uint8_t* InPool(const std::vector<uint8_t>& bytes) {
+        uint8_t* block = AllocMemory(static_cast<uint32_t>(bytes.size()));
+        std::memcpy(block, bytes.data(), bytes.size());
+        return block;
+    }
+    const char* LoadSet(const std::vector<tools::PlacedObject>& objects,
+                        const std::vector<tools::SceneryModel>& models) {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(tools::BuildObjectSetFile(objects, models, file, &error)) << error;
+        return LoadObjectSet(InPool(file), static_cast<uint32_t>(file.size()), 0, 1, World);
+    }
+    const char* LoadFar(const std::vector<tools::SceneryModel>& models) {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(tools::BuildFarSceneryFile(models, file, &error)) << error;
+        return LoadFarScenery(InPool(file), static_cast<uint32_t>(file.size()), 1, World);
+    }
+    static std::vector<const SceneObject*> Chain(int32_t cell) {
+        std::vector<const SceneObject*> out;
+        for (const SceneObject* o = World.Cells[cell].Objects; o != nullptr; o = NextObject(o))
+            out.push_back(o);
+        return out;
+    }
+
+protected:
+    std::vector<uint8_t> pool;
+};
+
+TEST_F(SceneryTest, ObjectsGoToTheFirstCellWithinThirtyTwoUnitsInRowOrder) {
+    // Units of 256 world units: 32 lies as near cell 0 (centre 0) as cell 1 (centre 64).
+    tools::PlacedObject forced = At(900 * 256, 0);
+    forced.firstCell = true;
+    ASSERT_EQ(LoadSet({At(32 * 256, 0), At(33 * 256, 0), At(97 * 256, 0), forced}, {Cube(40)}),
+              nullptr);
+    const auto first = Chain(0), second = Chain(1);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0]->X >> 16, 900) << "linked at the head whatever its position";
+    EXPECT_EQ(first[1]->X >> 16, 32);
+    EXPECT_EQ(second[0]->X >> 16, 33);
+    EXPECT_EQ(first[0]->SetType, 0) << "the set type it was loaded with";
+    EXPECT_EQ(SceneryModels.Count, 1);
+}
+
+TEST_F(SceneryTest, ModelsAreNumberedAcrossFilesAndFarModelsLeadTheFirstCell) {
+    ASSERT_EQ(LoadSet({At(0, 0, 1)}, {Cube(10), Cube(20)}), nullptr);
+    ASSERT_EQ(LoadSet({At(256, 0, 0)}, {Cube(30)}), nullptr);
+    FixObjectSets();
+    ASSERT_EQ(LoadFar({Cube(400), Cube(500)}), nullptr);
+    const auto chain = Chain(0);
+    ASSERT_EQ(chain.size(), 4u);
+    EXPECT_EQ(chain[0]->SetType, FAR_SET_TYPE);
+    EXPECT_EQ(chain[0]->Model, 4) << "the second far model, linked last";
+    EXPECT_EQ(chain[1]->SetType, FAR_SET_TYPE);
+    EXPECT_EQ(chain[1]->Model, 3);
+    EXPECT_EQ(chain[2]->Model, 2) << "the second set's model after the first set's two";
+    EXPECT_EQ(chain[3]->Model, 1);
+    EXPECT_EQ(SceneryModels.Count, 5);
+    EXPECT_EQ(SceneryModels.Models[1]->Radius, 34) << "sqrt(3) x 20";
+}
+
+// The first coordinate of a model's first vertex and its first polygon word.
+std::pair<int16_t, uint32_t> FirstVertexAndPolygon(const ModelHeader* model) {
+    int16_t x;
+    std::memcpy(&x, PartVertices(model), 2);
+    return {x, PartPolygons(model)[0]};
+}
+
+TEST_F(SceneryTest, SetModelsAreMirroredOnceAndFarModelsOnlyTurned) {
+    const tools::SceneryModel cube = Cube(10);
+    ASSERT_EQ(LoadSet({At(0, 0)}, {cube}), nullptr);
+    const auto loaded = FirstVertexAndPolygon(SceneryModels.Models[0]);
+    EXPECT_EQ(loaded.first, -cube.vertices[0].x) << "stored mirrored";
+    FixObjectSets();
+    const auto fixed = FirstVertexAndPolygon(SceneryModels.Models[0]);
+    EXPECT_EQ(fixed.first, cube.vertices[0].x);
+    const auto& c = cube.polygons[0].corners;
+    EXPECT_EQ(fixed.second, PolygonWord(c[0], c[1], c[2], c[3])) << "as it is to be seen";
+    FixObjectSets();
+    EXPECT_EQ(FirstVertexAndPolygon(SceneryModels.Models[0]), fixed) << "mirrored once only";
+
+    ASSERT_EQ(LoadFar({cube}), nullptr);
+    FixObjectSets();
+    const auto far = FirstVertexAndPolygon(SceneryModels.Models[1]);
+    EXPECT_EQ(far.first, cube.vertices[0].x) << "far models are not mirrored";
+    EXPECT_EQ(far.second, PolygonWord(c[0], c[1], c[2], c[3])) << "but turned back over";
+}
+
+TEST_F(SceneryTest, TextureRecordsTakeTheSpritePlaceAndPage) {
+    ASSERT_EQ(LoadSet({At(0, 0)}, {Cube(10)}), nullptr);
+    FixObjectSets();
+    const TextureRecord& record = PartTextures(SceneryModels.Models[0])[0];
+    EXPECT_EQ(record.Page, 4);
+    EXPECT_FLOAT_EQ(record.UV.UV[0], (64 + 1 + 0.5f) / 256) << "u + X, the box's corner at 1";
+    EXPECT_FLOAT_EQ(record.UV.UV[1], (1 + 0.5f) / 256);
+}
+
+TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
+    FixedRotation identity = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}};
+    struct Case {
+        uint8_t heading;
+        int32_t scale;
+        int16_t m00, m10, m22;
+    };
+    // The first axis is negated: set models are stored mirrored.
+    const Case cases[] = {{0, 128, -4096, 0, 4096}, {0, 64, -2048, 0, 2048}, {32, 128, 0, 4096, 4096}};
+    for (const Case& c : cases) {
+        SceneObject o{};
+        o.X = c.scale;
+        o.Z = c.scale;
+        o.Y = c.scale;
+        o.Heading = c.heading;
+        FixedRotation r;
+        ObjectRotation(o, identity, r);
+        EXPECT_EQ(r[0][0], c.m00) << int(c.heading) << " " << c.scale;
+        EXPECT_EQ(r[1][0], c.m10) << int(c.heading) << " " << c.scale;
+        EXPECT_EQ(r[2][2], c.m22) << int(c.heading) << " " << c.scale;
+    }
+}
+
+TEST(SortDepthNodes, NearestFirstEqualDepthsInFoundOrderFarthestDropped) {
+    const int32_t depths[] = {500, 300, 500, 300, 100, 900};
+    int32_t order[6];
+    EXPECT_EQ(SortDepthNodes(depths, 6, 501, order), 6);
+    EXPECT_EQ(std::vector<int32_t>(order, order + 6), (std::vector<int32_t>{4, 1, 3, 0, 2, 5}));
+    EXPECT_EQ(SortDepthNodes(depths, 6, 4, order), 4) << "the two farthest go";
+    EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{4, 1, 3, 0}));
+}
+
+TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
+    struct Case {
+        const char* name;
+        std::function<const char*(SceneryTest&)> load;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a record past the end",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f(30, 1);
+             return LoadObjectSet(t.InPool(f), 30, 0, 1, World);
+         },
+         "records run past"},
+        {"a model past the file's models",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildObjectSetFile({At(0, 0)}, {Cube(10)}, f, nullptr);
+             f[20] = 1;
+             return LoadObjectSet(t.InPool(f), static_cast<uint32_t>(f.size()), 0, 1, World);
+         },
+         "uses model 1"},
+        {"a sprite past the sprite table",
+         [](SceneryTest& t) {
+             tools::SceneryModel cube = Cube(10);
+             cube.polygons[3].texture = 2;
+             return t.LoadSet({At(0, 0)}, {cube});
+         },
+         "sprite 2 of 2"},
+        {"257 scenery models",
+         [](SceneryTest& t) {
+             SceneryModels.Count = 256;
+             return t.LoadSet({At(0, 0)}, {Cube(10)});
+         },
+         "more than 256"},
+        {"33 far models",
+         [](SceneryTest& t) { return t.LoadFar(std::vector<tools::SceneryModel>(33, Cube(10))); },
+         "33 far models"},
+        {"a far model cut short",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildFarSceneryFile({Cube(10)}, f, nullptr);
+             f.resize(f.size() - 40);
+             return LoadFarScenery(t.InPool(f), static_cast<uint32_t>(f.size()), 1, World);
+         },
+         "past the file"},
+        {"a light buffer without room",
+         [](SceneryTest& t) {
+             LightBuffer.Fill = LightBuffer.Bytes - 8;
+             return t.LoadSet({At(0, 0)}, {Cube(10)});
+         },
+         "light buffer"},
+    };
+    for (const Case& c : cases) {
+        ResetSceneObjects();
+        World.Cells[0].Objects = World.Cells[1].Objects = nullptr;
+        LightBuffer.Fill = 0;
+        const char* why = c.load(*this);
+        ASSERT_NE(why, nullptr) << c.name;
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(World.Cells[0].Objects, nullptr) << c.name;
+        EXPECT_EQ(World.Cells[1].Objects, nullptr) << c.name;
+    }
+}
+
+class SceneryDrawTest : public testing_support::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        pool.assign(POOL_KB * 1024, 0);
+        InitMemoryPool(pool.data(), POOL_KB);
+        ResetWorld();
+        ResetSceneObjects();
+        SpriteCount = 2;
+        SpriteTable[1] = SpriteFrame{};
+        SpriteTable[1].W = SpriteTable[1].H = 64;
+    }
+    void TearDown() override {
+        ResetSceneObjects();
+        ResetWorld();
+        SpriteCount = 0;
+        InitMemoryPool(nullptr, 0);
+        ForgetMemoryPool();
+        DeviceTest::TearDown();
+    }
+    std::vector<uint8_t> pool;
+};
+
+// A world of one cell holding `squares` small ground squares in a row ahead of the camera, a
+// cube on the ground and a far model; the camera at the origin looking along z.
+TEST_F(SceneryDrawTest, AFrameDrawsFarSceneryPartsAndObjectsAndDropsBeyondTheNodeLimit) {
+    for (int32_t squares : {3, 600}) {
+        SCOPED_TRACE(squares);
+        FlushAllExecuteBuffers();
+        ResetSceneObjects();
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::vector<uint8_t> file(8, 0);
+        file[2] = file[3] = 1;
+        const char* tag = "UV_TABLE";
+        file.insert(file.end(), tag, tag + 8);
+        const uint8_t entry[12] = {0, 0, 1, 0, 63, 0, 0, 0, 0, 126, 0, 0};
+        file.insert(file.end(), entry, entry + 12);
+        file.insert(file.end(), 12, 0);
+        std::vector<tools::WorldPart> parts;
+        for (int32_t k = 0; k < squares; ++k) {
+            tools::WmfPart shape;
+            tools::AddVertex(shape, -20, -20, 0);
+            tools::AddVertex(shape, 20, -20, 0);
+            tools::AddVertex(shape, 20, 20, 0);
+            tools::AddVertex(shape, -20, 20, 0);
+            tools::WorldPart part;
+            part.vertices = shape.vertices;
+            part.polygons.push_back({tools::FacingQuad(shape, 0, 1, 2, 3, {0, 0, -1}).corners, 0, 7});
+            part.centre = {static_cast<int16_t>(k % 10 - 5), static_cast<int16_t>(6 + k / 10), 1};
+            parts.push_back(part);
+        }
+        std::string error;
+        ASSERT_TRUE(tools::AddSceneryCells(file, {parts}, &error)) << error;
+        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
+        std::memcpy(world, file.data(), file.size());
+        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
+        const GridEntrySet none{};
+        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
+                             none),
+                  nullptr);
+        uint8_t* uv = world + 16;
+        ASSERT_EQ(GenerateUVTable(uv, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
+
+        std::vector<uint8_t> set;
+        tools::PlacedObject cube = At(0, 3000);
+        cube.y = -100;
+        ASSERT_TRUE(tools::BuildObjectSetFile({cube}, {Cube(100)}, set, nullptr));
+        uint8_t* setData = AllocMemory(static_cast<uint32_t>(set.size()));
+        std::memcpy(setData, set.data(), set.size());
+        ASSERT_EQ(LoadObjectSet(setData, static_cast<uint32_t>(set.size()), 0, 1, World), nullptr);
+        FixObjectSets();
+        std::vector<uint8_t> far;
+        ASSERT_TRUE(tools::BuildFarSceneryFile({Cube(3000)}, far, nullptr));
+        uint8_t* farData = AllocMemory(static_cast<uint32_t>(far.size()));
+        std::memcpy(farData, far.data(), far.size());
+        ASSERT_EQ(LoadFarScenery(farData, static_cast<uint32_t>(far.size()), 1, World), nullptr);
+
+        FixedMatrix camera{};
+        // Rows: side, down, forward; the eye a little above the ground.
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        camera.T = {0, 0, -150};
+        testing_support::DebugCapture debug;
+        DrawScenery(camera, World);
+        EXPECT_EQ(SceneryDrawn.Far, 1);
+        EXPECT_EQ(SceneryDrawn.Objects, 1);
+        EXPECT_EQ(SceneryDrawn.Parts + SceneryDrawn.Objects + SceneryDrawn.Dropped, squares + 1);
+        if (squares > DEPTH_NODE_LIMIT) {
+            EXPECT_EQ(SceneryDrawn.Parts + SceneryDrawn.Objects, DEPTH_NODE_LIMIT);
+            EXPECT_NE(debug.text.find("dropped"), std::string::npos) << debug.text;
+        } else {
+            EXPECT_EQ(SceneryDrawn.Dropped, 0);
+        }
+        size_t drawn = 0;
+        for (uint32_t page = 0; page < TexturePageCount + 2; ++page)
+            drawn += testing_support::PageVertices(page).size();
+        EXPECT_GT(drawn, 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// The world's scenery grid and its lighting: cells and absolute centres, the light curve, shade
+// levels and the wet range, grid entries of the UV table, the UV conversion, the sky band, and
+// the damaged world files that are refused.
+#include "engine3d/world_shading.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine3d/uv_table.h"
+#include "platform/textures.h"
+#include "tools/scenery_writer.h"
+
+namespace {
+
+constexpr uint32_t UV_AT_BYTES = 12;
+
+// A world file: the grid header, the UV table (entries of three corners and a texture number),
+// then the cells' parts.
+std::vector<uint8_t> WorldFile(uint8_t columns, uint8_t rows, size_t uvEntries,
+                               const std::vector<std::vector<tools::WorldPart>>& cells) {
+    std::vector<uint8_t> file(4 + 4u * columns * rows, 0);
+    file[2] = columns;
+    file[3] = rows;
+    const char* tag = "UV_TABLE";
+    file.insert(file.end(), tag, tag + 8);
+    for (size_t k = 0; k < uvEntries; ++k) {
+        const uint8_t entry[12] = {0, 0, 1, 0, 63, 0, 0, 0, 0, 126, 0, 0};
+        file.insert(file.end(), entry, entry + 12);
+    }
+    file.insert(file.end(), UV_AT_BYTES, 0);
+    std::string error;
+    EXPECT_TRUE(tools::AddSceneryCells(file, cells, &error)) << error;
+    return file;
+}
+
+// A flat square of side 2 s at height y, seen from above, every polygon with UV entry `uv` and
+// the shade level given.
+tools::WorldPart Square(int16_t s, int16_t y, uint8_t shade, uint16_t uv = 0,
+                        std::array<int16_t, 3> centre = {}) {
+    tools::WmfPart shape;
+    const uint8_t a = tools::AddVertex(shape, -s, -s, y), b = tools::AddVertex(shape, s, -s, y);
+    const uint8_t c = tools::AddVertex(shape, s, s, y), d = tools::AddVertex(shape, -s, s, y);
+    const tools::WmfPolygon up = tools::FacingQuad(shape, a, b, c, d, {0, 0, -1});
+    tools::WorldPart part;
+    part.vertices = shape.vertices;
+    part.polygons.push_back({up.corners, uv, shade});
+    part.centre = centre;
+    return part;
+}
+
+ModelHeader* PartAt(std::vector<uint8_t>& file, int32_t cell) {
+    uint32_t offset;
+    std::memcpy(&offset, file.data() + 4 + 4 * cell, 4);
+    return reinterpret_cast<ModelHeader*>(file.data() + offset);
+}
+
+class WorldShadingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        WetShading = 0;
+        lightBytes = 4096;
+    }
+    void TearDown() override {
+        ResetWorld();
+        WetShading = 0;
+        SpriteCount = 0;
+    }
+    // Shades the file in the arena, where light codes can reach the buffer behind it, and copies
+    // the shaded bytes back.
+    const char* Shade(std::vector<uint8_t>& file, const GridEntrySet& grid = {}) {
+        std::fill(arena.begin(), arena.end(), 0xEE);
+        std::copy(file.begin(), file.end(), arena.begin());
+        light = arena.data() + LIGHT_AT;
+        const char* why = ShadeWorld(arena.data(), static_cast<uint32_t>(file.size()), light,
+                                     lightBytes, grid);
+        std::copy(arena.begin(), arena.begin() + static_cast<ptrdiff_t>(file.size()), file.begin());
+        return why;
+    }
+    static constexpr size_t LIGHT_AT = 32768;
+    std::vector<uint8_t> arena = std::vector<uint8_t>(65536);
+    uint8_t* light = nullptr;
+    uint32_t lightBytes = 0;
+};
+
+TEST(LightCurve, KeepsTheEndsAndLiftsTheMiddle) {
+    const int32_t cases[][2] = {{0, 0}, {127, 159}, {254, 255}, {255, 255}};
+    for (const auto& c : cases) EXPECT_EQ(LightCurve(c[0]), c[1]) << c[0];
+}
+
+TEST(ShadeLevelLight, BlackAtZeroNormalAtSevenTwiceAtFifteen) {
+    const int32_t cases[][3] = {{200, 0, 0}, {200, 7, 198}, {100, 15, 212}, {200, 15, 255}};
+    for (const auto& c : cases) EXPECT_EQ(ShadeLevelLight(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
+TEST(CornerLight, WetLightsLieBetween130And169AndDryOnesBetween16And250) {
+    for (int wet = 0; wet < 2; ++wet) {
+        WetShading = wet;
+        int32_t least = 255, most = 0;
+        for (float d = -1.0f; d <= 1.0f; d += 0.05f)
+            for (int32_t x = -40000; x < 40000; x += 1237)
+                for (bool object : {false, true}) {
+                    const int32_t l = CornerLight(d, object, x, 3 * x + 517);
+                    least = std::min(least, l);
+                    most = std::max(most, l);
+                }
+        EXPECT_GE(least, wet ? 130 : 16);
+        EXPECT_LE(most, wet ? 169 : 250);
+        EXPECT_LT(least, wet ? 140 : 40) << "the range is used";
+    }
+    WetShading = 0;
+}
+
+std::vector<const ModelHeader*>& Visited() {
+    static std::vector<const ModelHeader*> list;
+    return list;
+}
+
+TEST_F(WorldShadingTest, BuildsTheCellsAndLightsEveryPartFacingTheSunBrighter) {
+    // Cell 0: a chain of a square seen from above and the same seen from below; cell 1 empty;
+    // cell 3: a black square.
+    tools::WorldPart below = Square(300, 0, 7, 0, {2, 3, 0});
+    for (auto& p : below.polygons) std::swap(p.corners[1], p.corners[2]);
+    auto file =
+        WorldFile(2, 2, 1, {{Square(300, 0, 7, 0, {2, 3, 0}), below}, {}, {}, {Square(300, 0, 0)}});
+    ASSERT_EQ(Shade(file), nullptr);
+    EXPECT_EQ(World.Columns, 2);
+    EXPECT_EQ(World.Rows, 2);
+    EXPECT_EQ(World.Cells[1].Geometry, nullptr);
+    EXPECT_EQ(World.Cells[3].CentreX, 64);
+    EXPECT_EQ(World.Cells[3].CentreZ, 64);
+
+    ModelHeader* lit = World.Cells[0].Geometry;
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->CentreX, 2);
+    EXPECT_EQ(lit->CentreZ, 3);
+    EXPECT_EQ(lit->PolygonCount, 1);
+    EXPECT_EQ(lit->VertexCount, 6) << "two vertex records";
+    EXPECT_EQ(lit->Radius, 424);
+    ASSERT_EQ(PartLightCodes(lit), light) << "the first part fills the buffer from its start";
+    ModelHeader* under = NextPart(lit);
+    ASSERT_NE(under, nullptr);
+    ModelHeader* black = World.Cells[3].Geometry;
+    EXPECT_EQ(black->CentreX, 64) << "centres become absolute";
+    int32_t litSum = 0, underSum = 0;
+    for (int c = 0; c < 4; ++c) {
+        litSum += PartLightCodes(lit)[c];
+        underSum += PartLightCodes(under)[c];
+        EXPECT_EQ(PartLightCodes(black)[c], 0) << "shade level 0";
+    }
+    EXPECT_GT(litSum, 2 * underSum) << "the face towards the sun is the brighter";
+    EXPECT_EQ(light[12], 0) << "the rest of the buffer is emptied";
+
+    Visited().clear();
+    ForEachWorldPart(World, [](WorldGrid&, ModelHeader* part) { Visited().push_back(part); });
+    EXPECT_EQ(Visited(), (std::vector<const ModelHeader*>{lit, under, black}));
+}
+
+TEST_F(WorldShadingTest, EntriesSelectedByTheSectionGridsAreMarked) {
+    auto file = WorldFile(1, 1, 3, {{Square(100, 0, 7)}});
+    GridEntrySet grid{};
+    grid.Mark(1);
+    grid.Mark(0x7001);  // the shade bits do not count
+    ASSERT_EQ(Shade(file, grid), nullptr);
+    const size_t uv = 4 + 4 + 8;
+    uint16_t words[3];
+    for (int k = 0; k < 3; ++k) std::memcpy(&words[k], file.data() + uv + 12 * k + 6, 2);
+    EXPECT_EQ(words[0], 0);
+    EXPECT_EQ(words[1], GRID_ENTRY_MARK);
+    EXPECT_EQ(words[2], 0);
+}
+
+TEST_F(WorldShadingTest, DamagedWorldFilesAreRefusedAndLeaveNoWorld) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        uint32_t lightBytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a grid of 19 x 18 cells", [](auto& f) { f[2] = 19, f[3] = 18; }, 4096, "342 cells"},
+        {"a grid larger than the file", [](auto& f) { f[2] = 200, f[3] = 1; }, 4096,
+         "past the end"},
+        {"a cell past the end", [](auto& f) { f[4] = 0xF0, f[5] = 0xFF; }, 4096, "outside"},
+        {"a vertex the part lacks",
+         [](auto& f) {
+             ModelHeader* p = PartAt(f, 0);
+             reinterpret_cast<uint8_t*>(p)[p->PolygonsOffset] = 9;
+         },
+         4096, "vertex it lacks"},
+        {"a UV entry past the table",
+         [](auto& f) {
+             ModelHeader* p = PartAt(f, 0);
+             reinterpret_cast<uint8_t*>(p)[p->TextureOffset] = 2;
+         },
+         4096, "UV entry 2 of 1"},
+        {"more lit polygons than the buffer holds", [](auto&) {}, 4, "buffer holds 1"},
+        {"a part in two chains",
+         [](auto& f) { std::memcpy(f.data() + 8, f.data() + 4, 4); }, 4096, "two chains"},
+        {"a chain linking outside",
+         [](auto& f) { PartAt(f, 0)->NextOffset = 30000; }, 4096, "links outside"},
+    };
+    for (const Case& c : cases) {
+        auto file = WorldFile(2, 1, 1, {{Square(100, 0, 7)}, {Square(50, 0, 7)}});
+        c.damage(file);
+        lightBytes = c.lightBytes;
+        const char* why = Shade(file);
+        ASSERT_NE(why, nullptr) << c.name;
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(World.Columns * World.Rows, 0) << c.name;
+    }
+}
+
+class UVTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SpriteCount = 3;
+        SpriteTable[2] = SpriteFrame{};
+        SpriteTable[2].X = 64;
+        SpriteTable[2].Y = 128;
+        SpriteTable[2].Unused = 0xABCD;
+        SpriteTable[2].Page = 3;
+    }
+    void TearDown() override {
+        SpriteCount = 0;
+        UVTable = nullptr;
+    }
+    // Entries of the three corners (0, 0), (63, 0), (0, 63 at twice the scale) on texture 1.
+    static std::vector<uint8_t> Table(size_t entries, uint16_t texture = 1) {
+        std::vector<uint8_t> t;
+        for (size_t k = 0; k < entries; ++k) {
+            const uint8_t e[12] = {0, 0, static_cast<uint8_t>(texture), 0, 63, 0, 0, 0, 0, 126, 0, 0};
+            t.insert(t.end(), e, e + 12);
+        }
+        t.insert(t.end(), 12, 0);
+        return t;
+    }
+    static std::array<uint16_t, 6> Words(const std::vector<uint8_t>& t, size_t k) {
+        std::array<uint16_t, 6> w{};
+        std::memcpy(w.data(), t.data() + 12 * k, 12);
+        return w;
+    }
+};
+
+uint16_t Corner(int u, int v) {
+    return static_cast<uint16_t>(u | v << 8);
+}
+
+TEST_F(UVTableTest, PlainAndGridEntriesTakeTheSpritePlaceAndSquareUp) {
+    auto table = Table(2);
+    const uint16_t mark = GRID_ENTRY_MARK;
+    std::memcpy(table.data() + 12 + 6, &mark, 2);
+    ASSERT_EQ(GenerateUVTable(table.data(), static_cast<uint32_t>(table.size()), 1), nullptr);
+    EXPECT_EQ(UVTable, reinterpret_cast<UVTableEntry*>(table.data()));
+    const auto plain = Words(table, 0);
+    EXPECT_EQ(plain[0], Corner(64, 128));
+    EXPECT_EQ(plain[2], Corner(127, 128));
+    EXPECT_EQ(plain[4], Corner(64, 191));
+    EXPECT_EQ(plain[5], Corner(127, 191)) << "the opposite corner";
+    EXPECT_EQ(plain[1], 0xABCD);
+    EXPECT_EQ(plain[3], 3) << "the page";
+    const auto grid = Words(table, 1);
+    EXPECT_EQ(grid[0], Corner(64, 128));
+    EXPECT_EQ(grid[2], Corner(64, 191)) << "rotated and swapped: the first edge runs along v";
+    EXPECT_EQ(grid[4], Corner(127, 128));
+    EXPECT_EQ(grid[5], Corner(127, 191));
+    EXPECT_FLOAT_EQ(UVRecords[0].UV[0], 64.5f / 256);
+    EXPECT_FLOAT_EQ(UVRecords[0].UV[7], 191.5f / 256);
+    EXPECT_FLOAT_EQ(UVRecords[1].UV[3], 191.5f / 256);
+}
+
+TEST_F(UVTableTest, TablesThatDoNotFitAreRefusedUntouched) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> table;
+        std::string reason;
+    };
+    std::vector<uint8_t> endless = Table(3);
+    endless.resize(endless.size() - 12);
+    const std::vector<Case> cases = {
+        {"4097 entries", Table(4097), "4097 entries"},
+        {"no end", endless, "no end"},
+        {"a sprite past the table", Table(2, 2), "sprite 3"},
+    };
+    for (const Case& c : cases) {
+        auto table = c.table;
+        const char* why = GenerateUVTable(table.data(), static_cast<uint32_t>(table.size()), 1);
+        ASSERT_NE(why, nullptr) << c.name;
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(table, c.table) << c.name;
+    }
+}
+
+std::vector<uint8_t> domeBlock;
+uint8_t* DomeAlloc(uint32_t bytes) {
+    domeBlock.assign(bytes + 16, 0);
+    return domeBlock.data();
+}
+
+TEST(BuildDomeMesh, ABandOfQuadsAroundTheAxisOnOneSprite) {
+    SpriteTable[5] = SpriteFrame{};
+    SpriteTable[5].X = 128;
+    SpriteTable[5].Y = 64;
+    SpriteTable[5].Page = 7;
+    ModelLoaderHooks.BlockAlloc = DomeAlloc;
+    const ModelHeader* dome = BuildDomeMesh(5, 16, -640, 576);
+    ModelLoaderHooks = {};
+    ASSERT_NE(dome, nullptr);
+    EXPECT_EQ(dome->PolygonCount, 16);
+    EXPECT_EQ(dome->VertexCount, 32) << "the origin vertex is not counted";
+    EXPECT_EQ(dome->Radius, 4096);
+    EXPECT_EQ(dome->NextOffset, 0);
+    const auto* v = reinterpret_cast<const int16_t*>(PartVertices(dome));
+    const int16_t expected[][3] = {{4096, 0, -640}, {4096, 0, 576}};
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(v[3 * k + i], expected[k][i]);
+    EXPECT_EQ(v[3 * 8], 0) << "a quarter turn round";
+    EXPECT_EQ(v[3 * 8 + 1], 4096);
+    EXPECT_EQ(PartPolygons(dome)[0], PolygonWord(0, 2, 1, 3));
+    EXPECT_EQ(PartPolygons(dome)[15], PolygonWord(30, 0, 31, 1)) << "closing the ring";
+    EXPECT_EQ(PartPolygons(dome)[16], 0u);
+    const TextureRecord& record = PartTextures(dome)[9];
+    EXPECT_EQ(record.Page, 7);
+    EXPECT_FLOAT_EQ(record.UV.UV[0], 128.5f / 256);
+    EXPECT_FLOAT_EQ(record.UV.UV[1], 65.5f / 256);
+    EXPECT_FLOAT_EQ(record.UV.UV[6], 191.5f / 256);
+    EXPECT_FLOAT_EQ(record.UV.UV[7], 127.5f / 256);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(PartLightCodes(dome)[k], 127);
+    EXPECT_EQ(BuildDomeMesh(5, 128, 0, 1), nullptr) << "256 vertices do not fit a part";
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The race clock's steps and jitter, the checkpoint allowances and the arcade time limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "game/game_vars_service.h"
+#include "platform/frame_pacing.h"
+#include "platform/replay.h"
+#include "race/car.h"
+#include "race/car_placement.h"
+#include "race/circuit_table.h"
+#include "race/race_clock.h"
+#include "race/race_messages.h"
+
+namespace {
+
+struct ClockFixture : testing::Test {
+    void SetUp() override {
+        FrameStep = 2;
+        GameVars = GameVarsBlock{};
+        ResetRaceClock();
+    }
+};
+
+TEST_F(ClockFixture, ThirtyOneStepsAreOneCorrection) {
+    for (int i = 0; i < 31; ++i) TickRaceClock();
+    EXPECT_EQ(SteadyClock, 31u * 36 + 10);
+    EXPECT_EQ(SteadyClock, 1126u);
+    EXPECT_EQ(ClockSteps, 0u);
+    FrameStep = 1;
+    ResetRaceClock();
+    for (int i = 0; i < 61; ++i) TickRaceClock();
+    EXPECT_EQ(SteadyClock, 61u * 17 + 40);
+}
+
+TEST_F(ClockFixture, JitterStartsFromSeedElevenAndStaysBounded) {
+    const uint32_t seeds[] = {32, 41, 118, 23, 92};
+    const int32_t jitter[] = {-32, -23, 55, -41, 29};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ClockJitter(), jitter[i]) << i;
+        EXPECT_EQ(ClockSeed, seeds[i]) << i;
+    }
+    ResetRaceClock();
+    int32_t low = 0, high = 0;
+    for (int i = 0; i < 128; ++i) {
+        TickRaceClock();
+        const int32_t d = static_cast<int32_t>(RaceClock - SteadyClock);
+        low = std::min(low, d);
+        high = std::max(high, d);
+    }
+    EXPECT_EQ(low, -233);
+    EXPECT_EQ(high, 349);
+    EXPECT_EQ(RaceClock, SteadyClock);
+    EXPECT_EQ(ClockSeed, 11u);
+}
+
+TEST_F(ClockFixture, SpareRandomIsItsOwnGenerator) {
+    SpareSeed = 74565;
+    EXPECT_EQ(SpareRandom(), (74565u * 37 + 9) % 65536);
+    EXPECT_EQ(ClockSeed, 11u);
+}
+
+struct ArcadeFixture : ClockFixture {
+    Car* saved[2] = {PlayerCars[0], PlayerCars[1]};
+    void SetUp() override {
+        ClockFixture::SetUp();
+        CurrentCircuit.ReferenceLap = 80500;
+        CurrentCircuit.ReferenceSplit1 = 20900;
+        CurrentCircuit.ReferenceSplit2 = 60000;
+        GameVars.ArcadeMode = 1;
+        GameVars.Session = SESSION_RACE;
+        GameVars.RaceType = RACE_SINGLE;
+        GameVars.Difficulty = 0;
+        GameVars.Players = 2;
+        for (int p = 0; p < 2; ++p) {
+            Cars[p] = Car{};
+            Cars[p].Controller = Cars[p].PlayerSlot = static_cast<int16_t>(p);
+            Cars[p].Fuel = 50 << 16;
+            PlayerCars[p] = &Cars[p];
+            PlayerRaceRecords[p] = PlayerRaceRecord{};
+            PlayerRaceRecords[p].Racing = PlayerRaceRecords[p].Stage = 1;
+        }
+        FadeSpeed = 0;
+        FadeDelay = 0;
+        ReplayMode = REPLAY_RECORD;
+        TimeExtensionCount = 0;
+        SetupCheckpointTimes(3);
+        StartTimeLimit();
+    }
+    void TearDown() override {
+        PlayerCars[0] = saved[0];
+        PlayerCars[1] = saved[1];
+    }
+};
+
+TEST_F(ArcadeFixture, AllowancesOfAThreeLapRaceOnEasy) {
+    EXPECT_EQ(CheckpointRef[0], 20);
+    EXPECT_EQ(CheckpointRef[2], 80);
+    EXPECT_EQ(StartAllowance, 50);
+    EXPECT_EQ(Allowance1, 18);
+    EXPECT_EQ(Allowance2, 36);
+    EXPECT_EQ(Allowance3, 19);
+    EXPECT_EQ(ArcadeTimer, 4080);
+    EXPECT_EQ(ArcadeTimerState, -1);
+    EXPECT_EQ(PlayerRaceRecords[1].BestTime, NO_BEST_TIME);
+}
+
+TEST_F(ArcadeFixture, MarginsByRuleSetAndDifficulty) {
+    struct Case {
+        uint16_t raceType, difficulty;
+        int16_t round, rounds;
+        int16_t start, a1, a2, a3;
+    } cases[] = {
+        // single race: margin 4k/10 = 6 on medium, 2 on hard; one lap
+        {RACE_SINGLE, 1, 0, 0, 40, 11, 23, 12},
+        {RACE_SINGLE, 2, 0, 0, 30, 13, 26, 13},
+        // a championship: margin (rounds / 2 + 1 - round / 2) k / 10, shrinking as it goes on:
+        // 22 s in round 1 of 16, 2 s in round 16
+        {RACE_CHAMPIONSHIP, 0, 1, 16, 50, 13, 26, 13},
+        {RACE_CHAMPIONSHIP, 0, 16, 16, 50, 8, 16, 8},
+    };
+    for (const Case& c : cases) {
+        GameVars.RaceType = c.raceType;
+        GameVars.Difficulty = c.difficulty;
+        GameVars.Round = c.round;
+        GameVars.Rounds = c.rounds;
+        SetupCheckpointTimes(1);
+        EXPECT_EQ(StartAllowance, c.start) << c.raceType << " " << c.difficulty;
+        EXPECT_EQ(Allowance1, c.a1) << c.raceType << " " << c.difficulty << " " << c.round;
+        EXPECT_EQ(Allowance2, c.a2) << c.raceType << " " << c.difficulty << " " << c.round;
+        EXPECT_EQ(Allowance3, c.a3) << c.raceType << " " << c.difficulty << " " << c.round;
+    }
+}
+
+TEST_F(ArcadeFixture, NoLapsOrNoReferenceLapDividesByNothing) {
+    SetupCheckpointTimes(0);  // as one lap: r = 10240
+    EXPECT_EQ(Allowance1, 10);
+    EXPECT_EQ(Allowance2, 20);
+    EXPECT_EQ(Allowance3, 10);
+    CurrentCircuit.ReferenceLap = 0;
+    SetupCheckpointTimes(3);
+    EXPECT_EQ(Allowance1, 0);
+    EXPECT_EQ(Allowance2, 0);
+    EXPECT_EQ(Allowance3, -7);  // (-5120 / 3) >> 8, rounded down
+}
+
+TEST_F(ArcadeFixture, TheTimerStartsAtTheFirstCrossingAndReachesExactlyZero) {
+    CheckTimeLimit();
+    EXPECT_EQ(ArcadeTimer, 4080);  // not running before the line
+    ArcadeStartLine(0);
+    EXPECT_EQ(ArcadeTimerState, 1);
+    EXPECT_EQ(ArcadeCheckpoint, 1);
+    EXPECT_EQ(PlayerRaceRecords[0].Crossings, 1);
+    ShowHudMessage("", 0);
+    for (int i = 0; i < 2039; ++i) CheckTimeLimit();
+    EXPECT_EQ(ArcadeTimer, 2);
+    EXPECT_EQ(PlayerRaceRecords[0].Racing, 1);
+    CheckTimeLimit();
+    EXPECT_EQ(ArcadeTimer, 0);
+    for (const PlayerRaceRecord& r : PlayerRaceRecords) {
+        EXPECT_EQ(r.Stage, 5);
+        EXPECT_EQ(r.Racing, 0);
+        EXPECT_EQ(r.Finished, 1);
+    }
+    EXPECT_STREQ(HudMessage.Text, "OUT OF TIME");
+    EXPECT_EQ(Cars[0].FinishPosition, 255);
+    EXPECT_EQ(Cars[1].FinishPosition, 255);
+    EXPECT_EQ(int{GameVars.RaceExit}, 7);
+    EXPECT_EQ(FadeDelay, 240);
+    // A later extension (a pit bonus) revives both players.
+    FadeDelay = 0;
+    ArcadePitBonus(20);
+    EXPECT_EQ(ArcadeTimer, 1200);
+    EXPECT_EQ(Cars[0].FinishPosition, 0);
+    EXPECT_EQ(PlayerRaceRecords[1].Racing, 1);
+    EXPECT_EQ(PlayerRaceRecords[1].Finished, 0);
+    EXPECT_EQ(int{GameVars.RaceExit}, 0);
+    EXPECT_STREQ(HudMessage.Text, "TIME EXTENDED");
+}
+
+TEST_F(ArcadeFixture, ACheckpointExtendsOnceForTwoPlayers) {
+    static int32_t events[4], count;
+    count = 0;
+    CommentaryEventHook = [](int32_t event, int32_t, int32_t) {
+        if (count < 4) events[count++] = event;
+        return 1;
+    };
+    ArcadeStartLine(0);
+    ArcadeStartLine(1);
+    EXPECT_EQ(ArcadeCheckpoint, 1);
+    RaceClock = 21000;
+    ArcadeSplit1(1);  // player 2 first
+    FadeSpeed = 0;    // the fade back in has run
+    EXPECT_EQ(ArcadeTimer, 4080 + 36 * 60);
+    EXPECT_EQ(PlayerRaceRecords[1].Stage, 2);
+    EXPECT_EQ(PlayerRaceRecords[1].Split1Time, 21000u);
+    ArcadeSplit1(0);
+    EXPECT_EQ(ArcadeTimer, 4080 + 36 * 60);
+    EXPECT_EQ(PlayerRaceRecords[0].Stage, 1);
+    EXPECT_EQ(PlayerRaceRecords[0].Crossings, 2);
+    EXPECT_EQ(ArcadeCheckpoint, 2);
+    ArcadeSplit2(0);  // now player 1 leads
+    EXPECT_EQ(ArcadeTimer, 4080 + (36 + 19) * 60);
+    EXPECT_EQ(PlayerRaceRecords[0].Stage, 3);
+    CommentaryEventHook = nullptr;
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(events[0], 42);  // every fourth announcement, the first included
+    EXPECT_EQ(events[1], 41);
+}
+
+TEST_F(ArcadeFixture, SplitsAreIgnoredInPracticeDuringAFadeAndWithoutFuel) {
+    ArcadeStartLine(0);
+    struct Case {
+        const char* what;
+        int16_t session;
+        int16_t fadeSpeed;
+        uint16_t fadeDelay;
+        int32_t fuel;
+    } cases[] = {
+        {"practice", SESSION_PRACTICE, 0, 0, 50 << 16},
+        {"fade", SESSION_RACE, -16, 0, 50 << 16},
+        {"dry", SESSION_RACE, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GameVars.Session = c.session;
+        FadeSpeed = c.fadeSpeed;
+        FadeDelay = c.fadeDelay;
+        Cars[0].Fuel = c.fuel;
+        ArcadeSplit1(0);
+        EXPECT_EQ(PlayerRaceRecords[0].Crossings, 1) << c.what;
+        EXPECT_EQ(ArcadeTimer, 4080) << c.what;
+    }
+    // A fade with a delay still counts.
+    GameVars.Session = SESSION_RACE;
+    Cars[0].Fuel = 1;
+    FadeSpeed = -16;
+    FadeDelay = 10;
+    ArcadeSplit1(0);
+    EXPECT_EQ(PlayerRaceRecords[0].Crossings, 2);
+}
+
+TEST_F(ArcadeFixture, ReplayAndPracticeDoNotCountDown) {
+    ArcadeStartLine(0);
+    ReplayMode = REPLAY_PLAYBACK;
+    CheckTimeLimit();
+    EXPECT_EQ(ArcadeTimer, 4080);
+    ReplayMode = REPLAY_RECORD;
+    GameVars.Session = SESSION_PRACTICE;
+    CheckTimeLimit();
+    EXPECT_EQ(ArcadeTimer, 4080);
+}
+
+}  // namespace

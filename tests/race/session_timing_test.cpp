@@ -1,0 +1,305 @@
+// The qualifying list, the race length, the pit plan, the saved result and the points.
+#include "race/session_timing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/game_vars_service.h"
+#include "platform/game_record.h"
+#include "race/circuit_table.h"
+#include "race/lap_lines.h"
+#include "race/racing_lines.h"
+#include "race/rosters.h"
+#include "tests/support/support.h"
+
+namespace {
+
+// Real times of a small meeting: drivers 0 and 1 drive cars 1 and 2; drivers 6 and 8 share car 7.
+const RealTimeRow REAL_TIMES[] = {
+    {1, 0, 95000}, {2, 1, 96000}, {7, 6, 97000}, {5, 2, 95500}, {0, REAL_TIMES_END, 0},
+};
+
+class SessionTiming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitDriverRoster();
+        InitTeamRoster();
+        std::memset(Cars, 0, sizeof Cars);
+        GameVars = GameVarsBlock{};
+        GameVars.PlayerDriver[0] = -1;
+        GameVars.PlayerDriver[1] = -1;
+        GameVars.Record = &record_;
+        record_ = GameRecord{};
+        CurrentCircuit = CircuitRecord{};
+        CurrentCircuit.RealTimes = REAL_TIMES;
+        CurrentCircuit.PoleGap = 5000;
+        CurrentCircuit.ReferenceLap = 90000;
+        CurrentCircuit.ReferenceSplit1 = 30000;
+        CurrentCircuit.ReferenceSplit2 = 60000;
+        CurrentCircuit.Laps = 72;
+        LapLength = 128 * 4000;
+        record_.RandomSeed = 1234;
+        Record = &record_;
+        ClearFinishOrder();
+    }
+    void TearDown() override { Record = nullptr; }
+
+    std::vector<std::pair<uint32_t, int32_t>> List() const {
+        std::vector<std::pair<uint32_t, int32_t>> rows;
+        for (int32_t i = 0; i < GameVars.QualifyCount; ++i) {
+            rows.emplace_back(QualifyingOrder[i].Time, QualifyingOrder[i].Driver);
+        }
+        return rows;
+    }
+
+    GameRecord record_{};
+};
+
+using Rows = std::vector<std::pair<uint32_t, int32_t>>;
+
+TEST_F(SessionTiming, RealTimesScaleByDifficultyAndWeather) {
+    struct Case {
+        uint16_t difficulty, weather;
+        uint32_t pole;
+    } cases[] = {{0, 0, 99000}, {1, 0, 94500}, {2, 0, 90000}, {0, 1, 103500}, {2, 1, 94500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.difficulty * 10 + c.weather);
+        GameVars.Difficulty = c.difficulty;
+        GameVars.Weather = c.weather;
+        QualifyingTimesSetup();
+        ASSERT_EQ(+GameVars.QualifyCount, 4);
+        EXPECT_EQ(QualifyingOrder[0].Time, c.pole);
+        EXPECT_EQ(QualifyingOrder[0].Driver, 0);
+        // The sorted order, and the backup the sessions start from.
+        EXPECT_EQ(QualifyingOrder[1].Driver, 2);
+        EXPECT_EQ(std::memcmp(QualifyingBackup, QualifyingOrder, sizeof QualifyingOrder), 0);
+    }
+}
+
+TEST_F(SessionTiming, PlayersStandLastWithoutATime) {
+    GameVars.Difficulty = 2;
+    struct Case {
+        const char* name;
+        uint16_t raceType;
+        int16_t player1, player2;
+        Rows rows;
+        int16_t rival;
+    } cases[] = {
+        // Two players: both their cars' rows go, player 2 ahead of player 1.
+        {"two players",
+         RACE_SINGLE,
+         1,
+         8,
+         {{90000, 0}, {90500, 2}, {NO_LAP_TIME, 8}, {NO_LAP_TIME, 1}},
+         8},
+        // A ladder keeps the rival's car row and drives it as that row's driver.
+        {"ladder", RACE_LADDER, 1, 8, {{90000, 0}, {90500, 2}, {92000, 6}, {NO_LAP_TIME, 1}}, 6},
+        // A rival whose car has no row is appended without a time before player 1.
+        {"ladder, no row",
+         RACE_LADDER,
+         1,
+         13,
+         {{90000, 0}, {90500, 2}, {92000, 6}, {NO_LAP_TIME, 13}, {NO_LAP_TIME, 1}},
+         13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameVars.RaceType = c.raceType;
+        GameVars.PlayerDriver[0] = c.player1;
+        GameVars.PlayerDriver[1] = c.player2;
+        QualifyingTimesSetup();
+        EXPECT_EQ(List(), c.rows);
+        EXPECT_EQ(+GameVars.PlayerDriver[1], c.rival);
+    }
+}
+
+TEST_F(SessionTiming, ADuelHasTwoRowsAndThePlayerStartsSecond) {
+    GameVars.Duel = 1;
+    GameVars.PlayerDriver[0] = 3;
+    GameVars.PlayerDriver[1] = 5;
+    for (int32_t run = 0; run < 20; ++run) {
+        QualifyingTimesSetup();
+        ASSERT_EQ(+GameVars.QualifyCount, 2);
+        EXPECT_EQ(QualifyingOrder[0].Driver, 5);
+        EXPECT_GE(QualifyingOrder[0].Time, 91000u);
+        EXPECT_LE(QualifyingOrder[0].Time, 95000u);
+        EXPECT_EQ(QualifyingOrder[1].Time, NO_LAP_TIME);
+        EXPECT_EQ(QualifyingOrder[1].Driver, 3);
+    }
+    // The opponent's time comes from the shared generator: the same seed, the same time.
+    record_.RandomSeed = 77;
+    QualifyingTimesSetup();
+    const uint32_t first = QualifyingOrder[0].Time;
+    record_.RandomSeed = 77;
+    QualifyingTimesSetup();
+    EXPECT_EQ(QualifyingOrder[0].Time, first);
+    // A duel never runs its qualifying: the session becomes the race.
+    GameVars.Session = SESSION_QUALIFY;
+    InitSessionTiming();
+    EXPECT_EQ(+GameVars.Session, SESSION_RACE);
+}
+
+TEST_F(SessionTiming, RaceLength) {
+    struct Case {
+        const char* name;
+        uint16_t arcade, demo;
+        uint8_t laps, setting, difficulty;
+        uint16_t raceLaps;
+    } cases[] = {
+        {"Grand Prix 72 laps at 5 %", 0, 0, 72, 5, 1, 3},
+        {"Grand Prix full length", 0, 0, 72, 100, 1, 72},
+        {"arcade easy", 1, 0, 72, 5, 0, 3},
+        {"arcade medium", 1, 0, 72, 5, 1, 5},
+        {"arcade hard", 1, 0, 72, 5, 2, 7},
+        {"demo race", 0, 1, 72, 100, 1, 5},
+        // A short circuit at the lowest setting still races one lap.
+        {"no laps at all", 0, 0, 10, 5, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameVars.ArcadeMode = c.arcade;
+        GameVars.DemoMode = c.demo;
+        CurrentCircuit.Laps = c.laps;
+        record_.Laps = c.setting;
+        record_.Difficulty = c.difficulty;
+        InitSessionTiming();
+        EXPECT_EQ(+GameVars.RaceLaps, c.raceLaps);
+        EXPECT_EQ(+GameVars.RaceDistance, 4000u * c.raceLaps);
+    }
+}
+
+TEST_F(SessionTiming, SessionStartValues) {
+    QualifyingTimesSetup();
+    for (int16_t session : {SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE}) {
+        SCOPED_TRACE(session);
+        GameVars.Session = session;
+        GameVars.TimeLimit = 1234;
+        BestLap = 1;
+        BestLapDriver = PrevBestDriver = 9;
+        BestSplit1 = BestSplit2 = 5;
+        // The tables start from their backups.
+        QualifyingOrder[0].Time = 7;
+        Classification[0].Car = 3;
+        InitSessionTiming();
+        EXPECT_EQ(QualifyingOrder[0].Time, QualifyingBackup[0].Time);
+        EXPECT_EQ(Classification[0].Car, ClassificationBackup[0].Car);
+        EXPECT_EQ(PrevBestDriver, -1);
+        if (session == SESSION_QUALIFY) {
+            EXPECT_EQ(+GameVars.TimeLimit, 3600000u);
+            EXPECT_EQ(BestLap, QualifyingOrder[0].Time);
+            EXPECT_EQ(BestLapDriver, QualifyingOrder[0].Driver);
+            EXPECT_EQ(BestSplit1, 30000);
+            EXPECT_EQ(BestSplit2, 60000);
+            EXPECT_EQ(PrevBestLap, 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(+GameVars.TimeLimit, session == SESSION_RACE ? 1234u : 3600000u);
+            EXPECT_EQ(BestLap, NO_LAP_TIME);
+            EXPECT_EQ(BestLapDriver, -1);
+            EXPECT_EQ(BestSplit1, -1);
+            EXPECT_EQ(BestSplit2, -1);
+            EXPECT_EQ(PrevBestLap, NO_LAP_TIME);
+        }
+    }
+}
+
+TEST_F(SessionTiming, AnImprovedTimeResortsTheList) {
+    QualifyingTimesSetup();  // 99,000 driver 0, 99,550 driver 2, 100,100 driver 1, 101,200 driver 6
+    Cars[4].Driver = 6;
+    Cars[4].QualifyingTime = 99200;
+    EXPECT_EQ(UpdateQualifyingPosition(4), 2);
+    const Rows list = List();
+    EXPECT_EQ((Rows{list.begin(), list.begin() + 3}), (Rows{{99000, 0}, {99200, 6}, {99550, 2}}));
+    // An equal time keeps the earlier row ahead.
+    Cars[5].Driver = 2;
+    Cars[5].QualifyingTime = 99000;
+    EXPECT_EQ(UpdateQualifyingPosition(5), 2);
+    // A driver without a row changes nothing.
+    const Rows before = List();
+    testing_support::DebugCapture debug;
+    Cars[6].Driver = 30;
+    Cars[6].QualifyingTime = 1;
+    EXPECT_EQ(UpdateQualifyingPosition(6), 0);
+    EXPECT_EQ(List(), before);
+    EXPECT_NE(debug.text.find("Cannot find driver qualify position"), std::string::npos);
+}
+
+TEST_F(SessionTiming, PitPlans) {
+    struct Case {
+        uint8_t fuel1, fuel2;
+        uint16_t players, laps;
+        uint8_t first1, first2, second1, second2;  // a team's first car, then its second
+    } cases[] = {
+        {30, 100, 1, 10, 3, 6, 4, 7},
+        {30, 100, 1, 5, 2, 0, 3, 0},  // L / 3 is 1: one stop at half distance
+        {30, 100, 1, 3, 0, 0, 0, 0},  // a stop at lap 1 cancels every stop
+        {50, 100, 1, 10, 5, 0, 6, 0},
+        {70, 100, 1, 10, 0, 0, 0, 0},
+        {20, 60, 2, 12, 6, 0, 7, 0},  // two players: the mean, 40
+    };
+    GameVars.NumCars = 2;
+    Cars[0].Driver = 0;  // team 0's first car
+    Cars[0].CarNumber = TeamRoster[0].Car1;
+    Cars[1].Driver = 1;  // and its second
+    Cars[1].CarNumber = TeamRoster[0].Car2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.fuel1) << " % over " << c.laps);
+        GameVars.Fuel[0] = c.fuel1;
+        GameVars.Fuel[1] = c.fuel2;
+        GameVars.Players = c.players;
+        GameVars.RaceLaps = c.laps;
+        PlanPitStops();
+        EXPECT_EQ(Cars[0].PitLap1, c.first1);
+        EXPECT_EQ(Cars[0].PitLap2, c.first2);
+        EXPECT_EQ(Cars[1].PitLap1, c.second1);
+        EXPECT_EQ(Cars[1].PitLap2, c.second2);
+    }
+}
+
+TEST_F(SessionTiming, PointsSkipARetiredCarAndScoreARoundOnce) {
+    std::memset(DriverPoints, 0, sizeof DriverPoints);
+    GameVars.NumCars = 8;
+    for (int32_t i = 0; i < 8; ++i) {
+        Cars[i].Driver = static_cast<int16_t>(10 + i);
+        Cars[i].FinishPosition = static_cast<uint8_t>(i + 1);
+        Classification[i].Car = static_cast<uint8_t>(i);
+    }
+    Cars[2].FinishPosition = FINISH_RETIRED;
+    Classification[4].Car = NO_CLASSIFIED_CAR;
+    PointsRound = -1;
+    GameVars.Round = 3;
+    AwardChampionshipPoints();
+    AwardChampionshipPoints();
+    const uint8_t expected[8] = {10, 6, 0, 3, 0, 1, 0, 0};
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(DriverPoints[10 + i], expected[i]) << i;
+    EXPECT_EQ(PointsRound, 3);
+}
+
+TEST_F(SessionTiming, SavedResultComesBackAsItWas) {
+    GameVars.NumCars = 3;
+    for (int32_t i = 0; i < 3; ++i) {
+        Cars[i].FinishPosition = static_cast<uint8_t>(3 - i);
+        Cars[i].QualifyingTime = 90000u + static_cast<uint32_t>(i);
+        Classification[i] = {static_cast<uint8_t>(2 - i), 5, 400000u + static_cast<uint32_t>(i)};
+    }
+    BestLap = 88000;
+    BestLapDriver = 4;
+    SaveRaceResult();
+    std::memset(Cars, 0, sizeof Cars);
+    ClearFinishOrder();
+    BestLap = NO_LAP_TIME;
+    BestLapDriver = -1;
+    RestoreRaceResult();
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Cars[i].FinishPosition, 3 - i);
+        EXPECT_EQ(Cars[i].QualifyingTime, 90000u + static_cast<uint32_t>(i));
+        EXPECT_EQ(Classification[i].Car, 2 - i);
+        EXPECT_EQ(Classification[i].Time, 400000u + static_cast<uint32_t>(i));
+    }
+    EXPECT_EQ(Classification[3].Car, NO_CLASSIFIED_CAR);
+    EXPECT_EQ(BestLap, 88000u);
+    EXPECT_EQ(BestLapDriver, 4);
+}
+
+}  // namespace
