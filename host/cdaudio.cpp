@@ -167,10 +167,12 @@ void PlayMusicLine(int16_t* frames, uint32_t count, uint32_t rate, void*) {
             NextTrack();
             continue;
         }
+        const Track* track = TrackOf(gPosition.track);
+        if (track == nullptr) break;
         frames[2 * i] = gDecoder.pcm[2 * gDecoder.index];
         frames[2 * i + 1] = gDecoder.pcm[2 * gDecoder.index + 1];
         ++i;
-        gPhase += TrackOf(gPosition.track)->rate;
+        gPhase += track->rate;
         while (gPhase >= rate && gDecoder.index * 2 < gDecoder.pcm.size()) {
             gPhase -= rate;
             ++gDecoder.index;

@@ -5,6 +5,7 @@
 #include "platform/control_words.h"
 #include "platform/memory_pool.h"
 #include "sound/cd_audio.h"
+#include "sound/commentary_tick.h"
 #include "sound/menu_sounds.h"
 #include "sound/mixer.h"
 #include "sound/voices.h"
@@ -81,5 +82,10 @@ FrontEndSoundTable SoundLayerFrontEndSound() {
     table.SetMusicPlaylist = Playlist;
     table.SetCDVolume = SetCDVolume;
     table.StopCDAudio = StopCDAudio;
+    table.PlayMusicTrackSingle = PlayMusicTrackSingle;
+    table.PauseCDAudio = PauseCDAudio;
+    table.ResumeCDAudio = ResumeCDAudio;
+    table.ResumePreservedCDAudio = ResumePreservedCDAudio;
+    table.ClearPhraseQueue = ClearPhraseQueue;
     return table;
 }
