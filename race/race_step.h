@@ -44,6 +44,8 @@ extern uint32_t CurrentCar;
 extern uint32_t PitStopMarker;
 // Cleared before each car; FitCarToTrack writes it.
 extern uint16_t TrackFitValue;
+// 1 while the local player drives; 0 from the moment the player's car begins a stop in its box.
+extern uint16_t RaceControlActive;
 extern PlaybackRow PlaybackSnapshot[MAX_CARS];
 // The car marked by the player arrow, NO_ARROW_CAR none.
 extern uint16_t ArrowCar;
@@ -56,6 +58,15 @@ extern CarSample CarSampleBuffer[CAR_SAMPLE_LIMIT];
 extern uint32_t SampleIndex;
 extern uint32_t SampleCount;
 extern uint32_t ReplayFrame;
+
+// What the race step calls of the race program and the sound, where they are installed: the
+// listener car's engine sound, the pit-stop menu of a human car in its box, and the replay's
+// readers (a car's next recorded sample, a computer car placed between its samples), which give
+// the sample's flags.
+extern void (*RaceSoundHook)(int32_t car, int32_t pedal);
+extern void (*PitMenuHook)(int32_t car);
+extern uint16_t (*ReadCarSampleHook)(CarBody& body, int32_t car, uint32_t frame);
+extern uint16_t (*InterpolateReplayCarHook)(CarBody& body, int32_t car);
 
 // Records one sample at SampleIndex and advances it; a sample past the buffer is dropped (the
 // index and the count still advance).

@@ -3,10 +3,12 @@
 #include "race/session_timing.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "game/game_vars_service.h"
 #include "platform/debug.h"
 #include "race/circuit_table.h"
+#include "race/computer_drivers.h"
 #include "race/lap_lines.h"
 #include "race/race_random.h"
 #include "race/racing_lines.h"
@@ -199,6 +201,87 @@ void BackupQualifyingOrder() {
 void RestoreClassification() {
     std::memcpy(Classification, ClassificationBackup, sizeof Classification);
     std::memcpy(QualifyingOrder, QualifyingBackup, sizeof QualifyingOrder);
+}
+
+void BuildRaceClassification() {
+    const int32_t cars = GameVars.NumCars < MAX_CARS ? GameVars.NumCars : MAX_CARS;
+    int32_t running[MAX_CARS];
+    for (int32_t& car : running) car = -1;
+    for (int32_t i = 0; i < cars; ++i) {
+        Classification[i].Car = NO_CLASSIFIED_CAR;
+        Classification[i].Laps = NO_CLASSIFIED_LAPS;
+        if (Cars[i].Controller == -1 && CarAIs[i].Retired >= 2) {
+            Cars[i].FinishPosition = FINISH_RETIRED;
+        }
+        const int32_t position = CarAIs[i].Position;
+        if (position >= 1 && position <= cars) running[position - 1] = i;
+    }
+    // The order: the finishers by finishing position, then the cars still running, then the
+    // retired, both in running order.
+    int32_t order[MAX_CARS];
+    int32_t count = 0;
+    for (int32_t position = 1; position <= cars; ++position) {
+        for (int32_t i = 0; i < cars; ++i) {
+            if (Cars[i].FinishPosition == position && count < MAX_CARS) order[count++] = i;
+        }
+    }
+    for (uint8_t wanted : {uint8_t{0}, FINISH_RETIRED}) {
+        for (int32_t p = 0; p < cars; ++p) {
+            const int32_t i = running[p];
+            if (i >= 0 && Cars[i].FinishPosition == wanted && count < MAX_CARS) order[count++] = i;
+        }
+    }
+    const int32_t pole = static_cast<int32_t>(QualifyingOrder[0].Time);
+    const int32_t lap128 = LapLength >> 7;
+    if (count > 0 && Cars[order[0]].FinishPosition == 1) {
+        const auto raceDistance = [](int32_t car) {
+            return static_cast<int32_t>(CarAIs[car].Laps * static_cast<uint32_t>(LapLength) +
+                                        static_cast<uint32_t>(CarAIs[car].Distance));
+        };
+        int64_t t = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            Car& car = Cars[order[i]];
+            Classification[i].Car = static_cast<uint8_t>(order[i]);
+            if (car.FinishPosition == FINISH_RETIRED) continue;
+            if (car.FinishPosition != 0) {
+                Classification[i].Time = car.LineTime;
+                Classification[i].Laps = static_cast<uint8_t>(car.Laps);
+                t = car.LineTime;
+                continue;
+            }
+            car.FinishPosition = static_cast<uint8_t>(i + 1);
+            // The gap behind the car ahead at the pole's pace; a lap shorter than 128 units has
+            // no length to share it over.
+            const int64_t gap =
+                static_cast<int64_t>(raceDistance(order[i - 1])) - raceDistance(order[i]);
+            if (lap128 != 0) t += int64_t{pole} * (gap >> 7) / lap128;
+            Classification[i].Time = static_cast<uint32_t>(t);
+            Classification[i].Laps = static_cast<uint8_t>(car.Laps + 1);
+        }
+    } else {
+        const int32_t laps = GameVars.RaceLaps;
+        uint32_t t = static_cast<uint32_t>(laps) * static_cast<uint32_t>(pole) + 7000u;
+        for (int32_t i = 0; i < count; ++i) {
+            Car& car = Cars[order[i]];
+            Classification[i].Car = static_cast<uint8_t>(order[i]);
+            if (car.FinishPosition == FINISH_RETIRED) continue;
+            car.FinishPosition = static_cast<uint8_t>(i + 1);
+            // The range in 32 bits: 750 x laps passes 32767 from 44 laps on.
+            t += static_cast<uint32_t>(GameRandomBetween(123, 750 * laps));
+            Classification[i].Time = t;
+            Classification[i].Laps =
+                static_cast<uint8_t>(pole > 0 ? t / static_cast<uint32_t>(pole) : 0);
+        }
+    }
+    if (BestLap == NO_LAP_TIME) {
+        for (int32_t i = 0; i < count; ++i) {
+            const Car& car = Cars[order[i]];
+            if (car.FinishPosition == FINISH_RETIRED) continue;
+            BestLapDriver = car.Driver;
+            BestLap = QualifyingOrder[0].Time;
+            break;
+        }
+    }
 }
 
 void SaveRaceResult() {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/car_extras.h"
 #include "tools/default_car.h"
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
@@ -279,6 +280,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
         {"cars", 2, WriteDefaultCarModels, nullptr},
+        // The start lights, the helmet, the car shadows and the effect sprites.
+        {"car_extras", 1, WriteCarExtras, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"circuits", 1, WriteCircuits, nullptr},

@@ -9,6 +9,7 @@
 #include "game/game_vars_service.h"
 #include "platform/game_record.h"
 #include "race/circuit_table.h"
+#include "race/computer_drivers.h"
 #include "race/lap_lines.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
@@ -300,6 +301,100 @@ TEST_F(SessionTiming, SavedResultComesBackAsItWas) {
     EXPECT_EQ(Classification[3].Car, NO_CLASSIFIED_CAR);
     EXPECT_EQ(BestLap, 88000u);
     EXPECT_EQ(BestLapDriver, 4);
+}
+
+// Four cars in running order 2, 0, 3, 1 (car 3 retired against a wall) on a lap of 4,000 x 128.
+class RaceClassification : public SessionTiming {
+protected:
+    void SetUp() override {
+        SessionTiming::SetUp();
+        std::memset(CarAIs, 0, sizeof CarAIs);
+        GameVars.NumCars = 4;
+        GameVars.RaceLaps = 3;
+        GameVars.QualifyCount = 1;
+        QualifyingOrder[0] = {90000, 7};
+        const uint8_t positions[4] = {2, 4, 1, 3};
+        for (int32_t i = 0; i < 4; ++i) {
+            Cars[i].Controller = -1;
+            Cars[i].Driver = static_cast<int16_t>(20 + i);
+            CarAIs[i].Position = positions[i];
+            CarAIs[i].Laps = 3;
+        }
+        CarAIs[3].Retired = 2;
+        BestLap = NO_LAP_TIME;
+    }
+    std::vector<int32_t> Order() const {
+        std::vector<int32_t> cars;
+        for (int32_t i = 0; i < 4; ++i) cars.push_back(Classification[i].Car);
+        return cars;
+    }
+};
+
+TEST_F(RaceClassification, TheWinnerAndTheCarsStillRunningBehindHim) {
+    Cars[2].FinishPosition = 1;
+    Cars[2].LineTime = 280000;
+    Cars[2].Laps = 4;
+    // Car 0 is half a lap behind the winner's line, car 1 a lap and a half.
+    CarAIs[2].Laps = 4;
+    CarAIs[0].Distance = 2000 * 128;
+    CarAIs[1].Laps = 2;
+    CarAIs[1].Distance = 2000 * 128;
+    Cars[0].Laps = 3;
+    Cars[1].Laps = 2;
+    BuildRaceClassification();
+    EXPECT_EQ(Order(), (std::vector<int32_t>{2, 0, 1, 3}));
+    EXPECT_EQ(Classification[0].Time, 280000u);
+    EXPECT_EQ(Classification[0].Laps, 4);
+    EXPECT_EQ(Classification[1].Time, 280000u + 45000u);
+    EXPECT_EQ(Classification[1].Laps, 4);
+    EXPECT_EQ(Classification[2].Time, 280000u + 45000u + 90000u);
+    EXPECT_EQ(Classification[2].Laps, 3);
+    EXPECT_EQ(Classification[3].Laps, NO_CLASSIFIED_LAPS);
+    EXPECT_EQ(Cars[0].FinishPosition, 2);
+    EXPECT_EQ(Cars[1].FinishPosition, 3);
+    EXPECT_EQ(Cars[3].FinishPosition, FINISH_RETIRED);
+    // Nobody set a lap: the winner is given the pole time as the fastest lap.
+    EXPECT_EQ(BestLap, 90000u);
+    EXPECT_EQ(BestLapDriver, 22);
+}
+
+TEST_F(RaceClassification, ALapTooShortToMeasureGivesTheRunningCarsTheWinnersTime) {
+    LapLength = 100;
+    Cars[2].FinishPosition = 1;
+    Cars[2].LineTime = 280000;
+    BuildRaceClassification();
+    EXPECT_EQ(Classification[1].Time, 280000u);
+    EXPECT_EQ(Classification[2].Time, 280000u);
+}
+
+TEST_F(RaceClassification, ARaceLeftWithoutAWinnerIsTimedAtThePolePace) {
+    for (int32_t laps : {3, 43, 44, 72}) {
+        SCOPED_TRACE(laps);
+        SetUp();
+        GameVars.RaceLaps = static_cast<uint16_t>(laps);
+        BuildRaceClassification();
+        EXPECT_EQ(Order(), (std::vector<int32_t>{2, 0, 1, 3}));
+        uint32_t previous = static_cast<uint32_t>(laps) * 90000u + 7000u;
+        for (int32_t i = 0; i < 3; ++i) {
+            const uint32_t time = Classification[i].Time;
+            EXPECT_GE(time, previous + 123u) << i;
+            EXPECT_LE(time, previous + 750u * static_cast<uint32_t>(laps)) << i;
+            EXPECT_EQ(Classification[i].Laps, time / 90000u) << i;
+            EXPECT_EQ(Cars[Classification[i].Car].FinishPosition, i + 1) << i;
+            previous = time;
+        }
+        EXPECT_EQ(Cars[3].FinishPosition, FINISH_RETIRED);
+    }
+    // The times come from the shared generator: the same seed gives the same result.
+    record_.RandomSeed = 5;
+    SetUp();
+    record_.RandomSeed = 5;
+    BuildRaceClassification();
+    const uint32_t first = Classification[2].Time;
+    SetUp();
+    record_.RandomSeed = 5;
+    BuildRaceClassification();
+    EXPECT_EQ(Classification[2].Time, first);
 }
 
 }  // namespace

@@ -1,0 +1,371 @@
+// Lap, split, pit and tunnel lines: the crossing rules, lap times and best laps, the session end,
+// the pit entry and the team-mates' pit clash.
+#include "race/lap_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/game_vars_service.h"
+#include "platform/frame_pacing.h"
+#include "platform/game_record.h"
+#include "race/circuit_data.h"
+#include "race/computer_drivers.h"
+#include "race/race_clock.h"
+#include "race/race_step.h"
+#include "race/rosters.h"
+#include "race/session_timing.h"
+
+namespace {
+
+// A straight road driven towards -z (heading 0): the start and finish lines at z 0, split 1 at
+// -10,000, split 2 at -20,000, the pit entry at -30,000 and the pit exit at -40,000. Each region
+// reaches 1,000 either side of its line; a car on the line's +z half is on side 1.
+constexpr int32_t SPLIT1_Z = -10000;
+constexpr int32_t SPLIT2_Z = -20000;
+constexpr int32_t PIT_ENTRY_Z = -30000;
+constexpr int32_t PIT_EXIT_Z = -40000;
+constexpr int32_t TUNNEL_Z = -50000;
+
+void LineAcross(SplitRegion& region, int32_t z) {
+    SetupRegionQuad(region, -500, z, 500, z);
+}
+
+class LapLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitDriverRoster();
+        InitTeamRoster();
+        std::memset(Cars, 0, sizeof Cars);
+        std::memset(CarAIs, 0, sizeof CarAIs);
+        std::memset(PlayerRaceRecords, 0, sizeof PlayerRaceRecords);
+        GameVars = GameVarsBlock{};
+        GameVars.Record = &record_;
+        GameVars.PlayerDriver[0] = GameVars.PlayerDriver[1] = -1;
+        GameVars.Players = 1;
+        GameVars.NumCars = 4;
+        GameVars.ListenerCar = 0;
+        GameVars.Session = SESSION_RACE;
+        GameVars.RaceLaps = 3;
+        GameVars.Circuit = 0;
+        record_.RandomSeed = 99;
+        Record = &record_;
+        LineAcross(StartLine, 0);
+        LineAcross(FinishLine, 0);
+        LineAcross(Split1Line, SPLIT1_Z);
+        LineAcross(Split2Line, SPLIT2_Z);
+        LineAcross(PitEntryLine, PIT_ENTRY_Z);
+        LineAcross(PitExitLine, PIT_EXIT_Z);
+        TunnelCount = 1;
+        LineAcross(TunnelLinesA[0], TUNNEL_Z);
+        ClearRegion(TunnelLinesB[0]);
+        for (int32_t i = 0; i < MAX_CARS; ++i) {
+            Cars[i].Controller = -1;
+            Cars[i].PlayerSlot = -1;
+            Cars[i].Driver = static_cast<int16_t>(i);
+            Cars[i].BaseSkill = 4000;
+            Cars[i].QualifyingTime = NO_LAP_TIME;
+            Cars[i].Fuel = 50 << 16;
+            CarAIs[i].Position = static_cast<uint8_t>(i + 1);
+            CarAIs[i].Mode = AI_RACING;
+        }
+        ClearFinishOrder();
+        BestLap = PrevBestLap = NO_LAP_TIME;
+        BestLapDriver = PrevBestDriver = -1;
+        BestSplit1 = BestSplit2 = -1;
+        FadeSpeed = 0;
+        FadeDelay = 0;
+        RaceClock = 10000;
+    }
+    void TearDown() override { Record = nullptr; }
+
+    void MakePlayer(int32_t car, int16_t slot) {
+        Cars[car].Controller = slot;
+        Cars[car].PlayerSlot = slot;
+        CarAIs[car].Mode = AI_FREE;
+    }
+
+    // One step of car n at z (x 0), the race clock at `clock`.
+    void At(int32_t n, int32_t z, uint32_t clock) {
+        RaceClock = clock;
+        Cars[n].Body.Position.x = 0;
+        Cars[n].Body.Position.y = z;
+        UpdateLapLines(n);
+    }
+
+    // Across a line at z: from its side 1 to its side -1.
+    void Cross(int32_t n, int32_t z, uint32_t clock) {
+        At(n, z + 500, clock - 33);
+        At(n, z - 500, clock);
+    }
+
+    // A whole lap of car n, timed from `start` with the splits at +30 s and +60 s and the lap
+    // line at +90 s + extra.
+    void Lap(int32_t n, uint32_t start, uint32_t extra = 0) {
+        Cross(n, SPLIT1_Z, start + 30000);
+        Cross(n, SPLIT2_Z, start + 60000);
+        Cross(n, 0, start + 90000 + extra);
+    }
+
+    GameRecord record_{};
+};
+
+TEST_F(LapLines, OnlyAPassFromSideOneToSideMinusOneCounts) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> path;  // z of successive steps
+        uint16_t laps;
+    } cases[] = {
+        {"across", {800, 300, -300}, 1},
+        // Left on the 1 half and entered again from the -1 side.
+        {"re-entry from the far side", {600, 2500, -600, -200}, 0},
+        {"backing over the line", {-600, -200, 300, 700}, 0},
+        {"outside the region", {5000, -5000}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cars[1] = Car{};
+        Cars[1].Controller = -1;
+        for (int32_t z : c.path) At(1, z, 20000);
+        EXPECT_EQ(Cars[1].Laps, c.laps);
+        EXPECT_EQ(Cars[1].LapLineState, c.laps != 0 ? 1 : 0);
+    }
+}
+
+TEST_F(LapLines, ALapIsTimedAtItsSplitsAndTheFirstLapSetsTheBestTimes) {
+    Cross(2, 0, 10000);
+    EXPECT_EQ(Cars[2].Laps, 1);
+    EXPECT_EQ(Cars[2].LapStartTime, 10000u);
+    EXPECT_EQ(Cars[2].Distance, 0);
+    CarAIs[2].StartRun = 1;
+    Cross(2, SPLIT1_Z, 40000);
+    EXPECT_EQ(Cars[2].Split1Time, 30000u);
+    EXPECT_EQ(CarAIs[2].StartRun, 0);
+    EXPECT_EQ(Cars[2].LapLineState, 2);
+    Cross(2, SPLIT2_Z, 70000);
+    EXPECT_EQ(Cars[2].Split2Time, 60000u);
+    EXPECT_EQ(Cars[2].SplitDelta, -1 - 60000);  // no best split yet
+    Cross(2, 0, 100500);
+    EXPECT_EQ(Cars[2].LastLapTime, 90500u);
+    EXPECT_EQ(Cars[2].Laps, 2);
+    EXPECT_EQ(Cars[2].LapLineState, 1);
+    EXPECT_EQ(Cars[2].SplitDelta, 0);
+    // The session's first lap: the best and the previous best are the same lap.
+    EXPECT_EQ(BestLap, 90500u);
+    EXPECT_EQ(PrevBestLap, 90500u);
+    EXPECT_EQ(BestLapDriver, 2);
+    EXPECT_EQ(PrevBestDriver, 2);
+    EXPECT_EQ(BestSplit1, 30000);
+    EXPECT_EQ(BestSplit2, 60000);
+    EXPECT_EQ(Cars[2].QualifyingTime, 90500u);
+    // The classification row of its position holds the car, its laps before the lap and the time.
+    EXPECT_EQ(Classification[2].Car, 2);
+    EXPECT_EQ(Classification[2].Laps, 1);
+    EXPECT_EQ(Classification[2].Time, 100500u);
+    // A slower lap by another car keeps the best and notes the previous one.
+    Cross(3, 0, 10000);
+    Lap(3, 10000, 2000);
+    EXPECT_EQ(BestLap, 90500u);
+    EXPECT_EQ(BestLapDriver, 2);
+    EXPECT_EQ(Cars[3].SplitDelta, -1500);
+}
+
+TEST_F(LapLines, ImprovedQualifyingLapsResortTheGrid) {
+    GameVars.Session = SESSION_QUALIFY;
+    GameVars.QualifyCount = 2;
+    QualifyingOrder[0] = {95000, 0};
+    QualifyingOrder[1] = {NO_LAP_TIME, 1};
+    Cross(1, 0, 10000);
+    Lap(1, 10000);
+    EXPECT_EQ(Cars[1].QualifyingPlace, 1);
+    EXPECT_EQ(QualifyingOrder[0].Driver, 1);
+    // A slower lap leaves no place to show.
+    Lap(1, 100000, 5000);
+    EXPECT_EQ(Cars[1].QualifyingPlace, 0);
+    EXPECT_EQ(Cars[1].QualifyingTime, 90000u);
+}
+
+TEST_F(LapLines, AGrandPrixRaceFinishesTheLeaderAndStopsALappedPlayer) {
+    MakePlayer(0, 0);
+    CarAIs[0].Position = 2;
+    CarAIs[1].Position = 1;
+    // The leader has started its last lap; the player is a lap behind.
+    Cars[1].LapLineState = 3;
+    Cars[1].Laps = 3;
+    Cars[0].LapLineState = 3;
+    Cars[0].Laps = 2;
+    Cross(1, 0, 300000);
+    EXPECT_EQ(Cars[1].FinishPosition, 1);
+    EXPECT_EQ(GameVars.RaceWon, 1);
+    EXPECT_EQ(GameVars.RaceExit, 0);
+    // A finished car is no longer timed.
+    Lap(1, 300000);
+    EXPECT_EQ(Cars[1].Laps, 4);
+    // The lapped player stops at his next crossing, without a finishing position.
+    Cross(0, 0, 310000);
+    EXPECT_EQ(Cars[0].FinishPosition, 0);
+    EXPECT_EQ(PlayerRaceRecords[0].Finished, 1);
+    EXPECT_EQ(PlayerRaceRecords[0].Stage, 6);
+    EXPECT_EQ(PlayerRaceRecords[0].Racing, 0);
+    EXPECT_EQ(GameVars.RaceExit, 8);
+    EXPECT_EQ(GameVars.SoundFade, 1);
+    EXPECT_EQ(GameVars.CameraMode, 2);
+    EXPECT_EQ(FadeDelay, 90);
+    // Heading straight through the line, the car is handed to its driver.
+    EXPECT_EQ(CarAIs[0].Mode, AI_RACING);
+}
+
+TEST_F(LapLines, SessionsEndForPlayersAtTheirLastLap) {
+    struct Case {
+        const char* name;
+        uint16_t arcade;
+        int16_t session;
+        uint16_t laps;  // laps started when the lap ends
+        uint16_t exit;
+    } cases[] = {
+        {"Grand Prix qualifying, lap 11", 0, SESSION_QUALIFY, 11, 0},
+        {"Grand Prix qualifying, lap 12", 0, SESSION_QUALIFY, 12, 5},
+        {"arcade qualifying", 1, SESSION_QUALIFY, 1, 5},
+        {"arcade race, last lap", 1, SESSION_RACE, 3, 8},
+        {"arcade race, lap 2", 1, SESSION_RACE, 2, 0},
+        {"practice never ends at the line", 0, SESSION_PRACTICE, 40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MakePlayer(0, 0);
+        GameVars.ArcadeMode = c.arcade;
+        GameVars.Session = c.session;
+        GameVars.QualifyCount = 0;
+        Cars[0].LapLineState = 3;
+        Cars[0].Laps = c.laps;
+        Cross(0, 0, 200000);
+        EXPECT_EQ(GameVars.RaceExit, c.exit);
+        EXPECT_EQ(PlayerRaceRecords[0].Finished, c.exit != 0 ? 1 : 0);
+    }
+}
+
+TEST_F(LapLines, TwoPlayersEndTheSessionWhenBothHaveFinished) {
+    GameVars.Players = 2;
+    MakePlayer(0, 0);
+    MakePlayer(1, 1);
+    GameVars.Session = SESSION_QUALIFY;
+    for (int32_t car : {0, 1}) {
+        Cars[car].LapLineState = 3;
+        Cars[car].Laps = QUALIFYING_LAPS;
+    }
+    Cross(0, 0, 200000);
+    EXPECT_EQ(GameVars.RaceExit, 0);
+    Cross(1, 0, 201000);
+    EXPECT_EQ(GameVars.RaceExit, 5);
+}
+
+TEST_F(LapLines, ThePitEntryTakesACarIntoThePitLaneExceptOnTheBonusCircuit) {
+    for (int16_t circuit : {BONUS_CIRCUIT, int16_t{0}}) {
+        SCOPED_TRACE(circuit);
+        SetUp();
+        GameVars.Circuit = circuit;
+        Cross(2, PIT_ENTRY_Z, 50000);
+        EXPECT_EQ(Cars[2].InPitLane, circuit == 0 ? 1 : 0);
+        EXPECT_EQ(Cars[2].Body.Gear, circuit == 0 ? 1 : 0);
+    }
+    // Out again over the exit line (from its -1 side to its 1 side, as the lane runs).
+    At(2, PIT_EXIT_Z - 500, 60000);
+    At(2, PIT_EXIT_Z + 500, 60033);
+    EXPECT_EQ(Cars[2].InPitLane, 0);
+}
+
+TEST_F(LapLines, ACarHeadingAcrossThePitEntryDoesNotEnter) {
+    CarAIs[2].Heading = 1024;
+    Cross(2, PIT_ENTRY_Z, 50000);
+    EXPECT_EQ(Cars[2].InPitLane, 0);
+}
+
+TEST_F(LapLines, APlayerEnteringThePitsWantsAStopAndATeamMateClashCancelsOne) {
+    struct Case {
+        const char* name;
+        int16_t mateController;
+        uint8_t matePitState;
+        int16_t playerTimer, mateTimer;
+    } cases[] = {
+        {"a computer team-mate loses its stop", -1, PIT_WANTED, 1, 0},
+        {"a computer team-mate in its box", -1, PIT_STANDING, 1, 0},
+        {"a player team-mate keeps his", 1, PIT_WANTED, 0, 5},
+        {"a team-mate racing on", -1, PIT_NONE, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        GameVars.Players = 2;
+        MakePlayer(0, 0);  // driver 0 and driver 1 drive for team 0
+        Cars[1].Controller = c.mateController;
+        Cars[1].PlayerSlot = c.mateController;
+        CarAIs[1].PitState = c.matePitState;
+        CarAIs[1].PitTimer = 5;
+        Cars[0].Handling.TorqueAtRest[0] = 77;
+        Cars[0].PitStopStart = 1234;
+        Cross(0, PIT_ENTRY_Z, 50000);
+        ASSERT_EQ(Cars[0].InPitLane, 1);
+        EXPECT_EQ(CarAIs[0].PitState, PIT_WANTED);
+        EXPECT_EQ(Cars[0].PitStopStart, 0u);
+        EXPECT_EQ(Cars[0].Handling.PeakTorque[0], 77);
+        EXPECT_EQ(CarAIs[0].PitTimer, c.playerTimer);
+        EXPECT_EQ(CarAIs[1].PitTimer, c.mateTimer);
+    }
+}
+
+TEST_F(LapLines, TheArcadePitBonusFallsByFivePerUse) {
+    GameVars.ArcadeMode = 1;
+    GameVars.ArcadePitValue = 20;
+    MakePlayer(0, 0);
+    for (int32_t expected : {15, 10, 5, 0, 0}) {
+        Cars[0].InPitLane = 0;
+        Cross(0, PIT_ENTRY_Z, 50000);
+        EXPECT_EQ(+GameVars.ArcadePitValue, expected);
+    }
+}
+
+TEST_F(LapLines, ATunnelIsEnteredFromItsOuterSide) {
+    At(2, TUNNEL_Z + 500, 1000);
+    EXPECT_EQ(Cars[2].TunnelArmed, 1);
+    EXPECT_EQ(Cars[2].Tunnel, 0);
+    At(2, TUNNEL_Z - 500, 1033);
+    EXPECT_EQ(Cars[2].Tunnel, 1);
+    // Coming out the far way never arms it.
+    Cars[3].TunnelArmed = 0;
+    At(3, TUNNEL_Z - 500, 1000);
+    EXPECT_EQ(Cars[3].Tunnel, 0);
+    EXPECT_EQ(Cars[3].TunnelArmed, 0);
+}
+
+TEST_F(LapLines, TheCarAheadAndTheGapToIt) {
+    // Car 2 in second place behind car 1, both on the same lap.
+    CarAIs[0].Position = 3;
+    CarAIs[1].Position = 1;
+    CarAIs[2].Position = 2;
+    for (int32_t car : {1, 2}) {
+        Cars[car].LapLineState = 1;
+        Cars[car].Laps = 2;
+    }
+    Cars[1].Split1Time = 30000;
+    Cars[2].LapStartTime = 100000;
+    Cross(2, SPLIT1_Z, 131000);
+    EXPECT_EQ(Cars[2].AheadCar, 1);
+    EXPECT_EQ(Cars[2].AheadCount, 0);
+    EXPECT_EQ(Cars[1].BehindCar, 2);
+    Cross(2, SPLIT2_Z, 160000);
+    EXPECT_EQ(Cars[2].AheadCount, 1);
+    EXPECT_EQ(Cars[1].BehindCount, 1);
+    // The leader has nobody ahead.
+    Cars[1].LapLineState = 1;
+    Cross(1, SPLIT1_Z, 140000);
+    EXPECT_EQ(Cars[1].AheadCar, 255);
+    // Every crossing moves the skill a little, never past 1.0.
+    for (int32_t car : {1, 2}) {
+        EXPECT_GE(Cars[car].BaseSkill, 4000 - 100);
+        EXPECT_LE(Cars[car].BaseSkill, 4096);
+    }
+}
+
+}  // namespace
