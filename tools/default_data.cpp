@@ -18,7 +18,9 @@
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
+#include "tools/default_music.h"
 #include "tools/default_pictures.h"
+#include "tools/default_sounds.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
 
@@ -283,6 +285,10 @@ const std::vector<DataProduct>& DefaultProducts() {
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"circuits", 1, WriteCircuits, nullptr},
+        // The front end's and the race's sound banks.
+        {"sounds", 1, WriteDefaultSounds, nullptr},
+        // The music tracks of the music directory.
+        {"music", 1, WriteDefaultMusic, nullptr},
     };
     return products;
 }
