@@ -15,14 +15,6 @@ namespace {
 
 using testing_support::DriverScenario;
 
-// How far a car lies outside its section's outer lanes (negative inside them).
-int32_t Excess(const CarAI& ai) {
-    const int32_t s = DriverScenario::SectionOf(ai.Node);
-    if (ai.PitState >= PIT_LANE_IN || s < 0) return INT32_MIN;
-    const LineSection& section = LineSections[s];
-    return std::max(ai.Lateral - section.Lanes[0].TrackT, section.Lanes[2].TrackT - ai.Lateral);
-}
-
 int32_t Apart(const LineNode& a, const LineNode& b) {
     const int64_t dx = a.X - b.X, dz = a.Z - b.Z;
     return static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dz * dz)));
@@ -128,7 +120,7 @@ TEST_F(ComputerDrivers, ACarLeftOffItsLineTurnsBackAndRejoins) {
     // Spun off beyond lane 0, standing across the track.
     const int32_t x = edge.X + (edge.DirZ * 700 >> 12), z = edge.Z - (edge.DirX * 700 >> 12);
     CarAI& car = AddCarAt(x, z, (edge.Heading + 1200) & 0xFFF);
-    ASSERT_GT(Excess(car), 500);
+    ASSERT_GT(DriverScenario::BeyondLanes(car), 500);
     car.Mode = AI_REJOIN;
     std::vector<int32_t> modes{AI_REJOIN};
     int32_t steps = 0, backAt = -1;
@@ -372,6 +364,7 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
     std::vector<uint32_t> lastLaps(MAX_CARS);
     for (int32_t k = 0; k < MAX_CARS; ++k) lastLaps[k] = CarAIs[k].Laps;
     int32_t steps = 0, best = INT32_MAX, worstOnLine = INT32_MIN, worst = INT32_MIN;
+    int64_t flying = 0, flyingLaps = 0;
     const int32_t limit = 30 * 5 * CircuitTableRow(id)->ReferenceLap / 1000;
     bool all = false;
     while (!all && steps < limit) {
@@ -380,10 +373,17 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
         all = true;
         for (int32_t k = 0; k < MAX_CARS; ++k) {
             const CarAI& car = CarAIs[k];
-            worst = std::max(worst, Excess(car));
-            if (car.Node->Cost == 0) worstOnLine = std::max(worstOnLine, Excess(car));
+            worst = std::max(worst, DriverScenario::BeyondLanes(car));
+            if (car.Node->Cost == 0)
+                worstOnLine = std::max(worstOnLine, DriverScenario::BeyondLanes(car));
             if (car.Laps > lastLaps[k]) {
-                if (lapStart[k] >= 0) best = std::min(best, steps - lapStart[k]);
+                if (lapStart[k] >= 0) {
+                    best = std::min(best, steps - lapStart[k]);
+                    if (lapsDone[k] >= 1) {  // a flying lap
+                        flying += steps - lapStart[k];
+                        ++flyingLaps;
+                    }
+                }
                 ++lapsDone[k];
                 lapStart[k] = steps;
             }
@@ -396,8 +396,12 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
         EXPECT_TRUE(OnTarmac(CarAIs[k], 282)) << "car " << k << " ends off the track";
         EXPECT_EQ(CarAIs[k].Mode, AI_RACING) << "car " << k;
     }
-    std::printf("circuit %d: best lap %d ms, reference %d ms, widest %d on the line, %d off it\n",
-                id, best * 1000 / 30, CircuitTableRow(id)->ReferenceLap, worstOnLine, worst);
+    std::printf(
+        "circuit %d: reference lap %d ms; the field's flying laps %lld ms on average, best %d ms; "
+        "widest %d beyond the outer lanes on the line, %d off it\n",
+        id, CircuitTableRow(id)->ReferenceLap,
+        static_cast<long long>(flyingLaps > 0 ? flying * 1000 / 30 / flyingLaps : 0),
+        best * 1000 / 30, worstOnLine, worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, FullField, ::testing::Range(0, 18));
