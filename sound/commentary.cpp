@@ -397,3 +397,13 @@ void CommentaryTick() {
         PhraseDue.store(1);
     }
 }
+
+void SetCommentaryVolume(int32_t volume) {
+    volume = std::clamp(volume, 0, 255);
+    if (CommentaryVoice.Playing) {
+        SetVoiceVolume(CommentaryVoice, volume);
+    } else {
+        CommentaryVoice.Volume = static_cast<uint8_t>(volume);
+    }
+    SetGroupVolume(SOUND_GROUP_SPEECH, volume);
+}

@@ -104,3 +104,5 @@ void PlayNextPhrase();
 void PlayPhrase(uint32_t value);
 // Once a frame on the main thread.
 void ServiceCommentary();
+// The sound page's preview level: the commentary voice's volume and the speech group's, 0..255.
+void SetCommentaryVolume(int32_t volume);
