@@ -6,7 +6,6 @@
 #include "engine3d/car_drawing.h"
 #include "engine3d/car_models.h"
 #include "engine3d/draw_list.h"
-#include "engine3d/engine_services.h"
 #include "engine3d/geometry.h"
 #include "engine3d/light_table.h"
 #include "engine3d/model_drawers.h"
@@ -17,17 +16,14 @@
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
-#include "platform/polygon_backend.h"
-#include "platform/projection_hooks.h"
-#include "platform/resource_set.h"
 #include "platform/textures.h"
 #include "race/car.h"
 #include "race/circuit_data.h"
+#include "race/circuit_table.h"
 #include "race/racing_lines.h"
 #include "race/track_sections.h"
 #include "race/world_file.h"
 #include "race/world_loaders.h"
-#include "race/circuit_table.h"
 #include "tools/car_extras.h"
 #include "tools/circuit_builder.h"
 #include "tools/default_car.h"
@@ -40,6 +36,7 @@ namespace {
 
 constexpr uint32_t POOL_KB = 16 * 1024;
 constexpr int32_t FULL_LIGHT = 128;
+constexpr int32_t PLAYER_MARKER_SIZE = 28;
 // The grid camera: behind and above the last car, looking down the grid.
 constexpr int32_t GRID_BACK = 900, GRID_ABOVE = 560, GRID_AHEAD = 4000;
 
@@ -50,6 +47,14 @@ LongVector Column(const FixedRotation& m, int c) {
 LongVector Along(const LongVector& from, const LongVector& direction, int32_t distance) {
     return {from.x + direction.x * distance / 4096, from.y + direction.y * distance / 4096,
             from.z + direction.z * distance / 4096};
+}
+
+// The camera's rotation with no translation, the current matrix the drawers start from.
+FixedMatrix RotationOf(const FixedMatrix& camera) {
+    FixedMatrix view{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) view.M[r][c] = camera.M[r][c];
+    return view;
 }
 
 // A camera at `eye` looking at `target`, level (world heights grow downwards).
@@ -64,9 +69,7 @@ FixedMatrix LookingAt(const LongVector& eye, const LongVector& target) {
 // The world behind the cars as the race draws it: the sky, the backdrop dome (scaled up twice)
 // and the scenery.
 void DrawWorld(const FixedMatrix& camera, int32_t circuit) {
-    FixedMatrix view{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) view.M[r][c] = camera.M[r][c];
+    const FixedMatrix view = RotationOf(camera);
     SetMatrix(view);
     if (circuit == BANDED_SKY_CIRCUIT) {
         DrawSkyBands(view, 0, camera);
@@ -94,6 +97,7 @@ struct CarFrames::State {
     uint32_t models[FIELD_SIZE]{};
     const CarModelData* data[FIELD_SIZE]{};
     DrawNode nodes[FIELD_SIZE]{};
+    Prim marker{};
 
     void Place(int32_t i, const CarDrawPose& pose) {
         cars[i] = pose;
@@ -110,9 +114,7 @@ struct CarFrames::State {
 
     // Every car in range and in view, through the depth-sorted list from the nearest.
     void DrawField(const FixedMatrix& camera) {
-        FixedMatrix view{};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) view.M[r][c] = camera.M[r][c];
+        const FixedMatrix view = RotationOf(camera);
         SetMatrix(view);
         DrawNode* head = nullptr;
         for (DrawNode& node : nodes) {
@@ -180,6 +182,7 @@ void CarFrames::DrawGridScene() {
     const FixedMatrix camera = LookingAt(eye, target);
     DrawWorld(camera, state_->circuit);
     state_->DrawField(camera);
+
 }
 
 const host::DisplayFrame& CarFrames::DrawGrid() {
@@ -209,6 +212,12 @@ const host::DisplayFrame& CarFrames::DrawClose() {
     DrawWorld(camera, state_->circuit);
     state_->DrawOne(0, pole, camera);
     InitLightTable();
+    // The player's marker over the car, as the race draws it: 356 units above the car.
+    SetMatrix(RotationOf(camera));
+    const LongVector& car = pole.Position;
+    const ShortVector above{Low16(car.x - eye.x), Low16(car.y - eye.y), Low16(car.z - 356 - eye.z)};
+    DrawBillboardScaled(above, PLAYER_MARKER_SIZE, &state_->marker,
+                        EffectSprites[EFFECT_POINTER]);
     PresentFrame(PRESENT_NORMAL);
     return *host::RecentFrame(0);
 }

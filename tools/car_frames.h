@@ -25,12 +25,13 @@ public:
     // texture pages. False, with the reason, when the car models do not load.
     bool Load(int32_t circuit, std::string& error);
 
-    // The grid seen from behind and above the last car, every car drawn.
+    // The grid seen from behind and above the last car with the circuit's sky and scenery, every
+    // car in view drawn from the nearest through the depth-sorted list.
     void DrawGridScene();
     // DrawGridScene into a presented frame.
     const host::DisplayFrame& DrawGrid();
     // The pole car close up from the front on its left, wheels turned and the driver leaning
-    // into the turn.
+    // into the turn, the player's marker over it.
     const host::DisplayFrame& DrawClose();
 
 private:

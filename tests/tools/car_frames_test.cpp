@@ -67,7 +67,8 @@ TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
     EXPECT_GE(teams, 5);
     EXPECT_GT(Near(frame, tools::TeamLivery(12).base, 40), 2000u);
     EXPECT_EQ(host::FrameHash(frame), 6438301062666276199u)
-        << "the expected image; this frame: " << Keep(frame, "grid");
+        << "the expected image (a meant change to the cars, the circuit or its world needs a new "
+           "hash); this frame: " << Keep(frame, "grid");
 }
 
 TEST_F(CarFramesTest, ThePoleCarCloseUp) {
@@ -75,8 +76,10 @@ TEST_F(CarFramesTest, ThePoleCarCloseUp) {
     EXPECT_GT(Near(frame, tools::TeamLivery(0).base, 48), 3000u) << "team 0's body";
     EXPECT_GT(Near(frame, 0xE8E8E0, 24), 20u) << "the helmet's shell";
     EXPECT_GT(Near(frame, 0x101010, 16), 4000u) << "the tyres, the shadow and the arms";
-    EXPECT_EQ(host::FrameHash(frame), 16974090765137073415u)
-        << "the expected image; this frame: " << Keep(frame, "close");
+    EXPECT_GT(Near(frame, 0x806C08, 24), 300u) << "the player's marker above the car";
+    EXPECT_EQ(host::FrameHash(frame), 16159988724536655215u)
+        << "the expected image (a meant change to the cars, the circuit or its world needs a new "
+           "hash); this frame: " << Keep(frame, "close");
 }
 
 }  // namespace
