@@ -54,7 +54,6 @@ uint32_t PhrasePlayStep = 0;
 namespace {
 
 constexpr uint8_t QUEUE_MASK = PHRASE_QUEUE_SIZE - 1;
-constexpr uint32_t NAME_BYTES = 64;
 constexpr uint32_t WAVE_HEADER_MIN = 28 + 16;
 
 char gCacheSet[32] = "";
