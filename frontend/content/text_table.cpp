@@ -310,8 +310,8 @@ constexpr TextRow BLOCK_4[] = {
     {"Size", "Taille", "Gr;=e", "Tama[o", "Dimensione"},
     {"free", "libre", "frei", "libre", "liberi"},
     {"block", "bloc", "Block", "bloque", "blocco"},
-    {"Esc to GO BACK", "<chap : RETOUR", "Esc: ZUR$CK", "Esc: VOLVER", "Esc: INDIETRO"},
-    {"Enter to SELECT", "Entr|e : CHOISIR", "Enter: AUSW>HLEN", "Intro: ELEGIR", "Invio: SCEGLI"},
+    {"Esc to GO BACK", "<chap: RETOUR", "Esc: ZUR$CK", "Esc: VOLVER", "Esc: INDIETRO"},
+    {"Enter to SELECT", "Entr|e: CHOIX", "Enter: WAHL", "Intro: ELEGIR", "Invio: SCEGLI"},
 };
 
 template <size_t N>
