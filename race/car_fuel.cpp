@@ -3,8 +3,8 @@
 #include "race/car_fuel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/game_vars_service.h"
 #include "platform/frame_pacing.h"
@@ -65,8 +65,8 @@ void StepCarWithFuel(int32_t index, CarBody& body, int32_t steering, int32_t thr
     const int32_t keptBump = body.Bump;
 
     CarPhysicsStep(body, steering, throttle, brake);
-    const int32_t moved = std::abs(body.Velocity.x) + std::abs(body.Velocity.y) +
-                          std::abs(body.Velocity.z);
+    const int32_t moved =
+        std::abs(body.Velocity.x) + std::abs(body.Velocity.y) + std::abs(body.Velocity.z);
 
     const int32_t f = MovementFactor(car, index);
     auto scale = [f](int32_t from, int32_t to) {

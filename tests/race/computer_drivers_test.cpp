@@ -15,14 +15,6 @@ namespace {
 
 using testing_support::DriverScenario;
 
-// How far a car lies outside its section's outer lanes (negative inside them).
-int32_t Excess(const CarAI& ai) {
-    const int32_t s = DriverScenario::SectionOf(ai.Node);
-    if (ai.PitState >= PIT_LANE_IN || s < 0) return INT32_MIN;
-    const LineSection& section = LineSections[s];
-    return std::max(ai.Lateral - section.Lanes[0].TrackT, section.Lanes[2].TrackT - ai.Lateral);
-}
-
 int32_t Apart(const LineNode& a, const LineNode& b) {
     const int64_t dx = a.X - b.X, dz = a.Z - b.Z;
     return static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dz * dz)));
@@ -128,7 +120,7 @@ TEST_F(ComputerDrivers, ACarLeftOffItsLineTurnsBackAndRejoins) {
     // Spun off beyond lane 0, standing across the track.
     const int32_t x = edge.X + (edge.DirZ * 700 >> 12), z = edge.Z - (edge.DirX * 700 >> 12);
     CarAI& car = AddCarAt(x, z, (edge.Heading + 1200) & 0xFFF);
-    ASSERT_GT(Excess(car), 500);
+    ASSERT_GT(DriverScenario::BeyondLanes(car), 500);
     car.Mode = AI_REJOIN;
     std::vector<int32_t> modes{AI_REJOIN};
     int32_t steps = 0, backAt = -1;
@@ -356,6 +348,83 @@ TEST_F(ComputerDrivers, InThePitLaneACarTurnsInOnceItsBoxLiesWithinOneBoxAhead) 
     }
 }
 
+TEST_F(ComputerDrivers, ARejoiningCarTurnsTowardsTheNodeItChose) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    const struct {
+        uint8_t pitState;
+        int32_t off;  // heading off the bearing of the node ahead
+        int16_t rate;
+    } cases[] = {
+        // On the line the outer lane's node, some 500 off the middle one's bearing, lies
+        // nearest the heading: the car turns on towards it.
+        {PIT_NONE, 300, 512},
+        {PIT_NONE, -300, -512},
+        {PIT_LANE_IN, 300, -256},
+        {PIT_LANE_IN, -300, 256},
+    };
+    for (const auto& c : cases) {
+        const LineNode* at;
+        if (c.pitState == PIT_NONE) {
+            at = &LineSections[30].Lanes[1];
+            car.Section = 30;
+        } else {
+            at = &PitLaneNodes[3];
+            car.Node = &PitLaneNodes[4];
+        }
+        const LineNode* ahead = NextNode(at);
+        // Half-way from `at` to the node after it, beside the line.
+        car.X = (at->X + ahead->X) / 2;
+        car.Z = (at->Z + ahead->Z) / 2;
+        car.PitState = c.pitState;
+        car.PitBox = 13;
+        car.Distance = (at->LapDistance + ahead->LapDistance) / 2;
+        const int32_t bearing = (1024 - FixedAtan2(-(ahead->Z - car.Z), ahead->X - car.X)) & 0xFFF;
+        car.Heading = static_cast<int16_t>((bearing + c.off) & 0xFFF);
+        car.Mode = AI_REJOIN;
+        car.OnLine = 1;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Mode, AI_TURNING);
+        EXPECT_EQ(car.OnLine, 0);
+        EXPECT_EQ(car.TurnRate, c.rate) << int(c.pitState) << " " << c.off;
+        const int32_t toNode = ((car.HeadingToNode - car.Heading + 2048) & 4095) - 2048;
+        EXPECT_EQ(car.TurnRate > 0, toNode > 0) << toNode;
+        EXPECT_EQ(car.Accel, 0);
+        if (c.pitState == PIT_LANE_IN) {
+            EXPECT_EQ(car.Node, ahead);
+            EXPECT_EQ(car.PitState, PIT_LANE_IN);
+        }
+    }
+}
+
+TEST_F(ComputerDrivers, AHumanCarAskingForAStopIsDrivenThroughThePitsAndHandedBack) {
+    ASSERT_TRUE(LoadCircuit(0));
+    startRunDistance = 0;
+    const int32_t entry = static_cast<int32_t>(PitEntrySection);
+    CarAI& car = AddCar(entry - 3, 1);
+    car.Computer = 0;
+    car.Mode = AI_FREE;
+    car.PitState = PIT_WANTED;
+    car.PitTimer = 40;
+    DecideComputerCars();
+    EXPECT_EQ(car.Mode, AI_PIT_LANE);
+    EXPECT_EQ(car.PitState, PIT_LANE_IN);
+    ASSERT_GE(car.Node - PitLaneNodes, 0);
+    ASSERT_LT(car.Node - PitLaneNodes, PitNodeCount);
+    EXPECT_GE(car.Node->TrackS - car.Distance, 1280);
+    int32_t standing = 0;
+    Step(30 * 60, [&] {
+        if (car.PitState == PIT_STANDING && ++standing == 90) car.PitTimer = 0;  // the pit menu
+    });
+    // Nobody counts a human car's stop down: it waited for its menu, then drove out.
+    EXPECT_EQ(standing, 90);
+    EXPECT_EQ(car.PitState, PIT_NONE);
+    EXPECT_EQ(car.Mode, AI_FREE);
+    const int32_t after = SectionOf(car.Node) - static_cast<int32_t>(PitExitSection);
+    EXPECT_GE(after, 1);
+    EXPECT_LE(after, 2);
+}
+
 class FullField : public DriverScenario, public ::testing::WithParamInterface<int32_t> {};
 
 // The grid of the race: two columns, a car every 8 m behind the start line.
@@ -372,6 +441,7 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
     std::vector<uint32_t> lastLaps(MAX_CARS);
     for (int32_t k = 0; k < MAX_CARS; ++k) lastLaps[k] = CarAIs[k].Laps;
     int32_t steps = 0, best = INT32_MAX, worstOnLine = INT32_MIN, worst = INT32_MIN;
+    int64_t flying = 0, flyingLaps = 0;
     const int32_t limit = 30 * 5 * CircuitTableRow(id)->ReferenceLap / 1000;
     bool all = false;
     while (!all && steps < limit) {
@@ -380,10 +450,17 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
         all = true;
         for (int32_t k = 0; k < MAX_CARS; ++k) {
             const CarAI& car = CarAIs[k];
-            worst = std::max(worst, Excess(car));
-            if (car.Node->Cost == 0) worstOnLine = std::max(worstOnLine, Excess(car));
+            worst = std::max(worst, DriverScenario::BeyondLanes(car));
+            if (car.Node->Cost == 0)
+                worstOnLine = std::max(worstOnLine, DriverScenario::BeyondLanes(car));
             if (car.Laps > lastLaps[k]) {
-                if (lapStart[k] >= 0) best = std::min(best, steps - lapStart[k]);
+                if (lapStart[k] >= 0) {
+                    best = std::min(best, steps - lapStart[k]);
+                    if (lapsDone[k] >= 1) {  // a flying lap
+                        flying += steps - lapStart[k];
+                        ++flyingLaps;
+                    }
+                }
                 ++lapsDone[k];
                 lapStart[k] = steps;
             }
@@ -396,8 +473,12 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
         EXPECT_TRUE(OnTarmac(CarAIs[k], 282)) << "car " << k << " ends off the track";
         EXPECT_EQ(CarAIs[k].Mode, AI_RACING) << "car " << k;
     }
-    std::printf("circuit %d: best lap %d ms, reference %d ms, widest %d on the line, %d off it\n",
-                id, best * 1000 / 30, CircuitTableRow(id)->ReferenceLap, worstOnLine, worst);
+    std::printf(
+        "circuit %d: reference lap %d ms; the field's flying laps %lld ms on average, best %d ms; "
+        "widest %d beyond the outer lanes on the line, %d off it\n",
+        id, CircuitTableRow(id)->ReferenceLap,
+        static_cast<long long>(flyingLaps > 0 ? flying * 1000 / 30 / flyingLaps : 0),
+        best * 1000 / 30, worstOnLine, worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, FullField, ::testing::Range(0, 18));
