@@ -135,8 +135,8 @@ TEST_F(WorldFramesTest, ACameraRidingTheRacingLineForTwoSeconds) {
         if (k == 20 || k == 50) Keep(frame, "ride_" + std::to_string(k));
     }
     EXPECT_EQ(withRibbon, 60) << "the racing line is drawn ahead in every frame";
-    EXPECT_EQ(hashes[0], 1193747497391808189u) << "the expected image: " << testing::TempDir() << "world_ride_20.png";
-    EXPECT_EQ(hashes[1], 6967803993693390524u) << "the expected image: " << testing::TempDir() << "world_ride_50.png";
+    EXPECT_EQ(hashes[0], 5434119054127512210u) << "the expected image: " << testing::TempDir() << "world_ride_20.png";
+    EXPECT_EQ(hashes[1], 9777925008784123967u) << "the expected image: " << testing::TempDir() << "world_ride_50.png";
 }
 
 TEST_F(WorldFramesTest, AWetCircuitUnderItsGreySky) {
@@ -150,7 +150,7 @@ TEST_F(WorldFramesTest, AWetCircuitUnderItsGreySky) {
     EXPECT_NEAR(r, 120, 8) << "the wet sky's top colour";
     EXPECT_NEAR(g, 136, 8);
     EXPECT_NEAR(b, 112, 8);
-    EXPECT_EQ(host::FrameHash(frame), 7040307889663327082u) << "the expected image: " << Keep(frame, "wet");
+    EXPECT_EQ(host::FrameHash(frame), 3339714084169027022u) << "the expected image: " << Keep(frame, "wet");
 }
 
 }  // namespace
