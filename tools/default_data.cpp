@@ -18,6 +18,7 @@
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
 #include "tools/default_pictures.h"
+#include "tools/frontend_art.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
 
@@ -279,6 +280,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"cars", 2, WriteDefaultCarModels, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
+        {"frontend art", 1, WriteFrontEndArt, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
     };
     return products;

@@ -38,6 +38,7 @@ struct Walk {
     bool down = false;
     int heldFor = 0;
     int idleFrames = 0;
+    bool settled = false;
     std::function<void()> onIdle;  // once per settled screen
 };
 Walk* Current = nullptr;
@@ -49,6 +50,13 @@ constexpr int SETTLE_FRAMES = 20;
 bool EngineIdle() {
     const ScreenEngineBlock& e = ScreenEngineState;
     return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
+}
+
+// The selected label pulses while the screen waits: a screen counts as settled at one point of
+// the pulse's swing, so that two visits of a screen show the same frame.
+bool PulseAtMark() {
+    const ScreenEngineBlock& e = ScreenEngineState;
+    return e.Highlight[0] == 136 && e.HighlightStep[0] > 0;
 }
 
 std::string ScreenName() {
@@ -70,6 +78,7 @@ void Observe() {
             w.keys.erase(w.keys.begin());
             w.down = false;
             w.idleFrames = 0;
+            w.settled = false;
         }
         return;
     }
@@ -77,7 +86,10 @@ void Observe() {
         w.idleFrames = 0;
         return;
     }
-    if (++w.idleFrames == SETTLE_FRAMES && w.onIdle) w.onIdle();
+    if (++w.idleFrames >= SETTLE_FRAMES && PulseAtMark() && !w.settled && w.onIdle) {
+        w.settled = true;
+        w.onIdle();
+    }
 }
 
 // Presses the next key of the walk, if there is one.
