@@ -280,7 +280,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"cars", 2, WriteDefaultCarModels, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
-        {"frontend art", 1, WriteFrontEndArt, FontFaces},
+        {"frontend-art", 1, WriteFrontEndArt, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
     };
     return products;

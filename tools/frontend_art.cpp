@@ -795,10 +795,11 @@ std::vector<uint8_t> FrontEndBackgroundFile() {
     image.pixels.resize(64 * 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
+            // Threads eight texels wide, crossing from one square to the next, dark between.
             const bool across = ((x / 8) + (y / 8)) % 2 == 0;
-            const double along = across ? (y % 8) / 7.0 : (x % 8) / 7.0;
-            const double shine = 0.5 + 0.5 * std::sin(along * PI);
-            const double level = 36 + 60 * shine + ((x / 8 + y / 8) % 4 == 0 ? 10 : 0);
+            const double u = ((across ? y % 8 : x % 8) + 0.5) / 8.0;
+            const double profile = std::sin(u * PI);
+            const double level = 18 + 100 * profile * profile + ((x / 8 + y / 8) % 4 == 0 ? 8 : 0);
             image.pixels[static_cast<size_t>(y) * 64 + x] =
                 static_cast<uint16_t>(std::clamp(level, 0.0, 255.0));
         }

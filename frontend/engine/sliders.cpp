@@ -119,7 +119,9 @@ void CreateSlider(Slider* slider, SliderColour colour1, SliderColour colour2, in
     s.Range = static_cast<int16_t>(max - min);
     s.Width = static_cast<int16_t>(width);
     s.Scale = s.Range > 0 ? width * PIECE_16_16 / s.Range : 0;
-    s.Position = (value - min) * s.Scale;
+    s.Position = s.Range > 0 ? static_cast<int32_t>(int64_t{value - min} * width * PIECE_16_16 /
+                                                    s.Range)
+                             : 0;
     s.Arrow = nullptr;
     s.LastDirection = 0;
 }

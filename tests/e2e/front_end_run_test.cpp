@@ -100,6 +100,49 @@ void PressNext(Walk& w) {
     w.heldFor = 0;
 }
 
+// True when some pixel of the screen rectangle (x0, y0) to (x1, y1) passes the test.
+bool AnyPixel(const host::DisplayFrame& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+              bool (*test)(uint32_t r, uint32_t g, uint32_t b)) {
+    for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+            const uint32_t c = frame.Rgb(x, y);
+            if (test(c >> 16 & 255, c >> 8 & 255, c & 255)) return true;
+        }
+    return false;
+}
+
+// The home screen as it settles: the tinted background, both panels' glass, the section title
+// and the sub-title in their lettering, the selected button's arrows and the plates.
+void ExpectTheHomeScreensLayers(const host::DisplayFrame& frame) {
+    ASSERT_EQ(frame.width, 640u);
+    const struct {
+        const char* what;
+        uint32_t x0, y0, x1, y1;
+        bool (*test)(uint32_t r, uint32_t g, uint32_t b);
+    } probes[] = {
+        {"the background's green corner", 8, 8, 24, 24,
+         [](uint32_t r, uint32_t g, uint32_t b) { return g > r && g > b && g >= 16; }},
+        {"the main panel's glass", 140, 320, 160, 340,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > r + 8 && b > g; }},
+        {"the right panel's glass", 390, 240, 410, 260,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > r + 8 && b > g; }},
+        {"the section title's lettering", 10, 50, 240, 85,
+         [](uint32_t r, uint32_t g, uint32_t b) { return r > 200 && g > 100 && b < 110; }},
+        {"the selected button's arrow", 70, 130, 90, 150,
+         [](uint32_t r, uint32_t, uint32_t b) { return r > 120 && r > b + 60; }},
+        {"a plate's edge", 74, 160, 250, 190,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > 120 && g > 100 && r > 80; }},
+        {"the sub-title's underline", 430, 420, 600, 440,
+         [](uint32_t r, uint32_t g, uint32_t b) { return r > 150 && g < 80 && b < 80; }},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(AnyPixel(frame, p.x0, p.y0, p.x1, p.y1, p.test)) << p.what;
+    // Far from the panels the picture is the background alone: dark.
+    EXPECT_FALSE(AnyPixel(frame, 600, 200, 640, 260, [](uint32_t r, uint32_t g, uint32_t b) {
+        return r > 90 || g > 90 || b > 120;
+    })) << "only the background at the right edge";
+}
+
 std::vector<int32_t> CdVolumes;
 void RecordCdVolume(int32_t volume) {
     CdVolumes.push_back(volume);
@@ -177,6 +220,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
             uint64_t hash;
         };
         std::vector<Seen> seen;
+        host::DisplayFrame home;
         const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
         std::string firstText;
         Walk walk;
@@ -191,6 +235,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
                 firstText = icon != nullptr ? icon->Text : "";
             }
             const host::DisplayFrame* frame = host::RecentFrame();
+            if (frame != nullptr && seen.empty()) home = *frame;
             if (frame != nullptr && (seen.empty() || leaving.count(pressed - 1))) {
                 seen.push_back({ScreenName(), host::FrameHash(*frame)});
                 if (pngDir != nullptr) {
@@ -210,6 +255,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
         EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
         EXPECT_EQ(firstText, language.homeFirstButton);
+        ExpectTheHomeScreensLayers(home);
         std::vector<std::string> screens;
         for (const Seen& s : seen) screens.push_back(s.screen);
         EXPECT_EQ(screens,
