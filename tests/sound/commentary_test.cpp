@@ -1,0 +1,378 @@
+// The commentary's phrases: the index and its checks, the group layouts, the queue's priority
+// rules and capacity, a phrase's frames to its first sound and the gap between phrases, the
+// cache and its limit, and damaged phrase files skipped as phrases that cannot start.
+#include "sound/commentary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/memory_pool.h"
+#include "platform/textures.h"
+#include "sound/buffer_sound.h"
+#include "sound/commentary_tick.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
+#include "game/game_vars_service.h"
+#include "race/car.h"
+#include "sound/commentary_events.h"
+#include "tests/support/commentary_fixture.h"
+#include "tools/phrase_index_writer.h"
+#include "tools/speech_encoder.h"
+
+namespace {
+
+using testing_support::SpeechSound;
+
+std::vector<int16_t> Speech(size_t samples) {
+    return SpeechSound(samples);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+class CommentaryTest : public testing_support::CommentaryFixture {
+protected:
+    static std::vector<int> Priorities() {
+        std::vector<int> out;
+        for (uint8_t i = (PhraseQueue.Head + 1) & 7; i != PhraseQueue.Tail; i = (i + 1) & 7)
+            out.push_back(PhraseQueue.Slots[i].Priority);
+        return out;
+    }
+    // Frames until the commentary voice sounds (at most `limit`).
+    static int FramesToSound(int limit = 10) {
+        for (int frame = 1; frame <= limit; ++frame) {
+            ServiceCommentary();
+            if (CommentaryVoice.Playing) return frame;
+        }
+        return -1;
+    }
+    // Lets the commentary voice's buffer play out and the end scan find it.
+    static void EndThePhrase() {
+        host::headless::AdvanceSound(400000);
+        ScanBufferEnds();
+    }
+
+};
+
+TEST_F(CommentaryTest, TheGroupsFollowTheLanguagesLayout) {
+    ASSERT_NE(Open(), nullptr);
+    struct Case {
+        PhraseGroup group;
+        uint16_t languages0to4, language5;
+    };
+    for (const Case c : {Case{PG_DRIVER_NAMES, 0, 0}, Case{PG_SESSION_PHRASES_B, 222, 222},
+                         Case{PG_SESSION_PHRASES_C, 242, 226}, Case{PG_EVENT31, 246, 230},
+                         Case{PG_CONNECTOR_B, 521, 471}, Case{PG_REMARK12, 656, 607},
+                         Case{PG_EVENT39, 674, 625}}) {
+        SetupPhraseGroups(CommentaryIndex, 0);
+        EXPECT_EQ(PhraseGroups[c.group], c.languages0to4) << int{c.group};
+        SetupPhraseGroups(CommentaryIndex, 5);
+        EXPECT_EQ(PhraseGroups[c.group], c.language5) << int{c.group};
+    }
+    SetupPhraseGroups(CommentaryIndex, 0);
+    EXPECT_STREQ(PhraseName(PhraseOf(PG_EVENT31, 2)), "P248");
+}
+
+TEST_F(CommentaryTest, ADamagedIndexIsNoIndex) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> spoil;
+    };
+    const Case cases[] = {
+        {"an offset past the file", [](std::vector<uint8_t>& b) { Put32(b, 8, 900000); }},
+        {"a last name without its end", [](std::vector<uint8_t>& b) { b.back() = 'X'; }},
+        {"two bytes", [](std::vector<uint8_t>& b) { b.resize(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> index = tools::PhraseIndexFile(names);
+        c.spoil(index);
+        EXPECT_EQ(Open(&index), nullptr);
+        EXPECT_EQ(CommentaryIndex, nullptr);
+        EXPECT_EQ(SayPhrases(200, {1}), 0) << "no index, no commentary";
+    }
+}
+
+TEST_F(CommentaryTest, TheQueueKeepsItsPrioritiesAndItsSevenSlots) {
+    ASSERT_NE(Open(), nullptr);
+    const uint32_t a = PhraseOf(PG_EVENT0, 0), b = PhraseOf(PG_EVENT0, 1);
+    struct Case {
+        const char* what;
+        int queuedPriority;
+        int queued;
+        int priority;
+        int entries;
+        int32_t result;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"a lower priority behind a higher one", 255, 2, 6, 1, 0, {255, 255}},
+        {"a higher priority drops a lower one", 6, 3, 200, 2, 2, {200, 200}},
+        {"the same priority is appended", 200, 2, 200, 2, 2, {200, 200, 200, 200}},
+        {"seven fill the queue", 200, 5, 200, 2, 2, {200, 200, 200, 200, 200, 200, 200}},
+        {"an eighth is refused", 200, 7, 200, 1, 0, {200, 200, 200, 200, 200, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetCommentary();
+        Hold();
+        std::vector<uint32_t> first(static_cast<size_t>(c.queued), a);
+        for (const uint32_t v : first) SayPhrases(c.queuedPriority, {v});
+        std::vector<uint32_t> more(static_cast<size_t>(c.entries), b);
+        int32_t result = 0;
+        if (c.entries == 1) result = SayPhrases(c.priority, {b});
+        if (c.entries == 2) result = SayPhrases(c.priority, {a, b});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Priorities(), c.after);
+    }
+}
+
+TEST_F(CommentaryTest, APhraseStartsAtOnceAndTheNextAfterTheGap) {
+    ASSERT_NE(Open(), nullptr);
+    const uint32_t a = PhraseOf(PG_EVENT0, 0), b = PhraseOf(PG_EVENT0, 1);
+    EXPECT_EQ(SayPhrases(200, {a, b}), 2);
+    EXPECT_EQ(PhraseQueue.Busy.load(), 2);
+    EXPECT_EQ(FramesToSound(), 3) << "one piece, the sample, the start";
+    const int32_t first = CommentaryVoice.Channel;
+    EndThePhrase();
+    EXPECT_EQ(SoundState.SpeechGap, SPEECH_GAP_TICKS);
+    for (int tick = 0; tick < 24; ++tick) CommentaryTick();
+    ServiceCommentary();
+    EXPECT_EQ(PhraseDue.load(), 0);
+    EXPECT_EQ(PhraseQueue.Head.load(), 0) << "b still waits";
+    CommentaryTick();  // the gap has run out: the timer only flags it
+    EXPECT_EQ(PhraseDue.load(), 1);
+    EXPECT_EQ(PhraseQueue.Head.load(), 0);
+    EXPECT_EQ(FramesToSound(), 3);
+    EXPECT_EQ(PhraseQueue.Head.load(), 1);
+    EXPECT_NE(CommentaryVoice.Channel, -1);
+    (void)first;
+}
+
+TEST_F(CommentaryTest, ALongPhraseTakesFourFramesToItsFirstSound) {
+    phrases.push_back({"LONG", tools::CompressedWave(Speech(160000))});  // 5,000 blocks
+    ASSERT_EQ(phrases.back().bytes.size(), 44u + 90000u);
+    names[286] = "LONG";  // event 0's first phrase
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, 0)}), 1);
+    EXPECT_EQ(PhrasePlayStep, 4u);
+    EXPECT_EQ(FramesToSound(), 4);
+}
+
+TEST_F(CommentaryTest, DamagedPhrasesCannotStartAndTheQueueGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> spoil;
+    };
+    const Case cases[] = {
+        {"a RIFF size past the file", [](std::vector<uint8_t>& w) { Put32(w, 4, static_cast<uint32_t>(w.size()) + 10); }},
+        {"a RIFF size past the buffer", [](std::vector<uint8_t>& w) { w.resize(95000); Put32(w, 4, 94000); }},
+        {"a RIFF size inside the header", [](std::vector<uint8_t>& w) { Put32(w, 4, 20); }},
+        {"a short header", [](std::vector<uint8_t>& w) { w.resize(30); }},
+        {"a format chunk of 20 bytes", [](std::vector<uint8_t>& w) { Put32(w, 16, 20); }},
+        {"a decoded size past the buffer", [](std::vector<uint8_t>& w) { Put32(w, 40, 400000); }},
+        {"an uncompressed image", [](std::vector<uint8_t>& w) { w[12] = 'f'; w[13] = 'm'; w[14] = 't'; }},
+        {"a decoded size below the 32 taken off",
+         [](std::vector<uint8_t>& w) {
+             w.insert(w.begin() + 36, {0, 0});
+             Put32(w, 16, 18);
+             Put32(w, 42, 10);
+             Put32(w, 4, static_cast<uint32_t>(w.size()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = tools::CompressedWave(Speech(3000));
+        c.spoil(bad);
+        phrases = {{"P0", tools::CompressedWave(Speech(3000))}, {"BAD", bad}};
+        names[286] = "BAD";
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, 0), PhraseOf(PG_EVENT0, 1)}), 2);
+        EXPECT_EQ(PhrasePlayStep, 0u);
+        EXPECT_EQ(SoundState.SpeechGap, SPEECH_GAP_TICKS) << "as a phrase that cannot start";
+        for (int tick = 0; tick < 25; ++tick) CommentaryTick();
+        EXPECT_EQ(FramesToSound(), 3) << "the next phrase follows";
+        StopVoice(CommentaryVoice);
+    }
+    names[286] = "9LIVES";
+    phrases = {{"P0", tools::CompressedWave(Speech(3000))}, {"9LIVES", tools::CompressedWave(Speech(3000))}};
+    ASSERT_NE(Open(), nullptr);
+    SayPhrases(200, {PhraseOf(PG_EVENT0, 0)});
+    EXPECT_EQ(SoundState.SpeechGap, SPEECH_GAP_TICKS) << "a name that does not begin with a letter";
+}
+
+TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
+    ASSERT_NE(Open(), nullptr);
+    PreloadCommentary(3, 26, 0, 2);
+    EXPECT_EQ(SpeechPitch, 224);
+    EXPECT_NE(PhraseOf(PG_DRIVER_NAMES, 34) & PHRASE_CACHED, 0u);
+    EXPECT_NE(PhraseOf(PG_DRIVER_FORM_A, 3) & PHRASE_CACHED, 0u) << "from the commentary set";
+    EXPECT_EQ(PhraseOf(PG_DRIVER_FORM_A, 4) & PHRASE_CACHED, 0u) << "only the race's driver";
+    EXPECT_NE(PhraseOf(PG_REMARK12, 0) & PHRASE_CACHED, 0u);
+    EXPECT_EQ(PhraseOf(PG_EVENT31, 0) & PHRASE_CACHED, 0u) << "not in the list";
+    // A cached phrase plays from the cache.
+    EXPECT_EQ(SayPhrases(200, {PhraseOf(PG_DRIVER_NAMES, 0)}), 1);
+    EXPECT_EQ(FramesToSound(), 3);
+
+    // Phrases of 90,000 bytes fill the rest of the 4 MB: the one that passes it stays uncached.
+    std::vector<uint8_t> big = tools::CompressedWave(Speech(160000));
+    for (uint32_t e = 300; e < 350; ++e) {
+        names[e] = "BIG" + std::to_string(e);
+        phrases.push_back({names[e], big});
+    }
+    ASSERT_NE(Open(), nullptr);
+    PreloadCommentary(3, 26, 0, 0);
+    std::string boxesShown = testing_support::BoxesShownBy([] {
+        for (uint32_t e = 300; e < 350; ++e) CachePhrase(e, "CACHE");
+    });
+    EXPECT_NE(boxesShown.find("\"Error\": Exceeded 4Mb Cache - BIG"), std::string::npos) << boxesShown;
+    EXPECT_NE(PhraseEntryValue(300) & PHRASE_CACHED, 0u);
+    EXPECT_EQ(PhraseEntryValue(349) & PHRASE_CACHED, 0u);
+}
+
+
+// --- Commentary events --------------------------------------------------------------------
+
+class CommentaryEventsTest : public CommentaryTest {
+protected:
+    void SetUp() override {
+        CommentaryTest::SetUp();
+        ASSERT_NE(Open(), nullptr);
+        GameVars = GameVarsBlock{};
+        GameVars.Sound = RACE_AUDIO_COMMENTARY;
+        GameVars.Session = SESSION_RACE;
+        GameVars.StartStage = 4;
+        GameVars.NumCars = 2;
+        Cars[0].Driver = 7;
+        Cars[1].Driver = 12;
+        SeedCommentaryRandom(1234);
+        CommentaryRaceOver = 0;
+        InitEventHandler();
+        ResetEventState();
+        ResetCommentary();
+        Hold();
+    }
+    void TearDown() override {
+        GameVars = GameVarsBlock{};
+        CommentaryTest::TearDown();
+    }
+    // The values queued, in order, with their priorities.
+    static std::vector<std::pair<uint32_t, int>> Queued() {
+        std::vector<std::pair<uint32_t, int>> out;
+        for (uint8_t i = (PhraseQueue.Head + 1) & 7; i != PhraseQueue.Tail; i = (i + 1) & 7)
+            out.emplace_back(PhraseQueue.Slots[i].Value, PhraseQueue.Slots[i].Priority);
+        return out;
+    }
+};
+
+TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
+    EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 1);
+    EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0) << "already pending for this car";
+    EXPECT_EQ(RaiseCommentaryEvent(20, 1, 0), 0) << "the cool-down";
+    EXPECT_EQ(PendingEventCount, 1u);
+    UpdateEventHandler();
+    EXPECT_EQ(PendingEventCount, 0u);
+    ASSERT_FALSE(Queued().empty());
+    EXPECT_EQ(Queued().back().second, 96);
+
+    CommentaryRaceOver = 1;
+    ClearPendingEvents();
+    EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0);
+    EXPECT_EQ(RaiseCommentaryEvent(11, 0, 0), 1);
+    GameVars.Sound = RACE_AUDIO_MUSIC;
+    EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";
+}
+
+TEST_F(CommentaryEventsTest, EventSeventeenSaysOnlyTheName) {
+    ASSERT_EQ(RaiseCommentaryEvent(17, 1, 0), 1);
+    UpdateEventHandler();
+    // Not wide naming: form 0 becomes form 3, the driver form C of driver 12.
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_DRIVER_FORM_C, 12), 63}}));
+    EXPECT_EQ(CarNamingCounter[1], 4);
+}
+
+TEST_F(CommentaryEventsTest, EventFortyOneSaysAConnectorAloneAtPriorityEight) {
+    ASSERT_EQ(RaiseCommentaryEvent(41, 0, 0), 1);
+    UpdateEventHandler();
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_CONNECTOR_A, 1), 8}}));
+    // The next connector of its kind is due four tries later: until then it stays pending.
+    ClearPhraseQueue();
+    Hold();
+    CommentaryEvents[41].Cooldown = 0;
+    ASSERT_EQ(RaiseCommentaryEvent(41, 0, 0), 1);
+    int frames = 0;
+    while (Queued().empty() && frames < 10) {
+        UpdateEventHandler();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_CONNECTOR_A, 2), 8}}));
+}
+
+TEST_F(CommentaryEventsTest, NoEventNamesACarInPractice) {
+    GameVars.Session = SESSION_PRACTICE;
+    FillSessionEvents();
+    for (const int event : {3, 10, 17, 39}) {
+        ClearPendingEvents();
+        ClearPhraseQueue();
+        Hold();
+        RaiseCommentaryEvent(event, 0, 0);
+        UpdateEventHandler();
+        for (const auto& [value, priority] : Queued())
+            for (const PhraseGroup form : {PG_DRIVER_FORM_A, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C, PG_DRIVER_FORM_D})
+                EXPECT_NE(value, PhraseOf(form, 7)) << event;
+    }
+}
+
+TEST_F(CommentaryEventsTest, ExcitementStopsAtItsLimit) {
+    Excitement = 4090;
+    ASSERT_EQ(RaiseCommentaryEvent(4, 0, 0), 1);  // flag 5
+    EXPECT_EQ(Excitement, 4154);
+    ASSERT_EQ(RaiseCommentaryEvent(22, 0, 0), 1);
+    EXPECT_EQ(Excitement, 4154);
+    Excitement = -4090;
+    ASSERT_EQ(RaiseCommentaryEvent(28, 0, 0), 1);  // flag 6
+    EXPECT_EQ(Excitement, -4218);
+    ASSERT_EQ(RaiseCommentaryEvent(14, 0, 0), 1);
+    EXPECT_EQ(Excitement, -4218);
+    GameVars.StartStage = 3;  // before the race is under way nothing moves it
+    Excitement = 0;
+    ASSERT_EQ(RaiseCommentaryEvent(23, 0, 0), 1);
+    EXPECT_EQ(Excitement, 0);
+}
+
+TEST_F(CommentaryEventsTest, ASustainedEventWaitsForItsCoolDownAndThenRests) {
+    int spokenAt = -1;
+    for (int frame = 0; frame < 400 && spokenAt < 0; ++frame) {
+        RaiseCommentaryEvent(38, 0, 0);
+        UpdateEventHandler();
+        if (!Queued().empty()) spokenAt = frame;
+    }
+    EXPECT_EQ(spokenAt, 60) << "pending while its counter runs from 60 to 0";
+    EXPECT_EQ(CommentaryEvents[38].Cooldown, 239);
+    int refused = 0;
+    while (RaiseCommentaryEvent(38, 0, 0) == 0 && refused < 400) {
+        UpdateEventHandler();
+        ++refused;
+    }
+    EXPECT_EQ(refused, 239);
+}
+
+TEST_F(CommentaryEventsTest, SingleRemarksNeverBorrowTheNextGroupsPhrases) {
+    for (int i = 0; i < 8; ++i) {
+        ClearPendingEvents();
+        ClearPhraseQueue();
+        Hold();
+        ASSERT_EQ(RaiseCommentaryEvent(42, 0, 0), 1);
+        UpdateEventHandler();
+        ASSERT_FALSE(Queued().empty());
+        EXPECT_EQ(Queued().back().first, PhraseOf(PG_EVENT42, 0));
+    }
+}
+
+}  // namespace
