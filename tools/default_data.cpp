@@ -285,7 +285,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"car_extras", 1, WriteCarExtras, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
-        {"frontend-art", 1, WriteFrontEndArt, FontFaces},
+        {"frontend_art", 1, WriteFrontEndArt, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
         // The front end's and the race's sound banks.
         {"sounds", 1, WriteDefaultSounds, nullptr},

@@ -82,6 +82,9 @@ void MoveSlider(Slider* slider, int32_t step, int32_t low, int32_t high);
 // Value = value, the knob at value x Scale.
 void SetSliderValue(Slider* slider, int32_t value);
 
+// The depth the screens show their sliders at: in front of the labels and pictures.
+constexpr int32_t SLIDER_DEPTH = 20;
+
 // Shows the slider at layout (x, y), anchored to its panel: made when its track is missing or
 // the screen is being entered, made again with the arrow of its last step on a refresh; then
 // coloured (everything at half when not selected).

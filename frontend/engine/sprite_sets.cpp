@@ -42,6 +42,32 @@ namespace {
 constexpr int32_t TILE = 64;
 constexpr int32_t NAME_BYTES = 16;
 
+// The screens' pictures by name, as the sets defined them.
+struct NamedFrame {
+    char name[NAME_BYTES];
+    int32_t frame;
+};
+constexpr int32_t NAMED_FRAMES = 128;
+NamedFrame NamedFrames[NAMED_FRAMES];
+int32_t NamedFrameCount = 0;
+
+int32_t Named(const char* name, int32_t frame) {
+    if (NamedFrameCount < NAMED_FRAMES) {
+        NamedFrame& entry = NamedFrames[NamedFrameCount++];
+        std::snprintf(entry.name, sizeof entry.name, "%s", name);
+        entry.frame = frame;
+    }
+    return frame;
+}
+
+int32_t NamedTiledFrame(const char* name, int32_t columns, int32_t rows) {
+    return Named(name, AddTiledFrame(name, columns, rows));
+}
+
+int32_t NamedSingleFrame(const char* name) {
+    return Named(name, AddSpriteFrame(name));
+}
+
 void UseSet(const char* set) {
     CacheResourceSet(set);
     std::snprintf(TextureSet, sizeof TextureSet, "%s", set);
@@ -89,36 +115,36 @@ void DefineTeamSet() {
     char name[NAME_BYTES];
     for (int32_t team = 0; team < TEAM_COUNT; ++team) {
         TeamPlateName(name, sizeof name, team);
-        TeamPlateFrames[team] = AddTiledFrame(name, 3, 1);
+        TeamPlateFrames[team] = NamedTiledFrame(name, 3, 1);
     }
     for (int32_t driver = 0; driver < DRIVER_COUNT; ++driver) {
         DriverPortraitName(name, sizeof name, driver);
-        DriverFrames[driver] = AddSpriteFrame(name);
+        DriverFrames[driver] = NamedSingleFrame(name);
     }
-    HelmetFrame = AddSpriteFrame("HELMET");
+    HelmetFrame = NamedSingleFrame("HELMET");
     DoneWithSet();
 }
 
 void DefineInfoSets() {
     UseSet("INFO1");
     const char* const tiled[] = {"1PLAYA", "QUICKA", "2PLAYA", "ARCADEA", "GPA", "CARA"};
-    for (int32_t i = 0; i < 6; ++i) InfoFrames[INFO_ONE_PLAYER + i] = AddTiledFrame(tiled[i], 3, 2);
+    for (int32_t i = 0; i < 6; ++i) InfoFrames[INFO_ONE_PLAYER + i] = NamedTiledFrame(tiled[i], 3, 2);
     const char* const single[] = {"POINTLON", "POINTRON", "POINTLOV", "POINTROV", "LETTER"};
-    for (int32_t i = 0; i < 5; ++i) InfoFrames[INFO_POINTER_LEFT_ON + i] = AddSpriteFrame(single[i]);
+    for (int32_t i = 0; i < 5; ++i) InfoFrames[INFO_POINTER_LEFT_ON + i] = NamedSingleFrame(single[i]);
     DoneWithSet();
 
     UseSet("INFO2");
-    InfoFrames[INFO_SOUND_OPTIONS] = AddTiledFrame("SONOPTA", 2, 1);
-    InfoFrames[INFO_HISCORE_OPTIONS] = AddSpriteFrame("HISOPTA");
-    InfoFrames[INFO_MONO] = AddTiledFrame("MONO_A", 3, 2);
-    InfoFrames[INFO_STEREO] = AddTiledFrame("STEREO_A", 3, 1);
+    InfoFrames[INFO_SOUND_OPTIONS] = NamedTiledFrame("SONOPTA", 2, 1);
+    InfoFrames[INFO_HISCORE_OPTIONS] = NamedSingleFrame("HISOPTA");
+    InfoFrames[INFO_MONO] = NamedTiledFrame("MONO_A", 3, 2);
+    InfoFrames[INFO_STEREO] = NamedTiledFrame("STEREO_A", 3, 1);
     AddTiledSubFrames("MONO_D", 3, 1, 0, TILE);
-    InfoFrames[INFO_QSOUND] = AddTiledFrame("QSOUND_A", 3, 1);
+    InfoFrames[INFO_QSOUND] = NamedTiledFrame("QSOUND_A", 3, 1);
     AddSubFrame("MONO_D", 0, TILE);
     AddSubFrame("QSOUND_E", TILE, TILE);
     AddSubFrame("MONO_F", 2 * TILE, TILE);
-    InfoFrames[INFO_SURROUND] = AddTiledFrame("SRND_A", 3, 2);
-    InfoFrames[INFO_CD] = AddSpriteFrame("CDA");
+    InfoFrames[INFO_SURROUND] = NamedTiledFrame("SRND_A", 3, 2);
+    InfoFrames[INFO_CD] = NamedSingleFrame("CDA");
     const struct {
         const char* name;
         int16_t x, y;
@@ -133,7 +159,7 @@ void DefineFeatureSet() {
     char name[NAME_BYTES];
     for (int32_t circuit = 0; circuit < CIRCUIT_COUNT; ++circuit) {
         CircuitMapName(name, sizeof name, circuit);
-        CircuitFrames[circuit] = AddTiledFrame(name, 4, 2);
+        CircuitFrames[circuit] = NamedTiledFrame(name, 4, 2);
     }
     CreateLabelSprites();
     DefiningSliderFrames = true;
@@ -143,6 +169,7 @@ void DefineFeatureSet() {
 }
 
 void ForgetFrames() {
+    NamedFrameCount = 0;
     for (int32_t& frame : InfoFrames) frame = -1;
     for (int32_t& frame : TeamPlateFrames) frame = -1;
     for (int32_t& frame : DriverFrames) frame = -1;
@@ -213,6 +240,13 @@ void DefineFrontEndSprites() {
     DefineTeamSet();
     DefineInfoSets();
     DefineFeatureSet();
+}
+
+int32_t FrontEndFrame(const char* name) {
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < NamedFrameCount; ++i)
+        if (std::strcmp(NamedFrames[i].name, name) == 0) return NamedFrames[i].frame;
+    return -1;
 }
 
 void TeamPlateName(char* out, int32_t size, int32_t team) {

@@ -52,6 +52,10 @@ extern int32_t DriverFrames[DRIVER_COUNT];
 extern int32_t HelmetFrame;
 extern int32_t CircuitFrames[CIRCUIT_COUNT];
 
+// The frame of a picture the sets define, by the name of its first texture ("1PLAYA",
+// "POINTLON", "TEAM03A", "DRIVER12", "CIRC05A", "HELMET"); -1 for a name no set defines.
+int32_t FrontEndFrame(const char* name);
+
 // The texture names the data files give the team, driver and circuit pictures: a team's plate
 // "TEAMttA" (three tiles), a driver's portrait "DRIVERdd", a circuit's map "CIRCccA" (4 x 2
 // tiles), by their number in the roster and the circuit table.

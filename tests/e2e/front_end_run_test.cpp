@@ -1,5 +1,5 @@
 // The menus run by the whole program on the headless host and the default data set: a walk
-// through a few screens by keys and back, a race started from the home screen with its fade-out,
+// through a few screens by keys and back (the home screen's layers looked at), a race started from the home screen with its fade-out,
 // the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
 // screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
 #include <gtest/gtest.h>
@@ -52,11 +52,10 @@ bool EngineIdle() {
     return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
 }
 
-// The selected label pulses while the screen waits: a screen counts as settled at one point of
-// the pulse's swing, so that two visits of a screen show the same frame.
+// The selected label pulses while the screen waits: a screen counts as settled at one level of
+// the pulse, so that two visits of a screen show the same frame.
 bool PulseAtMark() {
-    const ScreenEngineBlock& e = ScreenEngineState;
-    return e.Highlight[0] == 136 && e.HighlightStep[0] > 0;
+    return ScreenEngineState.Highlight[0] == 136;
 }
 
 std::string ScreenName() {
