@@ -1,6 +1,6 @@
 // The menus run by the whole program on the headless host and the default data set: a walk
-// through a few screens by keys and back (the home screen's layers looked at), a race started from the home screen with its fade-out,
-// the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
+// through a few screens by keys and back (the home screen's layers looked at), a race started
+// from the home screen with its fade-out, the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
 // screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
 #include <gtest/gtest.h>
 
