@@ -94,7 +94,7 @@ void QualifyingFromRealTimes() {
         const int32_t time = (static_cast<int32_t>(row->Time) - CurrentCircuit.PoleGap) * k / 100;
         AppendRow(count, static_cast<uint32_t>(time), row->Driver);
     }
-    if (ladder) {
+    if (ladder && player2 != -1) {
         bool matched = false;
         for (int32_t i = 0; i < count; ++i) {
             if (CarNumberOf(QualifyingOrder[i].Driver) == player2Number) {
@@ -103,7 +103,7 @@ void QualifyingFromRealTimes() {
             }
         }
         if (!matched) AppendRow(count, NO_LAP_TIME, GameVars.PlayerDriver[1]);
-    } else if (player2 != -1) {
+    } else if (!ladder && player2 != -1) {
         AppendRow(count, NO_LAP_TIME, player2);
     }
     if (player1 != -1) AppendRow(count, NO_LAP_TIME, player1);
