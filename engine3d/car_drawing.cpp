@@ -23,6 +23,17 @@ bool InRange(int32_t v) {
     return v >= -CAR_DRAW_RANGE && v <= CAR_DRAW_RANGE;
 }
 
+// The camera's rotation made current with no translation, and the car's offset from the eye;
+// false when the car lies out of range along any axis.
+bool CameraOffset(const CarDrawPose& body, const FixedMatrix& camera, LongVector& d) {
+    FixedMatrix view{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) view.M[i][k] = camera.M[i][k];
+    SetMatrix(view);
+    SubVector(body.Position, camera.T, d);
+    return InRange(d.x) && InRange(d.y) && InRange(d.z);
+}
+
 int32_t BodyLevel(int32_t depth) {
     if (depth < CAR_FAR_DEPTH) return 0;
     if (depth < CAR_MINIMAL_DEPTH) return 1;
@@ -89,14 +100,8 @@ void DrawWheelAt(const LongVector& p, int32_t spin, int32_t level) {
 CarDrawn DrawCarBody(const CarModelData& data, const CarDrawPose& body, const FixedMatrix& camera,
                      uint32_t models, uint32_t hidden) {
     CarDrawn drawn;
-    FixedMatrix view{};
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) view.M[i][k] = camera.M[i][k];
-    SetMatrix(view);
-
     LongVector d;
-    SubVector(body.Position, camera.T, d);
-    if (!InRange(d.x) || !InRange(d.y) || !InRange(d.z)) return drawn;
+    if (!CameraOffset(body, camera, d)) return drawn;
 
     LongVector t, s;
     TransformXYZ(d.x, d.y, d.z, t);
@@ -215,7 +220,11 @@ void DrawSuspensionArm(const CarPoint pair[2]) {
     SetTexturedTriangles();
 }
 
-int32_t DrawBillboardScaled(const ShortVector& point, int32_t size, Prim* prim, int32_t sprite) {
+namespace {
+
+// A sprite square at a camera-relative point, scaled by depth and tinted.
+int32_t Billboard(const ShortVector& point, int32_t size, uint32_t colour, bool translucent,
+                  Prim* prim, int32_t sprite) {
     int16_t screen[2] = {0, 0};
     const int32_t d = TransformPointPersp(point, screen);
     const int32_t depth = 4 * d;
@@ -223,13 +232,49 @@ int32_t DrawBillboardScaled(const ShortVector& point, int32_t size, Prim* prim, 
         static_cast<uint16_t>(screen[0]) | static_cast<uint32_t>(static_cast<uint16_t>(screen[1]))
                                                << 16;
     if (depth < 90 || depth > 28000 || position == 0) return 0;
+    if (sprite < 0 || sprite >= SPRITE_TABLE_SIZE) return 0;
     SetPrimUVFromFrame(&SpriteTable[sprite], prim);
-    SetPrimAlpha(prim, size < 0 ? 1 : 0);
+    SetPrimAlpha(prim, translucent ? 1 : 0);
     const int32_t half = DivTrunc(WrapMul(WrapMul(size, 4), Projection.Distance), depth);
-    SetPrimRGB(prim, 128.0f, 128.0f, 128.0f);
-    SetPrimSquare(position, static_cast<float>(depth), static_cast<float>(half), 0x808080, prim);
+    SetPrimSquare(position, static_cast<float>(depth), static_cast<float>(half), colour, prim);
+    // The square's top and bottom rows change places.
     std::swap(prim->Corner[0].Y, prim->Corner[2].Y);
     std::swap(prim->Corner[1].Y, prim->Corner[3].Y);
     DrawPrim(prim);
     return 1;
+}
+
+}  // namespace
+
+int32_t DrawBillboardScaled(const ShortVector& point, int32_t size, Prim* prim, int32_t sprite) {
+    return Billboard(point, size, 0x808080, size < 0, prim, sprite);
+}
+
+int32_t DrawGlowBillboard(const ShortVector& point, int32_t size, uint32_t colour, Prim* prim,
+                          int32_t sprite) {
+    return Billboard(point, size, colour, true, prim, sprite);
+}
+
+int32_t DrawCarGlow(const CarDrawPose& body, const FixedMatrix& camera, Prim* prim,
+                    int32_t sprite) {
+    LongVector d;
+    if (!CameraOffset(body, camera, d)) return 0;
+    FixedMatrix car{};
+    TransformXYZ(d.x, d.y, d.z, car.T);
+    MultiplyMatrix(camera.M, body.Rotation, car.M);
+    LongVector light;
+    TransformByMatrix(light, car, {CAR_RAIN_LIGHT[0], CAR_RAIN_LIGHT[1], CAR_RAIN_LIGHT[2]});
+    for (const int32_t v : {light.x, light.y, light.z})
+        if (v < -32768 || v > 32767) return 0;
+    FixedMatrix identity{};
+    for (int i = 0; i < 3; ++i) identity.M[i][i] = 4096;
+    SetMatrix(identity);
+    return DrawGlowBillboard({Low16(light.x), Low16(light.y), Low16(light.z)}, RAIN_LIGHT_SIZE,
+                             RAIN_LIGHT_COLOUR, prim, sprite);
+}
+
+uint32_t WheelSurfaceColour(uint16_t wheelSurfaces, int32_t wheel) {
+    static constexpr uint32_t COLOURS[5] = {0xA8ACB4, 0xA8ACB4, 0x9C9C98, 0x4E7A3A, 0xB49A70};
+    const int32_t code = wheelSurfaces >> (12 - 4 * (wheel & 3)) & 0x7;
+    return code < 5 ? COLOURS[code] : COLOURS[0];
 }

@@ -80,3 +80,24 @@ void DrawSuspensionArm(const CarPoint pair[2]);
 // the caller's. Returns 1 when drawn, 0 when the point is too near (camera depth below 90), too
 // far (above 28000) or projects to the packed screen position 0.
 int32_t DrawBillboardScaled(const ShortVector& point, int32_t size, Prim* prim, int32_t sprite);
+
+// The same square tinted `colour` (0xRRGGBB) and always translucent: the glow of a lamp (the
+// start lights' lamps, a car's rain light). Returns 1 when drawn, as DrawBillboardScaled.
+int32_t DrawGlowBillboard(const ShortVector& point, int32_t size, uint32_t colour, Prim* prim,
+                          int32_t sprite);
+
+// Where a car's rain light sits on the car (lateral, up, forward): low on the back of the
+// gearbox.
+constexpr int16_t CAR_RAIN_LIGHT[3] = {0, -34, -300};
+constexpr uint32_t RAIN_LIGHT_COLOUR = 0xFF2414;
+constexpr int32_t RAIN_LIGHT_SIZE = 12;
+// A car's rain light seen by the camera: the glow sprite tinted red at CAR_RAIN_LIGHT. Changes
+// the current matrix. Returns 1 when drawn; 0 for a car out of range (as DrawCar) or a light
+// the billboard does not draw.
+int32_t DrawCarGlow(const CarDrawPose& body, const FixedMatrix& camera, Prim* prim,
+                    int32_t sprite);
+
+// The colour (0xRRGGBB) of what wheel `wheel` (0 to 3) throws up from the surface code under it
+// (the nibbles of a body's wheel surfaces, wheel 0 at the top): spray off the tarmac (0), the
+// kerbs (1) and the aprons (2), grass (3), gravel dust (4); the codes above are tarmac.
+uint32_t WheelSurfaceColour(uint16_t wheelSurfaces, int32_t wheel);

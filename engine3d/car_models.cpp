@@ -2,6 +2,7 @@
 #include "engine3d/car_models.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine3d/car_wheels.h"
 #include "platform/debug.h"
@@ -176,13 +177,53 @@ bool LoadTeamModel(int32_t team, int32_t level, bool withGeometry) {
     return true;
 }
 
+uint32_t Word32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool LoadedFlatColourChainFits(const uint8_t* block, uint32_t size) {
+    if (block == nullptr) return false;
+    uint32_t at = 0;
+    for (uint32_t parts = 0; parts < MODEL_PART_LIMIT; ++parts) {
+        if (at % 4 != 0 || size < MODEL_HEADER_SIZE || at > size - MODEL_HEADER_SIZE) return false;
+        ModelHeader header;
+        std::memcpy(&header, block + at, sizeof header);
+        const uint32_t rest = size - at;
+        const uint32_t vertexEnd = MODEL_HEADER_SIZE + PACKED_VERTEX_SIZE * header.VertexCount;
+        const auto polygons = static_cast<uint32_t>(header.PolygonsOffset);
+        if (header.PolygonsOffset < 0 || polygons % 4 != 0 || polygons < vertexEnd || polygons > rest)
+            return false;
+        // The list up to its zero word, every corner one of the part's vertices, and a colour
+        // word for every polygon.
+        uint32_t count = 0;
+        for (;; ++count) {
+            if (rest - polygons < 4 * (count + 1)) return false;
+            const uint32_t word = Word32(block + at + polygons + 4 * count);
+            if (word == 0) break;
+            for (int k = 0; k < 4; ++k)
+                if (WordByte(word, k) >= header.VertexCount) return false;
+        }
+        if (header.TextureOffset > rest || (rest - header.TextureOffset) / 4 < count) return false;
+        if (header.NextOffset == 0) return true;
+        if (header.NextOffset < 0) return false;  // chains run forward only
+        at += static_cast<uint32_t>(header.NextOffset);
+    }
+    return false;
+}
+
+namespace {
+
 // The start lights are stored ready to draw: their parts already in loaded form.
 bool LoadStartLights() {
     const char* const name = "ingame\\startlt.wmf";
     if (ModelTable.Count >= MODEL_TABLE_SIZE) return Refuse("model table full at", name);
     uint32_t size = 0;
     uint8_t* block = wLoadData(name, &size);
-    if (block == nullptr || size < MODEL_HEADER_SIZE) return Refuse("cannot load", name);
+    if (block == nullptr) return Refuse("cannot load", name);
+    // Drawn as it is stored: a damaged chain must not be drawn.
+    if (!LoadedFlatColourChainFits(block, size)) return Refuse("damaged model", name);
     StartLightsModel = static_cast<int16_t>(ModelTable.Count);
     ModelTable.Models[ModelTable.Count++] = reinterpret_cast<ModelHeader*>(block);
     return true;

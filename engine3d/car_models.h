@@ -68,6 +68,11 @@ uint8_t* LoadCarModsFile(const char* name, uint32_t* size);
 // cannot be loaded or the model table is full.
 int32_t LoadCarModel(const char* name, bool withGeometry);
 
+// Whether a block holds a chain of parts in loaded form that the flat-colour drawer can draw
+// safely: every header, vertex, polygon (up to its zero word) and colour word inside the block,
+// every corner one of its part's vertices, the chain running forward and ending.
+bool LoadedFlatColourChainFits(const uint8_t* block, uint32_t size);
+
 // Each team's near, far and minimal model names (the near name also names its .dat).
 extern const char* const TeamCarModelNames[CAR_TEAM_COUNT][3];
 // The helmet's sprite in the SPRITES set.

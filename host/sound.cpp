@@ -280,8 +280,11 @@ void CatchUpLocked() {
 // The output follows the open devices (the newest one's format). True when the sdl audio device
 // has to follow too.
 bool UpdateOutputLocked() {
-    const bool open = !gDevices.empty();
-    const WaveFormat format = open ? gDevices.back()->primaryFormat_ : WaveFormat{};
+    // The music line plays on its own too, in the default output format, while no device is open.
+    const bool open = !gDevices.empty() || gAuxSource != nullptr;
+    const WaveFormat format = !gDevices.empty() ? gDevices.back()->primaryFormat_
+                              : open            ? PcmFormat(22050, 2, 16)
+                                                : WaveFormat{};
     const bool sdl = open && UseSdlOutput();
     const bool changed = open != gOutputOpen || sdl != gOutputSdl ||
                          std::memcmp(&format, &gOutputFormat, sizeof format) != 0;
@@ -786,6 +789,7 @@ bool GetAuxCaps(uint32_t device, AuxCaps& caps) {
     if (device >= gDesc.auxDevices) return false;
     caps.name = device == 0 ? "Music line" : "Line " + std::to_string(device + 1);
     caps.support = gDesc.auxVolume ? (AUXCAPS_VOLUME | AUXCAPS_LR_VOLUME) : 0;
+    caps.technology = device == 0 ? AUXCAPS_CDAUDIO : AUXCAPS_AUXIN;
     return true;
 }
 

@@ -175,9 +175,13 @@ SoundResult CreateSoundDevice(SoundDevice** out);
 
 constexpr uint32_t AUXCAPS_VOLUME = 0x1;
 constexpr uint32_t AUXCAPS_LR_VOLUME = 0x2;
+// What an auxiliary line carries: the music player's output (line 0) or another input.
+constexpr uint32_t AUXCAPS_CDAUDIO = 1;
+constexpr uint32_t AUXCAPS_AUXIN = 2;
 struct AuxCaps {
     std::string name;
     uint32_t support;  // AUXCAPS_ bits
+    uint32_t technology = 0;
 };
 uint32_t AuxDeviceCount();
 // False for a device number that does not exist.
@@ -189,7 +193,8 @@ SoundResult GetAuxVolume(uint32_t device, uint32_t* volume);
 // What plays on the auxiliary line: called with the output running, under the device's lock (it
 // must not call back into this interface), for `frames` stereo frames at `rate`, left first.
 // It writes every sample; the device scales them by the line's volume and adds them to the
-// output. nullptr: nothing plays there.
+// output. nullptr: nothing plays there. While a source is set the output runs even with no device
+// open (22,050 Hz 16-bit stereo then).
 using AuxSource = void (*)(int16_t* frames, uint32_t count, uint32_t rate, void* user);
 void SetAuxSource(AuxSource source, void* user);
 

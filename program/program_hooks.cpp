@@ -6,6 +6,7 @@
 #include "frontend/engine/front_end.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
+#include "program/front_end_sound_wiring.h"
 #include "race/world_loaders.h"
 #include "sound/cd_audio.h"
 #include "sound/sound_timer.h"
@@ -36,6 +37,7 @@ ProgramHookTable DefaultProgramHooks() {
 
 void InstallProgram() {
     ProgramHooks = DefaultProgramHooks();
+    FrontEndSound = SoundLayerFrontEndSound();
     InstallEngineProjection();
     InstallWorldLoaders();
 }

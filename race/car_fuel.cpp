@@ -3,12 +3,15 @@
 #include "race/car_fuel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/game_vars_service.h"
 #include "platform/frame_pacing.h"
 #include "race/car_physics.h"
+#include "race/circuit_data.h"
+#include "race/computer_drivers.h"
+#include "race/player_control.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 
@@ -62,8 +65,8 @@ void StepCarWithFuel(int32_t index, CarBody& body, int32_t steering, int32_t thr
     const int32_t keptBump = body.Bump;
 
     CarPhysicsStep(body, steering, throttle, brake);
-    const int32_t moved = std::abs(body.Velocity.x) + std::abs(body.Velocity.y) +
-                          std::abs(body.Velocity.z);
+    const int32_t moved =
+        std::abs(body.Velocity.x) + std::abs(body.Velocity.y) + std::abs(body.Velocity.z);
 
     const int32_t f = MovementFactor(car, index);
     auto scale = [f](int32_t from, int32_t to) {
@@ -108,4 +111,33 @@ void StepCarWithTyreGrip(int32_t index, CarBody& body, int32_t steering, int32_t
     h.RearGripLow = low;
     h.RearGripHigh = high;
     body.RearSlipBias = bias;
+}
+
+void StepCarInPitLane(CarBody& body, int32_t steering, int32_t throttle, int32_t brake,
+                      int32_t index) {
+    CarAI& ai = CarAIs[index];
+    LineNode* const keptNode = ai.Node;
+    const uint8_t keptMode = ai.Mode, keptPitState = ai.PitState;
+    EnterPitLane(ai);
+    ai.Mode = keptMode;
+    ai.PitState = keptPitState;
+    const int32_t along = (body.Rotation[0][2] * PitExitLine.EdgeAlongX +
+                           body.Rotation[1][2] * PitExitLine.EdgeAlongZ) >>
+                          12;
+    const int32_t lengthSq = PitEntryLine.NegLengthSq >> 12;
+    if (along < 0 && throttle < 0 && lengthSq != 0) {
+        // Backing up against the pit exit: pushed back across the pit entry line.
+        int32_t k = -1048576 / lengthSq;
+        if (PointInRegion(body.Position.x, body.Position.y, PitEntryLine) == -1) k *= 4;
+        body.Velocity64.x = WrapAdd(body.Velocity64.x, WrapMul(PitEntryLine.EdgeAcrossX, k) >> 12);
+        body.Velocity64.y = WrapAdd(body.Velocity64.y, WrapMul(PitEntryLine.EdgeAcrossZ, k) >> 12);
+        body.Velocity.x = body.Velocity64.x >> 6;
+        body.Velocity.y = body.Velocity64.y >> 6;
+        throttle = 0;
+        brake = 0;
+    } else {
+        steering += 2 * LineSteerCorrection(index);
+    }
+    StepCarWithFuel(index, body, steering, throttle, brake);
+    ai.Node = keptNode;
 }

@@ -97,9 +97,9 @@ int32_t ProbeWalls(CarBody& body, const LongVector& old) {
             xs[k - first] = Low16(Add(ox, DivTrunc(Mul(mx, k), 8)));
             zs[k - first] = Low16(Add(oz, DivTrunc(Mul(mz, k), 8)));
         }
-        const int32_t at = WallCollideAlong(body.Rotation, xs, zs, 32 - first, h.HalfWidth,
-                                            h.HalfLength, grid, s.Columns, s.Rows, s.SideWalls,
-                                            s.EndWalls);
+        const int32_t at =
+            WallCollideAlong(body.Rotation, xs, zs, 32 - first, h.HalfWidth, h.HalfLength, grid,
+                             s.Columns, s.Rows, s.SideWalls, s.EndWalls);
         if (at < 0) continue;
         body.Position.x = Add(s.X, xs[at]);
         body.Position.y = Add(s.Z, zs[at]);
@@ -187,10 +187,11 @@ int32_t TorqueCurve(int32_t atRest, int32_t peak, int32_t floor, int32_t peakSpe
         // A half cosine from the torque at rest up to the peak. Neutral's table has a peak speed
         // of 0, so only a reversing car gets here in neutral: it gets no torque rather than a
         // division by zero.
-        c = peakSpeed == 0 ? 0
-                           : (peak + atRest - Mul12(FixedCos(DivTrunc(WrapShl(speed, 11), peakSpeed)),
-                                                    peak - atRest)) >>
-                                 1;
+        c = peakSpeed == 0
+                ? 0
+                : (peak + atRest -
+                   Mul12(FixedCos(DivTrunc(WrapShl(speed, 11), peakSpeed)), peak - atRest)) >>
+                      1;
         if (floor < 0) floor = peak >> 2;
     } else {
         const int32_t span = topSpeed - peakSpeed;
@@ -252,11 +253,10 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
         const int32_t frontLateralV = Add(local.x, Mul(yaw, h.FrontDistance) >> 12);
         const int32_t rearLateral = Sub(local.x, Mul(yaw, h.RearDistance) >> 12);
         const int32_t frontForwardV = local.z;
-        const int32_t rearForward =
-            body.Gear != 0 ? Add(body.RearLongSlip, body.RearSlipBias) : 0;
+        const int32_t rearForward = body.Gear != 0 ? Add(body.RearLongSlip, body.RearSlipBias) : 0;
         if (body.Speed != -1)
-            body.RearWheelAngle = static_cast<uint16_t>(
-                body.RearWheelAngle + 2 * Sub(body.Speed, rearForward >> 6));
+            body.RearWheelAngle =
+                static_cast<uint16_t>(body.RearWheelAngle + 2 * Sub(body.Speed, rearForward >> 6));
         const int32_t across =
             Sub(Mul(frontLateralV, body.SteerCos), Mul(frontForwardV, body.SteerSin)) >> 12;
         int32_t frontLateral = Mul12(across, body.SteerCos);
@@ -278,12 +278,10 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
         // 11: the grip levels fall while an axle slides.
         uint32_t sliding = body.ContactFlags & (CONTACT_FRONT_SLIDING | CONTACT_REAR_SLIDING);
         if (std::abs(static_cast<int32_t>(body.Skid)) < body.SkidThreshold) sliding = 0;
-        body.FrontGripLevel = NextGripLevel(body.FrontGripLevel,
-                                            (sliding & CONTACT_FRONT_SLIDING) != 0,
-                                            body.GripLossRate);
-        body.RearGripLevel = NextGripLevel(body.RearGripLevel,
-                                           (sliding & CONTACT_REAR_SLIDING) != 0,
-                                           body.GripLossRate);
+        body.FrontGripLevel = NextGripLevel(
+            body.FrontGripLevel, (sliding & CONTACT_FRONT_SLIDING) != 0, body.GripLossRate);
+        body.RearGripLevel = NextGripLevel(
+            body.RearGripLevel, (sliding & CONTACT_REAR_SLIDING) != 0, body.GripLossRate);
         if (body.FrontGripLevel != 4096) frontLimit = Mul12(frontLimit, body.FrontGripLevel);
         if (body.RearGripLevel != 4096) rearLimit = Mul12(rearLimit, body.RearGripLevel);
 
@@ -381,8 +379,8 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
     // 28: the surface codes under the wheels (where they stood before this move).
     uint16_t surfaces = 0;
     for (int i = 0; i < 4; ++i)
-        surfaces = static_cast<uint16_t>(surfaces |
-                                         (SurfaceCode(body.WheelLocators[i]) << (12 - 4 * i)));
+        surfaces =
+            static_cast<uint16_t>(surfaces | (SurfaceCode(body.WheelLocators[i]) << (12 - 4 * i)));
     body.WheelSurfaces = surfaces;
 
     // 29-31: the wheels on the ground.
@@ -466,13 +464,12 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
     // 36: the skid, while the rear slides.
     body.Skid = 0;
     const LongVector& v64 = body.Velocity64;
-    const int32_t m =
-        Add(Add(Mul(v64.x, v64.x), Mul(v64.y, v64.y)), Mul(v64.z, v64.z)) >> 10;
+    const int32_t m = Add(Add(Mul(v64.x, v64.x), Mul(v64.y, v64.y)), Mul(v64.z, v64.z)) >> 10;
     if ((h.HandlingFlags & 0x20) != 0 && m != 0 &&
         (body.ContactFlags & CONTACT_REAR_SLIDING) != 0) {
         const int32_t n = SquareRoot(m);
-        const int32_t sl = Add(Add(Mul(lateral.x, v64.x), Mul(lateral.y, v64.y)),
-                               Mul(lateral.z, v64.z)) >> 5;
+        const int32_t sl =
+            Add(Add(Mul(lateral.x, v64.x), Mul(lateral.y, v64.y)), Mul(lateral.z, v64.z)) >> 5;
         const int32_t bound = Mul(n, 4096);
         if (n != 0 && -bound < sl && sl < bound) {
             const int32_t r = std::clamp(std::abs(body.Speed) - 65, 0, 90);

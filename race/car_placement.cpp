@@ -301,5 +301,6 @@ void PlaceCarsOnGrid() {
     RunningOrderCount = GameVars.NumCars;
     PlanPitStops();
     const int32_t driver = GameVars.PlayerDriver[GameVars.LocalPlayer & 1];
-    if (ValidDriver(driver)) GameVars.ListenerCar = GameVars.ViewedCar = DriverRoster[driver].CarIndex;
+    if (ValidDriver(driver))
+        GameVars.ListenerCar = GameVars.ViewedCar = DriverRoster[driver].CarIndex;
 }

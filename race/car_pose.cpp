@@ -20,8 +20,8 @@ void SetCarBodyPose(CarBody& body, int32_t x, int32_t z, int32_t heading) {
     FindSectionBySearch(body.BodyLocator, body.Position, 0);
 }
 
-void SetCarBodyPoseFull(CarBody& body, CarHandling& handling, TrackSection* section,
-                        int32_t column, int32_t row, int32_t heading) {
+void SetCarBodyPoseFull(CarBody& body, CarHandling& handling, TrackSection* section, int32_t column,
+                        int32_t row, int32_t heading) {
     body.Handling = &handling;
     body.Speed = 0;
     body.Steering = 0;

@@ -6,7 +6,6 @@ void AddFrontWingDamage(int32_t car, int32_t amount) {
     Cars[car].FrontWingDamage = static_cast<int16_t>(Cars[car].FrontWingDamage + amount);
 }
 
-
 void AddRearWingDamage(int32_t car, int32_t amount) {
     Cars[car].RearWingDamage = static_cast<int16_t>(Cars[car].RearWingDamage + amount);
 }

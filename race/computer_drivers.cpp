@@ -272,8 +272,8 @@ void FindCarAhead() {
             // overtakes before the first split.
             const bool inWay = ((lat < width || me.StartRun) && me.PitState < PIT_LANE_IN &&
                                 other.PitState < PIT_LANE_IN) ||
-                (me.PitState > PIT_WANTED && other.PitState > PIT_WANTED &&
-                 other.PitState != PIT_STANDING);
+                               (me.PitState > PIT_WANTED && other.PitState > PIT_WANTED &&
+                                other.PitState != PIT_STANDING);
             if (inWay) {
                 me.Near = &other;
                 if (other.Speed <= me.Speed || gap <= CLOSE_GAP || me.StartRun) {

@@ -300,8 +300,8 @@ void IntegrateComputerCars() {
                 ai.Section = PrevSection(ai.Section);
                 SwitchToNode(ai, ai.Node);
             }
-            ai.X += FixedSin(ai.Heading) * ai.Speed >> 12;
-            ai.Z += (-(FixedCos(ai.Heading) * ai.Speed)) >> 12;
+            ai.X = WrapAdd(ai.X, FixedSin(ai.Heading) * ai.Speed >> 12);
+            ai.Z = WrapAdd(ai.Z, (-(FixedCos(ai.Heading) * ai.Speed)) >> 12);
         }
         // 4. The vector to the node again.
         MeasureToNode(ai, true);

@@ -280,8 +280,7 @@ void PadCarControl(int32_t index) {
                     break;
                 }
         } else {
-            car.ControlAccumulator =
-                std::max(car.ControlAccumulator * 125 / 128, h.SteerRate / 4);
+            car.ControlAccumulator = std::max(car.ControlAccumulator * 125 / 128, h.SteerRate / 4);
             if (body.Grip < 4000) spin -= (4096 - body.Grip) * 8;
         }
         const int32_t limit = car.ControlAccumulator / d;
@@ -448,8 +447,8 @@ void ControlPlayerCar(int32_t index) {
         if (w > 0) {
             const bool dryRace = GameVars.Weather == 0 && GameVars.Session == SESSION_RACE;
             const int64_t wear = int64_t{6400} * body.Speed / (dryRace ? w : 4 * w);
-            car.TyreCondition = static_cast<int32_t>(
-                std::max<int64_t>(car.TyreCondition - wear, 409600));  // 6.25
+            car.TyreCondition =
+                static_cast<int32_t>(std::max<int64_t>(car.TyreCondition - wear, 409600));  // 6.25
         }
     }
 

@@ -59,9 +59,9 @@ int32_t ArcadeSurfaceTerm(CarBody& body, int32_t, int32_t code) {
         int32_t term, slowDown;  // slowDown 0: none
         bool loose;              // lowers the grip model to the circle
     };
-    static constexpr Term TERMS[8] = {{2048, 0, false}, {1648, 4092, true}, {2044, 0, true},
+    static constexpr Term TERMS[8] = {{2048, 0, false},   {1648, 4092, true}, {2044, 0, true},
                                       {1048, 4070, true}, {1648, 4050, true}, {1648, 4080, true},
-                                      {2048, 0, false}, {2048, 0, false}};
+                                      {2048, 0, false},   {2048, 0, false}};
     const Term& t = TERMS[code & 7];
     if (t.loose) body.GripModel = 0;
     if (t.slowDown != 0) SlowDown(body, t.slowDown);

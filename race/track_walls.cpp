@@ -63,8 +63,8 @@ int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t ha
 namespace {
 
 // The walled edges of a section's border, in the order WallCollide tests them.
-int32_t CollectWallEdges(const GridVertex* grid, int32_t columns, int32_t rows,
-                         uint32_t sideWalls, uint32_t endWalls, PackedPoint (*edges)[2]) {
+int32_t CollectWallEdges(const GridVertex* grid, int32_t columns, int32_t rows, uint32_t sideWalls,
+                         uint32_t endWalls, PackedPoint (*edges)[2]) {
     int32_t n = 0;
     auto add = [&](bool wall, int32_t from, int32_t to) {
         if (!wall) return;
@@ -108,8 +108,8 @@ int32_t WallCollide(const FixedRotation& bodyRotation, int16_t probeX, int16_t p
 
 int32_t WallCollideAlong(const FixedRotation& bodyRotation, const int16_t* probeX,
                          const int16_t* probeZ, int32_t count, int32_t halfWidth,
-                         int32_t halfLength, const GridVertex* grid, int32_t columns,
-                         int32_t rows, uint32_t sideWalls, uint32_t endWalls) {
+                         int32_t halfLength, const GridVertex* grid, int32_t columns, int32_t rows,
+                         uint32_t sideWalls, uint32_t endWalls) {
     const CarFrame2D f = CarFrameOf(bodyRotation);
     PackedPoint edges[MAX_WALL_EDGES][2];
     const int32_t n = CollectWallEdges(grid, columns, rows, sideWalls, endWalls, edges);

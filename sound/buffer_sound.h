@@ -1,10 +1,42 @@
-// The per-sample back end as the driver reaches it: samples that get sound-device buffers of
-// their own, played and mixed by the device.
+// The per-sample back end: samples that get sound-device buffers of their own (a first buffer and
+// up to seven duplicates sharing its data, so a sample can sound eight times at once), played,
+// levelled, panned and pitched by the device. A scan on the sound timer's thread notices buffers
+// that stopped at their end.
 #pragma once
 
 #include <cstdint>
 
 #include "host/sound.h"
+
+constexpr uint32_t BUFFER_SAMPLE_COUNT = 128;
+constexpr uint32_t BUFFER_VOICE_COUNT = 32;
+constexpr uint32_t BUFFERS_PER_SAMPLE = 8;
+
+struct HardwareSample {
+    host::SoundBuffer* Buffers[BUFFERS_PER_SAMPLE];  // the first buffer, then duplicates
+    uint32_t Voices[BUFFERS_PER_SAMPLE];             // the voice last started on each buffer
+    host::WaveFormat Format;
+    uint32_t BufferCount;
+    uint32_t BusyMask;  // bit k while buffer k plays
+};
+
+// BufferVoice flags.
+constexpr uint32_t BVOICE_IN_USE = 1;
+constexpr uint32_t BVOICE_KEPT = 2;  // started with a handle: in use until StopBuffer
+constexpr uint32_t BVOICE_PLAYING = 4;
+
+struct BufferVoice {
+    uint32_t Flags;
+    uint32_t Slot;
+    uint32_t Buffer;  // 0..7
+};
+
+extern HardwareSample HardwareSamples[BUFFER_SAMPLE_COUNT];
+extern BufferVoice BufferVoices[BUFFER_VOICE_COUNT];
+// The device's volume (hundredths of a decibel) for each level 0..255, and its pan for each pan
+// level 0..30.
+extern int32_t BufferVolumeTable[256];
+extern int32_t BufferPanTable[31];
 
 int32_t InitBufferSound(host::SoundDevice* device, int32_t speakerMode);
 // The slot (plus HARDWARE_MEMORY_BIT), or -1 (off, buffer not made or not locked), -3 (no slot).

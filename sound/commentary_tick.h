@@ -9,3 +9,6 @@ extern std::atomic<uint8_t> SpeechQueueTickOn;
 
 // One step of the phrase queue (sound timer's thread).
 void CommentaryTick();
+
+// Empties the phrase queue; a phrase already playing goes on to its end.
+void ClearPhraseQueue();

@@ -4,3 +4,5 @@
 std::atomic<uint8_t> SpeechQueueTickOn{0};
 
 void CommentaryTick() {}
+
+void ClearPhraseQueue() {}

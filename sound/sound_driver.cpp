@@ -326,7 +326,7 @@ bool HasHardwareRoom(uint32_t bytes) {
            bytes <= SoundDeviceCaps.freeHardwareMemory;
 }
 
-void SetSampleEndCallback(SampleEndCallback callback) {
+void SetSampleEndCallback(SampleEndHandler callback) {
     if (!SoundOn.load()) return;
     SetMixEndCallback(callback);
     SetBufferEndCallback(callback);

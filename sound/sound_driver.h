@@ -100,8 +100,8 @@ uint8_t* UpsampleWave(const uint8_t* image);
 // capabilities read again).
 bool HasHardwareRoom(uint32_t bytes);
 
-using SampleEndCallback = void (*)(int32_t handle);
-void SetSampleEndCallback(SampleEndCallback callback);
+using SampleEndHandler = void (*)(int32_t handle);
+void SetSampleEndCallback(SampleEndHandler callback);
 
 // The output volume (0..255: 0 to -15.3 dB) and the auxiliary line's (on a log scale).
 void SetOutputVolume(int32_t volume);

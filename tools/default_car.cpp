@@ -374,6 +374,8 @@ uint16_t Texel555(Rgb c) {
     return SprColour(channel(c.r), channel(c.g), channel(c.b));
 }
 
+}  // namespace
+
 bool WriteIfChanged(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) == bytes.size() && !ec) {
@@ -388,8 +390,8 @@ bool WriteIfChanged(const std::string& path, const std::vector<uint8_t>& bytes) 
     return WriteBytes(path, bytes);
 }
 
-bool WriteSet(const std::string& directory, const std::string& name,
-              const std::vector<ResourceEntry>& entries, std::string* error) {
+bool WriteSetIfChanged(const std::string& directory, const std::string& name,
+                       const std::vector<ResourceEntry>& entries, std::string* error) {
     const auto files = BuildResourceSet(entries);
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
@@ -401,7 +403,9 @@ bool WriteSet(const std::string& directory, const std::string& name,
     return true;
 }
 
-}  // namespace
+void AddBox(WmfPart& part, int x0, int x1, int y0, int y1, int z0, int z1) {
+    Box(part, x0, x1, y0, y1, z0, z1);
+}
 
 WmfModel DefaultCarBody(const std::string& liveryName) {
     WmfModel model;
@@ -454,8 +458,8 @@ bool WriteDefaultCarModels(const std::string& dataRoot, std::string* error) {
     std::vector<ResourceEntry> textures = DefaultCarTextureEntries();
     for (ResourceEntry& entry : TeamCarModelEntries()) models.push_back(std::move(entry));
     for (ResourceEntry& entry : TeamCarTextureEntries()) textures.push_back(std::move(entry));
-    return WriteSet(directory, "CARMODS", models, error) &&
-           WriteSet(directory, "CARS", textures, error);
+    return WriteSetIfChanged(directory, "CARMODS", models, error) &&
+           WriteSetIfChanged(directory, "CARS", textures, error);
 }
 
 }  // namespace tools

@@ -53,6 +53,14 @@ SprImage DrawCarLivery(const LiveryColours& colours = LiveryColours{});
 std::vector<ResourceEntry> DefaultCarModelEntries();
 std::vector<ResourceEntry> DefaultCarTextureEntries();
 
+// Helpers the other car writers share: a box of six faces facing out (lateral x0..x1, up y0..y1,
+// forward z0..z1); a file written only when its bytes differ from what is there; a resource set
+// (directory/NAME.PTH and .DAT) written the same way. The writers are false on failure.
+void AddBox(WmfPart& part, int x0, int x1, int y0, int y1, int z0, int z1);
+bool WriteIfChanged(const std::string& path, const std::vector<uint8_t>& bytes);
+bool WriteSetIfChanged(const std::string& directory, const std::string& name,
+                       const std::vector<ResourceEntry>& entries, std::string* error);
+
 // Writes dataRoot/INGAME/CARMODS and CARS (.PTH and .DAT), each only when its bytes changed.
 // False, with the reason in `error` when given, on failure.
 bool WriteDefaultCarModels(const std::string& dataRoot, std::string* error = nullptr);

@@ -13,11 +13,14 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/car_extras.h"
 #include "tools/default_car.h"
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
+#include "tools/default_music.h"
 #include "tools/default_pictures.h"
+#include "tools/default_sounds.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
 
@@ -277,9 +280,15 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
         {"cars", 2, WriteDefaultCarModels, nullptr},
+        // The start lights, the helmet, the car shadows and the effect sprites.
+        {"car_extras", 1, WriteCarExtras, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"circuits", 1, WriteCircuits, nullptr},
+        // The front end's and the race's sound banks.
+        {"sounds", 1, WriteDefaultSounds, nullptr},
+        // The music tracks of the music directory.
+        {"music", 1, WriteDefaultMusic, nullptr},
     };
     return products;
 }

@@ -13,12 +13,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kestrel-model-frames DATADIR OUTDIR [MODEL]\n");
         return 2;
     }
-    host::Settings settings;
-    settings.dataRoot = argv[1];
-    settings.backend = host::Backend::Headless;
-    settings.backendChosen = true;
-    settings.fastClock = true;
-    if (!host::Start(settings)) return 1;
+    if (!tools::StartHeadlessHost(argv[1])) return 1;
     const std::string model = argc == 4 ? argv[3] : tools::DEFAULT_CAR_MODEL;
     std::string error;
     const bool done = tools::DumpModelFrames(

@@ -2,6 +2,7 @@
 #include "tools/model_frames.h"
 
 #include "engine3d/engine_services.h"
+#include "host/host.h"
 #include "engine3d/geometry.h"
 #include "engine3d/light_table.h"
 #include "engine3d/model_drawers.h"
@@ -27,8 +28,18 @@ uint8_t* LoadFromCarMods(const char* name, uint32_t* size) {
 
 }  // namespace
 
-ModelFrames::ModelFrames() : pool_(POOL_KB * 1024), textures_(TEXTURE_MEMORY_SIZE) {
-    InitMemoryPool(pool_.data(), POOL_KB);
+bool StartHeadlessHost(const char* dataRoot) {
+    host::Settings settings;
+    settings.dataRoot = dataRoot;
+    settings.backend = host::Backend::Headless;
+    settings.backendChosen = true;
+    settings.fastClock = true;
+    return host::Start(settings);
+}
+
+ViewSession::ViewSession(uint32_t poolKb)
+    : pool_(size_t{poolKb} * 1024), textures_(TEXTURE_MEMORY_SIZE) {
+    InitMemoryPool(pool_.data(), poolKb);
     SetTextureMemory(textures_.data());
     host::ResetDisplay();
     InstallEngineProjection();
@@ -39,7 +50,7 @@ ModelFrames::ModelFrames() : pool_(POOL_KB * 1024), textures_(TEXTURE_MEMORY_SIZ
     InitTextureTable();
 }
 
-ModelFrames::~ModelFrames() {
+ViewSession::~ViewSession() {
     ModelLoaderHooks = {};
     ResetModelTable();
     CloseGraphics();
@@ -51,6 +62,10 @@ ModelFrames::~ModelFrames() {
     InitMemoryPool(nullptr, 0);
     ForgetMemoryPool();
 }
+
+ModelFrames::ModelFrames() : session_(POOL_KB) {}
+
+ModelFrames::~ModelFrames() = default;
 
 bool ModelFrames::Load(const std::string& model, std::string& error) {
     SetResourceDir("INGAME");

@@ -27,8 +27,25 @@ struct ModelViewAngle {
 constexpr ModelViewAngle FRONT_LEFT_VIEW{2048 + 400, 260, 560};
 constexpr ModelViewAngle REAR_RIGHT_VIEW{640, 360, 560};
 
-// The device, the memory pool and the texture pages of one viewing session, and one model of
-// the CARMODS set loaded into them. The host must have been started headless on the data root.
+// Starts the host headless on a data root with the fast clock, for the frame tools.
+bool StartHeadlessHost(const char* dataRoot);
+
+// The device, a memory pool of poolKb kilobytes and the texture pages of one viewing session on
+// the headless display, torn down again when it ends.
+class ViewSession {
+public:
+    explicit ViewSession(uint32_t poolKb);
+    ~ViewSession();
+    ViewSession(const ViewSession&) = delete;
+    ViewSession& operator=(const ViewSession&) = delete;
+
+private:
+    std::vector<uint8_t> pool_;
+    std::vector<uint8_t> textures_;
+};
+
+// A viewing session and one model of the CARMODS set loaded into it. The host must have been
+// started headless on the data root.
 class ModelFrames {
 public:
     ModelFrames();
@@ -43,8 +60,7 @@ public:
     const host::DisplayFrame& Draw(const ModelViewAngle& view);
 
 private:
-    std::vector<uint8_t> pool_;
-    std::vector<uint8_t> textures_;
+    ViewSession session_;
     void* model_ = nullptr;
 };
 

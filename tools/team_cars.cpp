@@ -46,7 +46,7 @@ LiveryColours TeamLivery(int team) {
 
 std::string TeamLiveryName(int team) {
     char name[16];
-    std::snprintf(name, sizeof name, "LIVERY%02d", team);
+    std::snprintf(name, sizeof name, "TEAMLV%02d", team);
     return name;
 }
 
@@ -61,11 +61,12 @@ WmfModel MinimalCarBody(const std::string& liveryName) {
 }
 
 std::vector<uint8_t> CarGeometryFile() {
-    // lateral, up, forward: the wheels the body is built around, the arms' inner ends at the
-    // body's sides, the helmet above the cockpit.
+    // lateral, up, forward: the wheels the body is built around, the arms' inner ends just
+    // inside the sides of the nose and of the engine bay, the helmet in the cockpit (stored so that the car drawing puts its middle 66
+    // units up, its top above the headrest).
     const int16_t points[10][3] = {
-        {-130, -30, 156}, {130, -30, 156}, {-130, -30, -190}, {130, -30, -190}, {-62, 0, 146},
-        {62, 0, 146},     {-62, 0, -200},  {62, 0, -200},     {0, 75, 60},      {0, 0, -240},
+        {-130, -30, 156}, {130, -30, 156}, {-130, -30, -190}, {130, -30, -190}, {-28, 0, 146},
+        {28, 0, 146},     {-30, 0, -200},  {30, 0, -200},     {0, -81, 10},     {0, 0, -240},
     };
     std::vector<uint8_t> file(62, 0);
     for (int k = 0; k < 10; ++k)

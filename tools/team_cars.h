@@ -13,7 +13,8 @@ namespace tools {
 
 constexpr int TEAM_CAR_COUNT = 13;
 
-// Team t's livery colours and its texture's name ("LIVERYtt").
+// Team t's livery colours and its texture's name ("TEAMLVtt"; the default body's own livery
+// is "LIVERY00").
 LiveryColours TeamLivery(int team);
 std::string TeamLiveryName(int team);
 
@@ -26,7 +27,7 @@ WmfModel MinimalCarBody(const std::string& liveryName);
 std::vector<uint8_t> CarGeometryFile();
 
 // CARMODS entries "CARtt.WMF", "CARttF.WMF", "CARttM.WMF" and "CARtt.DAT" for every team, and
-// CARS entries "LIVERYtt.SPR".
+// CARS entries "TEAMLVtt.SPR".
 std::vector<ResourceEntry> TeamCarModelEntries();
 std::vector<ResourceEntry> TeamCarTextureEntries();
 

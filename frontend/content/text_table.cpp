@@ -56,11 +56,11 @@ constexpr TextRow BLOCK_1[] = {
     {"CHAMPIONSHIP", "CHAMPIONNAT", "MEISTERSCHAFT", "CAMPEONATO", "CAMPIONATO"},
     // 16
     {"UNAVAILABLE", "INDISPONIBLE", "NICHT VERF$GBAR", "NO DISPONIBLE", "NON DISPONIBILE"},
-    {"12 ROUNDS", "12 MANCHES", "12 RENNEN", "12 CARRERAS", "12 GARE"},
-    {"17 ROUNDS", "17 MANCHES", "17 RENNEN", "17 CARRERAS", "17 GARE"},
-    {"1 ROUND ONLY", "1 SEULE MANCHE", "NUR 1 RENNEN", "SOLO 1 CARRERA", "1 SOLA GARA"},
-    {"ROUNDS", "MANCHES", "RENNEN", "CARRERAS", "GARE"},
-    {"SINGLE RACE", "COURSE SIMPLE", "EINZELRENNEN", "CARRERA SIMPLE", "GARA SINGOLA"},
+    {"12 ROUNDS", "12 MANCHES", "12 L>UFE", "12 RONDAS", "12 GARE"},
+    {"17 ROUNDS", "17 MANCHES", "17 L>UFE", "17 RONDAS", "17 GARE"},
+    {"1 ROUND ONLY", "1 SEULE MANCHE", "NUR 1 LAUF", "SOLO 1 RONDA", "1 SOLA GARA"},
+    {"ROUNDS", "MANCHES", "L>UFE", "RONDAS", "GARE"},
+    {"SINGLE RACE", "COURSE SIMPLE", "EINZELRENNEN", "CARRERA UNICA", "GARA SINGOLA"},
     {"CHAMPIONSHIP", "CHAMPIONNAT", "MEISTERSCHAFT", "CAMPEONATO", "CAMPIONATO"},
     {"PRACTICE", "ESSAIS", "TRAINING", "ENTRENAMIENTO", "PROVE LIBERE"},
     // 24
@@ -76,7 +76,7 @@ constexpr TextRow BLOCK_1[] = {
     {"FULL GRID", "GRILLE", "VOLLES", "PARRILLA", "GRIGLIA"},
     // 32
     {"DUEL", "DUEL", "DUELL", "DUELO", "SCONTRO"},
-    {"LADDER", "<CHELLE", "RANGLISTE", "ESCALERA", "SCALATA", "CHALLENGE"},
+    {"LADDER", "<CHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"},
     {"Car Name:", "Voiture :", "Wagen:", "Coche:", "Vettura:"},
     {"Engine:", "Moteur :", "Motor:", "Motor:", "Motore:"},
     {"Constructors Placing 2025: ", "Championnat Constructeurs 2025:",
@@ -96,9 +96,9 @@ constexpr TextRow BLOCK_1[] = {
     {"DRIVER ALREADY", "PILOTE D<J*", "FAHRER BEREITS", "PILOTO YA", "PILOTA GI*"},
     // 48
     {"CHOSEN", "CHOISI", "GEW>HLT", "ELEGIDO", "SCELTO"},
-    {"LADDER MODE", "MODE <CHELLE", "RANGLISTE", "MODO ESCALERA", "MODALIT* SCALATA",
+    {"LADDER MODE", "MODE <CHELLE", "LEITER-MODUS", "MODO ESCALERA", "MODALIT* SCALATA",
      "CHALLENGE MODE"},
-    {"ROUND", "MANCHE", "RENNEN", "CARRERA", "GARA"},
+    {"ROUND", "MANCHE", "LAUF", "RONDA", "GARA"},
     {"Length:", "Longueur :", "L!nge:", "Longitud:", "Lunghezza:"},
     {"Lap Record:", "Record du tour :", "Rundenrekord:", "R|cord vuelta:", "Record sul giro:"},
     {"2025 Winner:", "Vainqueur 2025 :", "Sieger 2025:", "Ganador 2025:", "Vincitore 2025:"},
@@ -116,8 +116,7 @@ constexpr TextRow BLOCK_1[] = {
 };
 constexpr TextRow BLOCK_2[] = {
     // 64
-    {"RACE SETUP", "R<GLAGES COURSE", "RENNEINSTELLUNGEN", "AJUSTES DE CARRERA",
-     "IMPOSTAZIONI GARA"},
+    {"RACE SETUP", "R<GLAGES COURSE", "RENN-SETUP", "AJUSTES CARRERA", "IMPOSTA GARA"},
     {"DRY WEATHER", "TEMPS SEC", "TROCKEN", "TIEMPO SECO", "ASCIUTTO"},
     {"WET WEATHER", "TEMPS DE PLUIE", "NASS", "LLUVIA", "BAGNATO"},
     {"VARIABLE WEATHER", "TEMPS VARIABLE", "WECHSELHAFT", "TIEMPO VARIABLE", "VARIABILE"},
@@ -128,7 +127,7 @@ constexpr TextRow BLOCK_2[] = {
     {"DAMAGE OFF", "DOMMAGES NON", "SCHADEN AUS", "DA]OS NO", "DANNI DISATTIVATI"},
     {"DAMAGE ON", "DOMMAGES OUI", "SCHADEN AN", "DA]OS SI", "DANNI ATTIVATI"},
     // 72
-    {"CAR SETUP", "R<GLAGES VOITURE", "WAGENEINSTELLUNGEN", "AJUSTES DEL COCHE", "ASSETTO VETTURA"},
+    {"CAR SETUP", "R<GLAGES VOITURE", "WAGEN-SETUP", "AJUSTES COCHE", "ASSETTO AUTO"},
     {"MANUAL GEARS", "VITESSES MANUELLES", "MANUELLE SCHALTUNG", "CAMBIO MANUAL", "CAMBIO MANUALE",
      "MANUAL"},
     {"AUTOMATIC GEARS", "VITESSES AUTOMATIQUES", "AUTOMATIKGETRIEBE", "CAMBIO AUTOMATICO",
@@ -159,11 +158,11 @@ constexpr TextRow BLOCK_3[] = {
     {"CONTROLLER SETUP", "R<GLAGES MANETTE", "STEUERUNG", "CONFIGURAR MANDO",
      "CONFIGURAZIONE COMANDI"},
     {"SOUND SETUP", "R<GLAGES SON", "TONEINSTELLUNGEN", "AJUSTES DE SONIDO", "IMPOSTAZIONI AUDIO"},
-    {"HIGH SCORES", "MEILLEURS SCORES", "BESTENLISTE", "MEJORES MARCAS", "RECORD"},
+    {"HIGH SCORES", "RECORDS", "BESTENLISTE", "RECORDS", "RECORD"},
     {"SCREEN SETUP", "R<GLAGES <CRAN", "BILDSCHIRM", "AJUSTES DE PANTALLA", "IMPOSTAZIONI SCHERMO"},
     {"FILE UTILITIES", "GESTION FICHIERS", "DATEIVERWALTUNG", "ARCHIVOS", "GESTIONE FILE"},
     {"Configuration", "Configuration", "Belegung", "Configuraci@n", "Configurazione"},
-    {"Twist", "Torsion", "Drehung", "Giro", "Rotazione", "Center"},
+    {"Twist", "Torsion", "Drehung", "Giro", "Torsione", "Center"},
     {"Max", "Max", "Max", "M{x", "Max", "Sensitivity"},
     // 96
     {"Origin", "Origine", "Nullpunkt", "Origen", "Origine", "Idle Zone"},
@@ -202,9 +201,9 @@ constexpr TextRow BLOCK_3[] = {
     {"VOLUME LEVELS", "NIVEAUX SONORES", "LAUTST>RKE", "VOLUMEN", "LIVELLI VOLUME"},
     {"Music", "Musique", "Musik", "M\"sica", "Musica"},
     {"Commentary", "Commentaires", "Kommentar", "Comentarios", "Telecronaca"},
-    {"In-car", "Cockpit", "Cockpit", "Cabina", "Abitacolo"},
+    {"In-car", "Voiture", "Im Wagen", "Coche", "Abitacolo"},
     {"Ambient", "Ambiance", "Umgebung", "Ambiente", "Ambiente"},
-    {"EFFECT MODE", "MODE SONORE", "TONMODUS", "MODO DE SONIDO", "MODALIT* AUDIO"},
+    {"EFFECT MODE", "MODE SON", "EFFEKTMODUS", "MODO EFECTOS", "MODO EFFETTI"},
     // 128
     {"MONO", "MONO", "MONO", "MONO", "MONO"},
     {"STEREO", "ST<R<O", "STEREO", "ESTEREO", "STEREO"},
@@ -230,7 +229,7 @@ constexpr TextRow BLOCK_3[] = {
     {"SAVE", "SAUVER", "SPEICHERN", "GUARDAR", "SALVA"},
     {"SAVING FILE", "SAUVEGARDE", "SPEICHERE DATEI", "GUARDANDO", "SALVATAGGIO"},
     {"Complete", "Termin|", "Fertig", "Completado", "Completato"},
-    {"DELETE", "EFFACER", "L#SCHEN", "BORRAR", "CANCELLA"},
+    {"DELETE", "SUPPRIMER", "L#SCHEN", "BORRAR", "ELIMINA"},
     {"FORMAT", "FORMATER", "FORMATIEREN", "FORMATEAR", "FORMATTA"},
     {"O.K.", "O.K.", "O.K.", "Aceptar", "O.K."},
     {"Cancel", "Annuler", "Abbrechen", "Cancelar", "Annulla"},
@@ -250,7 +249,7 @@ constexpr TextRow BLOCK_3[] = {
     // 160
     {"CHAMPIONSHIP RESULTS", "R<SULTATS CHAMPIONNAT", "MEISTERSCHAFTSERGEBNISSE",
      "RESULTADOS CAMPEONATO", "RISULTATI CAMPIONATO"},
-    {"LADDER POSITION", "POSITION <CHELLE", "RANGLISTENPLATZ", "PUESTO EN ESCALERA",
+    {"LADDER POSITION", "POSITION <CHELLE", "LEITERPLATZ", "PUESTO EN ESCALERA",
      "POSIZIONE SCALATA", "CHALLENGE POSITION"},
     {"MODE", "MODE", "MODUS", "MODO", "MODALIT*"},
     {"Horizontal", "Horizontal", "Horizontal", "Horizontal", "Orizzontale"},
@@ -275,11 +274,11 @@ constexpr TextRow BLOCK_3[] = {
      "MODALIT* GRAN PREMIO"},
     {"UNAVAILABLE IN", "INDISPONIBLE EN", "NICHT VERF$GBAR IM", "NO DISPONIBLE EN",
      "NON DISPONIBILE IN"},
-    {"LADDER MODE", "MODE <CHELLE", "RANGLISTEN-MODUS", "MODO ESCALERA", "MODALIT* SCALATA",
+    {"LADDER MODE", "MODE <CHELLE", "LEITER-MODUS", "MODO ESCALERA", "MODALIT* SCALATA",
      "CHALLENGE MODE"},
     {"FULL GRID", "GRILLE COMPL_TE", "VOLLES FELD", "PARRILLA COMPLETA", "GRIGLIA COMPLETA"},
     {"DUEL", "DUEL", "DUELL", "DUELO", "SCONTRO DIRETTO"},
-    {"LADDER", "<CHELLE", "RANGLISTE", "ESCALERA", "SCALATA", "CHALLENGE"},
+    {"LADDER", "<CHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"},
     {"PROGRAM PLAY", "LECTURE PROGRAMM<E", "PROGRAMMIERT", "REPRODUCCION PROGRAMADA",
      "RIPRODUZIONE PROGRAMMATA"},
     // 184
@@ -292,7 +291,7 @@ constexpr TextRow BLOCK_4[] = {
     {"New File", "Nouveau fichier", "Neue Datei", "Archivo nuevo", "Nuovo file"},
     {"BOOST OFF", "TURBO NON", "BOOST AUS", "TURBO NO", "TURBO DISATTIVATO"},
     {"BOOST ON", "TURBO OUI", "BOOST AN", "TURBO SI", "TURBO ATTIVATO"},
-    {"EXIT", "QUITTER", "ZUR$CK", "SALIR", "ESCI"},
+    {"EXIT", "RETOUR", "ZUR$CK", "VOLVER", "INDIETRO"},
     {"Name", "Nom", "Name", "Nombre", "Nome"},
     {"Lap Time", "Temps au tour", "Rundenzeit", "Tiempo vuelta", "Tempo sul giro"},
     // 192
@@ -303,15 +302,15 @@ constexpr TextRow BLOCK_4[] = {
     {"2026 Season Order", "2026", "2026", "2026", "2026"},
     {"Random Order", "Variable", "Zufall", "Variable", "Variabile"},
     {"Already Used", "D|j& utilis|", "Schon belegt", "Ya usado", "Gi& usato"},
-    {"Fuel", "Essence", "Benzin", "Gasolina", "Benzina"},
-    {"RESUME", "REPRENDRE", "FORTSETZEN", "CONTINUAR", "RIPRENDI", "CONTINUE"},
+    {"Fuel", "Carburant", "Tank", "Combustible", "Benzina"},
+    {"RESUME", "REPRENDRE", "FORTSETZEN", "REANUDAR", "RIPRENDI", "CONTINUE"},
     // 200
     {"LOADING...", "CHARGEMENT...", "LADE...", "CARGANDO...", "CARICAMENTO..."},
     {"Size", "Taille", "Gr;=e", "Tama[o", "Dimensione"},
     {"free", "libre", "frei", "libre", "liberi"},
     {"block", "bloc", "Block", "bloque", "blocco"},
-    {"Esc to GO BACK", "<chap : RETOUR", "Esc: ZUR$CK", "Esc: VOLVER", "Esc: INDIETRO"},
-    {"Enter to SELECT", "Entr|e : CHOISIR", "Enter: AUSW>HLEN", "Intro: ELEGIR", "Invio: SCEGLI"},
+    {"Esc to GO BACK", "<chap: RETOUR", "Esc: ZUR$CK", "Esc: VOLVER", "Esc: INDIETRO"},
+    {"Enter to SELECT", "Entr|e: CHOIX", "Enter: WAHL", "Intro: ELEGIR", "Invio: SCEGLI"},
 };
 
 template <size_t N>

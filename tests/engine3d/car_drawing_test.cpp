@@ -321,4 +321,67 @@ TEST_F(CarDrawingTest, BillboardScaledBySpriteDepthAndSize) {
     }
 }
 
+TEST_F(CarDrawingTest, GlowsAreTintedAndTranslucent) {
+    Projection.Distance = 320;
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    SetMatrix(m);
+    Prim prim{};
+    ASSERT_EQ(DrawGlowBillboard({10, 0, 400}, 30, 0x00C000, &prim, PAGE_SPRITES + 2), 1);
+    EXPECT_EQ(prim.Corner[0].R, 0.0f);
+    EXPECT_EQ(prim.Corner[3].G, 192.0f);
+    EXPECT_EQ(prim.Corner[0].Alpha, 128.0f);
+    EXPECT_FLOAT_EQ(prim.Corner[1].X - prim.Corner[0].X, 2.0f * (30 * 4 * 320 / 400));
+    EXPECT_EQ(DrawGlowBillboard({10, 0, 400}, 30, 0x00C000, &prim, SPRITE_TABLE_SIZE), 0);
+}
+
+TEST_F(CarDrawingTest, TheRainLightGlowsBehindTheCar) {
+    Projection.Distance = 320;
+    struct Case {
+        int32_t yaw;     // 0: pointing away from the camera
+        int32_t depth;   // the car's
+        int32_t drawn;
+        float glowDepth;
+    };
+    const Case cases[] = {
+        {0, 1000, 1, 700},      // the light 300 units nearer than the car
+        {2048, 1000, 1, 1300},  // facing the camera: beyond it
+        {0, 32001, 0, 0},       // out of range
+        {0, 300, 0, 0},         // the light behind the eye
+    };
+    for (const Case& c : cases) {
+        Prim prim{};
+        const CarDrawPose pose = CarAhead(c.depth, c.yaw);
+        EXPECT_EQ(DrawCarGlow(pose, Camera(), &prim, PAGE_SPRITES + 2), c.drawn) << c.yaw;
+        if (c.drawn == 0) continue;
+        EXPECT_NEAR(prim.Corner[0].Z, c.glowDepth, 4.0f) << c.yaw;
+        EXPECT_EQ(prim.Corner[0].R, 255.0f);
+        EXPECT_EQ(prim.Corner[0].B, 20.0f);
+        // 300 units below the eye, 34 of them back up to the light.
+        const float y = (prim.Corner[0].Y + prim.Corner[2].Y) / 2;
+        EXPECT_NEAR(y, 240.0f + 320.0f * 266.0f / c.glowDepth, 2.0f) << c.yaw;
+    }
+}
+
+TEST(CarDrawing, WheelSurfaceColours) {
+    struct Case {
+        uint16_t surfaces;
+        int32_t wheel;
+        uint32_t colour;
+    };
+    const uint32_t tarmac = WheelSurfaceColour(0, 0);
+    const Case cases[] = {
+        {0x3000, 0, WheelSurfaceColour(0x0003, 3)},  // wheel 0 reads the top nibble
+        {0x0340, 1, WheelSurfaceColour(0x3000, 0)},
+        {0x0340, 2, WheelSurfaceColour(0x0004, 3)},
+        {0x7000, 0, tarmac},                        // codes beyond gravel are tarmac
+        {0x8000, 0, tarmac},                        // only three bits are a code
+        {0x1000, 0, tarmac},                        // kerbs throw up what the tarmac does
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WheelSurfaceColour(c.surfaces, c.wheel), c.colour) << c.surfaces << " " << c.wheel;
+    EXPECT_NE(WheelSurfaceColour(0x0003, 3), tarmac) << "grass";
+    EXPECT_NE(WheelSurfaceColour(0x0004, 3), WheelSurfaceColour(0x0003, 3)) << "gravel";
+}
+
 }  // namespace

@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
 #include "platform/textures.h"
 #include "tests/support/data_root_pool.h"
+#include "tools/car_extras.h"
 #include "tools/default_car.h"
 #include "tools/resource_set_writer.h"
 #include "tools/team_cars.h"
+#include "tools/whole_file.h"
 #include "tools/wmf_writer.h"
 
 namespace {
@@ -161,7 +167,7 @@ TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingTeamModel) {
 TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
     ASSERT_TRUE(
         tools::WriteResourceSet(dir.path() + "/INGAME", "CARMODS", tools::TeamCarModelEntries()));
-    // Everything of the teams is there; the start lights are not yet.
+    // Everything of the teams is there; the start lights are not.
     EXPECT_FALSE(InitializeModels());
     EXPECT_STREQ(CarModelError, "cannot load ingame\\startlt.wmf");
     EXPECT_EQ(ModelTable.Count, 39);
@@ -176,6 +182,122 @@ TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
         EXPECT_EQ(CarModelTable[TeamCarModels[team][2]], CarModelTable[TeamCarModels[11][0]])
             << team;
     }
+}
+
+// The default data's cars and extras, with texture pages to load the sprites into.
+class DefaultCarsLoadTest : public CarModelLoadTest {
+protected:
+    void SetUp() override {
+        CarModelLoadTest::SetUp();
+        textureMemory.assign(TEXTURE_MEMORY_SIZE, 0);
+        SetTextureMemory(textureMemory.data());
+        InitTPages();
+        InitTextureTable();
+        TextureLoadOpen = 1;
+        ASSERT_TRUE(tools::WriteDefaultCarModels(dir.path()));
+        ASSERT_TRUE(tools::WriteCarExtras(dir.path()));
+    }
+    void TearDown() override {
+        TextureLoadOpen = 0;
+        FreeTextureTable();
+        SetTextureMemory(nullptr);
+        InitTPages();
+        CarModelLoadTest::TearDown();
+    }
+    std::vector<uint8_t> textureMemory;
+};
+
+TEST_F(DefaultCarsLoadTest, TheDefaultDataLoadsEverything) {
+    ASSERT_TRUE(InitializeModels()) << CarModelError;
+    EXPECT_EQ(StartLightsModel, 39);
+    EXPECT_EQ(WheelMeshBase, 40);
+    EXPECT_EQ(HelmetModel, 44);
+    EXPECT_EQ(ModelTable.Count, 45);
+    EXPECT_EQ(CarModelTable[TeamCarModels[3][0]]->HelmetPos.Up, 66) << "-81 stored as 81 - 15";
+    EXPECT_NE(EffectSprites[EFFECT_GLOW], 0);
+    EXPECT_EQ(EffectSprites[7], EffectSprites[EFFECT_GLOW]);
+    EXPECT_EQ(EffectSprites[8], EffectSprites[EFFECT_GLOW]);
+    EXPECT_EQ(EffectSprites[EFFECT_TYRE_TRACK], RacelineSprite);
+    EXPECT_NE(RacelineSprite, 0);
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_EQ(std::string(SpriteNames[CarSpriteBase + k], 5),
+                  std::string("car") + (k & 2 ? "1" : "0") + (k & 1 ? "1" : "0"));
+    }
+    // The pointer's frame is trimmed to the arrow inside its 2-texel border: none of the
+    // border's colour shows.
+    const SpriteFrame& pointer = SpriteTable[EffectSprites[EFFECT_POINTER]];
+    EXPECT_EQ(pointer.W, 28);
+    EXPECT_EQ(pointer.H, 28);
+    const tools::SprImage image = tools::DrawPointerSprite();
+    const uint16_t border = image.palette[image.pixels[0]];
+    const TexturePage& page = *TexturePages->Pages[pointer.Page];
+    int borderTexels = 0, arrowTexels = 0;
+    for (int y = pointer.Y; y < pointer.Y + pointer.H; ++y)
+        for (int x = pointer.X; x < pointer.X + pointer.W; ++x) {
+            const uint16_t t = page.Texels[y][x];
+            borderTexels += (t & 0x7FFF) == (border & 0x7FFF);  // red and blue alike
+            arrowTexels += (t & 0x8000) != 0;
+        }
+    EXPECT_EQ(borderTexels, 0);
+    EXPECT_GT(arrowTexels, 100);
+}
+
+TEST_F(DefaultCarsLoadTest, AMissingOrDamagedExtraFailsTheLoad) {
+    const std::string ingame = dir.path() + "/INGAME";
+    const std::vector<uint8_t> lights = tools::StartLightsFile();
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;  // empty: removed
+        const char* message;
+    };
+    std::vector<uint8_t> shortened(lights.begin(), lights.begin() + 30);
+    const Case cases[] = {
+        {"STARTLT.WMF", {}, "cannot load ingame\\startlt.wmf"},
+        {"STARTLT.WMF", shortened, "damaged model ingame\\startlt.wmf"},
+        {"HELMET.WMF", {}, "cannot load ingame\\helmet.wmf"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tools::WriteCarExtras(dir.path()));
+        const std::string path = ingame + "/" + c.file;
+        if (c.bytes.empty()) {
+            std::filesystem::remove(path);
+        } else {
+            ASSERT_TRUE(tools::WriteBytes(path, c.bytes));
+        }
+        InitTPages();
+        InitTextureTable();
+        EXPECT_FALSE(InitializeModels()) << c.message;
+        EXPECT_STREQ(CarModelError, c.message);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(CarModels, LoadedChainsAreCheckedBeforeTheyAreDrawn) {
+    const std::vector<uint8_t> good = tools::StartLightsFile();
+    ASSERT_TRUE(LoadedFlatColourChainFits(good.data(), static_cast<uint32_t>(good.size())));
+    ModelHeader first;
+    std::memcpy(&first, good.data(), sizeof first);
+    const size_t polygons = static_cast<size_t>(first.PolygonsOffset);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"cut inside the last part", [](auto& b) { b.resize(b.size() - 4); }},
+        {"a corner beyond the part's vertices",
+         [&](auto& b) { b[polygons] = static_cast<uint8_t>(first.VertexCount); }},
+        {"no zero word in reach", [&](auto& b) { b.resize(polygons + 4 * first.PolygonCount); }},
+        {"a chain that runs backwards", [](auto& b) { b[18] = 0xF0, b[19] = 0xFF; }},
+        {"a polygon list before the vertices' end", [](auto& b) { b[4] = 20, b[5] = 0; }},
+        {"colours beyond the block", [](auto& b) { b[8] = 0xFC, b[9] = 0x7F; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        EXPECT_FALSE(LoadedFlatColourChainFits(bytes.data(), static_cast<uint32_t>(bytes.size())))
+            << c.what;
+    }
+    EXPECT_FALSE(LoadedFlatColourChainFits(good.data(), 19));
 }
 
 }  // namespace

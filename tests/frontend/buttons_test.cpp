@@ -18,9 +18,10 @@
 #include "platform/game_record.h"
 #include "platform/input.h"
 #include "platform/input_tick.h"
+#include "platform/link.h"
 #include "platform/memory_pool.h"
-#include "tests/support/record_pool.h"
 #include "race/rosters.h"
+#include "tests/support/record_pool.h"
 
 namespace {
 
@@ -442,6 +443,49 @@ TEST_F(ButtonsTest, TheShuffleIsTwoPassesOfAllTwelve) {
         }
     }
     TickCount = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ButtonsTest, SteppingButtonsIgnoreEveryOtherEvent) {
+    void (*const buttons[])(uint32_t, uint32_t, uint32_t) = {
+        car_gears,    car_steer,    car_brakes,   car_dforce,   car_fuel,      rsetup_wthr,
+        rsetup_tyres, rsetup_dmge,  rsetup_boost, rsetup_order, rsetup_laps,   gopt_skill,
+        gopt_rounds,  gopt_grid,    team1_team,   team1_driver, circuit_track, ctrl_config,
+        ctrl_type,    sound_cdmode, sound_vol1,   sound_vol2,   sound_vol3,    sound_mode,
+        cdplay_slct,  cdplay_mode};
+    record_.CdMode = 1;
+    JoystickPresent = 1;
+    const GameRecord before = record_;
+    for (uint32_t event : {uint32_t{MENU_EVENT_UP}, uint32_t{MENU_EVENT_DOWN}, S,
+                           uint32_t{MENU_EVENT_BACK}, uint32_t{'A' * 256}}) {
+        for (auto* button : buttons) button(event, 0, 0);
+    }
+    EXPECT_EQ(std::memcmp(&before, &record_, sizeof record_), 0);
+    EXPECT_TRUE(Calls.empty());
+    EXPECT_EQ(ControllerType, 0);
+    EXPECT_EQ(CdTrackCursor, 0);
+}
+
+TEST_F(ButtonsTest, TheLinkButtonStartsAndCancelsTheLinkOnlyWithAService) {
+    ServiceCreated = 0;
+    home_link(S, 0, 0);
+    EXPECT_EQ(ScreenEngineState.LinkState, 0);
+    ServiceCreated = 1;
+    home_link(S, 0, 0);
+    EXPECT_EQ(ScreenEngineState.LinkState, 1);
+    EXPECT_EQ(ScreenEngineState.LinkTimer, 30);
+    Link.link = -1;  // still connecting: a second press cancels
+    home_link(S, 0, 0);
+    EXPECT_EQ(ScreenEngineState.LinkState, 3);
+    EXPECT_EQ(ScreenEngineState.LinkTimer, 20);
+    EXPECT_EQ(ScreenEngineState.RefreshTexts, 1);
+    home_link(S, 0, 0);  // nothing more while it cancels
+    EXPECT_EQ(ScreenEngineState.LinkState, 3);
+    Link.link = 0;
+    ServiceCreated = 0;
 }
 
 }  // namespace

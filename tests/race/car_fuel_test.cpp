@@ -9,6 +9,9 @@
 #include "race/car.h"
 #include "race/car_fuel.h"
 #include "race/car_physics.h"
+#include "race/circuit_data.h"
+#include "race/computer_drivers.h"
+#include "race/player_control.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "tests/support/car.h"
@@ -196,3 +199,52 @@ TEST_F(FuelFixture, TyreWearLowersTheRearGripForOneStepOnly) {
 }
 
 }  // namespace
+
+// The pit-lane form: reversing against the pit exit is pushed back across the pit entry;
+// otherwise the car is steered toward the driver record's node, which is kept.
+struct PitLaneFixture : FuelFixture {
+    SplitRegion savedEntry = PitEntryLine, savedExit = PitExitLine;
+    LineNode node{};
+    void SetUp() override {
+        FuelFixture::SetUp();
+        GameVars.FuelLoad = 0;
+        SetupRegionQuad(PitExitLine, 0, 500, 0, -500);  // along -z: against a car heading +z
+        SetupRegionQuad(PitEntryLine, -300, 2000, 300, 2000);
+        CarAIs[0] = CarAI{};
+        node.X = 400;  // off to the side of the car, along +z
+        node.Z = 3000;
+        node.DirZ = 4096;
+        node.Heading = 2048;
+        CarAIs[0].Node = &node;
+        CarAIs[0].Heading = 2048;
+    }
+    void TearDown() override {
+        PitEntryLine = savedEntry;
+        PitExitLine = savedExit;
+        FuelFixture::TearDown();
+    }
+};
+
+TEST_F(PitLaneFixture, ReversingAgainstTheExitIsPushedBackAcrossTheEntry) {
+    CarBody& body = PlaceTestCar(0, 1, 0, 0);
+    // k = -1048576 / (-360000 >> 12) = 11915; the push is 1200 x k >> 12 = 3490 in Velocity64,
+    // 54 a step forward, where reversing would have taken the car back.
+    StepCarInPitLane(body, 0, -2000, 500, 0);
+    EXPECT_EQ(body.Throttle, 0);
+    EXPECT_GT(body.Position.y, 512 + 40);
+    EXPECT_EQ(CarAIs[0].Node, &node);
+}
+
+TEST_F(PitLaneFixture, DrivingOnIsSteeredTowardTheNodeAndTheNodeIsKept) {
+    CarBody& body = PlaceTestCar(0, 1, 0, 0);
+    const int32_t correction = LineSteerCorrection(0);
+    ASSERT_NE(correction, 0);
+    StepCarInPitLane(body, 100, 1000, 0, 0);
+    EXPECT_EQ(body.Steering, 100 + 2 * correction);
+    EXPECT_EQ(body.Throttle, 1000);
+    EXPECT_EQ(CarAIs[0].Node, &node);
+    // Without a pit entry line to push across, a reversing car is steered as well.
+    ClearRegion(PitEntryLine);
+    StepCarInPitLane(body, 0, -2000, 0, 0);
+    EXPECT_EQ(body.Throttle, -2000);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -14,12 +15,9 @@ namespace {
 
 using testing_support::DriverScenario;
 
-// How far a car lies outside its section's outer lanes (negative inside them).
-int32_t Excess(const CarAI& ai) {
-    const int32_t s = DriverScenario::SectionOf(ai.Node);
-    if (ai.PitState >= PIT_LANE_IN || s < 0) return INT32_MIN;
-    const LineSection& section = LineSections[s];
-    return std::max(ai.Lateral - section.Lanes[0].TrackT, section.Lanes[2].TrackT - ai.Lateral);
+int32_t Apart(const LineNode& a, const LineNode& b) {
+    const int64_t dx = a.X - b.X, dz = a.Z - b.Z;
+    return static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dz * dz)));
 }
 
 class ComputerDrivers : public DriverScenario {};
@@ -104,8 +102,8 @@ TEST_F(ComputerDrivers, ACarSentIntoThePitsStopsInItsBoxWaitsAndRejoins) {
         if (rejoinedAt < 0 && car.PitState == PIT_NONE && states.size() > 1) rejoinedAt = steps;
         EXPECT_TRUE(OnTarmac(car, 282)) << "step " << steps;
     });
-    const std::vector<int32_t> expected{PIT_WANTED,    PIT_LANE_IN,  PIT_TURNING_IN, PIT_STANDING,
-                                        PIT_LEAVING,   PIT_LANE_OUT, PIT_NONE};
+    const std::vector<int32_t> expected{PIT_WANTED,  PIT_LANE_IN,  PIT_TURNING_IN, PIT_STANDING,
+                                        PIT_LEAVING, PIT_LANE_OUT, PIT_NONE};
     EXPECT_EQ(states, expected);
     EXPECT_EQ(standing, 150);
     EXPECT_EQ(car.Mode, AI_RACING);
@@ -122,7 +120,7 @@ TEST_F(ComputerDrivers, ACarLeftOffItsLineTurnsBackAndRejoins) {
     // Spun off beyond lane 0, standing across the track.
     const int32_t x = edge.X + (edge.DirZ * 700 >> 12), z = edge.Z - (edge.DirX * 700 >> 12);
     CarAI& car = AddCarAt(x, z, (edge.Heading + 1200) & 0xFFF);
-    ASSERT_GT(Excess(car), 500);
+    ASSERT_GT(DriverScenario::BeyondLanes(car), 500);
     car.Mode = AI_REJOIN;
     std::vector<int32_t> modes{AI_REJOIN};
     int32_t steps = 0, backAt = -1;
@@ -141,6 +139,215 @@ TEST_F(ComputerDrivers, ACarLeftOffItsLineTurnsBackAndRejoins) {
     EXPECT_GT(car.Speed, 100);
 }
 
+TEST_F(ComputerDrivers, TheCurveInterpolatesBetweenItsPointsAndScalesBySkill) {
+    const struct {
+        int16_t speed;
+        int16_t skill;
+        int32_t accel;
+    } cases[] = {
+        {0, 4096, 48},   {199, 4096, 79},  {220, 4096, 89}, {220, 2048, 44},
+        {366, 4096, 17}, {32767, 4096, 0}, {400, 4096, 17},
+    };
+    for (const auto& c : cases) {
+        CarAI ai{};
+        ai.CurveSpeeds = DefaultCurveSpeeds;
+        ai.CurveValues = DefaultCurveValues;
+        ai.Speed = c.speed;
+        ai.Skill = c.skill;
+        EXPECT_EQ(CurveAtSpeed(ai), c.accel) << c.speed << " at " << c.skill;
+    }
+}
+
+TEST_F(ComputerDrivers, TheTurnScalesWithSpeedExceptWhenTurningOnTheSpot) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    const struct {
+        uint8_t mode;
+        int16_t speed;
+        int16_t turnRate;
+        uint32_t headingFine;
+        uint32_t expected;
+    } cases[] = {
+        {AI_RACING, 0, 900, 1000, 1000},           // standing: no turn
+        {AI_RACING, 100, 30, 1000, 1300},          // speed x rate / 10
+        {AI_RACING, 100, -30, 100, 262144 - 200},  // wraps below 0
+        {AI_TURNING, 0, 512, 1000, 1512},          // on the spot
+        {AI_TURNING, 0, -512, 256, 262144 - 256},  // on the spot, wrapping
+        {AI_TURNING, 0, 512, 262143, 511},         // wrapping above
+    };
+    for (const auto& c : cases) {
+        car.Mode = c.mode;
+        car.SpeedFine = static_cast<uint16_t>(c.speed << 6);
+        car.Accel = 0;
+        car.TurnRate = c.turnRate;
+        car.HeadingFine = c.headingFine;
+        car.PitState = PIT_NONE;
+        AiTurnDivisor = 10;
+        IntegrateComputerCars();
+        EXPECT_EQ(car.HeadingFine, c.expected)
+            << int(c.mode) << " " << c.speed << " " << c.turnRate;
+        EXPECT_LT(car.HeadingFine, HEADING_FINE_TURN);
+        EXPECT_EQ(car.Heading, static_cast<int16_t>(car.HeadingFine >> 6));
+    }
+}
+
+TEST_F(ComputerDrivers, ACarTurningIntoItsBoxStopsThereAtProgress4096WhateverItsSpeed) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    for (int32_t speed : {5, 47, 300, 1000}) {
+        const LineNode& box = PitBoxes[3];
+        const LineNode* beside = Alt1Node(&box);
+        car.PitBox = 3;
+        car.X = beside->X - (beside->DirX * 1500 >> 12);
+        car.Z = beside->Z - (beside->DirZ * 1500 >> 12);
+        car.Heading = beside->Heading;
+        car.Mode = AI_RACING;
+        car.PitState = PIT_TURNING_IN;
+        StartBoxManeuver(car);
+        car.Node = &PitBoxes[3];
+        int32_t steps = 0;
+        while (car.PitState == PIT_TURNING_IN && steps < 10000) {
+            car.SpeedFine = static_cast<uint16_t>(speed << 6);
+            car.Accel = 0;
+            IntegrateComputerCars();
+            ++steps;
+        }
+        EXPECT_EQ(car.PitState, PIT_STANDING) << speed;
+        EXPECT_EQ(car.Progress, BOX_ARRIVED) << speed;
+        EXPECT_EQ(car.Speed, 0) << speed;
+        EXPECT_EQ(car.SpeedFine, 0) << speed;
+        EXPECT_NEAR(car.X, box.X, 16) << speed;
+        EXPECT_NEAR(car.Z, box.Z, 16) << speed;
+    }
+}
+
+TEST_F(ComputerDrivers, CarsInThePitLaneBeforeTheirBoxesAreOrderedByNode) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& a = AddCar(20, 1);
+    CarAI& b = AddCar(22, 1);
+    CarAI& c = AddCar(24, 1);
+    // a is farther along the pit lane, b stands farther from the same node as c, though both lie
+    // ahead of a by distance.
+    a.PitState = b.PitState = c.PitState = PIT_LANE_IN;
+    a.Node = &PitLaneNodes[6];
+    b.Node = c.Node = &PitLaneNodes[5];
+    b.ToNodeDist = 900;
+    c.ToNodeDist = 300;
+    a.Distance = 1000;
+    b.Distance = 3000;
+    c.Distance = 2000;
+    SortRunningOrder();
+    EXPECT_EQ(a.Position, 1);
+    EXPECT_EQ(c.Position, 2);
+    EXPECT_EQ(b.Position, 3);
+    // Out of the pit lane the distance counts, and laps before it.
+    b.PitState = PIT_NONE;
+    b.Laps = 2;
+    SortRunningOrder();
+    EXPECT_EQ(b.Position, 1);
+}
+
+TEST_F(ComputerDrivers, ThreeCarsWhoseOrderGoesRoundStillSort) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& a = AddCar(20, 1);
+    CarAI& b = AddCar(22, 1);
+    CarAI& c = AddCar(24, 1);
+    // a before b by pit node, b before c by distance, c before a by distance.
+    a.PitState = b.PitState = PIT_LANE_IN;
+    a.Node = &PitLaneNodes[6];
+    b.Node = &PitLaneNodes[5];
+    a.Distance = 1000;
+    b.Distance = 3000;
+    c.Distance = 2000;
+    SortRunningOrder();
+    std::vector<int32_t> positions{a.Position, b.Position, c.Position};
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(positions, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(ComputerDrivers, ACarLeavesItsBoxOnlyWithThePitLaneClear) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& me = AddCar(100, 1);
+    CarAI& other = AddCar(60, 1);
+    const struct {
+        int32_t gap;  // other's distance minus mine
+        uint8_t state;
+        bool clear;
+    } cases[] = {
+        {2560, PIT_LANE_IN, false},  {2561, PIT_LANE_IN, true},     {-3840, PIT_LANE_OUT, false},
+        {-3841, PIT_LANE_OUT, true}, {0, PIT_STANDING, true},       {100, PIT_LEAVING, false},
+        {100, PIT_WANTED, true},     {-100, PIT_TURNING_IN, false},
+    };
+    for (const auto& c : cases) {
+        me.Distance = 100000;
+        other.Distance = me.Distance + c.gap;
+        other.PitState = c.state;
+        me.PitState = PIT_STANDING;
+        SortRunningOrder();
+        const int32_t i = TrackOrder[1] == &me ? 1 : 2;
+        EXPECT_EQ(CanLeaveBox(i), c.clear) << c.gap << " " << int(c.state);
+    }
+}
+
+TEST_F(ComputerDrivers, ApproachingThePitsBrakesOnlyWhenTheLaneCannotBeReachedSlowly) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    const LineNode& first = PitLaneNodes[0];
+    const struct {
+        int32_t back;  // how far before the first pit-lane node
+        int16_t speed;
+        bool brakes;
+    } cases[] = {
+        {6400, first.Speed, false},  // no faster than the lane
+        {64000, 300, false},  // so far that it would stop short of it: the root of a negative
+        {1280, 600, true},
+    };
+    for (const auto& c : cases) {
+        car.X = first.X - (first.DirX * c.back >> 12);
+        car.Z = first.Z - (first.DirZ * c.back >> 12);
+        car.Speed = c.speed;
+        car.Accel = 0;
+        car.Following = 0;
+        car.PitState = PIT_WANTED;
+        car.Distance = PitEntryNode->TrackS - 10000;
+        ApproachPitEntry(TrackOrder[1] == &car ? 1 : 1);
+        EXPECT_EQ(car.Accel, c.brakes ? -AiAccel : 0) << c.back << " at " << c.speed;
+    }
+}
+
+TEST_F(ComputerDrivers, InThePitLaneACarTurnsInOnceItsBoxLiesWithinOneBoxAhead) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    const LineNode& box = PitBoxes[4];
+    const int32_t spacing = std::min(Apart(box, PitBoxes[3]), Apart(box, PitBoxes[5]));
+    const struct {
+        int32_t back;  // along the box's heading, before it
+        int32_t turn;  // the car's heading off the box's bearing
+        int16_t timer;
+        uint8_t state;
+    } cases[] = {
+        {spacing + 200, 0, 100, PIT_LANE_IN},  // not yet
+        {spacing - 200, 0, 100, PIT_TURNING_IN},
+        {spacing + 200, 1024, 100, PIT_TURNING_IN},  // abreast of it: nothing ahead to cover
+        {spacing + 200, 0, 0, PIT_LANE_OUT},         // no stop to make
+        {3000, 0, 100, PIT_LANE_IN},                 // farther than 2560
+    };
+    for (const auto& c : cases) {
+        car.PitBox = 4;
+        car.PitState = PIT_LANE_IN;
+        car.PitTimer = c.timer;
+        car.Following = 0;
+        car.X = box.X - (FixedSin(box.Heading) * c.back >> 12);
+        car.Z = box.Z + (FixedCos(box.Heading) * c.back >> 12);
+        car.Heading = static_cast<int16_t>((box.Heading + c.turn) & 0xFFF);
+        DriveInPitLane(car);
+        EXPECT_EQ(car.PitState, c.state) << c.back << " " << c.turn << " " << c.timer;
+        if (c.state == PIT_TURNING_IN) {
+            EXPECT_EQ(car.Node, &box);
+        }
+    }
+}
+
 class FullField : public DriverScenario, public ::testing::WithParamInterface<int32_t> {};
 
 // The grid of the race: two columns, a car every 8 m behind the start line.
@@ -157,6 +364,7 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
     std::vector<uint32_t> lastLaps(MAX_CARS);
     for (int32_t k = 0; k < MAX_CARS; ++k) lastLaps[k] = CarAIs[k].Laps;
     int32_t steps = 0, best = INT32_MAX, worstOnLine = INT32_MIN, worst = INT32_MIN;
+    int64_t flying = 0, flyingLaps = 0;
     const int32_t limit = 30 * 5 * CircuitTableRow(id)->ReferenceLap / 1000;
     bool all = false;
     while (!all && steps < limit) {
@@ -165,10 +373,17 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
         all = true;
         for (int32_t k = 0; k < MAX_CARS; ++k) {
             const CarAI& car = CarAIs[k];
-            worst = std::max(worst, Excess(car));
-            if (car.Node->Cost == 0) worstOnLine = std::max(worstOnLine, Excess(car));
+            worst = std::max(worst, DriverScenario::BeyondLanes(car));
+            if (car.Node->Cost == 0)
+                worstOnLine = std::max(worstOnLine, DriverScenario::BeyondLanes(car));
             if (car.Laps > lastLaps[k]) {
-                if (lapStart[k] >= 0) best = std::min(best, steps - lapStart[k]);
+                if (lapStart[k] >= 0) {
+                    best = std::min(best, steps - lapStart[k]);
+                    if (lapsDone[k] >= 1) {  // a flying lap
+                        flying += steps - lapStart[k];
+                        ++flyingLaps;
+                    }
+                }
                 ++lapsDone[k];
                 lapStart[k] = steps;
             }
@@ -181,8 +396,12 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
         EXPECT_TRUE(OnTarmac(CarAIs[k], 282)) << "car " << k << " ends off the track";
         EXPECT_EQ(CarAIs[k].Mode, AI_RACING) << "car " << k;
     }
-    std::printf("circuit %d: best lap %d ms, reference %d ms, widest %d on the line, %d off it\n",
-                id, best * 1000 / 30, CircuitTableRow(id)->ReferenceLap, worstOnLine, worst);
+    std::printf(
+        "circuit %d: reference lap %d ms; the field's flying laps %lld ms on average, best %d ms; "
+        "widest %d beyond the outer lanes on the line, %d off it\n",
+        id, CircuitTableRow(id)->ReferenceLap,
+        static_cast<long long>(flyingLaps > 0 ? flying * 1000 / 30 / flyingLaps : 0),
+        best * 1000 / 30, worstOnLine, worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, FullField, ::testing::Range(0, 18));

@@ -186,11 +186,11 @@ TEST_F(SoundDriverTest, TheOutputFormatFollowsTheDeviceAndTheSpeakerMode) {
         if (c.mixer) {
             EXPECT_EQ(MixBlockBytes, 1024u * c.channels * c.bits / 8);
         }
-        // An emulated driver sends every sample to the per-sample back end (not built: -1).
+        // An emulated driver sends every sample to the per-sample back end.
         std::vector<uint8_t> wave = tools::WaveImage(testing_support::Tone(100, 10, 1000));
         uint8_t* image = wave.data();
         EXPECT_EQ(LoadSample(&image, static_cast<uint32_t>(wave.size()), nullptr, 0, 0),
-                  c.mixer ? 0 : -1);
+                  c.mixer ? 0 : HARDWARE_SOUND_BIT);
         ShutdownSoundDriver();
     }
     EXPECT_EQ(InitSoundDriver(0, 6, 22050), 1);

@@ -1,6 +1,8 @@
 // The computer drivers' scenario harness.
 #include "tests/support/driver_scenario.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -119,13 +121,24 @@ int32_t DriverScenario::SectionOf(const LineNode* node) {
     return static_cast<int32_t>((node - first) / LINE_LANES);
 }
 
-bool DriverScenario::OnTarmac(const CarAI& ai, int32_t margin) {
-    if (ai.PitState >= PIT_LANE_IN) return true;
+int32_t DriverScenario::BeyondLanes(const CarAI& ai) {
     const int32_t s = SectionOf(ai.Node);
-    if (s < 0) return false;
-    const LineSection& section = LineSections[s];
-    return ai.Lateral <= section.Lanes[0].TrackT + margin &&
-           ai.Lateral >= section.Lanes[2].TrackT - margin;
+    if (ai.PitState >= PIT_LANE_IN || s < 0) return INT32_MIN;
+    const int32_t before = s > 0 ? s - 1 : SectionCount - 1;
+    // The signed distance across from a lane's segment into the section, lane 0's side positive.
+    auto across = [&](int32_t lane) {
+        const LineNode& a = LineSections[before].Lanes[lane];
+        const LineNode& b = LineSections[s].Lanes[lane];
+        const double dx = b.X - a.X, dz = b.Z - a.Z;
+        const double px = ai.X - a.X, pz = ai.Z - a.Z;
+        const double length = std::sqrt(dx * dx + dz * dz);
+        return length > 0 ? (px * dz - pz * dx) / length : 0.0;
+    };
+    return static_cast<int32_t>(std::lround(std::max(across(0), -across(2))));
+}
+
+bool DriverScenario::OnTarmac(const CarAI& ai, int32_t margin) {
+    return ai.PitState >= PIT_LANE_IN || BeyondLanes(ai) <= margin;
 }
 
 }  // namespace testing_support

@@ -18,8 +18,11 @@ const std::vector<uint8_t>& DefaultCircuitLines(int32_t id);
 // own first, and StartRun cleared once a car has driven `startRunDistance`.
 class DriverScenario : public DataRootPoolTest {
 public:
-    // Whether a car lies on the tarmac: across within its section's outer lanes and the
-    // `margin` beyond them (cars in the pit lane always are).
+    // How far a car lies beyond the outer lanes (lanes 0 and 2, from the section before its
+    // node's to its node's), negative inside them; INT32_MIN in the pit lane.
+    static int32_t BeyondLanes(const CarAI& ai);
+    // Whether a car lies on the tarmac: within the outer lanes and the `margin` beyond them
+    // (2.2 m to the tarmac's edge and 1 m of kerb by default; cars in the pit lane always are).
     static bool OnTarmac(const CarAI& ai, int32_t margin = 410);
     // The section a node belongs to (-1 for pit-lane nodes and boxes).
     static int32_t SectionOf(const LineNode* node);

@@ -1,0 +1,91 @@
+// The front end's sound calls on the sound layer: voices by their number in the loaded bank (a
+// number the bank does not hold does nothing), the menu rings, the groups and the CD music.
+#include "program/front_end_sound_wiring.h"
+
+#include "platform/control_words.h"
+#include "platform/memory_pool.h"
+#include "sound/cd_audio.h"
+#include "sound/commentary_tick.h"
+#include "sound/menu_sounds.h"
+#include "sound/mixer.h"
+#include "sound/voices.h"
+
+namespace {
+
+int32_t Start(const char* setName, const char* bankName, int32_t rate, int32_t speakerMode) {
+    return StartSound(MainWindow, setName, bankName, rate, speakerMode, &Pool.PoolTop);
+}
+
+void Stop() {
+    StopSound();
+}
+
+int32_t VoiceCount() {
+    return BankVoiceCount;
+}
+
+void GroupOf(int32_t voice, int32_t group) {
+    if (Voice* v = BankVoice(voice); v && group >= 0) SetVoiceGroup(*v, static_cast<uint8_t>(group));
+}
+
+void ExtraFlagsOf(int32_t voice, int32_t flags) {
+    if (Voice* v = BankVoice(voice)) v->ExtraFlags = static_cast<uint8_t>(flags & 0x0F);
+}
+
+void Once(int32_t voice) {
+    if (Voice* v = BankVoice(voice)) PlayVoiceOnce(*v);
+}
+
+void Play(int32_t voice) {
+    if (Voice* v = BankVoice(voice)) PlayVoice(*v);
+}
+
+void StopOne(int32_t voice) {
+    if (Voice* v = BankVoice(voice)) StopVoice(*v);
+}
+
+void Pitch(int32_t voice, int32_t pitch) {
+    if (Voice* v = BankVoice(voice)) SetVoicePitch(*v, pitch);
+}
+
+void Pan(int32_t voice, int32_t left, int32_t right) {
+    if (Voice* v = BankVoice(voice)) SetVoicePan(*v, left, right);
+}
+
+// The front end asks for its list to start at once with a nonzero flag.
+void Playlist(const int8_t* list, int32_t startNow, int32_t) {
+    SetMusicPlaylist(list, startNow ? -1 : 0);
+}
+
+}  // namespace
+
+FrontEndSoundTable SoundLayerFrontEndSound() {
+    FrontEndSoundTable table = SilentFrontEndSound();
+    table.StartSound = Start;
+    table.StopSound = Stop;
+    table.SetReverbDepth = SetReverbDepth;
+    table.BankVoiceCount = VoiceCount;
+    table.SetVoiceGroup = GroupOf;
+    table.SetVoiceExtraFlags = ExtraFlagsOf;
+    table.SetMenuSoundRings = SetMenuSoundRings;
+    table.PlayClickSound = PlayClickSound;
+    table.PlayRefuseSound = PlayRefuseSound;
+    table.PlayMoveSound = PlayMoveSound;
+    table.PlayVoiceOnce = Once;
+    table.PlayVoice = Play;
+    table.StopVoice = StopOne;
+    table.SetVoicePitch = Pitch;
+    table.SetVoicePan = Pan;
+    table.SetAllGroupVolumes = SetAllGroupVolumes;
+    table.SetGroupVolume = SetGroupVolume;
+    table.ConvertNextSamplePiece = ConvertNextSamplePiece;
+    table.SetMusicPlaylist = Playlist;
+    table.SetCDVolume = SetCDVolume;
+    table.StopCDAudio = StopCDAudio;
+    table.PlayMusicTrackSingle = PlayMusicTrackSingle;
+    table.PauseCDAudio = PauseCDAudio;
+    table.ResumeCDAudio = ResumeCDAudio;
+    table.ResumePreservedCDAudio = ResumePreservedCDAudio;
+    table.ClearPhraseQueue = ClearPhraseQueue;
+    return table;
+}

@@ -1,0 +1,56 @@
+// The voice layer's fixture.
+#include "tests/support/sound_bank_fixture.h"
+
+#include "host/sound.h"
+#include "platform/memory_pool.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
+
+namespace testing_support {
+
+void SoundBankTest::SetUp() {
+    SoundTest::SetUp();
+    RestartHost(HeadlessSettings(dir.path()));
+}
+
+void SoundBankTest::TearDown() {
+    StopSound();
+    ShutdownSoundDriver();
+    SoundTest::TearDown();
+}
+
+void SoundBankTest::WriteSet(const std::vector<tools::ResourceEntry>& entries) {
+    ASSERT_TRUE(tools::WriteResourceSet(dir.path(), TEST_SOUND_SET, entries));
+}
+
+void SoundBankTest::WriteBank(const std::vector<tools::SoundBankSample>& samples) {
+    WriteSet(tools::SoundBankEntries(TEST_SOUND_BANK, samples));
+}
+
+int32_t SoundBankTest::Start(int32_t speakerMode) {
+    // As every program does before it starts its sound: the pool and the file layer afresh.
+    InitMemoryPool(nullptr, 0);
+    int32_t result = 0;
+    boxes = BoxesShownBy([&] {
+        result = StartSound(0, TEST_SOUND_SET, TEST_SOUND_BANK, 22050, speakerMode, &Pool.PoolTop);
+    });
+    return result;
+}
+
+void SoundBankTest::UseEmulatedDevice() {
+    host::SoundDeviceDesc desc = host::DefaultSoundDevice();
+    desc.emulated = true;
+    host::SetSoundDevice(desc);
+}
+
+tools::SoundBankSample BankSample(const std::string& name, uint32_t frames, uint8_t voiceCount,
+                                  uint8_t priority) {
+    tools::SoundBankSample s;
+    s.name = name;
+    s.samples = Tone(frames, 50, 8000);
+    s.voiceCount = voiceCount;
+    s.priority = priority;
+    return s;
+}
+
+}  // namespace testing_support
