@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine3d/car_wheels.h"
+#include "host/host.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
@@ -290,6 +291,14 @@ bool InitializeModels() {
     UncacheResourceSet();
     TextureHalving = 0;
     return true;
+}
+
+void LoadRaceModels() {
+    if (InitializeModels()) return;
+    // The race cannot be drawn: the load ends as for a circuit that cannot be loaded.
+    DebugPrint("%s", CarModelError);
+    if (!host::CurrentSettings().debugEcho) std::fprintf(stderr, "kestrel: %s\n", CarModelError);
+    host::ExitProgram(1);
 }
 
 void TrackLoadHook() {}

@@ -85,5 +85,10 @@ extern const char* const HELMET_SPRITE;
 // be loaded or the model table fills up: the race cannot be drawn and its load fails.
 bool InitializeModels();
 
+// The race's load of the models, right after its circuit: InitializeModels, and when that fails
+// the reason goes to the debug output and standard error and the program ends with status 1, as
+// for a circuit that cannot be loaded.
+void LoadRaceModels();
+
 // Called after the models are loaded when the cheat bit asks for it; nothing to do.
 void TrackLoadHook();

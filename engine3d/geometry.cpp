@@ -417,16 +417,6 @@ void BlendShortRaw(const ShortVector& a, const ShortVector& b, int32_t wa, int32
            Low16(WrapAdd(WrapMul(a.z, wa), WrapMul(b.z, wb)))};
 }
 
-int32_t Cross2D(PackedPoint a, PackedPoint b, PackedPoint c) {
-    const uint32_t d1 = b - a;
-    const uint32_t d2 = c - b;
-    const int32_t d1x = static_cast<int16_t>(d1 & 0xFFFFu);
-    const int32_t d1z = static_cast<int16_t>(d1 >> 16);
-    const int32_t d2x = static_cast<int16_t>(d2 & 0xFFFFu);
-    const int32_t d2z = static_cast<int16_t>(d2 >> 16);
-    return WrapSub(WrapMul(d1x, d2z), WrapMul(d1z, d2x));
-}
-
 // --- Scalar functions -----------------------------------------------------------------------
 
 int32_t FixedSin(int32_t angle) {

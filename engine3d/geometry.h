@@ -230,7 +230,15 @@ void BlendShortRaw(const ShortVector& a, const ShortVector& b, int32_t wa, int32
 // The 2-D edge test on packed points: positive when c lies on one side of a->b, negative on
 // the other, 0 on the line. The differences are formed on whole words, so the z part carries
 // the borrow of the x part; the track code relies on this exact value.
-int32_t Cross2D(PackedPoint a, PackedPoint b, PackedPoint c);
+inline int32_t Cross2D(PackedPoint a, PackedPoint b, PackedPoint c) {
+    const uint32_t d1 = b - a;
+    const uint32_t d2 = c - b;
+    const int32_t d1x = static_cast<int16_t>(d1 & 0xFFFFu);
+    const int32_t d1z = static_cast<int16_t>(d1 >> 16);
+    const int32_t d2x = static_cast<int16_t>(d2 & 0xFFFFu);
+    const int32_t d2z = static_cast<int16_t>(d2 >> 16);
+    return WrapSub(WrapMul(d1x, d2z), WrapMul(d1z, d2x));
+}
 // Packs x and z into a point.
 inline PackedPoint PackPoint(int16_t x, int16_t z) {
     return static_cast<uint32_t>(static_cast<uint16_t>(x)) |

@@ -5,6 +5,7 @@
 #include "platform/control_words.h"
 #include "platform/memory_pool.h"
 #include "sound/cd_audio.h"
+#include "sound/commentary.h"
 #include "sound/commentary_tick.h"
 #include "sound/menu_sounds.h"
 #include "sound/mixer.h"
@@ -52,6 +53,14 @@ void Pan(int32_t voice, int32_t left, int32_t right) {
     if (Voice* v = BankVoice(voice)) SetVoicePan(*v, left, right);
 }
 
+int32_t Commentary(const char* cacheSet, const char* indexSet) {
+    return OpenCommentary(cacheSet, indexSet) != nullptr ? 1 : 0;
+}
+
+void Groups(int32_t, int32_t language, int32_t) {
+    SetupPhraseGroups(CommentaryIndex, language);
+}
+
 // The front end asks for its list to start at once with a nonzero flag.
 void Playlist(const int8_t* list, int32_t startNow, int32_t) {
     SetMusicPlaylist(list, startNow ? -1 : 0);
@@ -79,6 +88,12 @@ FrontEndSoundTable SoundLayerFrontEndSound() {
     table.SetAllGroupVolumes = SetAllGroupVolumes;
     table.SetGroupVolume = SetGroupVolume;
     table.ConvertNextSamplePiece = ConvertNextSamplePiece;
+    table.ServiceCommentary = ServiceCommentary;
+    table.ResetCommentary = ResetCommentary;
+    table.OpenCommentary = Commentary;
+    table.SetupPhraseGroups = Groups;
+    table.SetupCommentaryDecoder = SetupCommentaryDecoder;
+    table.SetCommentaryVolume = SetCommentaryVolume;
     table.SetMusicPlaylist = Playlist;
     table.SetCDVolume = SetCDVolume;
     table.StopCDAudio = StopCDAudio;

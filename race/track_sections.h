@@ -155,9 +155,12 @@ int32_t WallCollide(const FixedRotation& bodyRotation, int16_t probeX, int16_t p
                     int32_t halfWidth, int32_t halfLength, const GridVertex* grid, int32_t columns,
                     int32_t rows, uint32_t sideWalls, uint32_t endWalls);
 
+constexpr int32_t MAX_WALL_PROBES = 64;
+
 // WallCollide for a row of probe points of one car, in order: the index of the first that hits
 // (WallScratch as WallCollide leaves it there), or -1 (the push-out cleared). The same results
-// as one WallCollide per point, with the edges' car-frame products taken once.
+// as one WallCollide per point, with the edges' car-frame products taken once and the edges
+// beyond the reach of every probe left out. At most MAX_WALL_PROBES points are probed.
 int32_t WallCollideAlong(const FixedRotation& bodyRotation, const int16_t* probeX,
                          const int16_t* probeZ, int32_t count, int32_t halfWidth,
                          int32_t halfLength, const GridVertex* grid, int32_t columns,

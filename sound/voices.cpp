@@ -101,7 +101,7 @@ int32_t StartSound(host::WindowHandle window, const char* setName, const char* b
     SetAuxVolume(255);
     StartSoundOutput();
     DisableReverb();
-    CommentaryVoice.Channel = 255;
+    std::atomic_ref<int32_t>(CommentaryVoice.Channel).store(255);
     SpeechQueueTickOn.store(0);
     return 1;
 }
@@ -220,7 +220,7 @@ void SampleEndCallback(int32_t channel) {
 void InitVoice(Voice& voice, uint32_t sampleId, uint16_t pitch, uint8_t volume, uint8_t left,
                uint8_t right, uint8_t priority, uint8_t extraFlags) {
     voice.SampleId = sampleId;
-    voice.Channel = -1;
+    std::atomic_ref<int32_t>(voice.Channel).store(-1);  // the end callback reads it
     voice.FlagsGroup = 0;
     voice.Priority = priority ? 1 : 0;
     voice.Playing = 0;

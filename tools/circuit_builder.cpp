@@ -13,6 +13,7 @@
 #include "race/circuit_table.h"
 #include "race/racing_lines.h"
 #include "tools/circuit_files_writer.h"
+#include "tools/circuit_scenery.h"
 #include "tools/track_writer.h"
 #include "tools/world_textures.h"
 
@@ -918,10 +919,15 @@ bool BuildCircuit(const CircuitDesign& design, const std::string& directory, Bui
     std::vector<UVEntry> uv;
     for (uint16_t k = 0; k < 6; ++k)
         uv.push_back({0, 0, 63, 0, 0, 126, static_cast<uint16_t>(k + 1)});
+    // The scenery's textures follow the track's, and its UV entries the ones the sections use.
+    std::vector<std::string> names = TEXTURE_NAMES;
+    names.insert(names.end(), SceneryTextureNames().begin(), SceneryTextureNames().end());
+    const size_t sceneryEntries = uv.size();
+    for (const UVEntry& e : SceneryUVEntries(names.size())) uv.push_back(e);
     out = BuiltCircuit{};
     out.directory = directory;
     out.world = BuildWorldFile(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows), uv,
-                               TEXTURE_NAMES, track);
+                               names, track);
     if (out.world.empty()) {
         error = "the world file cannot be laid out";
         return false;
@@ -934,13 +940,13 @@ bool BuildCircuit(const CircuitDesign& design, const std::string& directory, Bui
         {"TUNNELS.DAT", BuildTunnelsFile(tunnels, static_cast<int32_t>(tunnels.size()))},
         {"CROWD.DAT", BuildCrowdFile(crowd, static_cast<int32_t>(crowd.size()))},
     };
-    out.textures = BuildWorldTextures(TEXTURE_NAMES, design.palette);
+    out.textures = BuildWorldTextures(names, design.palette);
     out.lapMetres = lap;
     out.scale = c.Scale();
     out.estimatedLapMs = lines.lapSeconds * 1000;
     out.trackSections = track.Count();
     out.lineSections = static_cast<int32_t>(lines.sections.size());
-    return true;
+    return DressCircuit(design, sceneryEntries, out, error);
 }
 
 namespace {
@@ -974,7 +980,9 @@ bool WriteCircuit(const std::string& outDir, const BuiltCircuit& circuit,
         return false;
     }
     for (const auto& [name, entries] : {std::pair{std::string("RESOURCE"), &circuit.resource},
-                                        std::pair{std::string("TEXTURES"), &circuit.textures}}) {
+                                        std::pair{std::string("TEXTURES"), &circuit.textures},
+                                        std::pair{std::string("BACKGRND"), &circuit.backdrop}}) {
+        if (entries->empty()) continue;
         const std::optional<ResourceSetFiles> set = BuildResourceSet(*entries);
         if (!set) {
             error = "cannot lay out the set " + name;

@@ -60,6 +60,7 @@ struct BuiltCircuit {
     std::vector<uint8_t> world;           // world.wpc
     std::vector<ResourceEntry> resource;  // RESOURCE: <directory>.AI and the five data files
     std::vector<ResourceEntry> textures;  // TEXTURES: the world textures
+    std::vector<ResourceEntry> backdrop;  // BACKGRND: the 16 backdrop images
     double lapMetres = 0;                 // the centre line's length
     double scale = 0;                     // the factor the polygon was scaled by
     double estimatedLapMs = 0;            // the racing line driven at its target speeds

@@ -75,12 +75,10 @@ void PutTextureRecords(std::vector<uint8_t>& out, size_t at, const SceneryModel&
     }
 }
 
-// Corners b0/b1 and b2/b3 of every polygon swapped with their texture corners, and when
-// `mirror` the first coordinate negated: what the loaders undo.
-SceneryModel AsStored(const SceneryModel& model, bool mirror) {
+// Corners b0/b1 and b2/b3 of every polygon swapped with their texture corners: what the loaders
+// undo. (A set model's mirror at load is undone again by the mirrored axis it is drawn with.)
+SceneryModel AsStored(const SceneryModel& model) {
     SceneryModel out = model;
-    if (mirror)
-        for (WmfVertex& v : out.vertices) v.x = static_cast<int16_t>(-v.x);
     for (WmfPolygon& p : out.polygons) {
         std::swap(p.corners[0], p.corners[1]);
         std::swap(p.corners[2], p.corners[3]);
@@ -154,7 +152,7 @@ bool BuildObjectSetFile(const std::vector<PlacedObject>& objects,
     const size_t list = out.size();
     out.resize(list + 4 * (models.size() + 1), 0);
     for (size_t k = 0; k < models.size(); ++k) {
-        const SceneryModel stored = AsStored(models[k], true);
+        const SceneryModel stored = AsStored(models[k]);
         const auto corners = CornersOf(stored);
         if (!CheckCounts(stored.vertices.size(), corners, error)) return false;
         const size_t start = AppendPart(out, stored.vertices, corners, stored.centre, 10);
@@ -170,7 +168,7 @@ bool BuildFarSceneryFile(const std::vector<SceneryModel>& models, std::vector<ui
     out.assign(4, 0);
     Put32(out, 0, static_cast<uint32_t>(models.size()));
     for (const SceneryModel& model : models) {
-        const SceneryModel stored = AsStored(model, false);
+        const SceneryModel stored = AsStored(model);
         const auto corners = CornersOf(stored);
         if (!CheckCounts(stored.vertices.size(), corners, error)) return false;
         const size_t start = AppendPart(out, stored.vertices, corners, stored.centre, 10);

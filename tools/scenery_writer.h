@@ -48,8 +48,7 @@ struct PlacedObject {
 
 // A scenery model as it is to be seen: one part, every polygon drawn on the side its corner
 // normals point away from (as FacingQuad builds them), texture 1 = the first world texture, v in
-// texels. The writers store it as the loaders expect it (mirrored for the set files, turned
-// over for the far file).
+// texels. The writers store it as the loaders expect it, every polygon turned over.
 using SceneryModel = WmfPart;
 
 // INSTS.DAT / MEDIUM.DAT: the records, a u32 0, the model list and the models. False with the

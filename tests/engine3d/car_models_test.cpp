@@ -164,6 +164,10 @@ TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingTeamModel) {
     EXPECT_EQ(ModelTable.Count, 0);
 }
 
+TEST_F(CarModelLoadTest, TheRaceLoadEndsWithTheReason) {
+    EXPECT_EXIT(LoadRaceModels(), testing::ExitedWithCode(1), "cannot load car model CAR00.wmf");
+}
+
 TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
     ASSERT_TRUE(
         tools::WriteResourceSet(dir.path() + "/INGAME", "CARMODS", tools::TeamCarModelEntries()));
@@ -240,6 +244,11 @@ TEST_F(DefaultCarsLoadTest, TheDefaultDataLoadsEverything) {
         }
     EXPECT_EQ(borderTexels, 0);
     EXPECT_GT(arrowTexels, 100);
+}
+
+TEST_F(DefaultCarsLoadTest, TheRaceLoadCarriesOnWhenEverythingLoads) {
+    LoadRaceModels();
+    EXPECT_EQ(ModelTable.Count, 45);
 }
 
 TEST_F(DefaultCarsLoadTest, AMissingOrDamagedExtraFailsTheLoad) {

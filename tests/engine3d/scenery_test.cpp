@@ -137,12 +137,12 @@ TEST_F(SceneryTest, SetModelsAreMirroredOnceAndFarModelsOnlyTurned) {
     const tools::SceneryModel cube = Cube(10);
     ASSERT_EQ(LoadSet({At(0, 0)}, {cube}), nullptr);
     const auto loaded = FirstVertexAndPolygon(SceneryModels.Models[0]);
-    EXPECT_EQ(loaded.first, -cube.vertices[0].x) << "stored mirrored";
+    EXPECT_EQ(loaded.first, cube.vertices[0].x);
     FixObjectSets();
     const auto fixed = FirstVertexAndPolygon(SceneryModels.Models[0]);
-    EXPECT_EQ(fixed.first, cube.vertices[0].x);
+    EXPECT_EQ(fixed.first, -cube.vertices[0].x) << "mirrored, as the drawing's first axis undoes";
     const auto& c = cube.polygons[0].corners;
-    EXPECT_EQ(fixed.second, PolygonWord(c[0], c[1], c[2], c[3])) << "as it is to be seen";
+    EXPECT_EQ(fixed.second, PolygonWord(c[0], c[1], c[2], c[3])) << "turned back over";
     FixObjectSets();
     EXPECT_EQ(FirstVertexAndPolygon(SceneryModels.Models[0]), fixed) << "mirrored once only";
 

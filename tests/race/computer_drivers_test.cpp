@@ -348,6 +348,83 @@ TEST_F(ComputerDrivers, InThePitLaneACarTurnsInOnceItsBoxLiesWithinOneBoxAhead) 
     }
 }
 
+TEST_F(ComputerDrivers, ARejoiningCarTurnsTowardsTheNodeItChose) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    const struct {
+        uint8_t pitState;
+        int32_t off;  // heading off the bearing of the node ahead
+        int16_t rate;
+    } cases[] = {
+        // On the line the outer lane's node, some 500 off the middle one's bearing, lies
+        // nearest the heading: the car turns on towards it.
+        {PIT_NONE, 300, 512},
+        {PIT_NONE, -300, -512},
+        {PIT_LANE_IN, 300, -256},
+        {PIT_LANE_IN, -300, 256},
+    };
+    for (const auto& c : cases) {
+        const LineNode* at;
+        if (c.pitState == PIT_NONE) {
+            at = &LineSections[30].Lanes[1];
+            car.Section = 30;
+        } else {
+            at = &PitLaneNodes[3];
+            car.Node = &PitLaneNodes[4];
+        }
+        const LineNode* ahead = NextNode(at);
+        // Half-way from `at` to the node after it, beside the line.
+        car.X = (at->X + ahead->X) / 2;
+        car.Z = (at->Z + ahead->Z) / 2;
+        car.PitState = c.pitState;
+        car.PitBox = 13;
+        car.Distance = (at->LapDistance + ahead->LapDistance) / 2;
+        const int32_t bearing = (1024 - FixedAtan2(-(ahead->Z - car.Z), ahead->X - car.X)) & 0xFFF;
+        car.Heading = static_cast<int16_t>((bearing + c.off) & 0xFFF);
+        car.Mode = AI_REJOIN;
+        car.OnLine = 1;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Mode, AI_TURNING);
+        EXPECT_EQ(car.OnLine, 0);
+        EXPECT_EQ(car.TurnRate, c.rate) << int(c.pitState) << " " << c.off;
+        const int32_t toNode = ((car.HeadingToNode - car.Heading + 2048) & 4095) - 2048;
+        EXPECT_EQ(car.TurnRate > 0, toNode > 0) << toNode;
+        EXPECT_EQ(car.Accel, 0);
+        if (c.pitState == PIT_LANE_IN) {
+            EXPECT_EQ(car.Node, ahead);
+            EXPECT_EQ(car.PitState, PIT_LANE_IN);
+        }
+    }
+}
+
+TEST_F(ComputerDrivers, AHumanCarAskingForAStopIsDrivenThroughThePitsAndHandedBack) {
+    ASSERT_TRUE(LoadCircuit(0));
+    startRunDistance = 0;
+    const int32_t entry = static_cast<int32_t>(PitEntrySection);
+    CarAI& car = AddCar(entry - 3, 1);
+    car.Computer = 0;
+    car.Mode = AI_FREE;
+    car.PitState = PIT_WANTED;
+    car.PitTimer = 40;
+    DecideComputerCars();
+    EXPECT_EQ(car.Mode, AI_PIT_LANE);
+    EXPECT_EQ(car.PitState, PIT_LANE_IN);
+    ASSERT_GE(car.Node - PitLaneNodes, 0);
+    ASSERT_LT(car.Node - PitLaneNodes, PitNodeCount);
+    EXPECT_GE(car.Node->TrackS - car.Distance, 1280);
+    int32_t standing = 0;
+    Step(30 * 60, [&] {
+        if (car.PitState == PIT_STANDING && ++standing == 90) car.PitTimer = 0;  // the pit menu
+    });
+    // Nobody counts a human car's stop down: it waited for its menu, then drove out.
+    EXPECT_EQ(standing, 90);
+    EXPECT_EQ(car.PitState, PIT_NONE);
+    EXPECT_EQ(car.Mode, AI_FREE);
+    const int32_t after = SectionOf(car.Node) - static_cast<int32_t>(PitExitSection);
+    EXPECT_GE(after, 1);
+    EXPECT_LE(after, 2);
+}
+
 class FullField : public DriverScenario, public ::testing::WithParamInterface<int32_t> {};
 
 // The grid of the race: two columns, a car every 8 m behind the start line.

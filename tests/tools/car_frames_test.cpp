@@ -66,7 +66,7 @@ TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
         teams += Near(frame, tools::TeamLivery(team).base, 40) >= 6;
     EXPECT_GE(teams, 5);
     EXPECT_GT(Near(frame, tools::TeamLivery(12).base, 40), 2000u);
-    EXPECT_EQ(host::FrameHash(frame), 6438301062666276199u)
+    EXPECT_EQ(host::FrameHash(frame), 15207288317152275576u)
         << "the expected image (a meant change to the cars, the circuit or its world needs a new "
            "hash); this frame: " << Keep(frame, "grid");
 }
@@ -77,7 +77,7 @@ TEST_F(CarFramesTest, ThePoleCarCloseUp) {
     EXPECT_GT(Near(frame, 0xE8E8E0, 24), 20u) << "the helmet's shell";
     EXPECT_GT(Near(frame, 0x101010, 16), 4000u) << "the tyres, the shadow and the arms";
     EXPECT_GT(Near(frame, 0x806C08, 24), 300u) << "the player's marker above the car";
-    EXPECT_EQ(host::FrameHash(frame), 16159988724536655215u)
+    EXPECT_EQ(host::FrameHash(frame), 13490186871129857422u)
         << "the expected image (a meant change to the cars, the circuit or its world needs a new "
            "hash); this frame: " << Keep(frame, "close");
 }

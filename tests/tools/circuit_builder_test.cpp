@@ -68,8 +68,10 @@ TEST(CircuitBuilder, TheLapIsScaledToItsLengthAndTheFilesAreNamedForTheDirectory
     std::vector<std::string> names;
     for (const auto& e : out.resource) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"SQUARE.AI", "SPLITS.DAT", "GRIDPOS.DAT", "PITS.DAT",
-                                               "TUNNELS.DAT", "CROWD.DAT"}));
-    EXPECT_EQ(out.textures.size(), 10u);
+                                               "TUNNELS.DAT", "CROWD.DAT", "INSTS.DAT",
+                                               "MEDIUM.DAT", "FARSTUFF.DAT"}));
+    EXPECT_EQ(out.textures.size(), 10u + 8) << "the track's and the scenery's";
+    EXPECT_EQ(out.backdrop.size(), 16u);
 }
 
 TEST(CircuitBuilder, ThePitLaneLeavesFromTheLaneOnItsSideAndTheBonusBoxesWaitToBeAligned) {
@@ -101,7 +103,7 @@ TEST(CircuitBuilder, WritesOnlyTheFilesThatChanged) {
     ASSERT_TRUE(tools::BuildCircuit(Rectangle(800, 1300, 60, 5000), "SQUARE", out, error)) << error;
     std::vector<std::string> written;
     ASSERT_TRUE(tools::WriteCircuit(dir.path(), out, written, error)) << error;
-    EXPECT_EQ(written.size(), 5u);
+    EXPECT_EQ(written.size(), 7u) << "three sets and the world file";
     written.clear();
     ASSERT_TRUE(tools::WriteCircuit(dir.path(), out, written, error));
     EXPECT_TRUE(written.empty());

@@ -150,7 +150,11 @@ TEST(CircuitValidator, DamagedCircuitsAreRefusedWithTheirReason) {
              Add32(b, 16, -12 * UNITS);
          },
          "runs through a pit line"},
-        {"no crowd file", 0, 0, [](BuiltCircuit& c) { c.resource.pop_back(); }, "lacks CROWD.DAT"},
+        {"no crowd file", 0, 0,
+         [](BuiltCircuit& c) {
+             std::erase_if(c.resource, [](const auto& e) { return e.name == "CROWD.DAT"; });
+         },
+         "lacks CROWD.DAT"},
         {"the street circuit without its tunnel", 4, 4,
          [](BuiltCircuit& c) { Put32(File(c, "TUNNELS.DAT"), 0, 0); }, "no tunnel"},
         {"a bridge on a circuit that does not cross itself", 15, 14, nullptr,
