@@ -62,26 +62,6 @@ void StoreColumn16(const LongVector& v, FixedRotation& m, int column) {
     m[2][column] = Low16(v.z);
 }
 
-// The front wheels turned by the steering and drawn narrower than the rear ones.
-void SteeredWheelRotation(const FixedRotation& r, const CarDrawPose& body, FixedRotation& w) {
-    LongVector axle = Rotate(r, body.SteerCos, 0, WrapNeg(body.SteerSin));
-    for (int32_t* v : {&axle.x, &axle.y, &axle.z}) *v = DivTrunc(WrapMul(37 * *v, 4096), 45) >> 12;
-    StoreColumn16(axle, w, 0);
-    StoreColumn16(Rotate(r, 0, 4096, 0), w, 1);
-    StoreColumn16(Rotate(r, body.SteerSin, 0, body.SteerCos), w, 2);
-}
-
-// The head leans with the car's rate of turn.
-void HelmetLean(int32_t yawRate, FixedRotation& h) {
-    const int32_t a = yawRate >> 6;
-    const int32_t c = FixedCos(a), s = FixedSin(a);
-    const int32_t rows[3][3] = {{(c * c) >> 12, (c * s) >> 12, -s},
-                                {-s, c, 0},
-                                {(c * s) >> 12, (s * s) >> 12, c}};
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) h[i][k] = static_cast<int16_t>(rows[i][k]);
-}
-
 void DrawShadow(const LongVector& s, int32_t sprite) {
     const float kept = LightTable[255];
     LightTable[255] = 255.0f;
@@ -113,7 +93,7 @@ CarDrawn DrawCarBody(const CarModelData& data, const CarDrawPose& body, const Fi
     if (!InsideViewWedge(t.x, t.z, 256) || t.z > Projection.FarWhole) return drawn;
 
     FixedRotation w;
-    SteeredWheelRotation(r, body, w);
+    SteeredWheelRotation(r, body.SteerCos, body.SteerSin, w);
 
     drawn.ShadowSprite = CarSpriteBase;
     if (hidden & 1) drawn.ShadowSprite += 2;
@@ -168,7 +148,7 @@ CarDrawn DrawCarBody(const CarModelData& data, const CarDrawPose& body, const Fi
         LongVector h;
         TransformXYZ(data.HelmetPos.Lateral, -data.HelmetPos.Up, data.HelmetPos.Forward, h);
         FixedRotation lean, head;
-        HelmetLean(body.YawRate, lean);
+        HelmetRotation(body.YawRate, lean);
         MultiplyMatrix(r, lean, head);
         SetRotation(head);
         SetTranslationXYZ(h.x, h.y, h.z);
@@ -178,6 +158,25 @@ CarDrawn DrawCarBody(const CarModelData& data, const CarDrawPose& body, const Fi
 }
 
 }  // namespace
+
+void SteeredWheelRotation(const FixedRotation& r, int32_t steerCos, int32_t steerSin,
+                          FixedRotation& w) {
+    LongVector axle = Rotate(r, steerCos, 0, WrapNeg(steerSin));
+    for (int32_t* v : {&axle.x, &axle.y, &axle.z}) *v = DivTrunc(WrapMul(37 * *v, 4096), 45) >> 12;
+    StoreColumn16(axle, w, 0);
+    StoreColumn16(Rotate(r, 0, 4096, 0), w, 1);
+    StoreColumn16(Rotate(r, steerSin, 0, steerCos), w, 2);
+}
+
+void HelmetRotation(int32_t yawRate, FixedRotation& h) {
+    const int32_t a = yawRate >> 6;
+    const int32_t c = FixedCos(a), s = FixedSin(a);
+    const int32_t rows[3][3] = {{(c * c) >> 12, (c * s) >> 12, -s},
+                                {-s, c, 0},
+                                {(c * s) >> 12, (s * s) >> 12, c}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) h[i][k] = static_cast<int16_t>(rows[i][k]);
+}
 
 CarDrawn DrawCar(const CarModelData* data, const CarDrawPose& body, const FixedMatrix& camera,
                  uint32_t models, uint32_t hidden) {

@@ -71,6 +71,13 @@ struct CarDrawn {
 CarDrawn DrawCar(const CarModelData* data, const CarDrawPose& body, const FixedMatrix& camera,
                  uint32_t models, uint32_t hidden);
 
+// The front wheels' rotation for a car drawn with rotation r (camera x body): turned by the
+// steering (the body's steer cosine and sine) and narrowed to 37/45 across the axle.
+void SteeredWheelRotation(const FixedRotation& r, int32_t steerCos, int32_t steerSin,
+                          FixedRotation& w);
+// The driver's head leaning with the car's yaw rate (radians x 4096 x 64 per step).
+void HelmetRotation(int32_t yawRate, FixedRotation& h);
+
 // One suspension arm between the two points of a pair (outer end, inner end), through the
 // current matrix: two dark strips, each drawn from both sides.
 void DrawSuspensionArm(const CarPoint pair[2]);

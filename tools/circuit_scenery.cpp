@@ -782,20 +782,38 @@ bool DressCircuit(const CircuitDesign& design, size_t firstEntry, BuiltCircuit& 
                                    HeadingTowards(dir.x, dir.z)));
         }
     }
-    // Pit garages behind the apron: rows whose pit-side verge is the apron's width.
+    // Pit garages behind the apron: rows near the start line whose pit-side verge is the
+    // apron's width.
     {
-        double last = -1e9, run = 0;
-        for (size_t k = 0; k + 1 < n; ++k) {
+        GroundLine start{};
+        for (const ResourceEntry& e : circuit.resource)
+            if (e.name == "SPLITS.DAT" && e.bytes.size() >= 16) std::memcpy(&start, e.bytes.data(), 16);
+        const P line{(start.x1 + start.x2) / 2.0, (start.z1 + start.z2) / 2.0, 0};
+        size_t startRow = 0;
+        double best = 1e30;
+        for (size_t k = 0; k < n; ++k) {
+            const double d = Flat(track.rows[k].Centre() - line);
+            if (d < best) best = d, startRow = k;
+        }
+        std::vector<double> along(n, 0);  // distance from the start row, either way round
+        for (size_t j = 1; j < n; ++j) {
+            const size_t k = (startRow + j) % n, before = (startRow + j - 1) % n;
+            along[k] = along[before] + Flat(track.rows[k].Centre() - track.rows[before].Centre());
+        }
+        const double lap = along[(startRow + n - 1) % n];
+        double last = -1e9;
+        for (size_t j = 0; j < n; ++j) {
+            const size_t k = (startRow + n - n / 2 + j) % n;  // from half a lap back
+            const double s = along[k] > lap / 2 ? along[k] - lap : along[k];
+            if (std::fabs(s) > 200 * 128 || s - last < 6400) continue;
             const Row& row = track.rows[k];
             const P kerb = design.pitSide > 0 ? row.v[row.v.size() - 3] : row.v[2];
             const P edge = design.pitSide > 0 ? row.v.back() : row.v.front();
-            const double step = Flat(track.rows[k + 1].Centre() - row.Centre());
-            run += step;
-            if (Flat(edge - kerb) < 12 * 128 || run - last < 6400) continue;
+            if (Flat(edge - kerb) < 12 * 128) continue;
             const P out = FlatUnit(edge - kerb);
             const P spot = edge + out * 1000;
             if (!near.Clear(spot.x, spot.z, 500)) continue;
-            last = run;
+            last = s;
             medium.push_back(Place(spot, near.Ground(spot.x, spot.z) - GROUND_DROP, PIT_BUILDING,
                                    HeadingTowards(-out.x, -out.z)));
         }

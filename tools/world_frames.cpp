@@ -17,6 +17,7 @@
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
 #include "platform/polygon_backend.h"
+#include "platform/resource_set.h"
 #include "platform/textures.h"
 #include "race/racing_line_aid.h"
 #include "race/racing_lines.h"
@@ -31,8 +32,13 @@ constexpr uint32_t POOL_KB = 24 * 1024;
 constexpr int32_t EYE_HEIGHT = 190;  // about a driver's eye over the road
 constexpr int32_t LOOK_AHEAD = 4;    // nodes
 
-// The ribbon's image: a soft green band, brighter down its middle.
+// The ribbon's image: the data set's "raceline" sprite from the SPRITES set, as the car models
+// load it, or else a soft green band drawn here.
 int32_t RibbonSprite() {
+    SetResourceDir("INGAME");
+    SetTextureDir("SPRITES");
+    TextureHalving = 0;
+    if (const int32_t sprite = LoadSpriteResource("raceline"); sprite > 0) return sprite;
     SprImage image;
     image.form = SprForm::Colours16;
     image.width = 32;

@@ -384,4 +384,60 @@ TEST(CarDrawing, WheelSurfaceColours) {
     EXPECT_NE(WheelSurfaceColour(0x0004, 3), WheelSurfaceColour(0x0003, 3)) << "gravel";
 }
 
+struct Rotation {
+    int16_t m[3][3];
+};
+
+void ExpectRotation(const FixedRotation& got, const Rotation& want, const char* what) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(got[r][c], want.m[r][c]) << what << " " << r << c;
+}
+
+TEST(CarDrawing, TheFrontWheelsTurnWithTheSteeringAndAreNarrower) {
+    const FixedRotation identity = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}};
+    // A quarter turn about the up axis: lateral to forward.
+    const FixedRotation turned = {{0, 0, -4096}, {0, 4096, 0}, {4096, 0, 0}};
+    struct Case {
+        const char* what;
+        const FixedRotation* r;
+        int32_t steerCos, steerSin;
+        Rotation w;
+    };
+    const Case cases[] = {
+        // 37/45 of 4096: (37 x 4096 x 4096 / 45) >> 12.
+        {"straight", &identity, 4096, 0, {{{3367, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
+        // The axle (4000, 0, -901): -3034407 >> 12 rounds down to -741.
+        {"steered", &identity, 4000, 901, {{{3288, 0, 901}, {0, 4096, 0}, {-741, 0, 4000}}}},
+        {"steered on a turned car", &turned, 4000, 901,
+         {{{740, 0, -4000}, {0, 4096, 0}, {3288, 0, 901}}}},
+    };
+    for (const Case& c : cases) {
+        FixedRotation w{};
+        SteeredWheelRotation(*c.r, c.steerCos, c.steerSin, w);
+        ExpectRotation(w, c.w, c.what);
+    }
+}
+
+TEST(CarDrawing, TheHeadLeansWithTheRateOfTurn) {
+    struct Case {
+        int32_t yawRate;
+        Rotation h;
+    };
+    const Case cases[] = {
+        {0, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
+        {63, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},   // under one angle unit
+        {64 * 1024, {{{0, 0, -4096}, {-4096, 0, 0}, {0, 4096, 0}}}},
+        {-64 * 1024, {{{0, 0, 4096}, {4096, 0, 0}, {0, 4096, 0}}}},
+    };
+    for (const Case& c : cases) {
+        FixedRotation h{};
+        HelmetRotation(c.yawRate, h);
+        ExpectRotation(h, c.h, "yaw rate");
+    }
+    FixedRotation h{};
+    HelmetRotation(-1, h);  // -1 >> 6 is -1, not 0: a sliver of a lean
+    EXPECT_EQ(h[0][2], -FixedSin(-1));
+    EXPECT_GT(h[0][2], 0);
+}
+
 }  // namespace

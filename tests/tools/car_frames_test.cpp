@@ -66,7 +66,7 @@ TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
         teams += Near(frame, tools::TeamLivery(team).base, 40) >= 6;
     EXPECT_GE(teams, 5);
     EXPECT_GT(Near(frame, tools::TeamLivery(12).base, 40), 2000u);
-    EXPECT_EQ(host::FrameHash(frame), 15207288317152275576u)
+    EXPECT_EQ(host::FrameHash(frame), 3598133692369096348u)
         << "the expected image (a meant change to the cars, the circuit or its world needs a new "
            "hash); this frame: " << Keep(frame, "grid");
 }

@@ -122,20 +122,21 @@ TEST_F(WorldFramesTest, ACameraRidingTheRacingLineForTwoSeconds) {
     for (int32_t k = 0; k < 60; ++k) {
         const host::DisplayFrame& frame = frames.Draw(frames.CameraAt(2 + STEP * k));
         // The ribbon runs down the middle of the road ahead, below the horizon.
-        uint32_t green = 0;
+        uint32_t ribbon = 0;
         for (uint32_t y = 400; y < 480; ++y)
             for (uint32_t x = 280; x < 360; ++x) {
                 const uint32_t c = frame.Rgb(x, y);
-                if ((c >> 8 & 255) > (c >> 16) + 20) ++green;
+                const uint32_t r = c >> 16, g = c >> 8 & 255, b = c & 255;
+                if (r > b + 30 && g > b + 20) ++ribbon;  // not the grey of the road
             }
-        if (green > 400) ++withRibbon;
+        if (ribbon > 400) ++withRibbon;
         if (k == 20) hashes[0] = host::FrameHash(frame);
         if (k == 50) hashes[1] = host::FrameHash(frame);
         if (k == 20 || k == 50) Keep(frame, "ride_" + std::to_string(k));
     }
     EXPECT_EQ(withRibbon, 60) << "the racing line is drawn ahead in every frame";
-    EXPECT_EQ(hashes[0], 17910245100096223143u) << "the expected image: " << testing::TempDir() << "world_ride_20.png";
-    EXPECT_EQ(hashes[1], 6964205210007893077u) << "the expected image: " << testing::TempDir() << "world_ride_50.png";
+    EXPECT_EQ(hashes[0], 5434119054127512210u) << "the expected image: " << testing::TempDir() << "world_ride_20.png";
+    EXPECT_EQ(hashes[1], 9777925008784123967u) << "the expected image: " << testing::TempDir() << "world_ride_50.png";
 }
 
 TEST_F(WorldFramesTest, AWetCircuitUnderItsGreySky) {
@@ -149,7 +150,7 @@ TEST_F(WorldFramesTest, AWetCircuitUnderItsGreySky) {
     EXPECT_NEAR(r, 120, 8) << "the wet sky's top colour";
     EXPECT_NEAR(g, 136, 8);
     EXPECT_NEAR(b, 112, 8);
-    EXPECT_EQ(host::FrameHash(frame), 8567846285424811736u) << "the expected image: " << Keep(frame, "wet");
+    EXPECT_EQ(host::FrameHash(frame), 3339714084169027022u) << "the expected image: " << Keep(frame, "wet");
 }
 
 }  // namespace
