@@ -172,15 +172,6 @@ bool FinishTrackLoad() {
 void StartSession() {
     InitSessionTiming();
     if (GameVars.DemoMode) QualifyingTimesSetup();
-    if (GameVars.ArcadeMode) {
-        if (GameVars.Session == SESSION_QUALIFY) {
-            SetupCheckpointTimes(1);
-            StartTimeLimit();
-        } else if (GameVars.Session == SESSION_RACE) {
-            SetupCheckpointTimes(GameVars.RaceLaps);
-            StartTimeLimit();
-        }
-    }
 }
 
 void ResetRaceState() {

@@ -10,6 +10,7 @@
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
+#include "race/race_clock.h"
 #include "race/race_random.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
@@ -174,6 +175,15 @@ void InitSessionTiming() {
             break;
     }
     PrevBestDriver = -1;
+    if (GameVars.ArcadeMode) {
+        if (GameVars.Session == SESSION_QUALIFY) {
+            SetupCheckpointTimes(1);
+            StartTimeLimit();
+        } else if (GameVars.Session == SESSION_RACE) {
+            SetupCheckpointTimes(GameVars.RaceLaps);
+            StartTimeLimit();
+        }
+    }
 }
 
 void SetQualifyingTime(int32_t car) {

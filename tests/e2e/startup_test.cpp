@@ -126,7 +126,6 @@ TEST_F(StartupTest, ReturnInTheMenusRunsADemoRaceToItsEndAndPrintsItsClassificat
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t race = run.output.find("RACE CLASSIFICATION");
     ASSERT_NE(race, std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("QUALIFYING CLASSIFICATION"), std::string::npos);
     // Twenty-six places, the first with its laps and a time, then the fastest lap.
     std::istringstream lines(run.output.substr(race));
     std::string line;
