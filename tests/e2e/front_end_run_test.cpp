@@ -1,6 +1,6 @@
 // The menus run by the whole program on the headless host and the default data set: a walk
-// through a few screens by keys and back, a race started from the home screen with its fade-out,
-// the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
+// through a few screens by keys and back (the home screen's layers looked at), a race started
+// from the home screen with its fade-out, the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
 // screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
 #include <gtest/gtest.h>
 
@@ -34,22 +34,32 @@ namespace {
 
 // What a run of the menus asks of the test: keys pressed one at a time, each held for a few
 // frames, the next one once the screen has waited for the player for SETTLE_FRAMES.
+constexpr int HOLD_FRAMES = 4;
+constexpr int SETTLE_FRAMES = 20;
+
 struct Walk {
     std::vector<std::string> keys;
     bool down = false;
     int heldFor = 0;
     int idleFrames = 0;
+    bool settled = false;
     std::function<void()> onIdle;  // once per settled screen
+    int settleFrames = SETTLE_FRAMES;
+    bool samePulse = false;  // settled only at one level of the selected label's pulse
 };
 Walk* Current = nullptr;
 int LeavingPasses = 0;
 
-constexpr int HOLD_FRAMES = 4;
-constexpr int SETTLE_FRAMES = 20;
 
 bool EngineIdle() {
     const ScreenEngineBlock& e = ScreenEngineState;
     return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
+}
+
+// The selected label pulses while the screen waits: a screen counts as settled at one level of
+// the pulse, so that two visits of a screen show the same frame.
+bool PulseAtMark() {
+    return ScreenEngineState.Highlight[0] == 136;
 }
 
 std::string ScreenName() {
@@ -71,6 +81,7 @@ void Observe() {
             w.keys.erase(w.keys.begin());
             w.down = false;
             w.idleFrames = 0;
+            w.settled = false;
         }
         return;
     }
@@ -78,7 +89,11 @@ void Observe() {
         w.idleFrames = 0;
         return;
     }
-    if (++w.idleFrames == SETTLE_FRAMES && w.onIdle) w.onIdle();
+    if (++w.idleFrames >= w.settleFrames && (!w.samePulse || PulseAtMark()) && !w.settled &&
+        w.onIdle) {
+        w.settled = true;
+        w.onIdle();
+    }
 }
 
 // Presses the next key of the walk, if there is one.
@@ -87,6 +102,49 @@ void PressNext(Walk& w) {
     host::headless::SimulateKey(w.keys.front(), true);
     w.down = true;
     w.heldFor = 0;
+}
+
+// True when some pixel of the screen rectangle (x0, y0) to (x1, y1) passes the test.
+bool AnyPixel(const host::DisplayFrame& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+              bool (*test)(uint32_t r, uint32_t g, uint32_t b)) {
+    for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+            const uint32_t c = frame.Rgb(x, y);
+            if (test(c >> 16 & 255, c >> 8 & 255, c & 255)) return true;
+        }
+    return false;
+}
+
+// The home screen as it settles: the tinted background, both panels' glass, the section title
+// and the sub-title in their lettering, the selected button's arrows and the plates.
+void ExpectTheHomeScreensLayers(const host::DisplayFrame& frame) {
+    ASSERT_EQ(frame.width, 640u);
+    const struct {
+        const char* what;
+        uint32_t x0, y0, x1, y1;
+        bool (*test)(uint32_t r, uint32_t g, uint32_t b);
+    } probes[] = {
+        {"the background's green corner", 8, 8, 24, 24,
+         [](uint32_t r, uint32_t g, uint32_t b) { return g > r && g > b && g >= 16; }},
+        {"the main panel's glass", 140, 320, 160, 340,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > r + 8 && b > g; }},
+        {"the right panel's glass", 390, 240, 410, 260,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > r + 8 && b > g; }},
+        {"the section title's lettering", 10, 50, 240, 85,
+         [](uint32_t r, uint32_t g, uint32_t b) { return r > 200 && g > 100 && b < 110; }},
+        {"the selected button's arrow", 70, 130, 90, 150,
+         [](uint32_t r, uint32_t, uint32_t b) { return r > 120 && r > b + 60; }},
+        {"a plate's edge", 74, 160, 250, 190,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > 120 && g > 100 && r > 80; }},
+        {"the sub-title's underline", 430, 420, 600, 440,
+         [](uint32_t r, uint32_t g, uint32_t b) { return r > 150 && g < 80 && b < 80; }},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(AnyPixel(frame, p.x0, p.y0, p.x1, p.y1, p.test)) << p.what;
+    // Far from the panels the picture is the background alone: dark.
+    EXPECT_FALSE(AnyPixel(frame, 600, 200, 640, 260, [](uint32_t r, uint32_t g, uint32_t b) {
+        return r > 90 || g > 90 || b > 120;
+    })) << "only the background at the right edge";
 }
 
 std::vector<int32_t> CdVolumes;
@@ -166,9 +224,11 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
             uint64_t hash;
         };
         std::vector<Seen> seen;
+        host::DisplayFrame home;
         const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
         std::string firstText;
         Walk walk;
+        walk.samePulse = true;
         walk.keys = {"Return", "Down",   "Return", "Down",   "Down",
                      "Down",   "Return", "Escape", "Escape", "Escape"};
         // The screens where a key leaves for the next one.
@@ -180,6 +240,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
                 firstText = icon != nullptr ? icon->Text : "";
             }
             const host::DisplayFrame* frame = host::RecentFrame();
+            if (frame != nullptr && seen.empty()) home = *frame;
             if (frame != nullptr && (seen.empty() || leaving.count(pressed - 1))) {
                 seen.push_back({ScreenName(), host::FrameHash(*frame)});
                 if (pngDir != nullptr) {
@@ -199,6 +260,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
         EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
         EXPECT_EQ(firstText, language.homeFirstButton);
+        ExpectTheHomeScreensLayers(home);
         std::vector<std::string> screens;
         for (const Seen& s : seen) screens.push_back(s.screen);
         EXPECT_EQ(screens,
@@ -306,6 +368,109 @@ TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
     // Quit ends the menus at once, without their tear-down.
     EXPECT_EQ(Lines("Out of main loop"), 0);
     EXPECT_EQ(uint32_t{Record->ScreenWidth}, 0u);
+}
+
+// The whole way to a race by keys: every screen from the home screen through the set-ups, the
+// team screens, the circuit and the sessions into a race, and back to the home screen, then the
+// options and the controller screen. KESTREL_FRONTEND_PNG_DIR keeps a frame of each screen as
+// DIR/path_<step>_<screen>.png.
+TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
+    static std::vector<GameRecord> races;
+    races.clear();
+    ProgramHooks.RunRace = [](GameRecord* record) {
+        races.push_back(*record);
+        return uint32_t{0};
+    };
+    // Each step: on this screen, move with `move` until `button` is selected, then press `key`.
+    struct Step {
+        const char* screen;
+        const char* button;
+        const char* key;
+        const char* move;
+    };
+    const std::vector<Step> route = {
+        {"SCR_HOME", "HOME_SINGLE", "Return", "Down"},
+        {"SCR_MODE", "MODE_GRANDPRIX", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_CAR", "Return", "Down"},
+        {"SCR_CARSETUP", "CAR_EXIT", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_RSETUP", "Return", "Down"},
+        {"SCR_RACESETUP", "RSETUP_EXIT", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_SINGLERACE", "Return", "Up"},
+        {"SCR_GOPTIONS", "GOPT_CONT", "Return", "Down"},
+        {"SCR_TEAM1", "TEAM1_EXIT", "Return", "Down"},
+        {"SCR_GOPTIONS", "GOPT_GRID", "Right", "Up"},
+        {"SCR_GOPTIONS", "GOPT_CONT", "Return", "Down"},
+        {"SCR_TEAM2", "TEAM2_CONT", "Return", "Down"},
+        {"SCR_CIRCUIT", "CIRCUIT_TRACK", "Right", "Up"},
+        {"SCR_CIRCUIT", "CIRCUIT_CONT", "Return", "Down"},
+        {"SCR_QUALIFY", "QUALIFY_RACE", "Return", "Down"},
+        {"SCR_HOME", "HOME_OPTIONS", "Return", "Down"},
+        {"SCR_OPTIONS", "OPTIONS_CTRL", "Return", "Up"},
+        {"SCR_CTRL", "CTRL_EXIT", "Return", "Down"},
+        {"SCR_OPTIONS", "OPTIONS_EXIT", "Return", "Down"},
+        {"SCR_HOME", "HOME_SINGLE", "", "Up"},
+    };
+    const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
+    size_t at = 0;
+    int moves = 0;
+    std::vector<std::string> reached;
+    std::string lost;
+    Walk walk;
+    walk.onIdle = [&] {
+        const Step& step = route[at];
+        const std::string screen = ScreenName();
+        if (screen != step.screen || ++moves > 12) {
+            lost = screen + " at step " + std::to_string(at);
+            host::headless::SimulateClose();
+            return;
+        }
+        const MenuButton* selected = FindButton(CurrentScreen->Selected);
+        const std::string button = selected != nullptr ? SymbolNames[selected->Id] : "";
+        if (button != step.button) {
+            // A move within the screen needs no long wait for the texts to settle.
+            walk.settleFrames = 3;
+            walk.keys = {step.move};
+            PressNext(walk);
+            return;
+        }
+        if (reached.empty() || reached.back() != screen || step.key[0] == '\0') {
+            reached.push_back(screen);
+            const host::DisplayFrame* frame = host::RecentFrame();
+            if (pngDir != nullptr && frame != nullptr) {
+                host::WriteFramePng(*frame, std::string(pngDir) + "/path_" +
+                                                std::to_string(reached.size()) + "_" + screen +
+                                                ".png");
+            }
+        }
+        moves = 0;
+        if (step.key[0] == '\0') {
+            host::headless::SimulateClose();
+            return;
+        }
+        // The frames kept show the texts settled; otherwise a short wait does.
+        walk.settleFrames = pngDir != nullptr ? SETTLE_FRAMES : 6;
+        walk.keys = {step.key};
+        PressNext(walk);
+        ++at;
+    };
+    Current = &walk;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    EXPECT_EQ(lost, "");
+    EXPECT_EQ(at, route.size() - 1);
+    ASSERT_EQ(races.size(), 1u);
+    const GameRecord& race = races.front();
+    EXPECT_EQ(race.ArcadeMode, 0);
+    EXPECT_EQ(race.GameType, 0);
+    EXPECT_EQ(race.Duel, 1);
+    EXPECT_EQ(race.Rounds, 1);
+    EXPECT_EQ(race.Track, 1);
+    EXPECT_EQ(race.Session, 2);
+    EXPECT_NE(race.Driver1, race.Driver2);
+    EXPECT_EQ(race.DemoMode, 0);
+    // Back in the menus the record still holds the game that was played.
+    EXPECT_EQ(Record->Track, 1);
+    EXPECT_EQ(Record->Duel, 1);
 }
 
 }  // namespace
