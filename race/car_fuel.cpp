@@ -16,7 +16,6 @@
 #include "race/race_messages.h"
 
 uint32_t CatchUpFlag = 0;
-int32_t CarSkill[MAX_CARS];
 
 namespace {
 
@@ -46,7 +45,7 @@ void RunDry(int32_t index) {
 
 int32_t MovementFactor(const Car& car, int32_t index) {
     int32_t f = 4096;
-    if (CatchUpFlag) f = CarSkill[index];
+    if (CatchUpFlag) f = CarAIs[index].Skill;
     if (GameVars.FuelLoad) {
         // A full tank (50.0 in 16.16) takes off 122 parts in 4096; the product is taken in 64
         // bits, since Fuel x 122 leaves the 32-bit range from about 268.0.

@@ -8,8 +8,6 @@
 
 // Set while the catch-up rule scales the human cars' movement by their skill.
 extern uint32_t CatchUpFlag;
-// The driver records' skill (4.12) per car, as the computer drivers keep it.
-extern int32_t CarSkill[MAX_CARS];
 
 // One step of a human car.
 void StepCarWithFuel(int32_t car, CarBody& body, int32_t steering, int32_t throttle,

@@ -80,8 +80,21 @@ void LimitByCircle(int32_t& lateral, int32_t& forward, int32_t limit, uint16_t& 
 int32_t ProbeWalls(CarBody& body, const LongVector& old) {
     const CarHandling& h = *body.Handling;
     bool hit = false;
+    // The probes' offsets along the move, the same for every section.
+    const int32_t mx = Sub(body.Position.x, old.x), mz = Sub(body.Position.y, old.y);
+    const int32_t first = ProbeFromStart ? 0 : 31;
+    int32_t alongX[32], alongZ[32];
+    for (int32_t k = first; k <= 31; ++k) {
+        alongX[k - first] = DivTrunc(Mul(mx, k), 8);
+        alongZ[k - first] = DivTrunc(Mul(mz, k), 8);
+    }
+    // Only the sections whose bounds may hold the car are looked at, in section order.
+    const uint16_t* near = nullptr;
+    const int32_t nearCount = SectionsAroundPoint(body.Position.x, body.Position.y, &near);
+    const int32_t candidates = nearCount < 0 ? TrackSections.Count : nearCount;
     PushMatrix();
-    for (int32_t i = 0; i < TrackSections.Count && !hit; ++i) {
+    for (int32_t c = 0; c < candidates && !hit; ++c) {
+        const int32_t i = nearCount < 0 ? c : near[c];
         const TrackSection& s = TrackSections.Sections[i];
         if ((s.SideWalls | s.EndWalls) == 0) continue;  // nothing to hit
         const SectionBounds& b = SectionBoundsTable[i];
@@ -90,12 +103,10 @@ int32_t ProbeWalls(CarBody& body, const LongVector& old) {
         if (body.Position.z < b.MinY - 384 || body.Position.z > b.MaxY + 384) continue;
         const GridVertex* grid = SectionGrid(s);
         const int32_t ox = Sub(old.x, s.X), oz = Sub(old.y, s.Z);
-        const int32_t mx = Sub(body.Position.x, old.x), mz = Sub(body.Position.y, old.y);
         int16_t xs[32], zs[32];
-        const int32_t first = ProbeFromStart ? 0 : 31;
-        for (int32_t k = first; k <= 31; ++k) {
-            xs[k - first] = Low16(Add(ox, DivTrunc(Mul(mx, k), 8)));
-            zs[k - first] = Low16(Add(oz, DivTrunc(Mul(mz, k), 8)));
+        for (int32_t k = 0; k <= 31 - first; ++k) {
+            xs[k] = Low16(Add(ox, alongX[k]));
+            zs[k] = Low16(Add(oz, alongZ[k]));
         }
         const int32_t at =
             WallCollideAlong(body.Rotation, xs, zs, 32 - first, h.HalfWidth, h.HalfLength, grid,

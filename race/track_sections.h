@@ -68,6 +68,12 @@ struct SectionBounds {
 };
 extern SectionBounds SectionBoundsTable[MAX_TRACK_SECTIONS];
 
+// The sections whose bounds may hold the point (x, z) (the origin +- MaxAbsX and MaxAbsZ, ends
+// included), in section order, from a coarse grid over the circuit built with the bounds: the
+// count, with *list pointing at the section numbers; -1 when there is no index for the sections
+// installed now (every section is then a candidate).
+int32_t SectionsAroundPoint(int32_t x, int32_t z, const uint16_t** list);
+
 // The largest height difference between a point and a candidate section's first vertex that the
 // section search accepts (0 at race start; the human car control sets 10000).
 extern int32_t MaxSectionHeightGap;

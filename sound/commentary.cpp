@@ -128,7 +128,13 @@ void TakeNext() {
     PhraseQueue.Busy.store(2);
     const uint32_t value = PhraseQueue.Slots[next].Value;
     PhraseQueue.Slots[next] = PhraseQueueEntry{};
-    if (value != 0) PlayPhrase(value);
+    // An empty entry (a phrase the index does not hold) is one that cannot start: the gap lets
+    // the queue go on.
+    if (value != 0) {
+        PlayPhrase(value);
+    } else {
+        SetGap(SPEECH_GAP_TICKS);
+    }
 }
 
 }  // namespace

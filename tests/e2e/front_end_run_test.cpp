@@ -33,18 +33,20 @@ namespace {
 
 // What a run of the menus asks of the test: keys pressed one at a time, each held for a few
 // frames, the next one once the screen has waited for the player for SETTLE_FRAMES.
+constexpr int HOLD_FRAMES = 4;
+constexpr int SETTLE_FRAMES = 20;
+
 struct Walk {
     std::vector<std::string> keys;
     bool down = false;
     int heldFor = 0;
     int idleFrames = 0;
     std::function<void()> onIdle;  // once per settled screen
+    int settleFrames = SETTLE_FRAMES;
 };
 Walk* Current = nullptr;
 int LeavingPasses = 0;
 
-constexpr int HOLD_FRAMES = 4;
-constexpr int SETTLE_FRAMES = 20;
 
 bool EngineIdle() {
     const ScreenEngineBlock& e = ScreenEngineState;
@@ -77,7 +79,7 @@ void Observe() {
         w.idleFrames = 0;
         return;
     }
-    if (++w.idleFrames == SETTLE_FRAMES && w.onIdle) w.onIdle();
+    if (++w.idleFrames == w.settleFrames && w.onIdle) w.onIdle();
 }
 
 // Presses the next key of the walk, if there is one.
@@ -303,6 +305,109 @@ TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
     // Quit ends the menus at once, without their tear-down.
     EXPECT_EQ(Lines("Out of main loop"), 0);
     EXPECT_EQ(uint32_t{Record->ScreenWidth}, 0u);
+}
+
+// The whole way to a race by keys: every screen from the home screen through the set-ups, the
+// team screens, the circuit and the sessions into a race, and back to the home screen, then the
+// options and the controller screen. KESTREL_FRONTEND_PNG_DIR keeps a frame of each screen as
+// DIR/path_<step>_<screen>.png.
+TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
+    static std::vector<GameRecord> races;
+    races.clear();
+    ProgramHooks.RunRace = [](GameRecord* record) {
+        races.push_back(*record);
+        return uint32_t{0};
+    };
+    // Each step: on this screen, move with `move` until `button` is selected, then press `key`.
+    struct Step {
+        const char* screen;
+        const char* button;
+        const char* key;
+        const char* move;
+    };
+    const std::vector<Step> route = {
+        {"SCR_HOME", "HOME_SINGLE", "Return", "Down"},
+        {"SCR_MODE", "MODE_GRANDPRIX", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_CAR", "Return", "Down"},
+        {"SCR_CARSETUP", "CAR_EXIT", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_RSETUP", "Return", "Down"},
+        {"SCR_RACESETUP", "RSETUP_EXIT", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_SINGLERACE", "Return", "Up"},
+        {"SCR_GOPTIONS", "GOPT_CONT", "Return", "Down"},
+        {"SCR_TEAM1", "TEAM1_EXIT", "Return", "Down"},
+        {"SCR_GOPTIONS", "GOPT_GRID", "Right", "Up"},
+        {"SCR_GOPTIONS", "GOPT_CONT", "Return", "Down"},
+        {"SCR_TEAM2", "TEAM2_CONT", "Return", "Down"},
+        {"SCR_CIRCUIT", "CIRCUIT_TRACK", "Right", "Up"},
+        {"SCR_CIRCUIT", "CIRCUIT_CONT", "Return", "Down"},
+        {"SCR_QUALIFY", "QUALIFY_RACE", "Return", "Down"},
+        {"SCR_HOME", "HOME_OPTIONS", "Return", "Down"},
+        {"SCR_OPTIONS", "OPTIONS_CTRL", "Return", "Up"},
+        {"SCR_CTRL", "CTRL_EXIT", "Return", "Down"},
+        {"SCR_OPTIONS", "OPTIONS_EXIT", "Return", "Down"},
+        {"SCR_HOME", "HOME_SINGLE", "", "Up"},
+    };
+    const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
+    size_t at = 0;
+    int moves = 0;
+    std::vector<std::string> reached;
+    std::string lost;
+    Walk walk;
+    walk.onIdle = [&] {
+        const Step& step = route[at];
+        const std::string screen = ScreenName();
+        if (screen != step.screen || ++moves > 12) {
+            lost = screen + " at step " + std::to_string(at);
+            host::headless::SimulateClose();
+            return;
+        }
+        const MenuButton* selected = FindButton(CurrentScreen->Selected);
+        const std::string button = selected != nullptr ? SymbolNames[selected->Id] : "";
+        if (button != step.button) {
+            // A move within the screen needs no long wait for the texts to settle.
+            walk.settleFrames = 3;
+            walk.keys = {step.move};
+            PressNext(walk);
+            return;
+        }
+        if (reached.empty() || reached.back() != screen || step.key[0] == '\0') {
+            reached.push_back(screen);
+            const host::DisplayFrame* frame = host::RecentFrame();
+            if (pngDir != nullptr && frame != nullptr) {
+                host::WriteFramePng(*frame, std::string(pngDir) + "/path_" +
+                                                std::to_string(reached.size()) + "_" + screen +
+                                                ".png");
+            }
+        }
+        moves = 0;
+        if (step.key[0] == '\0') {
+            host::headless::SimulateClose();
+            return;
+        }
+        // The frames kept show the texts settled; otherwise a short wait does.
+        walk.settleFrames = pngDir != nullptr ? SETTLE_FRAMES : 6;
+        walk.keys = {step.key};
+        PressNext(walk);
+        ++at;
+    };
+    Current = &walk;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    EXPECT_EQ(lost, "");
+    EXPECT_EQ(at, route.size() - 1);
+    ASSERT_EQ(races.size(), 1u);
+    const GameRecord& race = races.front();
+    EXPECT_EQ(race.ArcadeMode, 0);
+    EXPECT_EQ(race.GameType, 0);
+    EXPECT_EQ(race.Duel, 1);
+    EXPECT_EQ(race.Rounds, 1);
+    EXPECT_EQ(race.Track, 1);
+    EXPECT_EQ(race.Session, 2);
+    EXPECT_NE(race.Driver1, race.Driver2);
+    EXPECT_EQ(race.DemoMode, 0);
+    // Back in the menus the record still holds the game that was played.
+    EXPECT_EQ(Record->Track, 1);
+    EXPECT_EQ(Record->Duel, 1);
 }
 
 }  // namespace

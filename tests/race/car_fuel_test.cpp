@@ -34,7 +34,7 @@ struct FuelFixture : testing::Test {
     }
     void SetUp() override {
         CatchUpFlag = 0;
-        for (int32_t& s : CarSkill) s = 4096;
+        for (CarAI& ai : CarAIs) ai.Skill = 4096;
         PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
         PlayerRaceRecords[0].Racing = PlayerRaceRecords[1].Racing = 1;
     }
@@ -58,7 +58,7 @@ TEST_F(FuelFixture, MovementIsScaledBySkillAndFuelWeight) {
     };
     for (const Case& c : cases) {
         CatchUpFlag = c.catchUp;
-        CarSkill[0] = c.skill;
+        CarAIs[0].Skill = static_cast<int16_t>(c.skill);
         CarBody& body = Rolling(0, c.fuel);
         GameVars.FuelLoad = c.fuelLoad;
         GameVars.RaceDistance = 100000;

@@ -16,75 +16,27 @@
 #include "sound/commentary_tick.h"
 #include "sound/sound_driver.h"
 #include "sound/voices.h"
-#include "tests/support/sound_bank_fixture.h"
+#include "game/game_vars_service.h"
+#include "race/car.h"
+#include "sound/commentary_events.h"
+#include "tests/support/commentary_fixture.h"
 #include "tools/phrase_index_writer.h"
 #include "tools/speech_encoder.h"
 
 namespace {
 
-constexpr uint32_t ENTRIES = 675;
+using testing_support::SpeechSound;
 
 std::vector<int16_t> Speech(size_t samples) {
-    std::vector<int16_t> s(samples);
-    for (size_t i = 0; i < samples; ++i)
-        s[i] = static_cast<int16_t>(6000.0 * std::sin(static_cast<double>(i) * 0.07) *
-                                    std::sin(3.14159 * static_cast<double>(i) / static_cast<double>(samples)));
-    return s;
+    return SpeechSound(samples);
 }
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-class CommentaryTest : public testing_support::SoundBankTest {
+class CommentaryTest : public testing_support::CommentaryFixture {
 protected:
-    void SetUp() override {
-        testing_support::SoundBankTest::SetUp();
-        UseEmulatedDevice();  // the phrases on buffers of their own: no deferred conversion
-        WriteBank({testing_support::BankSample("ONE", 1000)});
-        ASSERT_EQ(Start(), 1) << boxes;
-        texture_.assign(4u << 20, 0);
-        SetTextureMemory(texture_.data());
-        names.assign(ENTRIES, "");
-        for (uint32_t e = 0; e < ENTRIES; ++e) names[e] = "P" + std::to_string(e);
-        phrases.clear();
-        phrases.push_back({"P0", tools::CompressedWave(Speech(3000))});
-    }
-    void TearDown() override {
-        SetTextureMemory(nullptr);
-        testing_support::SoundBankTest::TearDown();
-    }
-    // Writes the sets (every entry without a file of its own gets P0's) and opens the commentary.
-    const uint8_t* Open(const std::vector<uint8_t>* index = nullptr) {
-        // The driver and team forms are in the commentary set, the rest in the cache set.
-        std::vector<tools::ResourceEntry> cache = {
-            {"comment.wnt", index ? *index : tools::PhraseIndexFile(names)},
-            {"LOOKUP.DAT", tools::SpeechDeltaTableFile()}};
-        std::vector<tools::ResourceEntry> comment;
-        for (uint32_t e = 0; e < names.size(); ++e) {
-            const std::string& name = names[e];
-            if (name.empty()) continue;
-            std::vector<uint8_t> bytes = phrases[0].bytes;
-            for (const auto& p : phrases)
-                if (p.name == name) bytes = p.bytes;
-            const bool forms = (e >= 35 && e < 175) || (e >= 615 && e < 641);
-            (forms ? comment : cache).push_back({name, bytes});
-        }
-        EXPECT_TRUE(tools::WriteResourceSet(dir.path(), "CACHE", cache));
-        EXPECT_TRUE(tools::WriteResourceSet(dir.path(), "COMMENT", comment));
-        // As a program starts: the pool afresh, the bank, then the commentary.
-        EXPECT_EQ(Start(), 1) << boxes;
-        ResetCommentary();
-        const uint8_t* opened = OpenCommentary("CACHE", "COMMENT");
-        SetupPhraseGroups(opened, 0);
-        SetupCommentaryDecoder();
-        return opened;
-    }
-    // The voice and queue kept busy, so that SayPhrases only queues.
-    static void Hold() {
-        PhraseQueue.Busy.store(2);
-        CommentaryVoice.Playing = 1;
-    }
     static std::vector<int> Priorities() {
         std::vector<int> out;
         for (uint8_t i = (PhraseQueue.Head + 1) & 7; i != PhraseQueue.Tail; i = (i + 1) & 7)
@@ -105,9 +57,6 @@ protected:
         ScanBufferEnds();
     }
 
-    std::vector<std::string> names;
-    std::vector<tools::ResourceEntry> phrases;
-    std::vector<uint8_t> texture_;
 };
 
 TEST_F(CommentaryTest, TheGroupsFollowTheLanguagesLayout) {
@@ -284,6 +233,146 @@ TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
     EXPECT_NE(boxesShown.find("\"Error\": Exceeded 4Mb Cache - BIG"), std::string::npos) << boxesShown;
     EXPECT_NE(PhraseEntryValue(300) & PHRASE_CACHED, 0u);
     EXPECT_EQ(PhraseEntryValue(349) & PHRASE_CACHED, 0u);
+}
+
+
+// --- Commentary events --------------------------------------------------------------------
+
+class CommentaryEventsTest : public CommentaryTest {
+protected:
+    void SetUp() override {
+        CommentaryTest::SetUp();
+        ASSERT_NE(Open(), nullptr);
+        GameVars = GameVarsBlock{};
+        GameVars.Sound = RACE_AUDIO_COMMENTARY;
+        GameVars.Session = SESSION_RACE;
+        GameVars.StartStage = 4;
+        GameVars.NumCars = 2;
+        Cars[0].Driver = 7;
+        Cars[1].Driver = 12;
+        SeedCommentaryRandom(1234);
+        CommentaryRaceOver = 0;
+        InitEventHandler();
+        ResetEventState();
+        ResetCommentary();
+        Hold();
+    }
+    void TearDown() override {
+        GameVars = GameVarsBlock{};
+        CommentaryTest::TearDown();
+    }
+    // The values queued, in order, with their priorities.
+    static std::vector<std::pair<uint32_t, int>> Queued() {
+        std::vector<std::pair<uint32_t, int>> out;
+        for (uint8_t i = (PhraseQueue.Head + 1) & 7; i != PhraseQueue.Tail; i = (i + 1) & 7)
+            out.emplace_back(PhraseQueue.Slots[i].Value, PhraseQueue.Slots[i].Priority);
+        return out;
+    }
+};
+
+TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
+    EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 1);
+    EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0) << "already pending for this car";
+    EXPECT_EQ(RaiseCommentaryEvent(20, 1, 0), 0) << "the cool-down";
+    EXPECT_EQ(PendingEventCount, 1u);
+    UpdateEventHandler();
+    EXPECT_EQ(PendingEventCount, 0u);
+    ASSERT_FALSE(Queued().empty());
+    EXPECT_EQ(Queued().back().second, 96);
+
+    CommentaryRaceOver = 1;
+    ClearPendingEvents();
+    EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0);
+    EXPECT_EQ(RaiseCommentaryEvent(11, 0, 0), 1);
+    GameVars.Sound = RACE_AUDIO_MUSIC;
+    EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";
+}
+
+TEST_F(CommentaryEventsTest, EventSeventeenSaysOnlyTheName) {
+    ASSERT_EQ(RaiseCommentaryEvent(17, 1, 0), 1);
+    UpdateEventHandler();
+    // Not wide naming: form 0 becomes form 3, the driver form C of driver 12.
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_DRIVER_FORM_C, 12), 63}}));
+    EXPECT_EQ(CarNamingCounter[1], 4);
+}
+
+TEST_F(CommentaryEventsTest, EventFortyOneSaysAConnectorAloneAtPriorityEight) {
+    ASSERT_EQ(RaiseCommentaryEvent(41, 0, 0), 1);
+    UpdateEventHandler();
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_CONNECTOR_A, 1), 8}}));
+    // The next connector of its kind is due four tries later: until then it stays pending.
+    ClearPhraseQueue();
+    Hold();
+    CommentaryEvents[41].Cooldown = 0;
+    ASSERT_EQ(RaiseCommentaryEvent(41, 0, 0), 1);
+    int frames = 0;
+    while (Queued().empty() && frames < 10) {
+        UpdateEventHandler();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_CONNECTOR_A, 2), 8}}));
+}
+
+TEST_F(CommentaryEventsTest, NoEventNamesACarInPractice) {
+    GameVars.Session = SESSION_PRACTICE;
+    FillSessionEvents();
+    for (const int event : {3, 10, 17, 39}) {
+        ClearPendingEvents();
+        ClearPhraseQueue();
+        Hold();
+        RaiseCommentaryEvent(event, 0, 0);
+        UpdateEventHandler();
+        for (const auto& [value, priority] : Queued())
+            for (const PhraseGroup form : {PG_DRIVER_FORM_A, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C, PG_DRIVER_FORM_D})
+                EXPECT_NE(value, PhraseOf(form, 7)) << event;
+    }
+}
+
+TEST_F(CommentaryEventsTest, ExcitementStopsAtItsLimit) {
+    Excitement = 4090;
+    ASSERT_EQ(RaiseCommentaryEvent(4, 0, 0), 1);  // flag 5
+    EXPECT_EQ(Excitement, 4154);
+    ASSERT_EQ(RaiseCommentaryEvent(22, 0, 0), 1);
+    EXPECT_EQ(Excitement, 4154);
+    Excitement = -4090;
+    ASSERT_EQ(RaiseCommentaryEvent(28, 0, 0), 1);  // flag 6
+    EXPECT_EQ(Excitement, -4218);
+    ASSERT_EQ(RaiseCommentaryEvent(14, 0, 0), 1);
+    EXPECT_EQ(Excitement, -4218);
+    GameVars.StartStage = 3;  // before the race is under way nothing moves it
+    Excitement = 0;
+    ASSERT_EQ(RaiseCommentaryEvent(23, 0, 0), 1);
+    EXPECT_EQ(Excitement, 0);
+}
+
+TEST_F(CommentaryEventsTest, ASustainedEventWaitsForItsCoolDownAndThenRests) {
+    int spokenAt = -1;
+    for (int frame = 0; frame < 400 && spokenAt < 0; ++frame) {
+        RaiseCommentaryEvent(38, 0, 0);
+        UpdateEventHandler();
+        if (!Queued().empty()) spokenAt = frame;
+    }
+    EXPECT_EQ(spokenAt, 60) << "pending while its counter runs from 60 to 0";
+    EXPECT_EQ(CommentaryEvents[38].Cooldown, 239);
+    int refused = 0;
+    while (RaiseCommentaryEvent(38, 0, 0) == 0 && refused < 400) {
+        UpdateEventHandler();
+        ++refused;
+    }
+    EXPECT_EQ(refused, 239);
+}
+
+TEST_F(CommentaryEventsTest, SingleRemarksNeverBorrowTheNextGroupsPhrases) {
+    for (int i = 0; i < 8; ++i) {
+        ClearPendingEvents();
+        ClearPhraseQueue();
+        Hold();
+        ASSERT_EQ(RaiseCommentaryEvent(42, 0, 0), 1);
+        UpdateEventHandler();
+        ASSERT_FALSE(Queued().empty());
+        EXPECT_EQ(Queued().back().first, PhraseOf(PG_EVENT42, 0));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The screens' slots of texts and pictures, and the button look-ups they share.
+#include "frontend/screens/page_objects.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/content/text_table.h"
+#include "frontend/engine/menu_script.h"
+#include "frontend/engine/screen_engine.h"
+#include "platform/game_record.h"
+
+PageText PageTexts[PAGE_TEXT_SLOTS];
+PagePicture PagePictures[PAGE_PICTURE_SLOTS];
+PageSlider PageSliders[PAGE_SLIDER_SLOTS];
+
+namespace {
+
+bool ValidText(int32_t slot) {
+    return slot >= 0 && slot < PAGE_TEXT_SLOTS;
+}
+
+bool ValidPicture(int32_t slot) {
+    return slot >= 0 && slot < PAGE_PICTURE_SLOTS;
+}
+
+}  // namespace
+
+void StartPage() {
+    if (!ScreenEngineState.Entering) return;
+    for (PageText& t : PageTexts) t = PageText{};
+    for (PagePicture& p : PagePictures) p = PagePicture{};
+    for (PageSlider& s : PageSliders) s = PageSlider{};
+}
+
+void ShowText(int32_t slot, const char* text, int32_t x, int32_t y, uint16_t mode, int32_t font,
+              int32_t align) {
+    if (!ValidText(slot)) return;
+    PageText& t = PageTexts[slot];
+    if (text == nullptr || text[0] == '\0') text = " ";
+    const bool changed = std::strncmp(t.Text, text, PAGE_TEXT_LENGTH - 1) != 0 || t.X != x ||
+                         t.Y != y || t.Font != font;
+    std::snprintf(t.Text, sizeof t.Text, "%s", text);
+    t.X = static_cast<int16_t>(x);
+    t.Y = static_cast<int16_t>(y);
+    t.Font = font;
+    t.Mode = mode;
+    if (t.Node != nullptr && changed && !ScreenEngineState.Entering) {
+        ReplaceText(&t.Node, t.Text, font, x, y, 14, 0xFF, align);
+    } else {
+        MakeText(&t.Node, t.Text, font, x, y, 14, 0xFF, align);
+    }
+    SetTextMode(&t.Node, mode);
+}
+
+void ShowTextF(int32_t slot, int32_t x, int32_t y, uint16_t mode, const char* format, ...) {
+    char line[PAGE_TEXT_LENGTH];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ShowText(slot, line, x, y, mode);
+}
+
+void ShowPicture(int32_t slot, const char* name, int32_t x, int32_t y, int32_t depth,
+                 uint16_t mode) {
+    if (!ValidPicture(slot)) return;
+    PagePicture& p = PagePictures[slot];
+    std::snprintf(p.Name, sizeof p.Name, "%s", name != nullptr ? name : "");
+    p.X = static_cast<int16_t>(x);
+    p.Y = static_cast<int16_t>(y);
+    p.Depth = static_cast<int16_t>(depth);
+    p.Mode = mode;
+}
+
+void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlighted) {
+    if (slot < 0 || slot >= PAGE_SLIDER_SLOTS) return;
+    PageSlider& s = PageSliders[slot];
+    s.Shown = slider;
+    s.X = static_cast<int16_t>(x);
+    s.Y = static_cast<int16_t>(y);
+    s.Highlighted = highlighted ? 1 : 0;
+}
+
+void ShowArrows(int32_t slot, int32_t leftX, int32_t rightX, int32_t y, int32_t depth, bool active,
+                uint16_t idle, const char* leftName, const char* rightName) {
+    ScreenEngineBlock& e = ScreenEngineState;
+    uint16_t left = idle;
+    uint16_t right = idle;
+    if (active) {
+        if (e.ArrowFlashLeft) left = WIDGET_FULL;
+        if (e.ArrowFlashRight) right = WIDGET_FULL;
+        e.ArrowFlashLeft = e.ArrowFlashRight = 0;
+    }
+    ShowPicture(slot, leftName, leftX, y, depth, left);
+    ShowPicture(slot + 1, rightName, rightX, y, depth, right);
+}
+
+MenuButton* PageButton(const char* name) {
+    const int16_t id = FindSymbolNumber(name);
+    return id < 0 ? nullptr : FindButton(id);
+}
+
+void EnableButton(MenuButton* button, bool enabled) {
+    if (button != nullptr) button->Enabled = enabled ? 1 : 0;
+}
+
+int16_t ButtonId(const MenuButton* button) {
+    return button != nullptr ? button->Id : MENU_NO_SYMBOL;
+}
+
+void SelectButton(const MenuButton* button) {
+    if (button != nullptr && CurrentScreen != nullptr) CurrentScreen->Selected = button->Id;
+}
+
+MenuButton* SelectedButton() {
+    return CurrentScreen != nullptr ? FindButton(CurrentScreen->Selected) : nullptr;
+}
+
+const char* Text(int32_t index) {
+    return FrontEndText(index);
+}
+
+void ShowPlayersTitle(int32_t slot) {
+    ShowText(slot, Text(Record->TwoPlayer == 1 ? 12 : 11), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+}

@@ -1,0 +1,130 @@
+// The engine's world loaders under LoadWorld: a default circuit loads its scenery, sky and dome;
+// a circuit whose scenery files are damaged is refused at load with the file and the reason.
+#include "race/world_loaders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine3d/scenery.h"
+#include "engine3d/sky.h"
+#include "engine3d/world_shading.h"
+#include "game/game_vars_service.h"
+#include "platform/frame_pacing.h"
+#include "platform/textures.h"
+#include "race/circuit_table.h"
+#include "race/racing_lines.h"
+#include "race/track_sections.h"
+#include "race/world_file.h"
+#include "tests/support/data_root_pool.h"
+#include "tools/circuit_builder.h"
+#include "tools/default_circuits.h"
+
+namespace {
+
+constexpr int32_t CIRCUIT = 1;
+
+class WorldLoadersTest : public testing_support::DataRootPoolTest {
+protected:
+    void SetUp() override {
+        StartPool(16 * 1024);
+        textureMemory.assign(TEXTURE_MEMORY_SIZE, 0);
+        SetTextureMemory(textureMemory.data());
+        InitTPages();
+        InitTextureTable();
+        TextureLoadOpen = 1;
+        savedVars = GameVars;
+        GameVars.Circuit = CIRCUIT;
+        GameVars.Difficulty = 1;
+        GameVars.Weather = 0;
+        FrameStep = 2;
+        InstallWorldLoaders();
+        std::string error;
+        ASSERT_TRUE(tools::BuildCircuit(tools::DefaultCircuitDesign(CIRCUIT),
+                                        CircuitTableRow(CIRCUIT)->Directory, built, error))
+            << error;
+    }
+    void TearDown() override {
+        WorldLoaders = EmptyWorldLoaders();
+        ResetSceneObjects();
+        ResetWorld();
+        ClearComputerLines();
+        ClearTrackSections();
+        GameVars = savedVars;
+        FreeTextureTable();
+        SetTextureMemory(nullptr);
+        InitTPages();
+        StopPool();
+    }
+    void Write(const tools::BuiltCircuit& circuit) {
+        std::vector<std::string> written;
+        std::string error;
+        ASSERT_TRUE(tools::WriteCircuit(dir.path(), circuit, written, error)) << error;
+    }
+    std::vector<uint8_t>& Resource(tools::BuiltCircuit& circuit, const char* name) {
+        return std::find_if(circuit.resource.begin(), circuit.resource.end(),
+                            [name](const auto& e) { return e.name == name; })
+            ->bytes;
+    }
+
+    std::vector<uint8_t> textureMemory;
+    GameVarsBlock savedVars;
+    tools::BuiltCircuit built;
+};
+
+TEST_F(WorldLoadersTest, ADefaultCircuitLoadsItsSceneryAndSky) {
+    Write(built);
+    SpriteCount = 1;
+    LoadWorld();
+    EXPECT_GT(World.Columns * World.Rows, 4);
+    EXPECT_EQ(World.SectionCount, TrackSections.Count);
+    int32_t cells = 0, objects = 0;
+    for (int32_t k = 0; k < World.Columns * World.Rows; ++k) {
+        cells += World.Cells[k].Geometry != nullptr;
+        for (const SceneObject* o = World.Cells[k].Objects; o != nullptr; o = NextObject(o))
+            ++objects;
+    }
+    EXPECT_EQ(cells, World.Columns * World.Rows) << "every cell has its ground";
+    EXPECT_GT(objects, 100);
+    EXPECT_EQ(SceneryModels.Count, 9);
+    EXPECT_EQ(World.Cells[0].Objects->SetType, FAR_SET_TYPE) << "far scenery leads the first cell";
+    EXPECT_GT(LightBuffer.Fill, 0u);
+    ASSERT_NE(SkyDome, nullptr);
+    EXPECT_EQ(SkyColourTop, CurrentCircuit.SkyColour);
+    EXPECT_EQ(BackdropNames[0][0], CurrentCircuit.BackdropLetter);
+    EXPECT_EQ(WetShading, 0);
+}
+
+TEST_F(WorldLoadersTest, DamagedSceneryFilesRefuseTheCircuitWithTheirReason) {
+    const struct {
+        const char* what;
+        std::function<void(tools::BuiltCircuit&)> damage;
+        const char* message;
+    } cases[] = {
+        {"an object of a missing model",
+         [this](tools::BuiltCircuit& c) { Resource(c, "MEDIUM.DAT")[20] = 40; },
+         "MEDIUM.DAT: object 0 uses model 40"},
+        {"33 far models",
+         [this](tools::BuiltCircuit& c) { Resource(c, "FARSTUFF.DAT")[0] = 33; },
+         "FARSTUFF.DAT: 33 far models"},
+        {"a tree file cut short",
+         [this](tools::BuiltCircuit& c) { Resource(c, "INSTS.DAT").resize(100); },
+         "INSTS.DAT: the object records run past"},
+        {"a scenery cell past the end of the world file",
+         [](tools::BuiltCircuit& c) { std::memset(c.world.data() + 4, 0xFF, 4); },
+         "world.wpc: scenery cell 0 lies past the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools::BuiltCircuit circuit = built;
+        c.damage(circuit);
+        Write(circuit);
+        EXPECT_EXIT(LoadWorld(), testing::ExitedWithCode(1), c.message);
+    }
+}
+
+}  // namespace
