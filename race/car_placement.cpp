@@ -34,18 +34,6 @@ void ResetPose(Car& car) {
     SetCarBodyPoseFull(car.Body, car.Handling, first, 0, 0, 0);
 }
 
-// The driver record follows the body: position, speed and the heading of its forward axis.
-void SyncDriverFromBody(const CarBody& body, CarAI& ai) {
-    ai.X = body.Position.x;
-    ai.Z = body.Position.y;
-    ai.Speed = static_cast<int16_t>(body.Speed);
-    ai.SpeedFine = static_cast<uint16_t>(body.Speed << 6);
-    const int32_t heading =
-        ModNonNeg(1024 - FixedAtan2(-body.Rotation[1][2], body.Rotation[0][2]), 4096);
-    ai.Heading = static_cast<int16_t>(heading);
-    ai.HeadingFine = static_cast<uint32_t>(heading) << 6;
-}
-
 // A player's car on a grid slot; the Grand Prix rules scale the engine by the team and put the
 // body on the ground.
 void PlacePlayerOnSlot(int32_t slot, int32_t index, bool grandPrix) {
@@ -150,7 +138,7 @@ void ResetComputerCar(int32_t slot, int32_t index) {
     CarBody& body = car.Body;
     SetCarBodyPose(body, x, z, heading);
     PlaceCarOnTrack(ai, x, z, ModNonNeg(2048 - heading, 4096));
-    SyncDriverFromBody(body, ai);
+    SyncCarAIFromBody(body, ai);
     body.Heading = static_cast<uint16_t>(ai.Heading);
     body.Grip = 4096;
     car.TrackPosition = static_cast<uint32_t>(ai.Section) << 12;

@@ -10,6 +10,7 @@
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
+#include "race/race_clock.h"
 #include "race/race_random.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
@@ -94,7 +95,7 @@ void QualifyingFromRealTimes() {
         const int32_t time = (static_cast<int32_t>(row->Time) - CurrentCircuit.PoleGap) * k / 100;
         AppendRow(count, static_cast<uint32_t>(time), row->Driver);
     }
-    if (ladder) {
+    if (ladder && player2 != -1) {
         bool matched = false;
         for (int32_t i = 0; i < count; ++i) {
             if (CarNumberOf(QualifyingOrder[i].Driver) == player2Number) {
@@ -103,7 +104,7 @@ void QualifyingFromRealTimes() {
             }
         }
         if (!matched) AppendRow(count, NO_LAP_TIME, GameVars.PlayerDriver[1]);
-    } else if (player2 != -1) {
+    } else if (!ladder && player2 != -1) {
         AppendRow(count, NO_LAP_TIME, player2);
     }
     if (player1 != -1) AppendRow(count, NO_LAP_TIME, player1);
@@ -174,6 +175,15 @@ void InitSessionTiming() {
             break;
     }
     PrevBestDriver = -1;
+    if (GameVars.ArcadeMode) {
+        if (GameVars.Session == SESSION_QUALIFY) {
+            SetupCheckpointTimes(1);
+            StartTimeLimit();
+        } else if (GameVars.Session == SESSION_RACE) {
+            SetupCheckpointTimes(GameVars.RaceLaps);
+            StartTimeLimit();
+        }
+    }
 }
 
 void SetQualifyingTime(int32_t car) {

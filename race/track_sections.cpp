@@ -90,8 +90,8 @@ int32_t InstallTrackSections(uint8_t* data, uint32_t bytes) {
 
 namespace {
 
-// A grid of BUCKETS x BUCKETS cells over the sections' bounds, each listing the sections whose
-// bounds reach into it, in order.
+// A grid of BUCKETS x BUCKETS cells over boxes around the sections, each cell listing the
+// sections whose box reaches into it, in order.
 constexpr int32_t BUCKETS = 32;
 constexpr int32_t BUCKET_ENTRIES = 16384;
 constexpr int32_t INDEX_LIMIT = 1 << 29;  // sections beyond it are not indexed
@@ -104,62 +104,77 @@ struct SectionIndex {
     uint16_t Start[BUCKETS * BUCKETS + 1];
     uint16_t Entries[BUCKET_ENTRIES];
 };
-SectionIndex Index{};
+SectionIndex BoundsIndex{};  // the sections' bounds
+SectionIndex SearchIndex{};  // the section search's range around each origin
 
-void BuildSectionIndex() {
-    Index.Sections = nullptr;
+// Builds an index over the boxes origin +- (halfX(i), halfZ(i)); none when they lie too far out
+// or need too many entries.
+template <typename HalfX, typename HalfZ>
+void BuildSectionIndex(SectionIndex& index, HalfX halfX, HalfZ halfZ) {
+    index.Sections = nullptr;
     const int32_t n = TrackSections.Count;
     if (n <= 0) return;
     int64_t lowX = INT64_MAX, lowZ = INT64_MAX, highX = INT64_MIN, highZ = INT64_MIN;
     for (int32_t i = 0; i < n; ++i) {
         const TrackSection& s = TrackSections.Sections[i];
-        const SectionBounds& b = SectionBoundsTable[i];
-        lowX = std::min(lowX, int64_t{s.X} - b.MaxAbsX);
-        highX = std::max(highX, int64_t{s.X} + b.MaxAbsX);
-        lowZ = std::min(lowZ, int64_t{s.Z} - b.MaxAbsZ);
-        highZ = std::max(highZ, int64_t{s.Z} + b.MaxAbsZ);
+        lowX = std::min(lowX, int64_t{s.X} - halfX(i));
+        highX = std::max(highX, int64_t{s.X} + halfX(i));
+        lowZ = std::min(lowZ, int64_t{s.Z} - halfZ(i));
+        highZ = std::max(highZ, int64_t{s.Z} + halfZ(i));
     }
     if (lowX < -INDEX_LIMIT || lowZ < -INDEX_LIMIT || highX > INDEX_LIMIT || highZ > INDEX_LIMIT)
         return;
     int32_t shift = 0;
     while (((highX - lowX) >> shift) >= BUCKETS || ((highZ - lowZ) >> shift) >= BUCKETS) ++shift;
-    Index.LowX = static_cast<int32_t>(lowX);
-    Index.LowZ = static_cast<int32_t>(lowZ);
-    Index.HighX = static_cast<int32_t>(highX);
-    Index.HighZ = static_cast<int32_t>(highZ);
-    Index.Shift = shift;
+    index.LowX = static_cast<int32_t>(lowX);
+    index.LowZ = static_cast<int32_t>(lowZ);
+    index.HighX = static_cast<int32_t>(highX);
+    index.HighZ = static_cast<int32_t>(highZ);
+    index.Shift = shift;
     auto range = [&](int32_t i, int32_t& x0, int32_t& x1, int32_t& z0, int32_t& z1) {
         const TrackSection& s = TrackSections.Sections[i];
-        const SectionBounds& b = SectionBoundsTable[i];
-        x0 = (s.X - b.MaxAbsX - Index.LowX) >> shift;
-        x1 = (s.X + b.MaxAbsX - Index.LowX) >> shift;
-        z0 = (s.Z - b.MaxAbsZ - Index.LowZ) >> shift;
-        z1 = (s.Z + b.MaxAbsZ - Index.LowZ) >> shift;
+        x0 = (s.X - halfX(i) - index.LowX) >> shift;
+        x1 = (s.X + halfX(i) - index.LowX) >> shift;
+        z0 = (s.Z - halfZ(i) - index.LowZ) >> shift;
+        z1 = (s.Z + halfZ(i) - index.LowZ) >> shift;
     };
     int32_t counts[BUCKETS * BUCKETS] = {};
     int32_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
         int32_t x0, x1, z0, z1;
         range(i, x0, x1, z0, z1);
-        for (int32_t bz = z0; bz <= z1; ++bz)
-            for (int32_t bx = x0; bx <= x1; ++bx) ++counts[bz * BUCKETS + bx];
         total += (x1 - x0 + 1) * (z1 - z0 + 1);
         if (total > BUCKET_ENTRIES) return;  // too many to list: no index
+        for (int32_t bz = z0; bz <= z1; ++bz)
+            for (int32_t bx = x0; bx <= x1; ++bx) ++counts[bz * BUCKETS + bx];
     }
-    Index.Start[0] = 0;
+    index.Start[0] = 0;
     for (int32_t k = 0; k < BUCKETS * BUCKETS; ++k)
-        Index.Start[k + 1] = static_cast<uint16_t>(Index.Start[k] + counts[k]);
+        index.Start[k + 1] = static_cast<uint16_t>(index.Start[k] + counts[k]);
     int32_t fill[BUCKETS * BUCKETS];
-    for (int32_t k = 0; k < BUCKETS * BUCKETS; ++k) fill[k] = Index.Start[k];
+    for (int32_t k = 0; k < BUCKETS * BUCKETS; ++k) fill[k] = index.Start[k];
     for (int32_t i = 0; i < n; ++i) {
         int32_t x0, x1, z0, z1;
         range(i, x0, x1, z0, z1);
         for (int32_t bz = z0; bz <= z1; ++bz)
             for (int32_t bx = x0; bx <= x1; ++bx)
-                Index.Entries[fill[bz * BUCKETS + bx]++] = static_cast<uint16_t>(i);
+                index.Entries[fill[bz * BUCKETS + bx]++] = static_cast<uint16_t>(i);
     }
-    Index.Sections = TrackSections.Sections;
-    Index.Count = n;
+    index.Sections = TrackSections.Sections;
+    index.Count = n;
+}
+
+int32_t SectionsFromIndex(const SectionIndex& index, int32_t x, int32_t z,
+                          const uint16_t** list) {
+    if (index.Sections == nullptr || index.Sections != TrackSections.Sections ||
+        index.Count != TrackSections.Count)
+        return -1;
+    *list = index.Entries;
+    if (x < index.LowX || x > index.HighX || z < index.LowZ || z > index.HighZ) return 0;
+    const int32_t k =
+        ((z - index.LowZ) >> index.Shift) * BUCKETS + ((x - index.LowX) >> index.Shift);
+    *list = index.Entries + index.Start[k];
+    return index.Start[k + 1] - index.Start[k];
 }
 
 }  // namespace
@@ -178,16 +193,18 @@ void BuildSectionBounds() {
         }
         SectionBoundsTable[i] = b;
     }
-    BuildSectionIndex();
+    BuildSectionIndex(
+        BoundsIndex, [](int32_t i) { return SectionBoundsTable[i].MaxAbsX; },
+        [](int32_t i) { return SectionBoundsTable[i].MaxAbsZ; });
+    BuildSectionIndex(
+        SearchIndex, [](int32_t) { return SECTION_SEARCH_RANGE; },
+        [](int32_t) { return SECTION_SEARCH_RANGE; });
 }
 
 int32_t SectionsAroundPoint(int32_t x, int32_t z, const uint16_t** list) {
-    if (Index.Sections == nullptr || Index.Sections != TrackSections.Sections ||
-        Index.Count != TrackSections.Count)
-        return -1;
-    *list = Index.Entries;
-    if (x < Index.LowX || x > Index.HighX || z < Index.LowZ || z > Index.HighZ) return 0;
-    const int32_t k = ((z - Index.LowZ) >> Index.Shift) * BUCKETS + ((x - Index.LowX) >> Index.Shift);
-    *list = Index.Entries + Index.Start[k];
-    return Index.Start[k + 1] - Index.Start[k];
+    return SectionsFromIndex(BoundsIndex, x, z, list);
+}
+
+int32_t SectionsInSearchRange(int32_t x, int32_t z, const uint16_t** list) {
+    return SectionsFromIndex(SearchIndex, x, z, list);
 }

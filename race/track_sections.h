@@ -74,6 +74,11 @@ extern SectionBounds SectionBoundsTable[MAX_TRACK_SECTIONS];
 // installed now (every section is then a candidate).
 int32_t SectionsAroundPoint(int32_t x, int32_t z, const uint16_t** list);
 
+// How far from a section's origin (in x and in z) the section search looks for a point.
+constexpr int32_t SECTION_SEARCH_RANGE = 13824;
+// The same for the boxes origin +- SECTION_SEARCH_RANGE that the section search looks in.
+int32_t SectionsInSearchRange(int32_t x, int32_t z, const uint16_t** list);
+
 // The largest height difference between a point and a candidate section's first vertex that the
 // section search accepts (0 at race start; the human car control sets 10000).
 extern int32_t MaxSectionHeightGap;

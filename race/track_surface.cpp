@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t SEARCH_RANGE = 13824;
+constexpr int32_t SEARCH_RANGE = SECTION_SEARCH_RANGE;
 
 PackedPoint VertexPoint(const GridVertex& v) {
     return PackPoint(v.X, v.Z);
@@ -146,8 +146,12 @@ int32_t FindSectionBySearch(SurfaceLocator& locator, const LongVector& point, ui
     const int32_t searchGroup = static_cast<int32_t>((group >> 8) & 0xFFu);
     int32_t gapLimit = MaxSectionHeightGap;
     bool success = false;
-    for (int32_t i = 0; i < TrackSections.Count; ++i) {
-        TrackSection* s = &TrackSections.Sections[i];
+    // Only the sections whose search range holds the point, in section order.
+    const uint16_t* near = nullptr;
+    const int32_t nearCount = SectionsInSearchRange(point.x, point.y, &near);
+    const int32_t candidates = nearCount < 0 ? TrackSections.Count : nearCount;
+    for (int32_t c = 0; c < candidates; ++c) {
+        TrackSection* s = &TrackSections.Sections[nearCount < 0 ? c : near[c]];
         if (!GroupAllows(*s, searchGroup) || s == locator.Section) continue;
         if (!WithinSearchRange(*s, point)) continue;
         const GridVertex* grid = SectionGrid(*s);
@@ -172,8 +176,11 @@ int32_t FindSectionBySearch(SurfaceLocator& locator, const LongVector& point, ui
 
 int32_t ScanSectionsForPoint(SurfaceLocator& locator, const LongVector& point, uint32_t group) {
     const int32_t searchGroup = static_cast<int32_t>((group >> 8) & 0xFFu);
-    for (int32_t i = 0; i < TrackSections.Count; ++i) {
-        TrackSection* s = &TrackSections.Sections[i];
+    const uint16_t* near = nullptr;
+    const int32_t nearCount = SectionsInSearchRange(point.x, point.y, &near);
+    const int32_t candidates = nearCount < 0 ? TrackSections.Count : nearCount;
+    for (int32_t c = 0; c < candidates; ++c) {
+        TrackSection* s = &TrackSections.Sections[nearCount < 0 ? c : near[c]];
         if (!GroupAllows(*s, searchGroup) || !WithinSearchRange(*s, point)) continue;
         const GridVertex* grid = SectionGrid(*s);
         const PackedPoint p = RelativePoint(*s, point);

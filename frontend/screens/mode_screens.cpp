@@ -188,4 +188,7 @@ void update_goptions(uint32_t, uint32_t, uint32_t) {
     ShowText(FULL_GRID_2, Text(166), 329, 168, full);
     ShowText(DUEL, Text(32), 494, 160, duel);
     ShowText(DUEL_2, Text(167), 494, 168, duel);
+    ShowSlider(0, &SkillSlider, 301, 73, Is(selected, skill));
+    ShowSlider(1, &RoundsSlider, 301, 108, Is(selected, rounds));
+    ShowSlider(2, &GridSlider, 301, 143, Is(selected, grid));
 }

@@ -354,6 +354,8 @@ TEST_F(PathScreensTest, TheRoundsFollowTheGame) {
         EXPECT_EQ(RoundsSlider.Value, c.rounds);
         EXPECT_EQ(Enabled("gopt_rounds"), c.changeable);
         Select("gopt_rounds");
+        EXPECT_EQ(PageSliders[1].Highlighted, 1);
+        EXPECT_EQ(PageSliders[0].Highlighted, 0);
         EXPECT_EQ(At(414, 125), c.line);
         EXPECT_EQ(At(181, 149), c.explain1);
         EXPECT_EQ(At(181, 163), c.explain2);

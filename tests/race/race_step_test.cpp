@@ -1,0 +1,239 @@
+// The race step: the per-step skill and its catch-up handicap, the finished car's slowing, the
+// car samples and their cadence, the line speed cap after the start, and a computer car's wall.
+#include "race/race_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/game_vars_service.h"
+#include "platform/game_record.h"
+#include "race/car_fuel.h"
+#include "race/computer_drivers.h"
+#include "race/race_clock.h"
+#include "tests/support/car.h"
+#include "tests/support/track.h"
+
+namespace {
+
+using testing_support::FlatRoad;
+using testing_support::PlaceTestCar;
+
+constexpr int16_t TOWARDS_PLUS_Z = 2048;  // a driver's heading along +z
+
+class RaceStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(Cars, 0, sizeof Cars);
+        std::memset(CarAIs, 0, sizeof CarAIs);
+        record_ = GameRecord{};
+        record_.Laps = 50;
+        Record = &record_;
+        RunningOrderCount = 0;
+        SampleIndex = SampleCount = 0;
+        ReplayFrame = 0;
+        CatchUpFlag = 0;
+        RaceClock = 0;
+    }
+    void TearDown() override {
+        CatchUpFlag = 0;
+        Record = nullptr;
+    }
+
+    // Computer car i on the flat road, held by its driver, with the given skill and position.
+    void ComputerCar(int32_t i, int32_t row) {
+        PlaceTestCar(i, 1, row, 0);
+        Car& car = Cars[i];
+        car.Controller = -1;
+        car.PlayerSlot = -1;
+        car.Driver = static_cast<int16_t>(i);
+        car.BaseSkill = 4096;
+        CarAI& ai = CarAIs[i];
+        ai = CarAI{};
+        ai.Mode = AI_RACING;
+        ai.Heading = TOWARDS_PLUS_Z;
+        ai.X = car.Body.Position.x;
+        ai.Z = car.Body.Position.y;
+        ai.Position = static_cast<uint8_t>(i + 1);
+    }
+
+    // The race's values the tests share, set after the cars (placing a test car resets them).
+    void Race(uint16_t cars) {
+        GameVars.Record = &record_;
+        GameVars.NumCars = cars;
+        GameVars.StartTime = 7000;
+        GameVars.ListenerCar = 0;
+        GameVars.Circuit = 0;
+    }
+
+    GameRecord record_{};
+};
+
+TEST_F(RaceStep, WithoutCatchUpTheSkillIsTheBaseSkillEveryStep) {
+    GameVars.NumCars = 3;
+    const int32_t skills[3] = {4096, 3000, 2500};
+    for (int32_t i = 0; i < 3; ++i) {
+        Cars[i].BaseSkill = skills[i];
+        CarAIs[i].Skill = 1;
+        CarAIs[i].Position = static_cast<uint8_t>(3 - i);
+    }
+    ApplyCatchUp();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, skills[i]) << i;
+}
+
+TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
+    // Player 1 last on lap 1; two computer cars ahead of him by 1280 + 6,400 and 1280 + 20,000.
+    LapLength = 100000;
+    GameVars = GameVarsBlock{};
+    GameVars.Record = &record_;  // a race of half the laps: k = 750
+    GameVars.NumCars = 3;
+    GameVars.Players = 1;
+    CatchUpFlag = 1;
+    struct Row {
+        int16_t controller;
+        uint8_t position;
+        int32_t distance;
+        int16_t skill;
+    } rows[3] = {
+        {0, 3, 10000, 4096},                  // the player: no gap to himself
+        {-1, 2, 10000 + 1280 + 6400, 3721},   // k 750: 4096 x (4096 - 375) / 4096
+        {-1, 1, 10000 + 1280 + 20000, 3446},  // k 650 and the limit 17,920: reduced by 650
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        Cars[i].Controller = rows[i].controller;
+        Cars[i].PlayerSlot = rows[i].controller == 0 ? 0 : -1;
+        Cars[i].BaseSkill = 4096;
+        CarAIs[i].Position = rows[i].position;
+        CarAIs[i].Laps = 1;
+        CarAIs[i].Distance = rows[i].distance;
+    }
+    ApplyCatchUp();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
+    // From lap 5 on the handicap is off.
+    CarAIs[0].Laps = 5;
+    for (int32_t i = 1; i < 3; ++i) CarAIs[i].Laps = 5;
+    ApplyCatchUp();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, 4096) << i;
+}
+
+TEST_F(RaceStep, AFinishedCarSlowsToTheFirstSkillAtOrBelow3000) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    ComputerCar(0, 1);
+    Race(1);
+    Cars[0].FinishPosition = 1;
+    Cars[0].BaseSkill = 3010;
+    const int32_t expected[5] = {3006, 3002, 2998, 2998, 2998};
+    for (int32_t skill : expected) {
+        UpdateRaceCars();
+        EXPECT_EQ(Cars[0].BaseSkill, skill);
+    }
+}
+
+TEST_F(RaceStep, EachComputerCarIsSampledOnceInAsManyStepsAsThereAreCars) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    for (uint16_t cars : {uint16_t{2}, uint16_t{26}}) {
+        SCOPED_TRACE(cars);
+        for (int32_t i = 0; i < cars; ++i) ComputerCar(i, 1);
+        Race(cars);
+        SampleIndex = SampleCount = 0;
+        ReplayFrame = 0;
+        for (int32_t step = 0; step < 52; ++step) UpdateRaceCars();
+        int32_t perCar[MAX_CARS] = {};
+        for (uint32_t s = 0; s < SampleIndex; ++s) ++perCar[CarSampleBuffer[s].Car];
+        for (int32_t i = 0; i < cars; ++i) EXPECT_EQ(perCar[i], 52 / cars) << i;
+        EXPECT_EQ(SampleIndex, 52u);
+        // The sample holds where the driver has put the car.
+        const CarSample& first = CarSampleBuffer[0];
+        EXPECT_EQ(first.Frame % cars, first.Car);
+    }
+}
+
+TEST_F(RaceStep, SamplesPastTheBufferAreDroppedAndStillCounted) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    body.Position = {0x123456, 0x00ABCDEF, -300};
+    SampleIndex = CAR_SAMPLE_LIMIT - 2;
+    std::memset(&CarSampleBuffer[CAR_SAMPLE_LIMIT - 2], 0, 2 * sizeof(CarSample));
+    for (int32_t i = 0; i < 3; ++i) RecordCarSample(body, 5, 1000, 80, 3);
+    EXPECT_EQ(SampleIndex, CAR_SAMPLE_LIMIT + 1);
+    EXPECT_EQ(SampleCount, CAR_SAMPLE_LIMIT + 1);
+    const CarSample& kept = CarSampleBuffer[CAR_SAMPLE_LIMIT - 2];
+    EXPECT_EQ(kept.Car, 5);
+    EXPECT_EQ(kept.XLow, 0x3456);
+    EXPECT_EQ(kept.XHigh, 0x12);
+    EXPECT_EQ(kept.ZLow, 0xCDEF);
+    EXPECT_EQ(kept.ZHigh, 0xAB);
+    EXPECT_EQ(kept.Speed, 10);
+    EXPECT_EQ(kept.Y, -150);
+    // The last slot is never written: the advanced index would reach the limit.
+    EXPECT_EQ(CarSampleBuffer[CAR_SAMPLE_LIMIT - 1].Car, 0);
+}
+
+TEST_F(RaceStep, TheLineCapsTheSpeedOnlyAfterTheStart) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    ComputerCar(0, 1);
+    Race(1);
+    LineNode node{};
+    node.Speed = 200;
+    CarAIs[0].Node = &node;
+    CarAIs[0].OnLine = 1;
+    CarAIs[0].Speed = 500;
+    for (uint32_t clock : {7000u, 7033u}) {
+        SCOPED_TRACE(clock);
+        RaceClock = clock;
+        CarAIs[0].Speed = 500;
+        Cars[0].BaseSkill = 2048;  // the cap at half the line's speed
+        UpdateRaceCars();
+        EXPECT_EQ(CarAIs[0].Speed, clock > 7000 ? 100 : 500);
+    }
+}
+
+TEST_F(RaceStep, AWallRetiresAComputerCarExceptOnTheWalledCircuit) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    for (int16_t circuit : {int16_t{0}, int16_t{4}}) {
+        SCOPED_TRACE(circuit);
+        ComputerCar(0, 3);
+        Race(1);
+        GameVars.Circuit = circuit;
+        CarBody& body = Cars[0].Body;
+        body.Position.y = 3600;
+        LineNode node{};
+        node.Heading = TOWARDS_PLUS_Z + 1024;
+        CarAIs[0].Node = &node;
+        CarAIs[0].X = body.Position.x;
+        CarAIs[0].Z = 3700;  // the driver puts the car 100 on, into the wall at 4096
+        FollowComputerLine(CarAIs[0], body);
+        EXPECT_EQ(CarAIs[0].Z, body.Position.y);  // the driver takes the body's place
+        if (circuit == 4) {
+            EXPECT_EQ(CarAIs[0].Retired, 0);
+            EXPECT_EQ(CarAIs[0].Mode, AI_REJOIN);
+            EXPECT_EQ(CarAIs[0].Heading, TOWARDS_PLUS_Z + 32);  // 1/32 of the way to the line
+        } else {
+            EXPECT_EQ(CarAIs[0].Retired, 2);
+            EXPECT_EQ(CarAIs[0].Mode, AI_FREE);
+        }
+        EXPECT_EQ(body.ContactFlags, CONTACT_TAKE_VELOCITY);
+        EXPECT_EQ(body.Velocity.y, 0);
+    }
+}
+
+TEST_F(RaceStep, TheDriverRecordFollowsTheBody) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    for (int16_t heading : {int16_t{0}, int16_t{1024}, int16_t{2048}, int16_t{3072}}) {
+        SCOPED_TRACE(heading);
+        ComputerCar(0, 1);
+        CarAIs[0].Heading = heading;
+        CarBody& body = Cars[0].Body;
+        FollowPitDriver(CarAIs[0], body);
+        CarAI copy{};
+        body.Speed = 123;
+        SyncCarAIFromBody(body, copy);
+        EXPECT_EQ(copy.Heading, heading);
+        EXPECT_EQ(copy.HeadingFine, static_cast<uint32_t>(heading) << 6);
+        EXPECT_EQ(copy.Speed, 123);
+        EXPECT_EQ(copy.X, body.Position.x);
+        EXPECT_EQ(copy.Z, body.Position.y);
+    }
+}
+
+}  // namespace
