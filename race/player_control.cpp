@@ -470,9 +470,9 @@ void ControlPlayerCar(int32_t index) {
                           12;
         const int32_t impact = std::abs(a * body.Speed) >> 12;
         if (a < -2500)
-            AddFrontWingDamage(index, impact);
+            AddFrontDamage(index, impact);
         else if (a > 2500)
-            AddRearWingDamage(index, impact);
+            AddRearDamage(index, impact);
         else
             ScrapeAngle = FixedAtan2(-WallScratch.PushZ, WallScratch.PushX);
     }
