@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine3d/car_models.h"
 #include "engine3d/tyre_tracks.h"
 #include "game/game_vars.h"
 #include "platform/debug.h"
@@ -153,6 +154,7 @@ bool LoadTrack() {
     InitTPages();
     TextureLoadOpen = 1;
     LoadWorld();
+    LoadRaceModels();
     DownloadAllTPages();
     TextureLoadOpen = 0;
     return FinishTrackLoad();

@@ -473,9 +473,9 @@ void ControlPlayerCar(int32_t index) {
         // already stopped a car that met it head-on, which would leave no impact to take.
         const int32_t impact = std::abs(a * speedBefore) >> 12;
         if (a < -2500)
-            AddFrontWingDamage(index, impact);
+            AddFrontDamage(index, impact);
         else if (a > 2500)
-            AddRearWingDamage(index, impact);
+            AddRearDamage(index, impact);
         else
             ScrapeAngle = FixedAtan2(-WallScratch.PushZ, WallScratch.PushX);
     }

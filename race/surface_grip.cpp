@@ -43,7 +43,7 @@ int32_t SimSurfaceTerm(int32_t car, CarBody& body, int32_t code) {
         case 4:
             body.GripModel = 0;
             SlowDown(body, 4020);
-            if (GameRandomUpTo(std::abs(body.Speed) + 1) > 100) AddFrontWingDamage(car, 1);
+            if (GameRandomUpTo(std::abs(body.Speed) + 1) > 100) AddFrontDamage(car, 1);
             return 1648;
         case 5:
             body.GripModel = 0;

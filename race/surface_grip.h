@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "race/car.h"
+#include "race/wing_damage.h"  // AddFrontDamage, AddRearDamage
 
 // One wheel's term of the Grand Prix table (two rear wheels on the racing surface sum to 4096);
 // may lower the body's grip model and slow it. `car` is the car whose wing a kerb can damage.
@@ -16,9 +17,6 @@ int32_t ArcadeSurfaceTerm(CarBody& body, int32_t wheel, int32_t code);
 void SimSurfaceGrip(int32_t car);
 void ArcadeSurfaceGrip(int32_t car);
 
-// Wing damage, kept by the damage rules; adds to the car's front-wing or rear-wing damage.
-void AddFrontWingDamage(int32_t car, int32_t amount);
-void AddRearWingDamage(int32_t car, int32_t amount);
 
 // A random integer 0..n inclusive from the shared game generator. Every draw that feeds the
 // simulation takes this form, so the two machines and a replay draw alike.

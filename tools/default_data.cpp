@@ -21,6 +21,7 @@
 #include "tools/default_music.h"
 #include "tools/default_pictures.h"
 #include "tools/default_sounds.h"
+#include "tools/frontend_art.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
 
@@ -284,6 +285,7 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"car_extras", 1, WriteCarExtras, nullptr},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
+        {"frontend_art", 1, WriteFrontEndArt, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
         // The front end's and the race's sound banks.
         {"sounds", 1, WriteDefaultSounds, nullptr},

@@ -570,13 +570,14 @@ std::string IconOf(const char* button) {
     return std::string("icn_") + button;
 }
 
-// The two label pictures of the icon numbered `index` in a language: the plain look from tile A
-// on, the selected look from tile D on, three tiles each.
-void AddLook(MenuScriptSpec& script, MenuIconSpec& icon, int language, size_t index) {
+// The two label pictures of the icon numbered `index`: the plain look from tile A on, the
+// selected look from tile D on, three tiles each. The pictures carry no words (the button's text
+// is drawn over them), so every language's script names the same ones.
+void AddLook(MenuScriptSpec& script, MenuIconSpec& icon, int, size_t index) {
     char normal[MENU_LABEL_NAME_LENGTH];
     char selected[MENU_LABEL_NAME_LENGTH];
-    std::snprintf(normal, sizeof normal, "%dL%03zuA", language, index);
-    std::snprintf(selected, sizeof selected, "%dL%03zuD", language, index);
+    std::snprintf(normal, sizeof normal, "L%03zuA", index);
+    std::snprintf(selected, sizeof selected, "L%03zuD", index);
     script.labels.push_back({normal, 3, 3, 1});
     script.labels.push_back({selected, 3, 3, 1});
     icon.normalLabel = normal;

@@ -1,6 +1,6 @@
-// Front-end widgets: text objects and menu items anchored to the two panel pictures, made once per
-// screen and refreshed on request, with the colour modes that set their brightness and their
-// fades through the transitions; and the panel boxes of the screens.
+// Front-end widgets: text objects, free-standing sprites and menu items anchored to the two panel
+// pictures, made once per screen and refreshed on request, with the colour modes that set their
+// brightness and their fades through the transitions; and the panel boxes of the screens.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,11 @@ struct WidgetFields {
     uint16_t Mode;
     int32_t Distance;  // the title sprites' motion, 1/256 layout units
     int32_t Speed;
+    // Sprites: the brightness the mode and the fades move, and the colour it scales (white for
+    // most; a slider's segments and knob take the slider's colours).
+    uint8_t Level;
+    uint8_t Tint[3];
+    uint8_t Look;  // a WidgetLook
 };
 static_assert(sizeof(WidgetFields) <= NODE_USER_BYTES);
 
@@ -74,11 +79,48 @@ void FreeText(StringNode** slot);
 // The colour mode of the slot's object, when there is one.
 void SetTextMode(StringNode* const* slot, uint16_t mode);
 
+// How a widget sprite follows the modes and the fades.
+enum class WidgetLook : uint8_t { Sprite, LabelPicture, Plate };
+
+// Which layout test picks a widget's panel: the sprites' (x - 16 >= 220 and y <= 189), the
+// texts' (y <= 188) or only the x test (menu items and sliders).
+enum class PanelTest : uint8_t { Sprite, Text, XOnly };
+
+// The panel a widget at layout (left, y) lies in (left already 16 units left of its x).
+SpriteNode** WidgetPanel(int32_t left, int32_t y, PanelTest test);
+
+// A widget sprite at layout (left, y) anchored to `anchor`, at level `level` of the tint, with
+// the mode and the update of its look; `slot` (may be null) is emptied when it removes itself.
+SpriteNode* AddWidgetSprite(SpriteNode** slot, int32_t frame, int32_t left, int32_t y,
+                            int32_t depth, int32_t transparency, SpriteNode** anchor,
+                            uint8_t level, uint16_t mode, WidgetLook look);
+
+// Sets a widget sprite's level and tint and shows them.
+void SetWidgetColour(SpriteNode* node, uint8_t level, const uint8_t tint[3]);
+
+// A free-standing sprite in a caller's slot, 16 units left of x: made (far off screen, until its
+// update places it) when the slot is empty or the screen is being entered, made again at its
+// place with its level and mode on a refresh, otherwise left alone.
+void MakeButton(SpriteNode** slot, int32_t frame, int32_t x, int32_t y, int32_t depth,
+                int32_t transparency);
+
+// Removes the slot's sprite and empties the slot; an empty slot is left alone.
+void FreeButton(SpriteNode** slot);
+
+// The colour mode of the slot's sprite, when there is one.
+void SetButtonMode(SpriteNode* const* slot, uint16_t mode);
+
+// The panel boxes of the option pages (the right panel's box and the main panel's strip, entries
+// 1 and 2) and of the team-choice pages (two boxes on the right and the strip, entries 1 to 3).
+void DrawPanelFrames();
+void DrawThreePanelFrames();
+
 // Frees the text object of an icon's button.
 void FreeButtonText(int32_t iconId);
 
-// Draws one script button: its label picture (once the label has its sprites) and, for kinds
-// 1, 2, 4 and 6, its icon's text beside it. `highlight` is -1 for the selected button.
+// Draws one script button: its label picture and, for kinds 1, 2, 4 and 6, its icon's text and
+// the plate behind them. `highlight` is 0xFF (or -1) for the selected button, 0 for the others.
+// A label number or icon id outside the script's tables draws nothing.
 void CreateMenuItem(int32_t label, const MenuIcon* icon, int32_t x, int32_t y, int32_t highlight,
                     int32_t kind, int32_t enabled);
 

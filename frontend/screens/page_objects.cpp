@@ -8,6 +8,8 @@
 #include "frontend/content/text_table.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
+#include "frontend/engine/sliders.h"
+#include "frontend/engine/sprite_sets.h"
 #include "platform/game_record.h"
 
 PageText PageTexts[PAGE_TEXT_SLOTS];
@@ -66,11 +68,17 @@ void ShowPicture(int32_t slot, const char* name, int32_t x, int32_t y, int32_t d
                  uint16_t mode) {
     if (!ValidPicture(slot)) return;
     PagePicture& p = PagePictures[slot];
+    const bool changed = std::strncmp(p.Name, name != nullptr ? name : "", sizeof p.Name - 1) != 0 ||
+                         p.X != x || p.Y != y || p.Depth != depth;
     std::snprintf(p.Name, sizeof p.Name, "%s", name != nullptr ? name : "");
     p.X = static_cast<int16_t>(x);
     p.Y = static_cast<int16_t>(y);
     p.Depth = static_cast<int16_t>(depth);
     p.Mode = mode;
+    // A changed picture is made again at once.
+    if (changed && !ScreenEngineState.Entering) FreeButton(&p.Node);
+    MakeButton(&p.Node, FrontEndFrame(p.Name), x, y, depth, 0xFF);
+    SetButtonMode(&p.Node, mode);
 }
 
 void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlighted) {
@@ -80,6 +88,7 @@ void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlig
     s.X = static_cast<int16_t>(x);
     s.Y = static_cast<int16_t>(y);
     s.Highlighted = highlighted ? 1 : 0;
+    if (slider != nullptr) MakeSlider(slider, s.Highlighted, x, y, SLIDER_DEPTH);
 }
 
 void ShowArrows(int32_t slot, int32_t leftX, int32_t rightX, int32_t y, int32_t depth, bool active,

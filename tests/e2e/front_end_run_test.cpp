@@ -1,6 +1,6 @@
 // The menus run by the whole program on the headless host and the default data set: a walk
-// through a few screens by keys and back, a race started from the home screen with its fade-out,
-// the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
+// through a few screens by keys and back (the home screen's layers looked at), a race started
+// from the home screen with its fade-out, the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
 // screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
 #include <gtest/gtest.h>
 
@@ -41,8 +41,10 @@ struct Walk {
     bool down = false;
     int heldFor = 0;
     int idleFrames = 0;
+    bool settled = false;
     std::function<void()> onIdle;  // once per settled screen
     int settleFrames = SETTLE_FRAMES;
+    bool samePulse = false;  // settled only at one level of the selected label's pulse
 };
 Walk* Current = nullptr;
 int LeavingPasses = 0;
@@ -51,6 +53,12 @@ int LeavingPasses = 0;
 bool EngineIdle() {
     const ScreenEngineBlock& e = ScreenEngineState;
     return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
+}
+
+// The selected label pulses while the screen waits: a screen counts as settled at one level of
+// the pulse, so that two visits of a screen show the same frame.
+bool PulseAtMark() {
+    return ScreenEngineState.Highlight[0] == 136;
 }
 
 std::string ScreenName() {
@@ -72,6 +80,7 @@ void Observe() {
             w.keys.erase(w.keys.begin());
             w.down = false;
             w.idleFrames = 0;
+            w.settled = false;
         }
         return;
     }
@@ -79,7 +88,11 @@ void Observe() {
         w.idleFrames = 0;
         return;
     }
-    if (++w.idleFrames == w.settleFrames && w.onIdle) w.onIdle();
+    if (++w.idleFrames >= w.settleFrames && (!w.samePulse || PulseAtMark()) && !w.settled &&
+        w.onIdle) {
+        w.settled = true;
+        w.onIdle();
+    }
 }
 
 // Presses the next key of the walk, if there is one.
@@ -88,6 +101,49 @@ void PressNext(Walk& w) {
     host::headless::SimulateKey(w.keys.front(), true);
     w.down = true;
     w.heldFor = 0;
+}
+
+// True when some pixel of the screen rectangle (x0, y0) to (x1, y1) passes the test.
+bool AnyPixel(const host::DisplayFrame& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+              bool (*test)(uint32_t r, uint32_t g, uint32_t b)) {
+    for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+            const uint32_t c = frame.Rgb(x, y);
+            if (test(c >> 16 & 255, c >> 8 & 255, c & 255)) return true;
+        }
+    return false;
+}
+
+// The home screen as it settles: the tinted background, both panels' glass, the section title
+// and the sub-title in their lettering, the selected button's arrows and the plates.
+void ExpectTheHomeScreensLayers(const host::DisplayFrame& frame) {
+    ASSERT_EQ(frame.width, 640u);
+    const struct {
+        const char* what;
+        uint32_t x0, y0, x1, y1;
+        bool (*test)(uint32_t r, uint32_t g, uint32_t b);
+    } probes[] = {
+        {"the background's green corner", 8, 8, 24, 24,
+         [](uint32_t r, uint32_t g, uint32_t b) { return g > r && g > b && g >= 16; }},
+        {"the main panel's glass", 140, 320, 160, 340,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > r + 8 && b > g; }},
+        {"the right panel's glass", 390, 240, 410, 260,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > r + 8 && b > g; }},
+        {"the section title's lettering", 10, 50, 240, 85,
+         [](uint32_t r, uint32_t g, uint32_t b) { return r > 200 && g > 100 && b < 110; }},
+        {"the selected button's arrow", 70, 130, 90, 150,
+         [](uint32_t r, uint32_t, uint32_t b) { return r > 120 && r > b + 60; }},
+        {"a plate's edge", 74, 160, 250, 190,
+         [](uint32_t r, uint32_t g, uint32_t b) { return b > 120 && g > 100 && r > 80; }},
+        {"the sub-title's underline", 430, 420, 600, 440,
+         [](uint32_t r, uint32_t g, uint32_t b) { return r > 150 && g < 80 && b < 80; }},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(AnyPixel(frame, p.x0, p.y0, p.x1, p.y1, p.test)) << p.what;
+    // Far from the panels the picture is the background alone: dark.
+    EXPECT_FALSE(AnyPixel(frame, 600, 200, 640, 260, [](uint32_t r, uint32_t g, uint32_t b) {
+        return r > 90 || g > 90 || b > 120;
+    })) << "only the background at the right edge";
 }
 
 std::vector<int32_t> CdVolumes;
@@ -167,9 +223,11 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
             uint64_t hash;
         };
         std::vector<Seen> seen;
+        host::DisplayFrame home;
         const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
         std::string firstText;
         Walk walk;
+        walk.samePulse = true;
         walk.keys = {"Return", "Down",   "Return", "Down",   "Down",
                      "Down",   "Return", "Escape", "Escape", "Escape"};
         // The screens where a key leaves for the next one.
@@ -181,6 +239,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
                 firstText = icon != nullptr ? icon->Text : "";
             }
             const host::DisplayFrame* frame = host::RecentFrame();
+            if (frame != nullptr && seen.empty()) home = *frame;
             if (frame != nullptr && (seen.empty() || leaving.count(pressed - 1))) {
                 seen.push_back({ScreenName(), host::FrameHash(*frame)});
                 if (pngDir != nullptr) {
@@ -200,6 +259,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
         EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
         EXPECT_EQ(firstText, language.homeFirstButton);
+        ExpectTheHomeScreensLayers(home);
         std::vector<std::string> screens;
         for (const Seen& s : seen) screens.push_back(s.screen);
         EXPECT_EQ(screens,

@@ -105,6 +105,7 @@ TEST_F(GripFixture, KerbsDrawFromTheGameGeneratorAndShakeTheCar) {
     CarBody& body = Cars[CAR].Body;
     body.WheelSurfaces = 0x4444;
     body.Speed = 200;
+    GameVars.Damage = 1;  // the wing takes the kerb's blows only with damage on
     record.RandomSeed = 1234;
     GameRecord copy = record;
     GameRecord* const mine = Record;

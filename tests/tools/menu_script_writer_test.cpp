@@ -76,7 +76,7 @@ TEST(DefaultMenusTest, EveryScriptIsValidAndReadsBackAsWritten) {
     }
 }
 
-TEST(DefaultMenusTest, TheLanguagesDifferInTextsAndLabelPicturesOnly) {
+TEST(DefaultMenusTest, TheLanguagesDifferInTextsOnly) {
     const MenuScriptSpec english = tools::DefaultMenuScript(0);
     for (int language = 1; language < tools::DEFAULT_MENU_LANGUAGES; ++language) {
         SCOPED_TRACE(language);
@@ -85,7 +85,8 @@ TEST(DefaultMenusTest, TheLanguagesDifferInTextsAndLabelPicturesOnly) {
         int differentTexts = 0;
         for (size_t i = 0; i < english.icons.size(); ++i) {
             EXPECT_EQ(other.icons[i].name, english.icons[i].name);
-            EXPECT_NE(other.icons[i].normalLabel, english.icons[i].normalLabel);
+            // The label pictures carry no words: every language shows the same ones.
+            EXPECT_EQ(other.icons[i].normalLabel, english.icons[i].normalLabel);
             if (other.icons[i].text != english.icons[i].text) ++differentTexts;
         }
         EXPECT_GT(differentTexts, language == 5 ? 3 : 40);

@@ -1,0 +1,75 @@
+// The box collision of two car bodies: the gates, the corner test and the velocity exchange.
+#include "race/box_collision.h"
+
+#include <gtest/gtest.h>
+
+#include "race/car.h"
+
+namespace {
+
+constexpr int32_t FORWARD_PLUS_Z = 0;
+
+class BoxCollision : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handling = CarHandling{};
+        handling.HalfWidth = 100;
+        handling.HalfLength = 200;
+        handling.LengthOffset = 0;
+        handling.FrontDistance = 150;
+        handling.RearDistance = 150;
+        handling.WheelRadius = 40;
+        for (CarBody* body : {&a, &b}) {
+            *body = CarBody{};
+            LevelRotation(FORWARD_PLUS_Z, body->Rotation);
+            body->Handling = &handling;
+        }
+    }
+    CarHandling handling{};
+    CarBody a{}, b{};
+};
+
+TEST_F(BoxCollision, CarsSideBySideAtDifferentHeightsDoNotTouch) {
+    b.Position = {150, 0, 200};  // 150 across, 200 in height
+    b.Velocity = {-9, 3, 0};
+    EXPECT_EQ(CollideCarPair(a, b), 0);
+    EXPECT_EQ(b.Velocity.x, -9);
+    b.Position = {300, 0, 200};
+    EXPECT_EQ(CollideCarPair(a, b), 0);
+}
+
+TEST_F(BoxCollision, OverlappingCarsExchangeTheirVelocitiesTowardsTheMean) {
+    b.Position = {150, 0, 0};  // overlapping by 50 across, neither moving
+    a.Velocity = {40, 20, 0};
+    b.Velocity = {-20, 8, 0};
+    const LongVector startA = a.Position, startB = b.Position;
+    ASSERT_EQ(CollideCarPair(a, b), 1);
+    // (b + (a + b) / 2) / 2 and (a + (a + b) / 2) / 2, before the change of position.
+    const int32_t mx = (40 - 20) >> 1, mz = (20 + 8) >> 1;
+    const LongVector moveA = {a.Position.x - startA.x, a.Position.y - startA.y, 0};
+    const LongVector moveB = {b.Position.x - startB.x, b.Position.y - startB.y, 0};
+    EXPECT_EQ(a.Velocity.x, ((-20 + mx) >> 1) + moveA.x);
+    EXPECT_EQ(a.Velocity.y, ((8 + mz) >> 1) + moveA.y);
+    EXPECT_EQ(b.Velocity.x, ((40 + mx) >> 1) + moveB.x);
+    EXPECT_EQ(b.Velocity.y, ((20 + mz) >> 1) + moveB.y);
+    EXPECT_EQ(a.Velocity64.x, a.Velocity.x * 64);
+    EXPECT_EQ(a.Speed, a.Velocity.y) << "forward is +z";
+    EXPECT_EQ(a.WheelSpin[0], -(a.Speed * 4096) / 40);
+}
+
+TEST_F(BoxCollision, ACornerInsideIsReportedAndOneOutsideOnOneSideIsNot) {
+    const CarRectangle r = CarRectangleOf(handling);
+    LongVector corner{}, moved{};
+    b.Position = {150, 100, 0};
+    EXPECT_EQ(BoxCornersInBox(a, b, r, r, {0, 0, 0}, corner, moved), 0u);
+    b.Position = {250, 0, 0};  // all four corners beyond one side
+    EXPECT_NE(BoxCornersInBox(a, b, r, r, {0, 0, 0}, corner, moved), 0u);
+}
+
+TEST_F(BoxCollision, AnImpulseAtTheNoseTurnsTheCar) {
+    YawImpulse(a, {300, 0, 0}, {0, 0, 150});
+    EXPECT_EQ(a.YawRate(), ((150 * 300 / 150) * 4096) / 150);
+    EXPECT_EQ(YawResponse(a), 800) << "at rest";
+}
+
+}  // namespace

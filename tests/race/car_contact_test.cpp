@@ -1,0 +1,345 @@
+// Car-to-car contact: the computer cars' push-apart pass, the human test's gates and circle
+// trees, the response and the effects of a blow.
+#include "race/car_contact.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/game_vars_service.h"
+#include "platform/game_record.h"
+#include "race/car_physics.h"
+#include "race/computer_drivers.h"
+#include "race/race_step.h"
+#include "tests/support/car.h"
+
+namespace {
+
+constexpr int32_t FORWARD_PLUS_X = 1024, FORWARD_MINUS_X = 3072, FORWARD_PLUS_Z = 0,
+                  FORWARD_MINUS_Z = 2048;
+
+void Pose(CarBody& body, int32_t x, int32_t z, int32_t y, int32_t heading) {
+    body = CarBody{};
+    LevelRotation(heading, body.Rotation);
+    body.Position = {x, z, y};
+}
+
+// Two computer cars one behind the other on heading 0 (moving towards -z), 200 apart: their end
+// points give pushes of 77, -53 and 77 along z over three touching pairs, 16 each way.
+class ComputerPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int32_t i = 0; i < MAX_CARS; ++i) {
+            Cars[i] = Car{};
+            Cars[i].Controller = -1;
+            CarAIs[i] = CarAI{};
+            CarAIs[i].CarIndex = static_cast<uint8_t>(i);
+        }
+        Place(0, 0, 0, 1000, AI_RACING, 40);
+        Place(1, 0, 200, 800, AI_RACING, 40);
+        Place(2, 0, 5000, 200, AI_RACING, 40);  // far behind: the scans stop at it
+        TrackOrder[1] = &CarAIs[0];
+        TrackOrder[2] = &CarAIs[1];
+        TrackOrder[3] = &CarAIs[2];
+        RunningOrderCount = 3;
+    }
+    static void Place(int32_t i, int32_t x, int32_t z, int32_t distance, uint8_t mode,
+                      int16_t speed) {
+        CarAI& ai = CarAIs[i];
+        ai.X = x;
+        ai.Z = z;
+        ai.Heading = 0;
+        ai.Distance = distance;
+        ai.Mode = mode;
+        ai.Speed = speed;
+        ai.SpeedFine = static_cast<uint16_t>(speed << 6);
+    }
+    CarAI& ahead = CarAIs[0];
+    CarAI& behind = CarAIs[1];
+};
+
+TEST_F(ComputerPass, BothHeldCarsMoveApartByThePushAndOnlyOneMovesOtherwise) {
+    struct Case {
+        uint8_t aheadMode, behindMode;
+        uint8_t behindRetired;
+        int32_t aheadZ, behindZ;
+    };
+    const Case cases[] = {
+        {AI_RACING, AI_RACING, 0, -16, 216},
+        {AI_RACING, AI_FREE, 0, -32, 200},   // the car in front is held: it moves by twice
+        {AI_RACING, AI_RACING, 2, -32, 200},  // the car behind is out of the race
+        {AI_FREE, AI_RACING, 0, 0, 232},      // the car in front is free: the one behind moves
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ahead.Mode = c.aheadMode;
+        behind.Mode = c.behindMode;
+        behind.Retired = c.behindRetired;
+        ContactComputerCars(3);
+        EXPECT_EQ(ahead.Z, c.aheadZ) << int(c.aheadMode) << int(c.behindMode);
+        EXPECT_EQ(behind.Z, c.behindZ) << int(c.aheadMode) << int(c.behindMode);
+        EXPECT_EQ(ahead.X, 0);
+        EXPECT_EQ(behind.X, 0);
+    }
+}
+
+TEST_F(ComputerPass, TheFasterCarBehindTakesTheSpeedInFrontAndNoAcceleration) {
+    behind.Speed = 90;
+    behind.SpeedFine = 90 << 6;
+    behind.Accel = 300;
+    ahead.Speed = 50;
+    ahead.SpeedFine = 50 << 6;
+    ContactComputerCars(3);
+    EXPECT_EQ(behind.Speed, 50);
+    EXPECT_EQ(behind.SpeedFine, 50 << 6);
+    EXPECT_EQ(behind.Accel, 0);
+    EXPECT_EQ(ahead.Speed, 50);
+}
+
+TEST_F(ComputerPass, CarsEitherSideOfTheStartLineAreNeverCompared) {
+    ahead.Distance = 40000;  // just before the line, the lap being 40,100 long
+    behind.Distance = 20;    // just after it
+    ContactComputerCars(3);
+    EXPECT_EQ(ahead.Z, 0);
+    EXPECT_EQ(behind.Z, 200);
+}
+
+TEST_F(ComputerPass, OnlyTheCarFurtherAlongIsTestedForThePitLane) {
+    behind.PitState = PIT_LANE_IN;
+    ContactComputerCars(3);
+    EXPECT_EQ(behind.Z, 216) << "the car behind in the pit lane is still pushed";
+    SetUp();
+    ahead.PitState = PIT_LANE_IN;
+    ContactComputerCars(3);
+    EXPECT_EQ(ahead.Z, 0);
+    EXPECT_EQ(behind.Z, 200);
+}
+
+TEST_F(ComputerPass, HumanCarsAreSkippedWithoutEndingTheScan) {
+    Place(3, 0, 100, 900, AI_RACING, 40);  // a human car between the two
+    Cars[3].Controller = 0;
+    TrackOrder[1] = &CarAIs[0];
+    TrackOrder[2] = &CarAIs[3];
+    TrackOrder[3] = &CarAIs[1];
+    TrackOrder[4] = &CarAIs[2];
+    RunningOrderCount = 4;
+    ContactComputerCars(4);
+    EXPECT_EQ(CarAIs[3].Z, 100);
+    EXPECT_EQ(behind.Z, 216);
+}
+
+// The human test over an array of bodies: how many contacts it reports.
+std::vector<int32_t> gReported;
+void Report() {
+    gReported.push_back(Contact.Index);
+}
+
+int32_t Contacts(CarBody (&bodies)[2]) {
+    gReported.clear();
+    CollideCarWithCars(bodies[0], &bodies[0], 2, static_cast<int32_t>(sizeof(CarBody)), Report);
+    return static_cast<int32_t>(gReported.size());
+}
+
+TEST(HumanContact, TheGateTakesOffsetsOf500And256ButNot501Or257) {
+    struct Case {
+        int32_t dx, dz, dy;
+        int32_t headingA, headingB;
+        int32_t contacts;
+    };
+    // Nose to nose along x or z, the noses' circles meeting at 500 apart.
+    const Case cases[] = {
+        {500, 0, 0, FORWARD_PLUS_X, FORWARD_MINUS_X, 1},
+        {501, 0, 0, FORWARD_PLUS_X, FORWARD_MINUS_X, 0},
+        {0, 500, 0, FORWARD_PLUS_Z, FORWARD_MINUS_Z, 1},
+        {0, -501, 0, FORWARD_MINUS_Z, FORWARD_PLUS_Z, 0},
+        {0, 300, 256, FORWARD_PLUS_Z, FORWARD_MINUS_Z, 1},
+        {0, 300, -257, FORWARD_PLUS_Z, FORWARD_MINUS_Z, 0},
+        {0, 0, 0, FORWARD_PLUS_Z, FORWARD_PLUS_Z, 1},
+    };
+    for (const Case& c : cases) {
+        CarBody bodies[2];
+        Pose(bodies[0], 5000, 7000, 100, c.headingA);
+        Pose(bodies[1], 5000 + c.dx, 7000 + c.dz, 100 + c.dy, c.headingB);
+        EXPECT_EQ(Contacts(bodies), c.contacts) << c.dx << " " << c.dz << " " << c.dy;
+        if (c.contacts == 1) {
+            EXPECT_EQ(gReported[0], 1);
+            EXPECT_EQ(Contact.BodyB, &bodies[1]);
+            EXPECT_GT(Contact.Count, 0);
+        }
+    }
+}
+
+TEST(HumanContact, ThePushPointsFromTheTestedCarTowardsTheOther) {
+    CarBody bodies[2];
+    Pose(bodies[0], 0, 0, 0, FORWARD_PLUS_X);
+    Pose(bodies[1], 0, 300, 0, FORWARD_PLUS_X);  // side by side, the wheels just touching
+    ASSERT_EQ(Contacts(bodies), 1);
+    EXPECT_GT(Contact.Push.y, 0);
+    EXPECT_EQ(Contact.Push.z, 0);
+    Pose(bodies[1], 0, 900, 0, FORWARD_PLUS_X);  // inside no gate
+    EXPECT_EQ(Contacts(bodies), 0);
+}
+
+TEST(HumanContact, ACirclePushIsAQuarterOfTheOffsetAtTheCentreAndNoneAtTheRim) {
+    const ContactCircle c = {0, 0, 0, 40 << 5};
+    LongVector push = {0, 0, 0};
+    EXPECT_EQ(CirclePush(c, {0, 0, 0, 40 << 5}, 80, push), 1);
+    EXPECT_EQ(push.x, 0);
+    EXPECT_EQ(CirclePush(c, {40, 0, 0, 40 << 5}, 80, push), 1);  // e = 1600 - 6400
+    EXPECT_EQ(push.x, -((40 * ((-4800 * 1024) / 6400)) >> 12));
+    push = {0, 0, 0};
+    EXPECT_EQ(CirclePush(c, {80, 0, 0, 40 << 5}, 80, push), 1);  // on the rim: no push
+    EXPECT_EQ(push.x, 0);
+    EXPECT_EQ(CirclePush(c, {81, 0, 0, 40 << 5}, 80, push), 0);
+}
+
+// Two free human-like cars on the flat road for the response and the effects.
+class ContactResponse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::PlaceTestCar(1, 1, 1, 0);
+        testing_support::PlaceTestCar(0, 1, 1, 0);
+        Cars[1].Controller = -1;
+        GameVars.NumCars = 2;
+        GameVars.Damage = 1;
+        GameVars.Circuit = 0;
+        for (int32_t i = 0; i < 2; ++i) {
+            CarAIs[i] = CarAI{};
+            CarAIs[i].Mode = AI_FREE;
+            Cars[i].TyreCondition = 12 << 16;
+        }
+        CrashSoundPause = 0;
+        Record = &record;
+    }
+    void TearDown() override { Record = nullptr; }
+    testing_support::InstalledTrack track{testing_support::FlatRoad(false)};
+    static inline GameRecord record{};
+};
+
+TEST_F(ContactResponse, TwoFreeCarsMoveApartByHalfThePushEachAndShareTheirMeanVelocity) {
+    CarBody& a = Cars[0].Body;
+    CarBody& b = Cars[1].Body;
+    b.Position.x = a.Position.x + 260;  // side by side
+    b.Position.y = a.Position.y;
+    a.Speed = b.Speed = 30;  // rolling: a kinematic step takes the whole move
+    a.Velocity = {0, 40, 0};
+    a.Velocity64 = {0, 40 << 6, 0};
+    b.Velocity = {-11, 20, 0};
+    b.Velocity64 = {-11 << 6, 20 << 6, 0};
+    CurrentCar = 0;
+    gReported.clear();
+    const int32_t ax = a.Position.x, bx = b.Position.x;
+    CollideCarWithCars(a, &Cars[0].Body, 2, static_cast<int32_t>(sizeof(Car)), [] {
+        gReported.push_back(Contact.Push.x);
+        CarContactCallback();
+    });
+    ASSERT_EQ(gReported.size(), 1u);
+    const int32_t push = gReported[0];
+    ASSERT_GT(push, 0);
+    EXPECT_EQ(a.Position.x, ax - push / 2);
+    EXPECT_EQ(b.Position.x, bx + push / 2);
+    for (const CarBody* body : {&a, &b}) {
+        EXPECT_EQ(body->Velocity.x, -5);  // -11 / 2 rounded toward zero
+        EXPECT_EQ(body->Velocity.y, 30);
+        EXPECT_EQ(body->Velocity64.y, 30 << 6);
+    }
+    EXPECT_EQ(CarAIs[0].X, a.Position.x);
+    EXPECT_EQ(CarAIs[1].X, b.Position.x);
+    EXPECT_EQ(Cars[0].Countdown, 2);
+    EXPECT_EQ(Cars[1].Countdown, 2);
+    EXPECT_EQ(b.GripModel, 0);
+}
+
+// Puts car 1 at an offset from car 0 (which faces +z: lateral is -x) with a relative speed of 10.
+void Blow(int32_t dx, int32_t dz) {
+    Cars[1].Body.Position.x = Cars[0].Body.Position.x + dx;
+    Cars[1].Body.Position.y = Cars[0].Body.Position.y + dz;
+    Cars[0].Body.Velocity = {0, 10, 0};
+    Cars[1].Body.Velocity = {0, 0, 0};
+    CarContactEffects(0, 1);
+}
+
+TEST_F(ContactResponse, TheBearingOfTheOtherCarChoosesTheWingOrTheTyres) {
+    struct Case {
+        int32_t dx, dz;
+        int16_t front, rear;
+        int32_t tyreWear;
+    };
+    const Case cases[] = {
+        {0, 300, 80, 0, 0},    // straight ahead: 8 x the relative speed 10
+        {0, -300, 0, 80, 0},   // behind
+        {300, 0, 0, 0, 10},    // beside: the tyres lose the relative speed
+        {-300, 0, 0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Blow(c.dx, c.dz);
+        EXPECT_EQ(Cars[0].FrontWingDamage, c.front) << c.dx << " " << c.dz;
+        EXPECT_EQ(Cars[0].RearWingDamage, c.rear) << c.dx << " " << c.dz;
+        EXPECT_EQ(Cars[0].TyreCondition, (12 << 16) - c.tyreWear);
+        EXPECT_EQ(Cars[1].TyreCondition, 12 << 16) << "the other car's tyres are not worn";
+    }
+}
+
+// The atan of the bearing never lands on 3696 exactly, so the zones are tested by bearing.
+TEST(ContactZones, TheBearingBoundariesAndTheAngle3696ThatLandsNowhere) {
+    struct Case {
+        int32_t bearing;
+        ContactZone tested, other;
+    };
+    const Case cases[] = {
+        {0, ZONE_FRONT, ZONE_FRONT},    {399, ZONE_FRONT, ZONE_FRONT},
+        {400, ZONE_SIDE, ZONE_FRONT},   {1023, ZONE_SIDE, ZONE_FRONT},
+        {1024, ZONE_SIDE, ZONE_REAR},   {1647, ZONE_SIDE, ZONE_REAR},
+        {1648, ZONE_REAR, ZONE_REAR},   {2447, ZONE_REAR, ZONE_REAR},
+        {2448, ZONE_SIDE, ZONE_REAR},   {3071, ZONE_SIDE, ZONE_REAR},
+        {3072, ZONE_SIDE, ZONE_FRONT},  {3695, ZONE_SIDE, ZONE_FRONT},
+        {3696, ZONE_NONE, ZONE_NONE},   {3697, ZONE_FRONT, ZONE_FRONT},
+        {4095, ZONE_FRONT, ZONE_FRONT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TestedCarZone(c.bearing), c.tested) << c.bearing;
+        EXPECT_EQ(OtherCarZone(c.bearing), c.other) << c.bearing;
+    }
+}
+
+TEST_F(ContactResponse, TheCountersPushTheCarsApartFromTheirFifthContactInARow) {
+    Cars[1].Body.Position.x = Cars[0].Body.Position.x + 200;
+    const int32_t apart0 = Cars[1].Body.Position.x - Cars[0].Body.Position.x;
+    Cars[0].Countdown = 4;
+    Cars[1].Countdown = 4;  // 12 after the blow: strength 0
+    CarContactEffects(0, 1);
+    EXPECT_EQ(Cars[1].Body.Position.x - Cars[0].Body.Position.x, apart0);
+    Cars[0].Countdown = 7;
+    Cars[1].Countdown = 7;  // 18: strength 1 each way
+    CarContactEffects(0, 1);
+    EXPECT_EQ(Cars[1].Body.Position.x - Cars[0].Body.Position.x, apart0 + 2);
+    EXPECT_EQ(CarAIs[1].X, Cars[1].Body.Position.x);
+}
+
+// The crash draws come alike whether or not a sound plays them.
+std::vector<int32_t> gPitches;
+TEST_F(ContactResponse, TheCrashDrawsDoNotDependOnTheSound) {
+    auto run = [](bool sound) {
+        ContactResponse::record.RandomSeed = 1234;
+        CrashSoundHook = nullptr;
+        if (sound) CrashSoundHook = [](int32_t, int32_t pitch) { gPitches.push_back(pitch); };
+        CrashSoundPause = 0;
+        for (int32_t k = 0; k < 10; ++k) Blow(0, 300);
+        CrashSoundHook = nullptr;
+        return GameRandom();
+    };
+    gPitches.clear();
+    const uint16_t withSound = run(true);
+    SetUp();
+    const uint16_t without = run(false);
+    EXPECT_EQ(withSound, without);
+    ASSERT_EQ(gPitches.size(), 2u) << "one crash, then eight held back, then the next";
+    for (int32_t pitch : gPitches) {
+        EXPECT_GE(pitch, 207);
+        EXPECT_LT(pitch, 303);
+    }
+}
+
+}  // namespace

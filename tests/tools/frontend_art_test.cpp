@@ -1,0 +1,143 @@
+// The front end's art: every texture the sprite sets name is in its set, every set's directory
+// fits the loader's buffer, all of it fits the texture pages, and the background tile reads.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/engine/background.h"
+#include "frontend/engine/sprite_sets.h"
+#include "platform/resource_set.h"
+#include "platform/spr_image.h"
+#include "platform/textures.h"
+#include "tools/default_menus.h"
+#include "tools/frontend_art.h"
+#include "tools/resource_set_writer.h"
+
+namespace {
+
+const char* const SETS[] = {"BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES"};
+
+class FrontEndArtTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        entries = new std::map<std::string, std::vector<tools::ResourceEntry>>;
+        for (const char* set : SETS) (*entries)[set] = tools::FrontEndArtEntries(set);
+    }
+    static void TearDownTestSuite() {
+        delete entries;
+        entries = nullptr;
+    }
+    static std::set<std::string> Names(const std::string& set) {
+        std::set<std::string> names;
+        for (const tools::ResourceEntry& e : entries->at(set)) names.insert(e.name);
+        return names;
+    }
+    static std::map<std::string, std::vector<tools::ResourceEntry>>* entries;
+};
+std::map<std::string, std::vector<tools::ResourceEntry>>* FrontEndArtTest::entries = nullptr;
+
+std::string Tile(const char* base, int tile) {
+    char name[16];
+    TileName(name, sizeof name, base, tile);
+    return std::string(name) + ".SPR";
+}
+
+TEST_F(FrontEndArtTest, EveryTextureTheSetsNameIsThere) {
+    std::map<std::string, std::vector<std::string>> wanted;
+    for (int i = 0; i < PANEL_PIECES; ++i) {
+        wanted["BACKGRND"].push_back("P16L" + std::to_string(i) + ".SPR");
+        wanted["BACKGRND"].push_back("P16R" + std::to_string(i) + ".SPR");
+    }
+    for (const char* base : SubtitleTiles)
+        for (int t = 0; t < 4; ++t) wanted["BACKGRND"].push_back(Tile(base, t));
+    for (const SectionTitleTiles& title : SectionTitlePictures) {
+        wanted["BACKGRND"].push_back(std::string(title.Last) + ".SPR");
+        for (int t = 0; t < 3; ++t) wanted["BACKGRND"].push_back(Tile(title.First, t));
+    }
+    char name[16];
+    for (int team = 0; team < TEAM_COUNT; ++team) {
+        TeamPlateName(name, sizeof name, team);
+        for (int t = 0; t < 3; ++t) wanted["TEAM"].push_back(Tile(name, t));
+    }
+    for (int driver = 0; driver < DRIVER_COUNT; ++driver) {
+        DriverPortraitName(name, sizeof name, driver);
+        wanted["TEAM"].push_back(std::string(name) + ".SPR");
+    }
+    wanted["TEAM"].push_back("HELMET.SPR");
+    for (const char* base : {"1PLAYA", "QUICKA", "2PLAYA", "ARCADEA", "GPA", "CARA"})
+        for (int t = 0; t < 6; ++t) wanted["INFO1"].push_back(Tile(base, t));
+    for (const char* single : {"POINTLON", "POINTRON", "POINTLOV", "POINTROV", "LETTER"})
+        wanted["INFO1"].push_back(std::string(single) + ".SPR");
+    for (const char* n : {"SONOPTA", "SONOPTB", "HISOPTA", "QSOUND_E", "CDA", "CDH"})
+        wanted["INFO2"].push_back(std::string(n) + ".SPR");
+    for (const char* base : {"MONO_A", "SRND_A"})
+        for (int t = 0; t < 6; ++t) wanted["INFO2"].push_back(Tile(base, t));
+    for (const char* base : {"STEREO_A", "QSOUND_A"})
+        for (int t = 0; t < 3; ++t) wanted["INFO2"].push_back(Tile(base, t));
+    for (int circuit = 0; circuit < CIRCUIT_COUNT; ++circuit) {
+        CircuitMapName(name, sizeof name, circuit);
+        for (int t = 0; t < 8; ++t) wanted["FEATURES"].push_back(Tile(name, t));
+    }
+    for (int language = 0; language < tools::DEFAULT_MENU_LANGUAGES; ++language)
+        for (const tools::MenuLabelSpec& label : tools::DefaultMenuScript(language).labels)
+            for (int t = 0; t < label.across * label.down; ++t)
+                wanted["FEATURES"].push_back(Tile(label.name.c_str(), t));
+    for (const char* n : {"LABEL1A", "LABEL1C", "LABEL2B", "SLDRL", "SLDRR", "BAR1A", "BAR2C",
+                          "SLDR1A", "SLDR2C", "MASK1A", "MASK2B", "MASK3C", "MASK4A"})
+        wanted["FEATURES"].push_back(std::string(n) + ".SPR");
+    for (const auto& [set, names] : wanted) {
+        const std::set<std::string> have = Names(set);
+        for (const std::string& n : names) EXPECT_TRUE(have.count(n)) << set << " lacks " << n;
+    }
+}
+
+TEST_F(FrontEndArtTest, EachSetsDirectoryFitsTheLoadersBuffer) {
+    for (const char* set : SETS) {
+        const auto files = tools::BuildResourceSet(entries->at(set));
+        ASSERT_TRUE(files.has_value()) << set;
+        EXPECT_LE(files->pth.size(), DEFAULT_PATH_BUFFER_SIZE) << set;
+    }
+}
+
+TEST_F(FrontEndArtTest, AllTheArtFitsTheTexturePagesWithRoomForTheFonts) {
+    // Texture space is taken in cells of 8 texels by one row.
+    uint64_t cells = 0;
+    for (const char* set : SETS)
+        for (tools::ResourceEntry& e : entries->at(set)) {
+            SprInfo info{};
+            ASSERT_TRUE(ReadSprInfo(e.bytes.data(), static_cast<uint32_t>(e.bytes.size()), &info))
+                << e.name;
+            ASSERT_LE(info.Width, 256u) << e.name;
+            cells += (info.Width + 7) / 8 * uint64_t{info.Height};
+        }
+    const uint64_t pageCells = 256 / 8 * 256;
+    EXPECT_LT(cells, (TEXTURE_PAGE_COUNT - 3) * pageCells);
+}
+
+TEST_F(FrontEndArtTest, TheBackgroundTileIsAWholePicture) {
+    std::vector<uint8_t> file = tools::FrontEndBackgroundFile();
+    std::vector<uint8_t> pixels(BACKGROUND_PIXEL_BYTES);
+    ASSERT_TRUE(ConvertSprImage(pixels.data(), file.data(), static_cast<uint32_t>(file.size())));
+    std::set<uint16_t> texels;
+    for (int i = 0; i < 64 * 64; ++i) texels.insert(BackgroundTexel(pixels.data() + 4 * i));
+    EXPECT_GE(texels.size(), 6u);  // a weave, not a flat colour
+    for (uint16_t t : texels) EXPECT_TRUE(t & 0x8000);
+}
+
+TEST(CutImageTest, ClearPartsTakeTheSmallestImageAndClearMarginsAreLeftOut) {
+    tools::ArtCanvas canvas(64, 64);
+    const tools::SprImage clear = tools::CutImage(canvas, 0, 0, 64, 64);
+    EXPECT_EQ(clear.width, 8);
+    EXPECT_EQ(clear.height, 1);
+    canvas.pixels[10 * 64 + 5] = 0xFFFF0000u;
+    const tools::SprImage cut = tools::CutImage(canvas, 0, 0, 64, 64);
+    EXPECT_EQ(cut.width, 6);
+    EXPECT_EQ(cut.height, 11);
+    EXPECT_EQ(cut.pixels[10 * 6 + 5], tools::SprColour(31, 0, 0, true));
+    EXPECT_EQ(cut.pixels[0], 0);
+}
+
+}  // namespace

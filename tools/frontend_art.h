@@ -1,0 +1,39 @@
+// The front end's art for the default data set, drawn here in the look of the title picture
+// (night-blue glass, a red accent, cream-to-orange titles): the panel pictures, titles and
+// sub-titles (BACKGRND), team plates, driver portraits and the helmet (TEAM), the screens'
+// pictures (INFO1, INFO2), the circuit maps drawn from the circuits' own plans, the label
+// pictures, plates and slider pieces (FEATURES), and the background tile "fback.spr".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/resource_set_writer.h"
+#include "tools/spr_writer.h"
+
+namespace tools {
+
+// A picture being drawn, one texel per layout unit (each texel row shows two screen rows):
+// 0xAARRGGBB, alpha 0 for clear.
+struct ArtCanvas {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ArtCanvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The part (x, y, w, h) of a canvas as a direct-colour image for the texture loader, clear where
+// the canvas is clear. A part that is clear throughout becomes the smallest image (8 x 1).
+SprImage CutImage(const ArtCanvas& canvas, int x, int y, int w, int h);
+
+// The entries of each set, by set name ("BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES").
+std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set);
+
+// The background tile: a 64 x 64 picture of 256 colours in the form the background reader takes.
+std::vector<uint8_t> FrontEndBackgroundFile();
+
+// Writes the five sets and "fback.spr" under dataRoot/FRONTEND. False with the reason on failure.
+bool WriteFrontEndArt(const std::string& dataRoot, std::string* error);
+
+}  // namespace tools
