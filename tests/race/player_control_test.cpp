@@ -383,6 +383,7 @@ TEST(ControlWallHit, TheWingFacingTheWallTakesTheImpact) {
     } cases[] = {{"head-on", 0, 400, true}, {"backing in", 2048, -400, false}};
     for (const Case& c : cases) {
         CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
+        GameVars.Damage = 1;
         Cars[0].Fuel = 50 << 16;
         CarAIs[0] = CarAI{};
         for (PlayerRaceRecord& r : PlayerRaceRecords) {
