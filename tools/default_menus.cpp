@@ -313,7 +313,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "rsetup_tyres",
      nullptr,
-     {"TYRE WEAR", "USURE PNEUS", "REIFENVERSCHLEISS", "DESGASTE", "USURA GOMME", "TIRE WEAR"},
+     {"TYRE WEAR", "USURE PNEUS", "VERSCHLEISS", "DESGASTE", "USURA GOMME", "TIRE WEAR"},
      81},
     {"scr_racesetup",
      "rsetup_dmge",
