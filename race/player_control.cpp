@@ -453,6 +453,7 @@ void ControlPlayerCar(int32_t index) {
     }
 
     SoftGripMode = 0;
+    const int32_t speedBefore = body.Speed;
     // The car's own packet says how it is driven, so both machines and a replay agree.
     const PadPacket& packet = CurrentPads[car.Controller == 1 ? 1 : 0];
     if (PadType(packet) == PAD_TYPE_ANALOGUE)
@@ -468,7 +469,9 @@ void ControlPlayerCar(int32_t index) {
         const int32_t a = (body.Rotation[0][2] * WallScratch.Normal.x +
                            body.Rotation[1][2] * WallScratch.Normal.y) >>
                           12;
-        const int32_t impact = std::abs(a * body.Speed) >> 12;
+        // The impact is taken at the speed the car hit the wall with: the wall's response has
+        // already stopped a car that met it head-on, which would leave no impact to take.
+        const int32_t impact = std::abs(a * speedBefore) >> 12;
         if (a < -2500)
             AddFrontDamage(index, impact);
         else if (a > 2500)

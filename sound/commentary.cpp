@@ -58,6 +58,10 @@ constexpr uint32_t WAVE_HEADER_MIN = 28 + 16;
 
 char gCacheSet[32] = "";
 char gCommentarySet[32] = "";
+// The names given to OpenCommentary, and the language whose sets are open.
+char gBaseCacheSet[32] = "";
+char gBaseCommentarySet[32] = "";
+int32_t gOpenLanguage = 0;
 // The cache: the texture work memory (or a pool block where there is none), appended to.
 uint8_t* gCache = nullptr;
 uint32_t gCacheUsed = 0;
@@ -120,6 +124,8 @@ bool PhraseLayout(const uint8_t* image, uint32_t bytes, uint32_t& header, uint32
     return decodedBytes <= SPEECH_DECODE_BYTES - header;
 }
 
+const uint8_t* OpenSets(const char* cacheSet, const char* commentarySet);
+
 // Dequeues the next phrase and plays it (the voice is known to be free).
 void TakeNext() {
     const uint8_t next = static_cast<uint8_t>((PhraseQueue.Head.load() + 1) & QUEUE_MASK);
@@ -158,6 +164,15 @@ const char* PhraseName(uint32_t value) {
 }
 
 const uint8_t* OpenCommentary(const char* cacheSet, const char* commentarySet) {
+    std::snprintf(gBaseCacheSet, sizeof gBaseCacheSet, "%s", cacheSet);
+    std::snprintf(gBaseCommentarySet, sizeof gBaseCommentarySet, "%s", commentarySet);
+    gOpenLanguage = 0;
+    return OpenSets(cacheSet, commentarySet);
+}
+
+namespace {
+
+const uint8_t* OpenSets(const char* cacheSet, const char* commentarySet) {
     std::snprintf(gCacheSet, sizeof gCacheSet, "%s", cacheSet);
     std::snprintf(gCommentarySet, sizeof gCommentarySet, "%s", commentarySet);
     CommentaryIndex = nullptr;
@@ -192,7 +207,31 @@ const uint8_t* OpenCommentary(const char* cacheSet, const char* commentarySet) {
     return index;
 }
 
+}  // namespace
+
 void SetupPhraseGroups(const uint8_t*, int32_t language) {
+    // Languages 1 to 5 speak from sets of their own, named as language 0's with the language's
+    // digit after them; a language without them speaks from language 0's.
+    if (gBaseCacheSet[0] != '\0') {
+        const int32_t own = language >= 1 && language <= 5 ? language : 0;
+        char cacheSet[32], commentarySet[32];
+        std::snprintf(cacheSet, sizeof cacheSet, "%.30s%d", gBaseCacheSet, static_cast<int>(own));
+        std::snprintf(commentarySet, sizeof commentarySet, "%.30s%d", gBaseCommentarySet,
+                      static_cast<int>(own));
+        int32_t wanted = 0;
+        if (own != 0) {
+            OpenResourceSet(cacheSet);
+            if (FindResource("comment.wnt")) wanted = own;
+        }
+        if (wanted != gOpenLanguage) {
+            if (wanted != 0) {
+                OpenSets(cacheSet, commentarySet);
+            } else {
+                OpenSets(gBaseCacheSet, gBaseCommentarySet);
+            }
+            gOpenLanguage = wanted;
+        }
+    }
     PhraseLanguage = language;
     for (uint32_t g = 0; g < PHRASE_GROUP_COUNT; ++g)
         PhraseGroups[g] = language == 5 ? PHRASE_GROUP_ROWS[g].firstLanguage5 : PHRASE_GROUP_ROWS[g].first;

@@ -89,6 +89,10 @@ const char* PhraseName(uint32_t value);
 // Reads comment.wnt from the cache set (every offset checked against the file) and prepares the
 // commentary voice. The index, or nullptr.
 const uint8_t* OpenCommentary(const char* cacheSet, const char* commentarySet);
+// The group starts of the language's layout. Languages 1 to 5 have sets of their own, named as
+// the ones OpenCommentary was given followed by the language's digit ("CACHE2", "COMMENT2"):
+// when the language's cache set holds an index, the commentary switches to them (reading their
+// index as OpenCommentary does); otherwise it stays with language 0's.
 void SetupPhraseGroups(const uint8_t* index, int32_t language);
 // LOOKUP.DAT from the cache set and the two phrase buffers from the pool (the front end's set-up;
 // PreloadCommentary does it too).

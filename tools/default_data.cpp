@@ -16,6 +16,7 @@
 #include "tools/car_extras.h"
 #include "tools/default_car.h"
 #include "tools/default_circuits.h"
+#include "tools/default_commentary.h"
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
 #include "tools/default_music.h"
@@ -291,6 +292,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"sounds", 1, WriteDefaultSounds, nullptr},
         // The music tracks of the music directory.
         {"music", 1, WriteDefaultMusic, nullptr},
+        // The spoken commentary of the six language codes.
+        {"commentary", 1, WriteDefaultCommentary, CommentaryScriptBytes},
     };
     return products;
 }

@@ -27,15 +27,31 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
+// Every step of the table, worked out once.
+struct StepTable {
+    int32_t steps[256][16];
+    StepTable() {
+        for (uint32_t s = 0; s < 256; ++s)
+            for (uint32_t n = 0; n < 16; ++n)
+                steps[s][n] = static_cast<int32_t>(std::lround(Quantum(s) * LEVELS[n]));
+    }
+};
+
+const StepTable& Steps() {
+    static const StepTable table;
+    return table;
+}
+
 // The codes of one stream's 8 samples of a block under a scale, from the running value; the
 // squared error of the result.
 double Quantise(const int32_t* target, uint32_t scale, int32_t& acc, uint8_t* codes) {
+    const int32_t* steps = Steps().steps[scale & 255];
     double error = 0.0;
     for (int j = 0; j < 8; ++j) {
         uint8_t best = 7;
         int64_t bestError = INT64_MAX;
         for (uint8_t n = 0; n < 16; ++n) {
-            const int64_t v = static_cast<int64_t>(acc) + SpeechStep(scale, n);
+            const int64_t v = static_cast<int64_t>(acc) + steps[n];
             if (v < -32768 || v > 32767) continue;
             const int64_t e = std::llabs(v - target[j]);
             if (e < bestError) {
@@ -43,7 +59,7 @@ double Quantise(const int32_t* target, uint32_t scale, int32_t& acc, uint8_t* co
                 best = n;
             }
         }
-        acc += SpeechStep(scale, best);
+        acc += steps[best];
         codes[j] = best;
         error += static_cast<double>(bestError) * static_cast<double>(bestError);
     }
@@ -53,7 +69,7 @@ double Quantise(const int32_t* target, uint32_t scale, int32_t& acc, uint8_t* co
 }  // namespace
 
 int32_t SpeechStep(uint32_t scale, uint32_t code) {
-    return static_cast<int32_t>(std::lround(Quantum(scale & 255) * LEVELS[code & 15]));
+    return Steps().steps[scale & 255][code & 15];
 }
 
 std::vector<uint8_t> SpeechDeltaTableFile() {

@@ -1,10 +1,9 @@
 // The sliders' values and the sounds of their steps.
 #include "frontend/engine/sliders.h"
 
-#include <cstdio>
-
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/screen_engine.h"
+#include "frontend/engine/sprite_sets.h"
 #include "frontend/engine/widgets.h"
 #include "platform/debug.h"
 #include "platform/game_record.h"
@@ -76,10 +75,10 @@ void DefineSliderFrames(Slider& s, int32_t style, int32_t width) {
         FrameNumber(PiecedFrame("SLDR1A", "SLDR1B", 32, width, "SLDR1C", 32 + 8 * width));
     const char* const masks[2][2] = {{"MASK2A", "MASK1A"}, {"MASK4A", "MASK3A"}};
     for (int32_t variant = 0; variant < 2; ++variant) {
-        char piece[8], end[8];
+        char piece[16], end[16];
         const char* first = masks[white ? 1 : 0][variant];
-        std::snprintf(piece, sizeof piece, "%.4sB", first);
-        std::snprintf(end, sizeof end, "%.4sC", first);
+        TileName(piece, sizeof piece, first, 1);
+        TileName(end, sizeof end, first, 2);
         s.Frames[SLIDER_MASK + variant] = FrameNumber(
             PiecedFrame(first, piece, 16, width - 1, end, 16 + 8 * (width - 2)));
     }

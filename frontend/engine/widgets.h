@@ -54,7 +54,7 @@ extern StringNode** ButtonTextSlots;
 extern uint32_t ButtonTextSlotCount;
 
 // Panel boxes the screens build each frame; RunFrontEnd hands PanelBoxCount of them on.
-constexpr int32_t PANEL_BOX_SLOTS = 4;
+constexpr int32_t PANEL_BOX_SLOTS = 8;
 extern PanelBox PanelBoxes[PANEL_BOX_SLOTS];
 extern int32_t PanelBoxCount;
 

@@ -106,6 +106,9 @@ void update_circuit(uint32_t, uint32_t, uint32_t) {
                   DriverInfoTable[c.RecordHolder].Surname);
     }
     ShowArrows(ARROWS, 299, 505, 55, 8, choosing, WIDGET_MID);
+    ShowPanelBox(0, false, 25, 59, 166, 67);
+    DrawPanelFrames();
+    SetPanelBoxCount(3);
 }
 
 void update_qualify(uint32_t, uint32_t, uint32_t) {
@@ -210,6 +213,8 @@ void update_qualify(uint32_t, uint32_t, uint32_t) {
         ShowDriverName(OTHER_DRIVER, drivers[1 - own], 165, WIDGET_BRIGHT);
         ShowPortrait(PORTRAIT_1, r.Driver1, 289, 130, WIDGET_MID);
         ShowPortrait(PORTRAIT_2, r.Driver2, 479, 130, WIDGET_MID);
+        ShowPanelBox(4, true, 52, 97, 67, 36);
+        ShowPanelBox(5, true, 242, 97, 67, 36);
     } else {
         ShowDriverName(OWN_DRIVER, r.Driver1, 157, WIDGET_BRIGHT);
         ShowText(OWN_TEAM, TeamInfoTable[ValidTeam(r.Team1)].Name, 414, 167, WIDGET_BRIGHT);
@@ -218,5 +223,10 @@ void update_qualify(uint32_t, uint32_t, uint32_t) {
         ShowText(OTHER_DRIVER, " ", 414, 165, WIDGET_BRIGHT);
         ShowPortrait(PORTRAIT_1, r.Driver1, 379, 120, WIDGET_MID);
         ShowPortrait(PORTRAIT_2, r.Driver2, 700, 300, WIDGET_MID);
+        ShowPanelBox(4, true, 143, 87, 67, 36);
+        BuildPanelBox(&PanelBoxes[5], 700, 300, 5, 5, 8, 80, 2);
     }
+    ShowPanelBox(0, false, 25, 79, 166, 47);
+    DrawThreePanelFrames();
+    SetPanelBoxCount(6);
 }

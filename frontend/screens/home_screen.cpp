@@ -241,4 +241,7 @@ void update_home(uint32_t, uint32_t, uint32_t) {
     } else {
         ShowText(LOADING_LINE, " ", 415, 153, WIDGET_BRIGHT);
     }
+    DrawPanelFrames();
+    ShowPanelBox(0, true, 80, 40, 196, 80);
+    SetPanelBoxCount(3);
 }

@@ -37,6 +37,10 @@ void update_mode(uint32_t, uint32_t, uint32_t) {
     }
     ShowPlayersTitle(TITLE);
     ShowPicture(0, Is(SelectedButton(), arcade) ? "ARCADEA" : "GPA", 317, 73, 4, WIDGET_BRIGHT);
+    ShowPanelBox(0, false, 25, 55, 166, 71);
+    ShowPanelBox(3, true, 80, 40, 196, 80);
+    DrawPanelFrames();
+    SetPanelBoxCount(4);
 }
 
 void update_gtype(uint32_t, uint32_t, uint32_t) {
@@ -87,6 +91,10 @@ void update_gtype(uint32_t, uint32_t, uint32_t) {
     ShowTextF(SUMMARY_2, 414, 166, summary, "%s : %s", Text(172 + (r.Tyres != 0 ? 1 : 0)),
               Text(174 + (r.Damage != 0 ? 1 : 0)));
     ShowPicture(0, picture, 317, 73, 4, WIDGET_BRIGHT);
+    ShowPanelBox(0, false, 25, 106, 166, 20);
+    ShowPanelBox(3, true, 80, 40, 196, 80);
+    DrawPanelFrames();
+    SetPanelBoxCount(4);
 }
 
 void update_goptions(uint32_t, uint32_t, uint32_t) {
@@ -191,4 +199,7 @@ void update_goptions(uint32_t, uint32_t, uint32_t) {
     ShowSlider(0, &SkillSlider, 301, 73, Is(selected, skill));
     ShowSlider(1, &RoundsSlider, 301, 108, Is(selected, rounds));
     ShowSlider(2, &GridSlider, 301, 143, Is(selected, grid));
+    ShowPanelBox(0, false, 25, 90, 166, 36);
+    DrawPanelFrames();
+    SetPanelBoxCount(3);
 }

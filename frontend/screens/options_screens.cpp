@@ -87,6 +87,10 @@ void update_options(uint32_t, uint32_t, uint32_t) {
     ShowText(TITLE, Text(title), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
     ShowPicture(PAGE_PICTURE, picture, x, 82, 8, mode);
     ShowPicture(CAR_PICTURE, "CARA", 317, 73, 4, WIDGET_MID);
+    ShowPanelBox(0, true, 80, 40, 196, 80);
+    PanelBoxes[3] = PanelBox{};
+    DrawPanelFrames();
+    SetPanelBoxCount(4);
 }
 
 void update_ctrl(uint32_t, uint32_t, uint32_t) {
@@ -118,4 +122,9 @@ void update_ctrl(uint32_t, uint32_t, uint32_t) {
             ShowText(KEY_LINES + i, " ", 0, 0, keys);
         }
     }
+    ShowPanelBox(0, false, 25, 68, 166, 58);
+    ShowPanelBox(3, true, 44, 67, 270, 77);
+    PanelBoxes[4] = PanelBox{};
+    DrawPanelFrames();
+    SetPanelBoxCount(5);
 }

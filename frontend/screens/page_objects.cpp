@@ -10,6 +10,7 @@
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/sliders.h"
 #include "frontend/engine/sprite_sets.h"
+#include "frontend/engine/title_sprites.h"
 #include "platform/game_record.h"
 
 PageText PageTexts[PAGE_TEXT_SLOTS];
@@ -89,6 +90,20 @@ void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlig
     s.Y = static_cast<int16_t>(y);
     s.Highlighted = highlighted ? 1 : 0;
     if (slider != nullptr) MakeSlider(slider, s.Highlighted, x, y, SLIDER_DEPTH);
+}
+
+void ShowPanelBox(int32_t entry, bool rightPanel, int32_t dx, int32_t dy, int32_t width,
+                  int32_t height) {
+    if (entry < 0 || entry >= PANEL_BOX_SLOTS) return;
+    const SpriteNode* panel = rightPanel ? RightPanelSprite : MainPanelSprite;
+    const LayoutPoint rest = rightPanel ? LayoutOrigins.RightPanel : LayoutOrigins.MainPanel;
+    const int32_t x = panel != nullptr ? panel->X : rest.X;
+    const int32_t y = panel != nullptr ? panel->Y : rest.Y;
+    BuildPanelBox(&PanelBoxes[entry], x + dx, y + dy, width, height, 8, 80, 2);
+}
+
+void SetPanelBoxCount(int32_t count) {
+    PanelBoxCount = count < PANEL_BOX_SLOTS ? count : PANEL_BOX_SLOTS;
 }
 
 void ShowArrows(int32_t slot, int32_t leftX, int32_t rightX, int32_t y, int32_t depth, bool active,

@@ -64,6 +64,12 @@ void ShowPicture(int32_t slot, const char* name, int32_t x, int32_t y, int32_t d
 // Shows a slider in slot `slot` at (x, y), in its highlighted look when `highlighted`.
 void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlighted);
 
+// Builds panel box `entry` at an offset from the upper (right) or lower (main) panel; the screen
+// then gives the frame's box count. The standard pair are entries 1 and 2 (three-panel: 1 to 3).
+void ShowPanelBox(int32_t entry, bool rightPanel, int32_t dx, int32_t dy, int32_t width,
+                  int32_t height);
+void SetPanelBoxCount(int32_t count);
+
 // The arrow pair of an option row: lit (full) on the frame after a step in its direction (the
 // step's flag is then cleared) when `active`, else in `idle` mode. Slots `slot` and `slot` + 1.
 void ShowArrows(int32_t slot, int32_t leftX, int32_t rightX, int32_t y, int32_t depth, bool active,

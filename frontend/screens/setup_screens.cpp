@@ -38,6 +38,13 @@ void ShowRow(const OptionRow& row, const char* value, bool selected, int32_t x =
     }
 }
 
+// The standard pair alone.
+void ShowStandardBoxes() {
+    PanelBoxes[0] = PanelBox{};
+    DrawPanelFrames();
+    SetPanelBoxCount(3);
+}
+
 bool Selected(const OptionRow& row) {
     const MenuButton* selected = SelectedButton();
     return selected != nullptr && selected == row.button;
@@ -79,6 +86,7 @@ void update_carsetup(uint32_t, uint32_t, uint32_t) {
     }
     ShowRow(fuel, line, Selected(fuel));
     ShowText(TITLE, Text(72), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowStandardBoxes();
 }
 
 void update_racesetup(uint32_t, uint32_t, uint32_t) {
@@ -118,4 +126,5 @@ void update_racesetup(uint32_t, uint32_t, uint32_t) {
     }
     ShowRow(length, line, !arcade && Selected(length), 370, ALIGN_LEFT);
     ShowText(TITLE, Text(64), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowStandardBoxes();
 }

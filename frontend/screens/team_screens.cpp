@@ -177,6 +177,18 @@ void update_team1(uint32_t, uint32_t, uint32_t) {
         ShowCarView(team, teamNumber, false);
         ShowArrows(ARROW_LEFT, 291, 513, 80, 8, false, WIDGET_MID, "POINTLOV", "POINTROV");
     }
+    if (DriverViewUp) {
+        ShowPanelBox(0, false, 27, 79, 162, 33);
+        ShowPanelBox(3, true, 74, 28, 67, 36);
+        ShowPanelBox(4, true, 221, 28, 67, 36);
+    } else {
+        ShowPanelBox(0, true, 98, 38, 162, 33);
+        ShowPanelBox(3, false, 38, 72, 67, 35);
+        ShowPanelBox(4, false, 113, 72, 67, 36);
+    }
+    ShowPanelBox(5, false, 25, 69, 166, 57);
+    DrawPanelFrames();
+    SetPanelBoxCount(6);
     team.SelectedDriver = static_cast<uint8_t>(ValidDriver(r.Driver1));
 }
 
@@ -262,4 +274,11 @@ void update_team2(uint32_t, uint32_t, uint32_t) {
         const bool active = selected != nullptr && selected == row.button;
         ShowArrows(ROW_ARROWS + 2 * i, 275, 534, row.arrowY, 10, active, WIDGET_MID);
     }
+    ShowPanelBox(0, true, 66, 17, 67, 36);
+    ShowPanelBox(4, true, 137, 19, 162, 33);
+    ShowPanelBox(5, true, 66, 87, 67, 36);
+    ShowPanelBox(6, true, 137, 89, 162, 33);
+    ShowPanelBox(7, false, 25, 75, 166, 51);
+    DrawThreePanelFrames();
+    SetPanelBoxCount(8);
 }

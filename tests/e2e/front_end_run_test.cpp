@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -302,7 +303,7 @@ TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
     ASSERT_EQ(races.size(), 1u);
     const GameRecord& race = races.front();
     EXPECT_EQ(race.Track, 16);
-    EXPECT_EQ(race.CdMode, 1);  // no commentary cache in the default data
+    EXPECT_EQ(race.CdMode, 2);  // the default data's commentary cache keeps the commentary choice
     EXPECT_EQ(race.DemoMode, 0);
     EXPECT_EQ(race.LoadDefaults, 0);
     EXPECT_EQ(uint32_t{race.ScreenWidth}, 640u);
@@ -326,6 +327,8 @@ TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
 // not load is reported and the menus carry on.
 TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
     const std::string cache = data->path() + "/INGAME/CACHE.DAT";
+    const std::string kept = cache + ".kept";  // the default data's own, put back afterwards
+    std::filesystem::rename(cache, kept);
     std::ofstream(cache, std::ios::binary) << std::string(64, '\0');
     static std::vector<GameRecord> races;
     races.clear();
@@ -342,7 +345,7 @@ TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
     Current = &walk;
     const std::string boxes =
         testing_support::BoxesShownBy([] { EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0); });
-    std::remove(cache.c_str());
+    std::filesystem::rename(kept, cache);
 
     ASSERT_EQ(races.size(), 1u);
     EXPECT_EQ(races.front().CdMode, 2);

@@ -369,3 +369,40 @@ TEST(AnalogueCalibrate, MapsThroughThePlayersCalibration) {
 }
 
 }  // namespace
+
+// A hard hit on a wall: head-on the front wing takes it, backing in the rear wing.
+TEST(ControlWallHit, TheWingFacingTheWallTakesTheImpact) {
+    testing_support::InstalledTrack track{FlatRoad(true)};
+    GameRecord record{};
+    GameRecord* saved = Record;
+    Record = &record;
+    struct Case {
+        const char* what;
+        int32_t heading, speed;
+        bool front;
+    } cases[] = {{"head-on", 0, 400, true}, {"backing in", 2048, -400, false}};
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
+        GameVars.Damage = 1;
+        Cars[0].Fuel = 50 << 16;
+        CarAIs[0] = CarAI{};
+        for (PlayerRaceRecord& r : PlayerRaceRecords) {
+            r = PlayerRaceRecord{};
+            r.Racing = 1;
+        }
+        CurrentPads[0] = Pad(0);
+        bool hit = false;
+        for (int step = 0; step < 20 && !hit; ++step) {
+            body.Velocity64 = {0, 400 * 64, 0};  // towards the wall along +z
+            body.Velocity = {0, 400, 0};
+            body.Speed = c.speed;
+            PhysicsFrameReset();
+            ControlPlayerCar(0);
+            hit = (body.ContactFlags & CONTACT_TAKE_VELOCITY) != 0;
+        }
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(Cars[0].FrontWingDamage > 0, c.front) << c.what;
+        EXPECT_EQ(Cars[0].RearWingDamage > 0, !c.front) << c.what;
+    }
+    Record = saved;
+}

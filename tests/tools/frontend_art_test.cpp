@@ -12,7 +12,14 @@
 #include "platform/resource_set.h"
 #include "platform/spr_image.h"
 #include "platform/textures.h"
+#include "frontend/engine/menu_script.h"
+#include "frontend/engine/sliders.h"
+#include "frontend/engine/title_sprites.h"
+#include "platform/game_record.h"
+#include "platform/sprites.h"
+#include "tests/support/two_d.h"
 #include "tools/default_menus.h"
+#include "tools/menu_script_writer.h"
 #include "tools/frontend_art.h"
 #include "tools/resource_set_writer.h"
 
@@ -125,6 +132,40 @@ TEST_F(FrontEndArtTest, TheBackgroundTileIsAWholePicture) {
     for (int i = 0; i < 64 * 64; ++i) texels.insert(BackgroundTexel(pixels.data() + 4 * i));
     EXPECT_GE(texels.size(), 6u);  // a weave, not a flat colour
     for (uint16_t t : texels) EXPECT_TRUE(t & 0x8000);
+}
+
+// The front end's loader over the sets as the data builder writes them: every texture it asks
+// for is found and placed.
+class FrontEndSetsTest : public testing_support::TwoDTest {
+protected:
+    void SetUp() override { StartTwoD(4096); }
+    void TearDown() override {
+        ForgetMenuScript();
+        Record = nullptr;
+        StopTwoD();
+    }
+};
+
+TEST_F(FrontEndSetsTest, EveryFrameComesFromItsOwnTextures) {
+    for (const char* set : SETS) WriteSet(set, tools::FrontEndArtEntries(set));
+    GameRecord record{};
+    Record = &record;
+    const auto script = tools::BuildMenuScript(tools::DefaultMenuScript(0));
+    ASSERT_TRUE(script.has_value());
+    ASSERT_EQ(LinkMenuScript(script->data(), static_cast<uint32_t>(script->size()), nullptr, 0), 1);
+    ForgetTitleSprites();
+    messages.clear();
+    InitSprites(DefineFrontEndSprites, 256, 768);
+    for (const std::string& line : messages) {
+        EXPECT_EQ(line.find("Cannot find"), std::string::npos) << line;
+        EXPECT_EQ(line.find("cannot be allocated"), std::string::npos) << line;
+        EXPECT_EQ(line.find("TOO MANY"), std::string::npos) << line;
+    }
+    ASSERT_GE(MainPanelFrame, 0);
+    EXPECT_GT(FrameTable[MainPanelFrame][0].Rect.W, 0);
+    EXPECT_GT(FrameTable[MusicVolumeSlider.Frames[SLIDER_MASK]][1].Rect.W, 0);
+    EXPECT_GE(FrontEndFrame("CIRC17A"), 0);
+    EXPECT_EQ(FrontEndFrame("NOSUCH"), -1);
 }
 
 TEST(CutImageTest, ClearPartsTakeTheSmallestImageAndClearMarginsAreLeftOut) {
