@@ -126,6 +126,11 @@ int32_t CountPartPolygons(DataBlock block, uint32_t part);
 // 3 x the vertex records up to and including the first with its end flag set; -1 when no such
 // record lies inside the block.
 int32_t CountPartVertices(DataBlock block, uint32_t part);
+// Checks a scenery part or model's header at `offset`: on a 4-byte boundary inside the block, its
+// polygon list and vertex records inside it, at most 255 of each. Sets the counts and gives
+// nullptr when sound, else the reason ("the scenery <noun> at <offset> ...").
+const char* CheckPartCounts(DataBlock block, uint32_t offset, const char* noun, int32_t& polygons,
+                            int32_t& vertices);
 // Packs the part's VertexCount / 3 vertex records into 6-byte vertices in place and sets Radius
 // (the truncated root of the largest x^2 + y^2 + z^2). VertexCount must be set.
 void PackPartVertices(ModelHeader* part);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine3d/float_vector.h"
@@ -372,6 +373,29 @@ int32_t CountPartVertices(DataBlock block, uint32_t part) {
         if (GetLE16(block.Data + at + 18) != 0) return 3 * records;
     }
     return -1;
+}
+
+const char* CheckPartCounts(DataBlock block, uint32_t offset, const char* noun, int32_t& polygons,
+                            int32_t& vertices) {
+    static char reason[120];
+    if (offset % 4 != 0 || uint64_t{offset} + MODEL_HEADER_SIZE > block.Size) {
+        std::snprintf(reason, sizeof reason, "a scenery %s at %u lies outside the file", noun, offset);
+        return reason;
+    }
+    polygons = CountPartPolygons(block, offset);
+    vertices = CountPartVertices(block, offset);
+    if (polygons < 0 || vertices < 0) {
+        std::snprintf(reason, sizeof reason, "the scenery %s at %u runs past the end of the file",
+                      noun, offset);
+        return reason;
+    }
+    if (polygons > static_cast<int32_t>(PART_POLYGON_LIMIT) ||
+        vertices > static_cast<int32_t>(PART_VERTEX_LIMIT)) {
+        std::snprintf(reason, sizeof reason,
+                      "the scenery %s at %u has more than 255 polygons or vertices", noun, offset);
+        return reason;
+    }
+    return nullptr;
 }
 
 void PackPartVertices(ModelHeader* part) {

@@ -58,15 +58,8 @@ uint32_t CopyBytes(int32_t polygons, int32_t vertices) {
 
 // Checks a model of a set or far file; the sprites its polygons name must be loaded.
 const char* CheckModel(DataBlock file, uint32_t offset, int32_t firstTexture, ModelSpan& out) {
-    if (offset % 4 != 0 || uint64_t{offset} + MODEL_HEADER_SIZE > file.Size)
-        return Refuse("a scenery model at %u lies outside the file", offset);
-    const int32_t polygons = CountPartPolygons(file, offset);
-    const int32_t vertices = CountPartVertices(file, offset);
-    if (polygons < 0 || vertices < 0)
-        return Refuse("the scenery model at %u runs past the end of the file", offset);
-    if (polygons > static_cast<int32_t>(PART_POLYGON_LIMIT) ||
-        vertices > static_cast<int32_t>(PART_VERTEX_LIMIT))
-        return Refuse("the scenery model at %u has more than 255 polygons or vertices", offset);
+    int32_t polygons = 0, vertices = 0;
+    if (const char* why = CheckPartCounts(file, offset, "model", polygons, vertices)) return why;
     const auto* header = reinterpret_cast<const ModelHeader*>(file.Data + offset);
     const uint64_t records = uint64_t{offset} + header->TextureOffset;
     if (records + uint64_t{SET_TEXTURE_RECORD_BYTES} * static_cast<uint32_t>(polygons) > file.Size)

@@ -102,15 +102,8 @@ struct PartFound {
 // Checks one part against the file: where it lies, its counts, its polygons' vertices and UV
 // entries. nullptr when it is sound.
 const char* CheckPart(DataBlock file, uint32_t offset, int64_t uvEntries, PartFound& out) {
-    if (offset % 4 != 0 || uint64_t{offset} + MODEL_HEADER_SIZE > file.Size)
-        return Refuse("a scenery part at %u lies outside the file", offset);
-    const int32_t polygons = CountPartPolygons(file, offset);
-    const int32_t vertices = CountPartVertices(file, offset);
-    if (polygons < 0 || vertices < 0)
-        return Refuse("the scenery part at %u runs past the end of the file", offset);
-    if (polygons > static_cast<int32_t>(PART_POLYGON_LIMIT) ||
-        vertices > static_cast<int32_t>(PART_VERTEX_LIMIT))
-        return Refuse("the scenery part at %u has more than 255 polygons or vertices", offset);
+    int32_t polygons = 0, vertices = 0;
+    if (const char* why = CheckPartCounts(file, offset, "part", polygons, vertices)) return why;
     const auto* header = reinterpret_cast<const ModelHeader*>(file.Data + offset);
     const uint64_t words = uint64_t{offset} + header->TextureOffset;
     if (words + 2ull * static_cast<uint64_t>(polygons) > file.Size)

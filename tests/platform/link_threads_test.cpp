@@ -75,7 +75,10 @@ private:
                 std::memcpy(&p, r.bytes.data(), sizeof p);
                 LinkPacket answer = p;
                 if (p.Type == LINK_TYPE_HANDSHAKE) {
+                    // The peer is the server: its answer carries its own seed, whichever of the
+                    // two requests crossed the wire first.
                     answer.Type = LINK_TYPE_HANDSHAKE_ANSWER;
+                    answer.Seed = 31;
                     Send(answer);
                 } else if (p.Type == LINK_TYPE_HANDSHAKE_ANSWER) {
                     answered = true;
