@@ -344,3 +344,7 @@ void UpdateViewCamera() {}
 void UpdateRaceTasks() {
     UpdateTaskList();
 }
+
+void DrawRaceFrame() {
+    DrawTaskList();
+}
