@@ -14,6 +14,7 @@
 #include "platform/game_record.h"
 #include "tests/support/record_pool.h"
 #include "tools/default_fonts.h"
+#include "tools/default_menus.h"
 
 namespace {
 
@@ -182,6 +183,17 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
         }
         for (const std::string& line : lines)
             EXPECT_TRUE(inside(line)) << line << ": " << text.Width(line);
+    }
+}
+
+// A button's text is centred on its plate; the selected button's arrows leave it 154 units.
+TEST_F(MenuLinesTest, EveryButtonTextFitsBetweenTheSelectedButtonsArrows) {
+    constexpr int BUTTON_TEXT_ROOM = 154;
+    for (int language = 0; language < tools::DEFAULT_MENU_LANGUAGES; ++language) {
+        SCOPED_TRACE(language);
+        for (const tools::MenuIconSpec& icon : tools::DefaultMenuScript(language).icons) {
+            EXPECT_LE(text.Width(icon.text), BUTTON_TEXT_ROOM) << icon.name << ": " << icon.text;
+        }
     }
 }
 
