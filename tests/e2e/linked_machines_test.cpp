@@ -27,21 +27,21 @@ std::string Press(int ms, const char* key) {
 }
 
 // The home screen's LINK PLAY button pressed. The first key ends the title's wait; a Down lost
-// while the home screen slides in does no harm: six of them end on the last button (QUIT), and
+// while the home screen slides in does no harm: eight of them end on the last button (QUIT), and
 // LINK PLAY is the one above it.
 std::string PressLinkPlay() {
-    std::string script = Press(1000, "Space");
-    for (int ms = 4000; ms < 8000; ms += 700) script += Press(ms, "Down");
-    return script + Press(8500, "Up") + Press(9500, "Return");
+    std::string script = Press(500, "Space");
+    for (int ms = 2500; ms < 6500; ms += 500) script += Press(ms, "Down");
+    return script + Press(6800, "Up") + Press(7500, "Return");
 }
 
 // The joining machine's keys once linked: Return, again and again, walks the linked menus with
 // their first choices (Arcade, a single race, the teams and drivers, the circuit, the race
-// session) into the race. The linked start waits in real time, so the presses begin well after
-// LINK PLAY and go on for a while; presses that fall into the race do nothing there.
+// session) into the race. The link's start keeps real time and takes the keys that fall into it;
+// presses that fall into the race do nothing there.
 std::string WalkIntoTheRace() {
     std::string script;
-    for (int ms = 13000; ms < 36000; ms += 1200) script += Press(ms, "Return");
+    for (int ms = 9500; ms < 30000; ms += 700) script += Press(ms, "Return");
     return script;
 }
 
@@ -123,7 +123,8 @@ protected:
     std::unique_ptr<LinkProcess> client_;
 };
 
-TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndReachTheSameRace) {
+// The same race reached, then run to the same classification.
+TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
     RunUntil(RaceRecordShown);
     if (HasFatalFailure()) return;
     const LinkProcess& server = *server_;
@@ -131,7 +132,8 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndReachTheSameRace) {
     EXPECT_TRUE(client.Has("joining session")) << Outputs();
     EXPECT_EQ(LinkedLine(server, "Machine number "), "Machine number 0") << Outputs();
     EXPECT_EQ(LinkedLine(client, "Machine number "), "Machine number 1") << Outputs();
-    // The same record (its race fields' checksum), circuit, session and seed on both.
+    // The same record (its race fields' checksum), circuit, session and seed on both, the
+    // linked game's two players in it.
     for (const char* prefix : {"Race record ", "  Track ", "Random seed ", "  Arcade mode ",
                                "  Two player ", "  Weather "}) {
         SCOPED_TRACE(prefix);
@@ -139,22 +141,21 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndReachTheSameRace) {
         EXPECT_NE(line, "") << Outputs();
         EXPECT_EQ(LinkedLine(client, prefix), line) << Outputs();
     }
-    EXPECT_EQ(LinkedLine(server, "  Two player "), "  Two player 1, team 1 0, driver 1 0, "
-                                                   "team 2 1, driver 2 2");
-}
+    EXPECT_EQ(LinkedLine(server, "  Two player "),
+              "  Two player 1, team 1 0, driver 1 0, team 2 1, driver 2 2");
 
-TEST_F(LinkedMachines, TwoLinkedGamesRaceToTheSameClassification) {
-    RunUntil(ClassificationShown);
-    if (HasFatalFailure()) return;
-    const std::string classification = Classification(*server_);
+    ASSERT_TRUE(testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS,
+                                               ClassificationShown))
+        << Outputs();
+    const std::string classification = Classification(server);
     ASSERT_NE(classification, "") << Outputs();
-    EXPECT_EQ(Classification(*client_), classification) << Outputs();
+    EXPECT_EQ(Classification(client), classification) << Outputs();
     // Twenty-six places between the title and the fastest lap.
     EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27)
         << classification;
     // No desync: a car state that differed from the machine's own is written to the debug
     // output.
-    for (const LinkProcess* p : {server_.get(), client_.get()})
+    for (const LinkProcess* p : {&server, &client})
         EXPECT_TRUE(p->Lines("Car state ").empty()) << Outputs();
 }
 
