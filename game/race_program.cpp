@@ -29,6 +29,7 @@ RaceRunEnd RaceLoopPass() {
     }
     PhysicsFrameReset();
     if (RunInputFrames(RaceLogicTick) == 0) WaitTicks(0);
+    DrawRaceFrame();
     if (AbortRequest.load() != 0) return RaceRunEnd::Aborted;
     if (KeyState.Load().Keys[KEY_ESCAPE] != 0) return RaceRunEnd::Escaped;
     return RaceRunEnd::Continue;

@@ -8,6 +8,7 @@
 #include "engine3d/car_models.h"
 #include "engine3d/tyre_tracks.h"
 #include "game/game_vars.h"
+#include "game/tasks.h"
 #include "platform/debug.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -15,6 +16,7 @@
 #include "platform/textures.h"
 #include "race/car.h"
 #include "race/car_placement.h"
+#include "race/car_state_exchange.h"
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
@@ -24,6 +26,7 @@
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "race/track_sections.h"
+#include "race/wing_damage.h"
 #include "race/world_file.h"
 
 namespace {
@@ -178,6 +181,10 @@ void StartSession() {
 
 void ResetRaceState() {
     ResetRaceClock();
+    InitTaskList();
+    ResetCarStateExchange();
+    InstallCarStateExchange();
+    if (GameVars.Record != nullptr) CurrentCameraPreset = GameVars.Record->CameraPreset;
     SpareSeed = SPARE_SEED_START;
     GameVars.RaceWon = 0;
     GameVars.ArcadePitValue = PIT_BONUS_SECONDS;
@@ -337,4 +344,10 @@ RaceRunEnd RunSessions(RaceRunEnd (*step)()) {
 
 void UpdatePitMenu(int32_t) {}
 void UpdateViewCamera() {}
-void UpdateRaceTasks() {}
+void UpdateRaceTasks() {
+    UpdateTaskList();
+}
+
+void DrawRaceFrame() {
+    DrawTaskList();
+}

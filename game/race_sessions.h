@@ -45,3 +45,6 @@ RaceRunEnd RunSessions(RaceRunEnd (*step)());
 void UpdatePitMenu(int32_t car);
 void UpdateViewCamera();
 void UpdateRaceTasks();
+// The race's drawing of one displayed frame, after its logic steps: the tasks (the flying wings)
+// seen from SceneCamera.
+void DrawRaceFrame();

@@ -9,6 +9,7 @@
 #include "program/front_end_sound_wiring.h"
 #include "race/world_loaders.h"
 #include "sound/cd_audio.h"
+#include "sound/crash_sound.h"
 #include "sound/sound_timer.h"
 
 namespace {
@@ -40,4 +41,5 @@ void InstallProgram() {
     FrontEndSound = SoundLayerFrontEndSound();
     InstallEngineProjection();
     InstallWorldLoaders();
+    InstallCrashSound();
 }

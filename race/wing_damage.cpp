@@ -3,8 +3,12 @@
 
 #include <cstring>
 
+#include "engine3d/model.h"
+#include "engine3d/model_drawers.h"
 #include "game/game_vars_service.h"
+#include "game/scene_service.h"
 #include "game/task_service.h"
+#include "platform/draw_modes.h"
 #include "platform/replay.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
@@ -15,7 +19,6 @@
 #include "race/rosters.h"
 
 uint32_t CurrentCameraPreset = 0;
-void (*DrawDebrisHook)(const Debris& debris) = nullptr;
 
 namespace {
 
@@ -192,8 +195,22 @@ int32_t BounceDebrisCorners(Debris& d, const int16_t spin[3], const int16_t exte
     return deepest;
 }
 
-void DrawDebris(const Debris& debris) {
-    if (DrawDebrisHook != nullptr) DrawDebrisHook(debris);
+void DrawDebris(const Debris& d) {
+    if (d.Model < 0 || d.Model >= ModelTable.Count) return;
+    const ModelHeader* part = ModelTable.Models[d.Model];
+    for (int32_t k = 0; k < d.Part && part != nullptr; ++k) part = NextPart(part);
+    if (part == nullptr) return;
+    const FixedMatrix& camera = SceneCamera;
+    FixedMatrix view{};
+    std::memcpy(view.M, camera.M, sizeof view.M);
+    SetMatrix(view);
+    LongVector at;
+    TransformXYZ(WrapSub(d.X, camera.T.x), WrapSub(d.Z, camera.T.y), WrapSub(d.Y, camera.T.z), at);
+    MultiplyMatrix(camera.M, d.Attitude.M, view.M);
+    view.T = at;
+    SetMatrix(view);
+    SetDrawMode3D();
+    DrawModelPolysFlagged(part);
 }
 
 void UpdateComputerPitStops(int32_t index) {

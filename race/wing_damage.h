@@ -32,8 +32,6 @@ struct Debris {
 
 // The view camera preset; debris objects are made only while it is not 0.
 extern uint32_t CurrentCameraPreset;
-// Where the models draw a debris object; null until they are installed.
-extern void (*DrawDebrisHook)(const Debris& debris);
 
 // A blow to a wing (nothing with damage off or on the bonus circuit); a hard enough blow past the
 // limit takes the wing off.
@@ -52,6 +50,8 @@ int32_t UpdateDebris(Debris& debris);
 // `clearance` below the part; returns the deepest penetration.
 int32_t BounceDebrisCorners(Debris& debris, const int16_t spin[3], const int16_t extent[3],
                             int32_t clearance);
+// Draws the wing: the part `Part` along the chain of model `Model`, turned by the attitude and
+// seen from SceneCamera. Nothing for a model or part the table does not hold.
 void DrawDebris(const Debris& debris);
 
 // Per step for every computer car, after its lap lines: planned and forced stops, and the repair

@@ -18,6 +18,7 @@
 #include "platform/memory_pool.h"
 #include "platform/polygon_backend.h"
 #include "platform/textures.h"
+#include "tests/support/model_pages.h"
 #include "tests/support/page_buffers.h"
 #include "tools/test_shapes.h"
 #include "tools/wmf_writer.h"
@@ -27,7 +28,7 @@ namespace {
 using testing_support::PageVertices;
 
 constexpr uint32_t POOL_KB = 1024;
-constexpr int32_t PAGE_SPRITES = 900;  // sprite 900 + p is on page p
+using testing_support::PAGE_SPRITES;  // sprite 900 + p is on page p
 constexpr int32_t SHADOW_BASE = 950;   // the four shadow sprites, on pages 9 to 12
 
 // Pages of the fixture's models.
@@ -37,35 +38,9 @@ constexpr uint32_t MINIMAL_PAGE = 7;
 constexpr uint32_t HELMET_PAGE = 8;
 constexpr uint32_t SHADOW_PAGE = 9;
 
-std::vector<uint8_t> fileBytes;
-
-uint8_t* FromMemory(const char*, uint32_t* size) {
-    uint8_t* block = AllocMemory(static_cast<uint32_t>(fileBytes.size()));
-    std::memcpy(block, fileBytes.data(), fileBytes.size());
-    *size = static_cast<uint32_t>(fileBytes.size());
-    return block;
-}
-
-// "PGnn" is the texture on page nn.
-int32_t PageTexture(const char* name) {
-    return PAGE_SPRITES + std::atoi(name + 2);
-}
-
 // A chain of boxes, part k textured with the texture on pages[k].
 tools::WmfModel Boxes(std::initializer_list<uint32_t> pages) {
-    tools::WmfModel model;
-    const tools::WmfPart box = tools::TexturedBoxModel(40).parts[0];
-    uint8_t texture = 1;
-    for (const uint32_t page : pages) {
-        char name[8];
-        std::snprintf(name, sizeof name, "PG%02u", page);
-        model.textures.push_back(name);
-        tools::WmfPart part = box;
-        for (tools::WmfPolygon& polygon : part.polygons) polygon.texture = texture;
-        model.parts.push_back(part);
-        ++texture;
-    }
-    return model;
+    return testing_support::PagedBoxes(pages);
 }
 
 // The camera: rows x, height and ground z of the world, so that camera space is (x, height,
@@ -102,14 +77,7 @@ protected:
         pool.assign(POOL_KB * 1024, 0);
         InitMemoryPool(pool.data(), POOL_KB);
         ResetModelTable();
-        ModelLoaderHooks = {FromMemory, AllocMemory, PageTexture};
-        for (int32_t page = 0; page < TEXTURE_PAGE_COUNT; ++page) {
-            PageHandle[page] = static_cast<uint32_t>(page);
-            SpriteFrame& frame = SpriteTable[PAGE_SPRITES + page];
-            frame = {};
-            frame.W = frame.H = 64;
-            frame.Page = static_cast<uint16_t>(page);
-        }
+        testing_support::UsePagedModels();
         for (int k = 0; k < 4; ++k) {
             SpriteTable[SHADOW_BASE + k] = SpriteTable[PAGE_SPRITES + SHADOW_PAGE + k];
         }
@@ -123,17 +91,15 @@ protected:
         ASSERT_TRUE(BuildWheelMeshes());
     }
     void TearDown() override {
-        ModelLoaderHooks = {};
+        testing_support::ForgetPagedModels();
         ResetModelTable();
         HelmetModel = WheelMeshBase = CarSpriteBase = 0;
-        for (uint32_t& handle : PageHandle) handle = 0;
         InitMemoryPool(nullptr, 0);
         ForgetMemoryPool();
         DeviceTest::TearDown();
     }
     static ModelHeader* Load(const tools::WmfModel& model) {
-        fileBytes = *tools::BuildWmf(model);
-        return LoadModel("memory");
+        return testing_support::LoadPagedModel(model);
     }
     static CarDrawn Draw(const CarDrawPose& pose, uint32_t hidden = 0,
                          const CarModelData* data = nullptr) {

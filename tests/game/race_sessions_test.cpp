@@ -14,6 +14,7 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "race/car.h"
+#include "race/car_contact.h"
 #include "race/car_physics.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
@@ -47,6 +48,9 @@ uint64_t RaceStateHash() {
         hash.Add(car.LapLineState);
         hash.Add(car.BaseSkill);
         hash.Add(car.FinishPosition);
+        hash.Add(car.EventFlags);
+        hash.Add(car.FrontWingDamage);
+        hash.Add(car.RearWingDamage);
         hash.Add(ai.X);
         hash.Add(ai.Z);
         hash.Add(ai.Heading);
@@ -161,16 +165,21 @@ TEST_F(RaceSessions, TheSameRaceTwiceGivesTheSameStateEveryStep) {
     for (int32_t run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
         record_.RandomSeed = 4321;
+        record_.Damage = 1;
+        // The third run looks at and listens to another car, with another camera preset (no
+        // wing debris is drawn) and the crash sound: nothing of it reaches the race.
+        record_.CameraPreset = run == 2 ? 0 : 3;
         Prepare(0, SESSION_RACE);
-        // The third run looks at and listens to another car: nothing of it reaches the race.
         if (run == 2) {
             ForcedListener = 7;
             RaceSoundHook = CountSound;
+            CrashSoundHook = CountSound;
         }
         StepHashes = &runs[run];
         EXPECT_EQ(RunSessions(OneStep), RaceRunEnd::Continue);
         StepHashes = nullptr;
         ForcedListener = -1;
+        CrashSoundHook = nullptr;
     }
     ASSERT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);

@@ -5,17 +5,26 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "engine3d/model.h"
 #include "game/game_vars_service.h"
+#include "game/scene_service.h"
 #include "game/task_service.h"
+#include "platform/execute_buffer.h"
 #include "platform/game_record.h"
+#include "platform/graphics_device.h"
+#include "platform/memory_pool.h"
+#include "platform/polygon_backend.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/race_step.h"
 #include "race/rosters.h"
+#include "tests/support/model_pages.h"
+#include "tests/support/page_buffers.h"
 
 namespace {
 
@@ -245,6 +254,77 @@ TEST_F(WingDamage, ATurnedPartBouncesOffItsFloor) {
     // A level part: its lowest corners lie 16 below its centre.
     EXPECT_EQ(BounceDebrisCorners(d, spin, extent, 20), 0);
     EXPECT_EQ(BounceDebrisCorners(d, spin, extent, 10), 6);
+}
+
+// The flying wing drawn through the engine: a car model of two boxes, the rear wing (part 0)
+// textured on page 1 and the front wing (part 1) on page 2.
+class DebrisDrawing : public testing_support::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        pool.assign(512 * 1024, 0);
+        InitMemoryPool(pool.data(), 512);
+        ResetModelTable();
+        testing_support::UsePagedModels();
+        ASSERT_NE(testing_support::LoadPagedModel(testing_support::PagedBoxes({1, 2}, 30)), nullptr);
+        // Camera space is (x, height, ground z); the eye 300 units above the origin.
+        SceneCamera = FixedMatrix{};
+        SceneCamera.M[0][0] = SceneCamera.M[1][2] = SceneCamera.M[2][1] = 4096;
+        SceneCamera.T = {0, 0, -300};
+    }
+    void TearDown() override {
+        SceneCamera = FixedMatrix{};
+        testing_support::ForgetPagedModels();
+        ResetModelTable();
+        InitMemoryPool(nullptr, 0);
+        ForgetMemoryPool();
+        DeviceTest::TearDown();
+    }
+    // The pages that received vertices from one draw of the debris task.
+    static std::set<uint32_t> DrawnPages(Debris& d) {
+        FlushAllExecuteBuffers();
+        EXPECT_EQ(DebrisTaskHandler(&d, TASK_DRAW), 0);
+        std::set<uint32_t> pages;
+        for (uint32_t page = 0; page <= TexturePageCount; ++page) {
+            if (!testing_support::PageVertices(page).empty()) pages.insert(page);
+        }
+        return pages;
+    }
+    std::vector<uint8_t> pool;
+};
+
+TEST_F(DebrisDrawing, TheWingsPartOfTheCarModelIsDrawnWhereItFlies) {
+    struct Case {
+        const char* what;
+        int32_t model, part;
+        int32_t x, z, y;  // the wing's place in the world
+        std::set<uint32_t> pages;
+    };
+    const Case cases[] = {
+        {"front wing ahead", 0, 1, 0, 1000, 0, {2}},
+        {"rear wing ahead", 0, 0, 80, 1500, -50, {1}},
+        {"behind the eye", 0, 1, 0, -1000, 0, {}},
+        {"a part the model lacks", 0, 2, 0, 1000, 0, {}},
+        {"a model the table lacks", 1, 1, 0, 1000, 0, {}},
+        {"no model number", -1, 1, 0, 1000, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Debris d{};
+        LevelRotation(300, d.Attitude.M);
+        d.Model = c.model;
+        d.Part = static_cast<int16_t>(c.part);
+        d.X = c.x;
+        d.Z = c.z;
+        d.Y = c.y;
+        EXPECT_EQ(DrawnPages(d), c.pages) << c.what;
+    }
+    // The camera moved past the wing leaves it behind the eye.
+    Debris d{};
+    LevelRotation(0, d.Attitude.M);
+    d.Part = 1;
+    d.Z = 1000;
+    SceneCamera.T.y = 1500;
+    EXPECT_TRUE(DrawnPages(d).empty());
 }
 
 }  // namespace

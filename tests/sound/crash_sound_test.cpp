@@ -1,0 +1,101 @@
+// The crash sound: the race's pitch, the volume stepping towards the level of the other car's
+// distance from the camera, one one-shot per crash, and silence with the sound off.
+#include "sound/crash_sound.h"
+
+#include <gtest/gtest.h>
+
+#include "game/scene_service.h"
+#include "race/car.h"
+#include "race/car_contact.h"
+#include "sound/mixer.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
+#include "tests/support/sound_bank_fixture.h"
+
+namespace {
+
+using testing_support::BankSample;
+
+constexpr uint32_t CRASH_FRAMES = 1500;
+
+// Places car 1 `distance` x 128 units from the eye across the ground, at any height.
+void CarAt(int32_t distance) {
+    Cars[1] = Car{};
+    Cars[1].Body.Position = {SceneCamera.T.x + distance * 128, SceneCamera.T.y, 4000};
+}
+
+// The one-shots of the crash sample now in the mixer.
+int32_t CrashChannels() {
+    int32_t found = 0;
+    for (const MixChannelEntry& entry : MixChannels) {
+        if (entry.record != nullptr && entry.record->length == CRASH_FRAMES) ++found;
+    }
+    return found;
+}
+
+class CrashSound : public testing_support::SoundBankTest {
+protected:
+    void SetUp() override {
+        SoundBankTest::SetUp();
+        SceneCamera = FixedMatrix{};
+        SceneCamera.T = {5000, -7000, 100};
+    }
+    void TearDown() override {
+        SceneCamera = FixedMatrix{};
+        CrashSoundHook = nullptr;
+        SoundBankTest::TearDown();
+    }
+};
+
+TEST_F(CrashSound, TheDistanceIsAlongTheGroundInUnitsOf128) {
+    SceneCamera.T = {0, 0, 0};
+    EXPECT_EQ(ListenerDistance({3 * 128, 4 * 128, 99999}), 5);
+    EXPECT_EQ(ListenerDistance({-3 * 128, -4 * 128, 0}), 5);
+    EXPECT_EQ(ListenerDistance({127, 127, 0}), 0);
+}
+
+TEST_F(CrashSound, TheVolumeStepsTowardsTheLevelOfTheDistance) {
+    WriteBank({BankSample("CRASH", CRASH_FRAMES), BankSample("OTHER", 700)});
+    ASSERT_EQ(Start(), 1) << boxes;
+    InstallCrashSound();
+    struct Case {
+        const char* what;
+        uint8_t before;
+        int32_t distance;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {"beyond the range: down a step", 100, 1025, 92},
+        {"beyond the range: down to nothing", 6, 2000, 0},
+        {"a far car, quieter than the voice", 200, 900, 192},  // level 124
+        {"a near car, louder than the voice", 100, 800, 108},  // level 224
+        {"within a step of the level", 120, 900, 124},
+        {"the level past the voice's range keeps it", 250, 0, 250},
+    };
+    for (const Case& c : cases) {
+        Voices[CRASH_VOICE].Volume = c.before;
+        CarAt(c.distance);
+        const int32_t before = CrashChannels();
+        CrashSoundHook(1, 300);
+        EXPECT_EQ(Voices[CRASH_VOICE].Volume, c.after) << c.what;
+        EXPECT_EQ(Voices[CRASH_VOICE].Pitch, 300) << c.what;
+        EXPECT_EQ(CrashChannels(), before + 1) << c.what;
+        EXPECT_EQ(Voices[1].Volume, 255) << "only the crash voice changes";
+    }
+}
+
+TEST_F(CrashSound, NothingPlaysWithTheSoundOffOrForACarOutOfRange) {
+    WriteBank({BankSample("CRASH", CRASH_FRAMES)});
+    ASSERT_EQ(Start(), 1) << boxes;
+    CarAt(10);
+    PlayCrashSound(MAX_CARS, 300);
+    PlayCrashSound(-1, 300);
+    EXPECT_EQ(CrashChannels(), 0);
+    EXPECT_EQ(Voices[CRASH_VOICE].Pitch, 256);
+    StopSound();
+    ASSERT_EQ(SoundOn.load(), 0);
+    PlayCrashSound(1, 300);  // no bank, no driver: nothing to touch
+    EXPECT_EQ(CrashChannels(), 0);
+}
+
+}  // namespace
