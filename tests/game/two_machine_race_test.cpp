@@ -188,7 +188,7 @@ struct Side {
     std::vector<uint64_t> hashes;
     std::vector<int16_t> sessions;
     // What its local side did.
-    int32_t soundCalls = 0, crashSounds = 0, commentary = 0, debrisDrawn = 0;  // local hooks
+    int32_t soundCalls = 0, crashSounds = 0, commentary = 0;  // through the local hooks
     int32_t stepsWithDebris = 0;
     int32_t mostSteps = 0;  // in one frame
     int32_t stepsAfterEnd = 0;  // in the frame that ended a session
@@ -207,9 +207,6 @@ void CountCrash(int32_t, int32_t) {
 int32_t CountCommentary(int32_t, int32_t, int32_t) {
     ++gSide->commentary;
     return 1;
-}
-void CountDebris(const Debris&) {
-    ++gSide->debrisDrawn;
 }
 
 // The car a machine looks at and listens to: machine 0 its own player's, machine 1 the whole
@@ -265,11 +262,6 @@ bool SessionStarts(Side& s) {
     s.waiting = false;
     StartSession();
     ResetRaceState();
-    // The task list, the car-state exchange and the camera preset as a session's start sets them.
-    InitTaskList();
-    ResetCarStateExchange();
-    InstallCarStateExchange();
-    CurrentCameraPreset = Record->CameraPreset;
     s.sessionSteps = 0;
     s.sessions.push_back(GameVars.Session);
     return true;
@@ -313,7 +305,6 @@ protected:
         RaceSoundHook = nullptr;
         CrashSoundHook = nullptr;
         CommentaryEventHook = nullptr;
-        DrawDebrisHook = nullptr;
         ControlMode = CONTROL_KEYBOARD;
         JoyType = JOY_DIGITAL;
         SelectKeyPreset(0);
@@ -373,13 +364,11 @@ protected:
             RaceSoundHook = CountEngine;
             CrashSoundHook = CountCrash;
             CommentaryEventHook = CountCommentary;
-            DrawDebrisHook = CountDebris;
             ControlMode = CONTROL_KEYBOARD;
         } else {
             RaceSoundHook = nullptr;
             CrashSoundHook = nullptr;
             CommentaryEventHook = nullptr;
-            DrawDebrisHook = nullptr;
             ControlMode = CONTROL_JOYSTICK;
             JoyType = JOY_DIGITAL;
             for (int axis = 0; axis < JOY_CALIBRATED_AXES; ++axis) {
@@ -457,7 +446,7 @@ protected:
         if (side.waiting && !SessionStarts(side)) return;
         PhysicsFrameReset();
         side.mostSteps = std::max(side.mostSteps, RunInputFrames(Logic));
-        if (side.number == 0) DrawTaskList();
+        if (side.number == 0) DrawRaceFrame();
         SessionEnds(side);
         const Car* own = PlayerCars[GameVars.LocalPlayer & 1];
         side.pressed = 0;
@@ -586,11 +575,11 @@ TEST_F(TwoMachineRace, AWholeGrandPrixStaysInLockstepUnderLossDuplicationAndReor
     EXPECT_GT(sides_[0].soundCalls, 0);
     EXPECT_EQ(sides_[1].soundCalls, 0);
     std::printf("%zu steps; %d pit stops, %d wings lost; machine 0: %d crash sounds, %d "
-                "commentary events, %d debris drawn; steps with debris %d "
+                "commentary events; steps with debris %d "
                 "and %d; steps after a session's end %d and %d; %ld car states compared; wire lost %llu, duplicated %llu, reordered "
                 "%llu\n",
                 a.size(), sides_[0].pitStops, sides_[0].wingsLost, sides_[0].crashSounds,
-                sides_[0].commentary, sides_[0].debrisDrawn,
+                sides_[0].commentary,
                 sides_[0].stepsWithDebris, sides_[1].stepsWithDebris, sides_[0].stepsAfterEnd,
                 sides_[1].stepsAfterEnd, compared,
                 static_cast<unsigned long long>(stats.lost),

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game_vars.h"
+#include "game/scene_service.h"
 #include "game/task_service.h"
 #include "game/tasks.h"
 #include "platform/control_words.h"
@@ -119,8 +120,8 @@ std::vector<Region> FixedRegions() {
         Of(FrameStep), Of(FrameCounter), Of(DrawBuffer), Of(DisplayBuffer),
                 // Where the race calls the sound, the menus, the replay and the drawing.
         Of(RaceSoundHook), Of(PitMenuHook), Of(ReadCarSampleHook), Of(InterpolateReplayCarHook),
-        Of(CrashSoundHook), Of(CommentaryEventHook), Of(DrawDebrisHook), Of(PitMenuResetHook),
-        Of(SelectLapTimesPanelHook),
+        Of(CrashSoundHook), Of(CommentaryEventHook), Of(PitMenuResetHook),
+        Of(SelectLapTimesPanelHook), Of(SceneCamera),
     };
 }
 
