@@ -58,7 +58,9 @@ constexpr int32_t CIRCUIT = 0;
 // both machines in the same slot); the race runs to its classification.
 constexpr uint32_t PRACTICE_STEPS = 400;
 constexpr uint32_t QUALIFYING_STEPS = 400;
+constexpr uint32_t STEPS_AFTER_THE_FLAG = 1800;
 constexpr uint32_t TICK_MS = TICK_PERIOD_MS;
+constexpr uint32_t RECKLESS_START_MS = 20000;
 
 // Everything of the shared race after a step: a difference anywhere is a machine gone its own way.
 uint64_t RaceStateHash() {
@@ -140,9 +142,15 @@ const LineNode& RacingNode(int32_t section) {
     return s.Lanes[1];
 }
 
-// What a machine's player holds: the racing line's heading a little ahead, lifting in the turns
-// and braking above eight tenths of the line's speed further on.
-uint16_t DriveAlongTheLine(const CarBody& body, uint32_t& position) {
+// What a machine's player does: the racing line's heading a little ahead, lifting in the turns
+// and braking above eight tenths of the line's speed further on. The buttons, and the turn still
+// to make for a stick that steers by how far it is pushed.
+struct Hands {
+    uint16_t pressed = 0;
+    int32_t turn = 0;  // 4096 per turn, positive to the right
+};
+
+Hands DriveAlongTheLine(const CarBody& body, uint32_t& position) {
     position = FindTrackPosition(body.Position.x, body.Position.y,
                                  static_cast<int32_t>(position >> 12), position);
     const int32_t section = static_cast<int32_t>(position >> 12);
@@ -157,19 +165,19 @@ uint16_t DriveAlongTheLine(const CarBody& body, uint32_t& position) {
     }
     const LineNode& aim = RacingNode(section + ahead);
     const int32_t heading = FixedAtan2(aim.X - body.Position.x, -(aim.Z - body.Position.y));
-    const int32_t turn = ModNonNeg(heading - facing + 2048, 4096) - 2048;
+    Hands hands;
+    hands.turn = ModNonNeg(heading - facing + 2048, 4096) - 2048;
     int32_t slowest = 32767;
     for (int32_t k = 1; k <= 10; ++k)
         slowest = std::min<int32_t>(slowest, RacingNode(section + k).Speed);
     const int32_t target = slowest * 8 / 10;
-    uint16_t pressed = 0;
-    if (turn > 4) pressed |= PAD_RIGHT;
-    if (turn < -4) pressed |= PAD_LEFT;
+    if (hands.turn > 4) hands.pressed |= PAD_RIGHT;
+    if (hands.turn < -4) hands.pressed |= PAD_LEFT;
     if (body.Speed > target + 4)
-        pressed |= PAD_FACE_LEFT;
-    else if (body.Speed < target && ((turn > -48 && turn < 48) || body.Speed < 60))
-        pressed |= PAD_FACE_DOWN;
-    return pressed;
+        hands.pressed |= PAD_FACE_LEFT;
+    else if (body.Speed < target && ((hands.turn > -48 && hands.turn < 48) || body.Speed < 60))
+        hands.pressed |= PAD_FACE_DOWN;
+    return hands;
 }
 
 // What stays on one machine: its settings, its player's hands and what it saw.
@@ -178,20 +186,20 @@ struct Side {
     uint16_t number = 0;
     uint32_t framePeriodUs = 0;  // the display's frame
     uint32_t tickPhaseMs = 0;    // when its tick runs within the period
-    uint16_t pressed = 0;        // what the player holds, decided after each displayed frame
+    Hands hands;                 // what the player does, decided after each displayed frame
     uint32_t driverPosition = 0;
     uint32_t stuckSince = 0, reverseUntil = 0;  // race clock ms, 0 none
     // The sessions as this machine runs them.
-    bool waiting = true;  // for the other machine, before a session
+    bool sessionStarting = true;
     bool weekendOver = false;
     uint32_t sessionSteps = 0;
+    uint32_t wonAtStep = 0;  // the race's step at the winner's flag
     std::vector<uint64_t> hashes;
     std::vector<int16_t> sessions;
     // What its local side did.
     int32_t soundCalls = 0, crashSounds = 0, commentary = 0;  // through the local hooks
     int32_t stepsWithDebris = 0;
     int32_t mostSteps = 0;  // in one frame
-    int32_t stepsAfterEnd = 0;  // in the frame that ended a session
     int32_t pitStops = 0, wingsLost = 0;
     std::string classification;
 };
@@ -222,12 +230,39 @@ void LocalView(const Side& side) {
     GameVars.ViewedCar = GameVars.ListenerCar = car;
 }
 
-// One logic step as the race program runs it. Only the steps of a running session are recorded:
-// a frame may hold steps past the one that ended its session.
+// The session's end as the race program takes it: the classification of a race, or the next
+// session to start at the next step.
+void EndOfSession(Side& s) {
+    EndSession();
+    if (GameVars.Session != SESSION_RACE) {
+        ++GameVars.Session;
+        s.sessionStarting = true;
+        return;
+    }
+    for (int32_t i = 0; i < GameVars.NumCars; ++i) {
+        s.classification += std::to_string(Classification[i].Car) + ":" +
+                            std::to_string(Cars[Classification[i].Car].FinishPosition) + " ";
+    }
+    s.weekendOver = true;
+}
+
+// One logic step of a linked race. Sessions change at a step, so that both machines start the
+// next session at the same slot whichever frames their steps fall into. (Emptying both queues
+// between sessions and waiting for the first slot both fill leaves a machine unable to resend a
+// slot the other one lost before it could end the session: with this wire the link died at a
+// session change for some seeds, also when each machine first waited for the slot after the
+// session's last one.)
 void Logic() {
     Side& s = *gSide;
-    if (s.waiting || s.weekendOver) return;
-    const bool running = !SessionOver();
+    if (s.weekendOver) return;
+    if (s.sessionStarting) {
+        StartSession();
+        ResetRaceState();
+        s.sessionStarting = false;
+        s.sessionSteps = 0;
+        s.driverPosition = s.stuckSince = s.reverseUntil = 0;
+        s.sessions.push_back(GameVars.Session);
+    }
     LocalView(s);
     uint8_t flags[MAX_CARS];
     uint8_t pits[MAX_CARS];
@@ -236,10 +271,6 @@ void Logic() {
         pits[i] = CarAIs[i].PitState;
     }
     RaceLogicTick();
-    if (!running) {
-        ++s.stepsAfterEnd;
-        return;
-    }
     ++s.sessionSteps;
     for (int32_t i = 0; i < MAX_CARS; ++i) {
         const uint8_t lost = CAR_FRONT_WING_LOST | CAR_REAR_WING_LOST;
@@ -248,40 +279,18 @@ void Logic() {
     }
     if (TaskCount() > 0) ++s.stepsWithDebris;
     s.hashes.push_back(RaceStateHash());
-    // The players leave practice and qualifying through the menus at these steps.
-    const uint32_t leaveAt = GameVars.Session == SESSION_PRACTICE ? PRACTICE_STEPS
+    // The players leave practice and qualifying through the menus at these steps, and end the
+    // race from the pause menu a minute after the winner's flag if they have not finished.
+    const uint32_t leaveAt = GameVars.Session == SESSION_PRACTICE  ? PRACTICE_STEPS
                              : GameVars.Session == SESSION_QUALIFY ? QUALIFYING_STEPS
                                                                    : 0;
     if (leaveAt != 0 && s.sessionSteps == leaveAt) GameVars.RaceExit = 5;
-}
-
-// A session's start on a linked machine: the wait for the other machine has emptied the queue;
-// once the first slot of both machines is in, the session starts.
-bool SessionStarts(Side& s) {
-    if (!NextSlotComplete()) return false;
-    s.waiting = false;
-    StartSession();
-    ResetRaceState();
-    s.sessionSteps = 0;
-    s.sessions.push_back(GameVars.Session);
-    return true;
-}
-
-// After a frame's steps: a session over ends, and the next one waits for the other machine.
-void SessionEnds(Side& s) {
-    if (s.waiting || s.weekendOver || !SessionOver()) return;
-    EndSession();
-    if (GameVars.Session == SESSION_RACE) {
-        for (int32_t i = 0; i < GameVars.NumCars; ++i) {
-            s.classification += std::to_string(Classification[i].Car) + ":" +
-                                std::to_string(Cars[Classification[i].Car].FinishPosition) + " ";
-        }
-        s.weekendOver = true;
-        return;
+    if (GameVars.RaceWon && s.wonAtStep == 0) s.wonAtStep = s.sessionSteps;
+    if (GameVars.RaceWon && GameVars.RaceExit == 0 &&
+        s.sessionSteps - s.wonAtStep == STEPS_AFTER_THE_FLAG) {
+        GameVars.RaceExit = 7;
     }
-    ++GameVars.Session;
-    s.waiting = true;
-    ResetInputQueue();
+    if (SessionOver()) EndOfSession(s);
 }
 
 class TwoMachineRace : public testing_support::DefaultCircuitTest {
@@ -370,7 +379,7 @@ protected:
             CrashSoundHook = nullptr;
             CommentaryEventHook = nullptr;
             ControlMode = CONTROL_JOYSTICK;
-            JoyType = JOY_DIGITAL;
+            JoyType = JOY_ANALOGUE;
             for (int axis = 0; axis < JOY_CALIBRATED_AXES; ++axis) {
                 JoyMin[axis] = 0;
                 JoyRange[axis] = host::JOY_AXIS_MAX;
@@ -422,11 +431,22 @@ protected:
     // The player's hands on this machine's own controls, then its tick.
     void Tick(Side& side) {
         host::ClearKeyState();
-        const uint16_t p = side.pressed;
+        const uint16_t p = side.hands.pressed;
         if (ControlMode.load() == CONTROL_KEYBOARD) {
             for (int b = 0; b < KEY_BINDING_COUNT; ++b) {
-                if (p & BindingButtons[b]) host::SetKeyDown(static_cast<uint8_t>(KeyBindings[b].load()), true);
+                if (p & BindingButtons[b])
+                    host::SetKeyDown(static_cast<uint8_t>(KeyBindings[b].load()), true);
             }
+        } else if (JoyType.load() == JOY_ANALOGUE) {
+            // The stick pushed as far as the turn asks, forward to accelerate, back to brake.
+            const int32_t push = std::clamp(side.hands.turn * 3, -127, 127);
+            const uint32_t steer = static_cast<uint32_t>(push < 0 ? 127 + push : 128 + push);
+            host::SetJoystickAxis(host::JOY_AXIS_X, (steer * host::JOY_AXIS_MAX + 255) / 256);
+            host::SetJoystickAxis(host::JOY_AXIS_Y, (p & PAD_FACE_DOWN)   ? 0u
+                                                    : (p & PAD_FACE_LEFT) ? host::JOY_AXIS_MAX
+                                                                          : host::JOY_AXIS_CENTRE);
+            // Its third button reverses (one button at a time reads on an analogue stick).
+            host::SetJoystickButtons((p & PAD_FACE_RIGHT) ? 4u : 0u);
         } else {
             host::SetJoystickAxis(host::JOY_AXIS_X, (p & PAD_RIGHT)  ? host::JOY_AXIS_MAX
                                                     : (p & PAD_LEFT) ? 0u
@@ -443,19 +463,24 @@ protected:
 
     // One displayed frame as the race loop runs it, then the player looks at the picture.
     void Frame(Side& side) {
-        if (side.waiting && !SessionStarts(side)) return;
         PhysicsFrameReset();
         side.mostSteps = std::max(side.mostSteps, RunInputFrames(Logic));
         if (side.number == 0) DrawRaceFrame();
-        SessionEnds(side);
         const Car* own = PlayerCars[GameVars.LocalPlayer & 1];
-        side.pressed = 0;
+        side.hands = Hands{};
         if (own == nullptr || side.weekendOver) return;
-        side.pressed = DriveAlongTheLine(own->Body, side.driverPosition);
+        side.hands = DriveAlongTheLine(own->Body, side.driverPosition);
+        // Machine 0's player takes the race's first corner flat out, into whoever is there.
+        if (side.number == 0 && GameVars.Session == SESSION_RACE &&
+            RaceClock < GameVars.StartTime + RECKLESS_START_MS) {
+            side.hands.pressed =
+                static_cast<uint16_t>((side.hands.pressed & ~PAD_FACE_LEFT) | PAD_FACE_DOWN);
+        }
         // A car held against a wall or another car backs off, turning the other way.
         if (RaceClock < side.reverseUntil) {
-            side.pressed = static_cast<uint16_t>(PAD_FACE_RIGHT |
-                                                 (side.pressed & PAD_LEFT ? PAD_RIGHT : PAD_LEFT));
+            side.hands.pressed = static_cast<uint16_t>(
+                PAD_FACE_RIGHT | (side.hands.pressed & PAD_LEFT ? PAD_RIGHT : PAD_LEFT));
+            side.hands.turn = -side.hands.turn;
             return;
         }
         const bool slow = own->Body.Speed < 8 && RaceClock > GameVars.StartTime + 3000;
@@ -473,7 +498,8 @@ protected:
     // the weekend (or the time is up).
     void Run(uint32_t limitMs) {
         uint64_t nextFrameUs[2] = {0, 0};
-        for (uint32_t t = 0; t < limitMs; ++t) {
+        uint32_t t = 0;
+        while (t < limitMs) {
             for (int m = 0; m < 2; ++m) {
                 Side& side = sides_[m];
                 const bool tick = t % TICK_MS == side.tickPhaseMs;
@@ -492,7 +518,18 @@ protected:
                 }
             }
             if (sides_[0].weekendOver && sides_[1].weekendOver) return;
-            host::AdvanceClock(1);
+            // On to the next millisecond in which either machine has a tick or a frame.
+            uint32_t next = t + 1;
+            for (; next < limitMs; ++next) {
+                bool due = false;
+                for (int m = 0; m < 2; ++m) {
+                    due = due || next % TICK_MS == sides_[m].tickPhaseMs ||
+                          uint64_t{next} * 1000 >= nextFrameUs[m];
+                }
+                if (due) break;
+            }
+            host::AdvanceClock(next - t);
+            t = next;
         }
     }
 
@@ -542,8 +579,8 @@ TEST_F(TwoMachineRace, AWholeGrandPrixStaysInLockstepUnderLossDuplicationAndReor
     for (const Side& side : sides_) {
         SCOPED_TRACE(side.number);
         EXPECT_TRUE(side.weekendOver);
-        EXPECT_EQ(side.sessions, (std::vector<int16_t>{SESSION_PRACTICE, SESSION_QUALIFY,
-                                                       SESSION_RACE}));
+        EXPECT_EQ(side.sessions,
+                  (std::vector<int16_t>{SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE}));
     }
     const std::vector<uint64_t>& a = sides_[0].hashes;
     const std::vector<uint64_t>& b = sides_[1].hashes;
@@ -570,21 +607,25 @@ TEST_F(TwoMachineRace, AWholeGrandPrixStaysInLockstepUnderLossDuplicationAndReor
     EXPECT_GT(compared, 300);
     EXPECT_GT(sides_[0].pitStops, 0);
     EXPECT_EQ(sides_[0].pitStops, sides_[1].pitStops);
+    EXPECT_GT(sides_[0].wingsLost, 0);
     EXPECT_EQ(sides_[0].wingsLost, sides_[1].wingsLost);
+    // The flying wings are made only where the camera preset asks for them.
+    EXPECT_GT(sides_[0].stepsWithDebris, 0);
+    EXPECT_EQ(sides_[1].stepsWithDebris, 0);
+    EXPECT_GT(sides_[0].crashSounds, 0);
     EXPECT_GT(sides_[1].mostSteps, 1);
     EXPECT_GT(sides_[0].soundCalls, 0);
     EXPECT_EQ(sides_[1].soundCalls, 0);
-    std::printf("%zu steps; %d pit stops, %d wings lost; machine 0: %d crash sounds, %d "
-                "commentary events; steps with debris %d "
-                "and %d; steps after a session's end %d and %d; %ld car states compared; wire lost %llu, duplicated %llu, reordered "
-                "%llu\n",
-                a.size(), sides_[0].pitStops, sides_[0].wingsLost, sides_[0].crashSounds,
-                sides_[0].commentary,
-                sides_[0].stepsWithDebris, sides_[1].stepsWithDebris, sides_[0].stepsAfterEnd,
-                sides_[1].stepsAfterEnd, compared,
-                static_cast<unsigned long long>(stats.lost),
-                static_cast<unsigned long long>(stats.duplicated),
-                static_cast<unsigned long long>(stats.reordered));
+    std::printf(
+        "%zu steps; %d pit stops, %d wings lost; machine 0: %d crash sounds, %d "
+        "commentary events; steps with debris %d "
+        "and %d; %ld car states compared; wire lost %llu, duplicated %llu, reordered "
+        "%llu\n",
+        a.size(), sides_[0].pitStops, sides_[0].wingsLost, sides_[0].crashSounds,
+        sides_[0].commentary, sides_[0].stepsWithDebris, sides_[1].stepsWithDebris, compared,
+        static_cast<unsigned long long>(stats.lost),
+        static_cast<unsigned long long>(stats.duplicated),
+        static_cast<unsigned long long>(stats.reordered));
 }
 
 // Linked machines group their steps into frames apart (here 60 and 20 frames a second), so the
@@ -609,4 +650,3 @@ TEST_F(TwoMachineRace, StepsAfterASessionEndedChangeNothing) {
 }
 
 }  // namespace
-
