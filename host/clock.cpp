@@ -21,6 +21,7 @@ int64_t SteadyNs() {
 }
 
 std::atomic<bool> gFast{false};
+std::atomic<bool> gHeld{false};  // a fast clock keeping real time for a while
 std::atomic<uint64_t> gFastNow{0};
 std::atomic<int64_t> gOriginNs{SteadyNs()};
 
@@ -119,7 +120,10 @@ void SleepMs(uint32_t ms) {
     }
 }
 
-void SetFastClock(bool fast) {
+namespace {
+
+// Switches between the two clocks, the time running on from where it stood.
+void SwitchClock(bool fast) {
     std::lock_guard<std::recursive_mutex> lock(gRunLock);
     if (fast == gFast.load()) return;
     if (fast) {
@@ -128,6 +132,20 @@ void SetFastClock(bool fast) {
         gOriginNs.store(SteadyNs() - static_cast<int64_t>(gFastNow.load()) * 1000000);
     }
     gFast.store(fast);
+}
+
+}  // namespace
+
+void SetFastClock(bool fast) {
+    gHeld.store(false);
+    SwitchClock(fast);
+}
+
+void HoldRealTime(bool hold) {
+    if (hold == gHeld.load()) return;
+    if (hold && !gFast.load()) return;
+    gHeld.store(hold);
+    SwitchClock(!hold);
 }
 
 bool FastClock() {

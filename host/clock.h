@@ -19,6 +19,12 @@ void SleepMs(uint32_t ms);
 void SetFastClock(bool fast);
 bool FastClock();
 
+// A fast-clock run linked to another machine over a network: while held, the clock keeps real
+// time (the other machine's messages come in real time, and the link counts its waits in ticks);
+// let go, it runs fast again from where it stood. Nothing changes on a real-clock run, and
+// SetFastClock ends a hold.
+void HoldRealTime(bool hold);
+
 // Fast clock: moves the clock forward by ms, running what falls due. Real clock: same as SleepMs.
 void AdvanceClock(uint32_t ms);
 

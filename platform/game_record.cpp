@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/debug.h"
+#include "platform/link.h"
 
 GameRecord* Record = nullptr;
 
@@ -193,6 +194,7 @@ void DumpGameRecord() {
     DebugPrint("Language %d", r.Language);
     DebugPrint("Demo mode %d", r.DemoMode);
     DebugPrint("Random seed %d", r.RandomSeed);
+    DebugPrint("Race record %08x", RaceRecordChecksum(r));
     DebugPrint("Cheat mode %04x", r.CheatMode);
     DebugPrint("Machine number %d", r.MachineNumber);
     DebugPrint("CD play list:");

@@ -196,6 +196,7 @@ int32_t RunInputFrames(void (*logic)()) {
 }
 
 void WaitInputFrame(void (*callback)()) {
+    KeepLinkTime();
     if (Link.link.load() == 1) {
         const uint32_t start = host::TimeMs();
         uint32_t checks = 0;
@@ -234,6 +235,7 @@ bool NextSlotComplete() {
 }
 
 int32_t WaitNextInputSlot() {
+    KeepLinkTime();
     const uint32_t start = host::TimeMs();
     for (;;) {
         if (NextSlotComplete()) return 1;
@@ -243,6 +245,7 @@ int32_t WaitNextInputSlot() {
 }
 
 void WaitTicks(uint32_t n) {
+    KeepLinkTime();
     if (n == 0) TickMark = TickCount.load();
     const uint32_t start = host::TimeMs();
     while (TickCount.load() - TickMark <= n) {

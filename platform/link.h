@@ -202,6 +202,9 @@ int32_t OpenLink(int32_t service);
 int32_t PollForMate();
 // Ends the link; the session object stays for a further attempt.
 void CloseLink();
+// The input queue's waits call it: a fast-clock run keeps real time while the linked exchange
+// runs over a network link, and runs fast again once it stops (host::HoldRealTime).
+void KeepLinkTime();
 // The session callback: the next SessionTable entry for a session with exactly one player.
 bool EnumSession(const host::SessionDesc* desc, uint32_t* timeoutMs, uint32_t flags, void* context);
 // The player callback: the other machine's player into OtherPlayerId and OtherPlayerName.

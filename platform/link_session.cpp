@@ -310,6 +310,12 @@ void CloseLink() {
     DPlayClose();
 }
 
+void KeepLinkTime() {
+    const auto object = Object();
+    host::HoldRealTime(LinkExchangeRunning() &&
+                       dynamic_cast<const host::UdpLink*>(object.get()) != nullptr);
+}
+
 bool EnumSession(const host::SessionDesc* desc, uint32_t*, uint32_t flags, void*) {
     if ((flags & host::DPESC_TIMEDOUT) || desc == nullptr) {
         DebugPrint("Timeout in 'EnumSession'");

@@ -94,6 +94,35 @@ TEST(Clock, RealClockAndSwitching) {
     EXPECT_LT(host::TimeMs64(), 1000u);
 }
 
+// A held fast clock keeps real time, its clocked timers still running in the main thread's
+// waits; let go, it is fast again. A real clock is never made fast by a hold let go.
+TEST(Clock, AHeldFastClockKeepsRealTimeAndItsTimers) {
+    testing_support::HeadlessHost host;
+    std::vector<std::string> log;
+    gTimerLog = &log;
+    const host::TimerId t = host::StartTimer(10, LogTick, const_cast<char*>("tick"));
+    host::HoldRealTime(true);
+    EXPECT_FALSE(host::FastClock());
+    const auto began = std::chrono::steady_clock::now();
+    const uint64_t t0 = host::TimeMs64();
+    host::SleepMs(40);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(39));
+    EXPECT_GE(host::TimeMs64(), t0 + 39);
+    EXPECT_GE(log.size(), 3u) << "the timer ran in real time";
+    host::HoldRealTime(false);
+    EXPECT_TRUE(host::FastClock());
+    const uint64_t t1 = host::TimeMs64();
+    EXPECT_GE(t1, t0 + 39);
+    host::SleepMs(60000);
+    EXPECT_EQ(host::TimeMs64(), t1 + 60000);
+    host::StopTimer(t);
+
+    host::SetFastClock(false);
+    host::HoldRealTime(true);
+    host::HoldRealTime(false);
+    EXPECT_FALSE(host::FastClock());
+}
+
 // An event that waits on the fast clock only moves the time on; nothing runs inside it.
 std::vector<std::string>* gNestedLog = nullptr;
 void WaitingTick(void*) {

@@ -24,16 +24,13 @@
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/support/default_circuit.h"
+#include "tests/support/line_driver.h"
 
 namespace {
 
-// The racing-line node of a section (the lane with cost 0).
-const LineNode& RacingNode(int32_t section) {
-    const LineSection& s = LineSections[ModNonNeg(section, FileSectionCount)];
-    for (const LineNode& node : s.Lanes)
-        if (node.Cost == 0) return node;
-    return s.Lanes[1];
-}
+using testing_support::BodyHeading;
+using testing_support::RacingLineButtons;
+using testing_support::RacingNode;
 
 // Sideways offset of (x, z) from a node, on the scale and with the sign of TrackT.
 int32_t Across(const LineSection& section, const LineNode& node, int32_t x, int32_t z) {
@@ -98,36 +95,13 @@ TEST_P(PlayerLapTest, AHumanCarWithTheAidsOnDrivesALapWithoutTouchingAWall) {
         ai.Node = const_cast<LineNode*>(&next);
         ai.X = body.Position.x;
         ai.Z = body.Position.y;
-        ai.Heading = static_cast<int16_t>(
-            ModNonNeg(1024 - FixedAtan2(-body.Rotation[1][2], body.Rotation[0][2]), 4096));
+        ai.Heading = static_cast<int16_t>(BodyHeading(body));
         ai.Lateral = Across(LineSections[ModNonNeg(section + 1, FileSectionCount)], next,
                             body.Position.x, body.Position.y);
         ai.Distance = next.TrackS;
 
-        // The test driver: the line's heading a little ahead, and its speeds further on.
-        // Aim at the line a distance ahead that grows with the speed.
-        const int64_t reach = std::max(768, body.Speed * 16);
-        int32_t ahead = 2;
-        for (; ahead < 40; ++ahead) {
-            const LineNode& n = RacingNode(section + ahead);
-            const int64_t dx = n.X - body.Position.x, dz = n.Z - body.Position.y;
-            if (dx * dx + dz * dz >= reach * reach) break;
-        }
-        const LineNode& aim = RacingNode(section + ahead);
-        const int32_t heading = FixedAtan2(aim.X - body.Position.x, -(aim.Z - body.Position.y));
-        const int32_t turn = ModNonNeg(heading - ai.Heading + 2048, 4096) - 2048;
-        int32_t slowest = 32767;
-        for (int32_t k = 1; k <= 10; ++k) slowest = std::min<int32_t>(slowest, RacingNode(section + k).Speed);
-        // Lift in the turns (power narrows the lock), brake above eight tenths of the line's
-        // speed.
-        const int32_t target = slowest * 8 / 10;
-        uint16_t pressed = 0;
-        if (turn > 4) pressed |= PAD_RIGHT;
-        if (turn < -4) pressed |= PAD_LEFT;
-        if (body.Speed > target + 4)
-            pressed |= PAD_FACE_LEFT;
-        else if (body.Speed < target && ((turn > -48 && turn < 48) || body.Speed < 60))
-            pressed |= PAD_FACE_DOWN;
+        // The test driver.
+        const uint16_t pressed = RacingLineButtons(body, section);
         CurrentPads[0] = IdlePadPacket();
         CurrentPads[0].Buttons = static_cast<uint16_t>(~pressed);
 

@@ -2,14 +2,21 @@
 #include "tests/support/link_support.h"
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/input_queue.h"
 #include "platform/link.h"
+
+extern char** environ;
 
 namespace testing_support {
 
@@ -149,6 +156,114 @@ void PeerMachine::FindOther() {
 uint32_t PeerMachine::Send(const void* data, uint32_t size) {
     if (other_ == 0) FindOther();
     return service_->Send(id_, other_, 0, data, size);
+}
+
+LinkProcess::LinkProcess(const std::string& program, const std::vector<std::string>& args,
+                         uint16_t port) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("KESTREL_", 0) != 0) env.emplace_back(*e);
+    env.push_back("KESTREL_LINK_PORT=" + std::to_string(port));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+}
+
+LinkProcess::~LinkProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+}
+
+bool LinkProcess::Read(int ms) {
+    if (out_ < 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text_.append(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+bool LinkProcess::Has(const std::string& line) const {
+    return text_.rfind(line + "\n", 0) == 0 || text_.find("\n" + line + "\n") != std::string::npos;
+}
+
+bool LinkProcess::HasLineStarting(const std::string& prefix) const {
+    return text_.rfind(prefix, 0) == 0 || text_.find("\n" + prefix) != std::string::npos;
+}
+
+int LinkProcess::Status(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        if (pid_ <= 0) return -1;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            while (Read(0)) {
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        if (std::chrono::steady_clock::now() > end) return -1;
+        Read(10);
+    }
+}
+
+std::vector<std::string> LinkProcess::Lines(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text_.size()) {
+        const size_t end = text_.find('\n', at);
+        const std::string line = text_.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string LinkProcess::From(const std::string& prefix) const {
+    if (text_.rfind(prefix, 0) == 0) return text_;
+    const size_t at = text_.find("\n" + prefix);
+    return at == std::string::npos ? std::string() : text_.substr(at + 1);
+}
+
+bool ReadBothUntil(LinkProcess& a, LinkProcess& b, int seconds,
+                   bool (*done)(const LinkProcess& process)) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool aOpen = true, bOpen = true;
+    while (std::chrono::steady_clock::now() < end) {
+        const bool aDone = done(a), bDone = done(b);
+        if (aDone && bDone) return true;
+        if ((!aOpen && !aDone) || (!bOpen && !bDone)) return false;
+        if (aOpen && !aDone) aOpen = a.Read(10);
+        if (bOpen && !bDone) bOpen = b.Read(10);
+        // A process that is done still has its output drained, so that it never blocks on it.
+        if (aDone) a.Read(0);
+        if (bDone) b.Read(0);
+    }
+    return done(a) && done(b);
 }
 
 }  // namespace testing_support

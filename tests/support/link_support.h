@@ -1,5 +1,8 @@
-// What the link tests share: a free UDP port, and receiving from a link service.
+// What the link tests share: a free UDP port, receiving from a link service, and a program of a
+// link run as a process of its own.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -66,5 +69,42 @@ private:
     host::PlayerId id_ = 0;
     host::PlayerId other_ = 0;
 };
+
+// One machine of a link as a process of its own: the program with its arguments, the link port in
+// KESTREL_LINK_PORT (and no other KESTREL_ setting of the test's environment), its standard output
+// and error on one pipe. Killed when the object goes.
+class LinkProcess {
+public:
+    LinkProcess(const std::string& program, const std::vector<std::string>& args, uint16_t port);
+    ~LinkProcess();
+    LinkProcess(const LinkProcess&) = delete;
+    LinkProcess& operator=(const LinkProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+
+    // Reads what is there, waiting up to ms; false at the end of its output.
+    bool Read(int ms);
+    // True when the output has this line, whole.
+    bool Has(const std::string& line) const;
+    // True when the output has a line that starts with prefix.
+    bool HasLineStarting(const std::string& prefix) const;
+    // Its exit status once it has ended (waits up to ms, reading), 128 when a signal ended it, or
+    // -1 when it still runs.
+    int Status(int ms);
+    // The lines of its output that start with prefix.
+    std::vector<std::string> Lines(const std::string& prefix) const;
+    // Its output from the first line that starts with prefix to the end (empty without one).
+    std::string From(const std::string& prefix) const;
+    const std::string& text() const { return text_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string text_;
+};
+
+// Reads both processes until each one's output passes the test or the time runs out (either one
+// ending counts as its last word); true when both passed.
+bool ReadBothUntil(LinkProcess& a, LinkProcess& b, int seconds,
+                   bool (*done)(const LinkProcess& process));
 
 }  // namespace testing_support

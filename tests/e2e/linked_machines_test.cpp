@@ -1,0 +1,162 @@
+// Two copies of the game on one machine link from their home screens over loopback UDP: the
+// first creates the link with its LINK PLAY button, the second joins it with its own, and the
+// linked menus (walked by the second one's keys) lead both into the same race, which both run to
+// the same classification.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/link_support.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using testing_support::LinkProcess;
+
+constexpr int HOSTING_SECONDS = 90;
+constexpr int RUN_SECONDS = 240;
+
+// A key pressed at a time of the game's clock, held for 150 ms.
+std::string Press(int ms, const char* key) {
+    return std::to_string(ms) + " down " + key + "\n" + std::to_string(ms + 150) + " up " + key +
+           "\n";
+}
+
+// The home screen's LINK PLAY button pressed. The first key ends the title's wait; a Down lost
+// while the home screen slides in does no harm: eight of them end on the last button (QUIT), and
+// LINK PLAY is the one above it.
+std::string PressLinkPlay() {
+    std::string script = Press(500, "Space");
+    for (int ms = 2500; ms < 6500; ms += 500) script += Press(ms, "Down");
+    return script + Press(6800, "Up") + Press(7500, "Return");
+}
+
+// The joining machine's keys once linked: Return, again and again, walks the linked menus with
+// their first choices (Arcade, a single race, the teams and drivers, the circuit, the race
+// session) into the race. The link's start keeps real time and takes the keys that fall into it;
+// presses that fall into the race do nothing there.
+std::string WalkIntoTheRace() {
+    std::string script;
+    for (int ms = 9500; ms < 30000; ms += 700) script += Press(ms, "Return");
+    return script;
+}
+
+bool Linked(const LinkProcess& p) {
+    return p.Has("G G G GO! Suspend is 0");
+}
+
+// The record dump the front end leaves as it hands over to the race.
+bool RaceRecordShown(const LinkProcess& p) {
+    return Linked(p) && p.HasLineStarting("Race record ");
+}
+
+bool ClassificationShown(const LinkProcess& p) {
+    return RaceRecordShown(p) && p.HasLineStarting("BEST LAP ");
+}
+
+bool Hosting(const LinkProcess& p) {
+    return p.Has("creating session");
+}
+
+// The first line after the link came up that starts with prefix, or "".
+std::string LinkedLine(const LinkProcess& p, const std::string& prefix) {
+    const std::string after = p.From("G G G GO!");
+    for (size_t at = 0; at < after.size();) {
+        const size_t end = after.find('\n', at);
+        const std::string line = after.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) return line;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return "";
+}
+
+// The race's classification: its title line to the fastest lap.
+std::string Classification(const LinkProcess& p) {
+    const std::string from = p.From("RACE CLASSIFICATION");
+    const size_t best = from.find("\nBEST LAP ");
+    if (best == std::string::npos) return "";
+    return from.substr(0, from.find('\n', best + 1));
+}
+
+class LinkedMachines : public ::testing::Test {
+protected:
+    // Starts the first machine, waits until it has created the link, then starts the second;
+    // reads both until both pass `done`. Each has a data set of its own.
+    void RunUntil(bool (*done)(const LinkProcess&)) {
+        const uint16_t port = testing_support::FreeUdpPort();
+        for (const char* name : {"server", "client"})
+            testing_support::CopyDefaultData(work_.File(name));
+        std::ofstream(work_.File("server.txt")) << PressLinkPlay();
+        std::ofstream(work_.File("client.txt")) << PressLinkPlay() + WalkIntoTheRace();
+        server_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("server"), port);
+        ASSERT_TRUE(server_->started());
+        bool up = false;
+        for (int s = 0; s < HOSTING_SECONDS * 100 && !up; ++s) {
+            up = Hosting(*server_);
+            if (!up && !server_->Read(10)) break;
+        }
+        ASSERT_TRUE(up) << "the first machine did not create the link:\n"
+                                       << server_->text();
+        client_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("client"), port);
+        ASSERT_TRUE(client_->started());
+        ASSERT_TRUE(testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS, done))
+            << Outputs();
+    }
+
+    std::vector<std::string> Arguments(const std::string& name) const {
+        return {"--host", "headless", "--data", work_.File(name), "--fast", "--debug",
+                "--script", work_.File(name + ".txt")};
+    }
+
+    std::string Outputs() const {
+        return "--- the first machine:\n" + server_->text() + "\n--- the second machine:\n" +
+               client_->text();
+    }
+
+    testing_support::TempDir work_;
+    std::unique_ptr<LinkProcess> server_;
+    std::unique_ptr<LinkProcess> client_;
+};
+
+// The same race reached, then run to the same classification.
+TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
+    RunUntil(RaceRecordShown);
+    if (HasFatalFailure()) return;
+    const LinkProcess& server = *server_;
+    const LinkProcess& client = *client_;
+    EXPECT_TRUE(client.Has("joining session")) << Outputs();
+    EXPECT_EQ(LinkedLine(server, "Machine number "), "Machine number 0") << Outputs();
+    EXPECT_EQ(LinkedLine(client, "Machine number "), "Machine number 1") << Outputs();
+    // The same record (its race fields' checksum), circuit, session and seed on both, the
+    // linked game's two players in it.
+    for (const char* prefix : {"Race record ", "  Track ", "Random seed ", "  Arcade mode ",
+                               "  Two player ", "  Weather "}) {
+        SCOPED_TRACE(prefix);
+        const std::string line = LinkedLine(server, prefix);
+        EXPECT_NE(line, "") << Outputs();
+        EXPECT_EQ(LinkedLine(client, prefix), line) << Outputs();
+    }
+    EXPECT_EQ(LinkedLine(server, "  Two player "),
+              "  Two player 1, team 1 0, driver 1 0, team 2 1, driver 2 2");
+
+    ASSERT_TRUE(testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS,
+                                               ClassificationShown))
+        << Outputs();
+    const std::string classification = Classification(server);
+    ASSERT_NE(classification, "") << Outputs();
+    EXPECT_EQ(Classification(client), classification) << Outputs();
+    // Twenty-six places between the title and the fastest lap.
+    EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27)
+        << classification;
+    // No desync: a car state that differed from the machine's own is written to the debug
+    // output.
+    for (const LinkProcess* p : {&server, &client})
+        EXPECT_TRUE(p->Lines("Car state ").empty()) << Outputs();
+}
+
+}  // namespace
