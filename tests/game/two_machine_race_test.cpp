@@ -46,6 +46,7 @@
 #include "race/wing_damage.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/input_state.h"
+#include "tests/support/line_driver.h"
 #include "tests/support/link_support.h"
 #include "tests/support/race_machines.h"
 #include "tests/support/state_hash.h"
@@ -134,17 +135,8 @@ uint64_t RaceStateHash() {
     return h.Value();
 }
 
-// The racing-line node of a section (the lane with cost 0).
-const LineNode& RacingNode(int32_t section) {
-    const LineSection& s = LineSections[ModNonNeg(section, FileSectionCount)];
-    for (const LineNode& node : s.Lanes)
-        if (node.Cost == 0) return node;
-    return s.Lanes[1];
-}
-
-// What a machine's player does: the racing line's heading a little ahead, lifting in the turns
-// and braking above eight tenths of the line's speed further on. The buttons, and the turn still
-// to make for a stick that steers by how far it is pushed.
+// What a machine's player does: the racing line's buttons, and the turn still to make for a
+// stick that steers by how far it is pushed.
 struct Hands {
     uint16_t pressed = 0;
     int32_t turn = 0;  // 4096 per turn, positive to the right
@@ -154,30 +146,8 @@ Hands DriveAlongTheLine(const CarBody& body, uint32_t& position) {
     position = FindTrackPosition(body.Position.x, body.Position.y,
                                  static_cast<int32_t>(position >> 12), position);
     const int32_t section = static_cast<int32_t>(position >> 12);
-    const int32_t facing =
-        ModNonNeg(1024 - FixedAtan2(-body.Rotation[1][2], body.Rotation[0][2]), 4096);
-    const int64_t reach = std::max(768, body.Speed * 16);
-    int32_t ahead = 2;
-    for (; ahead < 40; ++ahead) {
-        const LineNode& n = RacingNode(section + ahead);
-        const int64_t dx = n.X - body.Position.x, dz = n.Z - body.Position.y;
-        if (dx * dx + dz * dz >= reach * reach) break;
-    }
-    const LineNode& aim = RacingNode(section + ahead);
-    const int32_t heading = FixedAtan2(aim.X - body.Position.x, -(aim.Z - body.Position.y));
-    Hands hands;
-    hands.turn = ModNonNeg(heading - facing + 2048, 4096) - 2048;
-    int32_t slowest = 32767;
-    for (int32_t k = 1; k <= 10; ++k)
-        slowest = std::min<int32_t>(slowest, RacingNode(section + k).Speed);
-    const int32_t target = slowest * 8 / 10;
-    if (hands.turn > 4) hands.pressed |= PAD_RIGHT;
-    if (hands.turn < -4) hands.pressed |= PAD_LEFT;
-    if (body.Speed > target + 4)
-        hands.pressed |= PAD_FACE_LEFT;
-    else if (body.Speed < target && ((hands.turn > -48 && hands.turn < 48) || body.Speed < 60))
-        hands.pressed |= PAD_FACE_DOWN;
-    return hands;
+    return {testing_support::RacingLineButtons(body, section),
+            testing_support::RacingLineTurn(body, section)};
 }
 
 // What stays on one machine: its settings, its player's hands and what it saw.
