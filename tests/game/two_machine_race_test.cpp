@@ -520,15 +520,7 @@ TEST_F(TwoMachineRace, AWholeGrandPrixStaysInLockstepUnderLossDuplicationAndReor
     ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
     host::ScriptJoystick(host::StandardJoystickCaps());
 
-    host::LinkPairOptions wire;
-    wire.seed = 1999;
-    wire.minDelayMs = 2;
-    wire.maxDelayMs = 45;
-    wire.lossPercent = 10;
-    wire.duplicatePercent = 10;
-    wire.reorderPercent = 10;
-    wire.reorderDelayMs = 70;
-    host::LinkPair pair(wire);
+    host::LinkPair pair(testing_support::RoughWire(1999));
     LinkAndPrepare(pair);
     // The records differ only in what the handshake leaves to each machine.
     EXPECT_EQ(RaceRecordChecksum(sides_[0].machine.record),
