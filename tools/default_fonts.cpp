@@ -77,15 +77,18 @@ bool DrawGlyph(FT_Face face, uint32_t code, Drawn* out) {
     return true;
 }
 
-// Every glyph of the style at one pixel size.
-void SetVerticalScale(FT_Face face, float verticalScale) {
-    FT_Matrix scale{0x10000, 0, 0, static_cast<FT_Fixed>(std::lround(verticalScale * 65536))};
+// The style's scales, the vertical one squeezed further by `squeeze`.
+void SetScale(FT_Face face, const FontStyle& style, float squeeze = 1.0f) {
+    FT_Matrix scale{static_cast<FT_Fixed>(std::lround(style.horizontalScale * 65536)), 0, 0,
+                    static_cast<FT_Fixed>(std::lround(style.verticalScale * squeeze * 65536))};
     FT_Set_Transform(face, &scale, nullptr);
 }
 
+// Every glyph of the style at one pixel size.
+
 bool DrawAll(FT_Face face, const FontStyle& style, int pixels, std::vector<Drawn>* glyphs) {
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return false;
-    SetVerticalScale(face, style.verticalScale);
+    SetScale(face, style);
     glyphs->assign(FNT_GLYPH_COUNT, Drawn{});
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
         if (!Present(style, i)) continue;
@@ -120,11 +123,11 @@ bool FitStandIns(FT_Face face, const FontStyle& style, int above, int below,
         for (float squeeze = 0.95f; ok && (d.top > above || d.rows - d.top > below);
              squeeze -= 0.05f) {
             if (squeeze < 0.5f) return false;
-            SetVerticalScale(face, style.verticalScale * squeeze);
+            SetScale(face, style, squeeze);
             ok = DrawGlyph(face, letter, &d);
         }
     }
-    SetVerticalScale(face, style.verticalScale);
+    SetScale(face, style);
     return ok;
 }
 
@@ -218,10 +221,11 @@ const std::vector<FontSetSpec>& DefaultFontSets() {
          {{"BRISKO3A", DEJAVU_SANS_BOLD, 18},
           {"ARCADE3", DEJAVU_SANS_BOLD, 28, 1.0f, true},
           {"TIMENUMS", DEJAVU_SANS_BOLD, 16}}},
-        // The front end: glyphs drawn at double height, so drawn here at half.
+        // The front end: glyphs drawn at double height, so drawn here at half; narrowed, as the
+        // menus' lines have little room between their arrows and beside each other.
         {"FRONTEND",
-         {{"NEWCGO", DEJAVU_SANS, 12, 0.5f, false, true},
-          {"NEWCGO8", DEJAVU_SANS_BOLD, 14, 0.5f, false, true}}},
+         {{"NEWCGO", DEJAVU_SANS, 12, 0.5f, false, true, 0.8f},
+          {"NEWCGO8", DEJAVU_SANS_BOLD, 14, 0.5f, false, true, 0.85f}}},
         // The credits (double height) and the hiscores (texel size) share these.
         {"HISCORE",
          {{"TIME1", DEJAVU_SANS_BOLD, 18, 0.75f},

@@ -24,7 +24,9 @@ extern const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1];
 
 // The front-end fonts draw accented letters in place of punctuation marks, which the French,
 // German, Spanish and Italian texts use for them (frontend/content/text_table.cpp keeps the same
-// list).
+// list). The marks the screens show as themselves ("=" of the key list, "/" and "," of the key
+// names, "(Y/N)", "%", "+", "-", ".", ":" and the apostrophe) stay plain; with every glyph of the
+// font taken there is none left for the sharp s, which the German texts write as "ss".
 struct AccentStandIn {
     char ascii;
     uint32_t letter;  // Unicode code point drawn for it
@@ -48,7 +50,6 @@ constexpr AccentStandIn FRONT_END_ACCENTS[] = {
     {'@', 0xF3},   // o acute
     {'"', 0xFA},   // u acute
     {'[', 0xF1},   // n tilde
-    {'=', 0xDF},   // sharp s
     {'\\', 0xE7},  // c cedilla
 };
 
@@ -61,6 +62,8 @@ struct FontStyle {
     float verticalScale = 1.0f;
     bool capitalsOnly = false;     // the small letters left out
     bool frontEndAccents = false;  // FRONT_END_ACCENTS in place of their punctuation
+    // Horizontal scale of the drawing: below 1 for a narrower face where texts have little room.
+    float horizontalScale = 1.0f;
 };
 
 // The fonts of each program directory's FONTS set.

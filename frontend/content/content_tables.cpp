@@ -377,7 +377,7 @@ void InitCircuitInfo() {
         const CircuitRow* row = CircuitTableRow(id);
         const CircuitFacts& facts = CIRCUIT_FACTS[id];
         char length[16];
-        std::snprintf(length, sizeof length, "%d.%03dkm", facts.lapMetres / 1000 % 10,
+        std::snprintf(length, sizeof length, "%d.%03d", facts.lapMetres / 1000 % 10,
                       facts.lapMetres % 1000);
         char record[10] = "-";
         uint8_t holder = NO_RECORD_HOLDER;

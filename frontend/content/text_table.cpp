@@ -7,9 +7,10 @@
 // draw as the letter (tools/default_fonts.h keeps the same list):
 //   < E acute   > A umlaut   # O umlaut   $ U umlaut   * A grave   _ E grave   ] N tilde
 //   | e acute   ^ e grave    & a grave    ! a umlaut   ; o umlaut  ? u umlaut  { a acute
-//   } i acute   @ o acute    " u acute    [ n tilde    \ c cedilla  = sharp s
-// Capitals keep their accents in French and German; Spanish capitals are written without them,
-// as the link screen's "CONEXION" is.
+//   } i acute   @ o acute    " u acute    [ n tilde    \ c cedilla
+// The fonts have no glyph left for the sharp s: German writes "ss" for it. Capitals keep their
+// accents in French and German; Spanish capitals are written without them, as the link screen's
+// "CONEXION" is.
 #include "frontend/content/text_table.h"
 
 #include <cstring>
@@ -120,26 +121,26 @@ constexpr TextRow BLOCK_2[] = {
     {"DRY WEATHER", "TEMPS SEC", "TROCKEN", "TIEMPO SECO", "ASCIUTTO"},
     {"WET WEATHER", "TEMPS DE PLUIE", "NASS", "LLUVIA", "BAGNATO"},
     {"VARIABLE WEATHER", "TEMPS VARIABLE", "WECHSELHAFT", "TIEMPO VARIABLE", "VARIABILE"},
-    {"TYRE WEAR OFF", "USURE PNEUS NON", "REIFENVERSCHLEISS AUS", "DESGASTE RUEDAS NO",
-     "USURA GOMME DISATTIVATA", "TIRE WEAR OFF"},
-    {"TYRE WEAR ON", "USURE PNEUS OUI", "REIFENVERSCHLEISS AN", "DESGASTE RUEDAS SI",
-     "USURA GOMME ATTIVATA", "TIRE WEAR ON"},
-    {"DAMAGE OFF", "DOMMAGES NON", "SCHADEN AUS", "DA]OS NO", "DANNI DISATTIVATI"},
-    {"DAMAGE ON", "DOMMAGES OUI", "SCHADEN AN", "DA]OS SI", "DANNI ATTIVATI"},
+    {"TYRE WEAR OFF", "USURE PNEUS NON", "VERSCHLEISS AUS", "DESGASTE RUEDAS NO",
+     "SENZA USURA GOMME", "TIRE WEAR OFF"},
+    {"TYRE WEAR ON", "USURE PNEUS OUI", "VERSCHLEISS AN", "DESGASTE RUEDAS SI", "CON USURA GOMME",
+     "TIRE WEAR ON"},
+    {"DAMAGE OFF", "DOMMAGES NON", "SCHADEN AUS", "DA]OS NO", "SENZA DANNI"},
+    {"DAMAGE ON", "DOMMAGES OUI", "SCHADEN AN", "DA]OS SI", "CON DANNI"},
     // 72
     {"CAR SETUP", "R<GLAGES VOITURE", "WAGEN-SETUP", "AJUSTES COCHE", "ASSETTO AUTO"},
-    {"MANUAL GEARS", "VITESSES MANUELLES", "MANUELLE SCHALTUNG", "CAMBIO MANUAL", "CAMBIO MANUALE",
+    {"MANUAL GEARS", "BOITE MANUELLE", "SCHALTGETRIEBE", "CAMBIO MANUAL", "CAMBIO MANUALE",
      "MANUAL"},
-    {"AUTOMATIC GEARS", "VITESSES AUTOMATIQUES", "AUTOMATIKGETRIEBE", "CAMBIO AUTOMATICO",
+    {"AUTOMATIC GEARS", "BOITE AUTOMATIQUE", "AUTOMATIKGETRIEBE", "CAMBIO AUTOMATICO",
      "CAMBIO AUTOMATICO", "AUTOMATIC"},
-    {"STEERING ASSIST OFF", "AIDE DIRECTION NON", "LENKHILFE AUS", "DIRECCION ASISTIDA NO",
-     "AIUTO STERZO DISATTIVO"},
-    {"STEERING ASSIST ON", "AIDE DIRECTION OUI", "LENKHILFE AN", "DIRECCION ASISTIDA SI",
-     "AIUTO STERZO ATTIVO"},
-    {"BRAKING ASSIST OFF", "AIDE FREINAGE NON", "BREMSHILFE AUS", "FRENADA ASISTIDA NO",
-     "AIUTO FRENATA DISATTIVO"},
-    {"BRAKING ASSIST ON", "AIDE FREINAGE OUI", "BREMSHILFE AN", "FRENADA ASISTIDA SI",
-     "AIUTO FRENATA ATTIVO"},
+    {"STEERING ASSIST OFF", "AIDE DIRECTION NON", "LENKHILFE AUS", "AYUDA DIRECCION NO",
+     "STERZO LIBERO"},
+    {"STEERING ASSIST ON", "AIDE DIRECTION OUI", "LENKHILFE AN", "AYUDA DIRECCION SI",
+     "STERZO ASSISTITO"},
+    {"BRAKING ASSIST OFF", "AIDE FREINAGE NON", "BREMSHILFE AUS", "AYUDA FRENADA NO",
+     "FRENATA LIBERA"},
+    {"BRAKING ASSIST ON", "AIDE FREINAGE OUI", "BREMSHILFE AN", "AYUDA FRENADA SI",
+     "FRENATA ASSISTITA"},
     {"Automatic Downforce", "Appui automatique", "Abtrieb automatisch", "Carga autom{tica",
      "Carico automatico"},
     // 80
@@ -262,12 +263,12 @@ constexpr TextRow BLOCK_3[] = {
     {"Dry Weather", "Temps sec", "Trocken", "Tiempo seco", "Asciutto"},
     {"Wet Weather", "Temps de pluie", "Nass", "Lluvia", "Bagnato"},
     {"Variable Weather", "Temps variable", "Wechselhaft", "Tiempo variable", "Variabile"},
-    {"Tyre Wear Off", "Usure pneus non", "Reifenverschlei= aus", "Desgaste ruedas no",
-     "Usura gomme disattivata", "Tire Wear Off"},
-    {"Tyre Wear On", "Usure pneus oui", "Reifenverschlei= an", "Desgaste ruedas s}",
-     "Usura gomme attivata", "Tire Wear On"},
-    {"Damage Off", "Dommages non", "Schaden aus", "Da[os no", "Danni disattivati"},
-    {"Damage On", "Dommages oui", "Schaden an", "Da[os s}", "Danni attivati"},
+    {"Tyre Wear Off", "Usure pneus non", "Verschleiss aus", "Desgaste ruedas no",
+     "Senza usura gomme", "Tire Wear Off"},
+    {"Tyre Wear On", "Usure pneus oui", "Verschleiss an", "Desgaste ruedas s}", "Con usura gomme",
+     "Tire Wear On"},
+    {"Damage Off", "Dommages non", "Schaden aus", "Da[os no", "Senza danni"},
+    {"Damage On", "Dommages oui", "Schaden an", "Da[os s}", "Con danni"},
     // 176
     {"ARCADE MODE", "MODE ARCADE", "ARCADE-MODUS", "MODO ARCADE", "MODALIT* ARCADE"},
     {"GRAND PRIX MODE", "MODE GRAND PRIX", "GRAND-PRIX-MODUS", "MODO GRAN PREMIO",
@@ -289,8 +290,8 @@ constexpr TextRow BLOCK_3[] = {
 };
 constexpr TextRow BLOCK_4[] = {
     {"New File", "Nouveau fichier", "Neue Datei", "Archivo nuevo", "Nuovo file"},
-    {"BOOST OFF", "TURBO NON", "BOOST AUS", "TURBO NO", "TURBO DISATTIVATO"},
-    {"BOOST ON", "TURBO OUI", "BOOST AN", "TURBO SI", "TURBO ATTIVATO"},
+    {"BOOST OFF", "TURBO NON", "BOOST AUS", "TURBO NO", "SENZA TURBO"},
+    {"BOOST ON", "TURBO OUI", "BOOST AN", "TURBO SI", "CON TURBO"},
     {"EXIT", "RETOUR", "ZUR$CK", "VOLVER", "INDIETRO"},
     {"Name", "Nom", "Name", "Nombre", "Nome"},
     {"Lap Time", "Temps au tour", "Rundenzeit", "Tiempo vuelta", "Tempo sul giro"},
@@ -306,7 +307,7 @@ constexpr TextRow BLOCK_4[] = {
     {"RESUME", "REPRENDRE", "FORTSETZEN", "REANUDAR", "RIPRENDI", "CONTINUE"},
     // 200
     {"LOADING...", "CHARGEMENT...", "LADE...", "CARGANDO...", "CARICAMENTO..."},
-    {"Size", "Taille", "Gr;=e", "Tama[o", "Dimensione"},
+    {"Size", "Taille", "Gr;sse", "Tama[o", "Dimensione"},
     {"free", "libre", "frei", "libre", "liberi"},
     {"block", "bloc", "Block", "bloque", "blocco"},
     {"Esc to GO BACK", "<chap: RETOUR", "Esc: ZUR$CK", "Esc: VOLVER", "Esc: INDIETRO"},

@@ -373,8 +373,12 @@ TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
 // The whole way to a race by keys: every screen from the home screen through the set-ups, the
 // team screens, the circuit and the sessions into a race, and back to the home screen, then the
 // options and the controller screen. KESTREL_FRONTEND_PNG_DIR keeps a frame of each screen as
-// DIR/path_<step>_<screen>.png.
+// DIR/path_<language>_<step>_<screen>.png; KESTREL_FRONTEND_LANGUAGE (a language file's code,
+// ENG when unset) chooses the language of the walk.
 TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
+    const char* languageCode = std::getenv("KESTREL_FRONTEND_LANGUAGE");
+    const std::string language = languageCode != nullptr ? languageCode : "ENG";
+    ASSERT_TRUE(tools::WriteLangFile(data->path(), language));
     static std::vector<GameRecord> races;
     races.clear();
     ProgramHooks.RunRace = [](GameRecord* record) {
@@ -437,7 +441,7 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
             reached.push_back(screen);
             const host::DisplayFrame* frame = host::RecentFrame();
             if (pngDir != nullptr && frame != nullptr) {
-                host::WriteFramePng(*frame, std::string(pngDir) + "/path_" +
+                host::WriteFramePng(*frame, std::string(pngDir) + "/path_" + language + "_" +
                                                 std::to_string(reached.size()) + "_" + screen +
                                                 ".png");
             }

@@ -107,10 +107,10 @@ TEST_F(ContentTablesTest, NamesAreTheRacesOwn) {
     for (int32_t c = 0; c < CIRCUIT_COUNT; ++c) {
         SCOPED_TRACE(c);
         EXPECT_STREQ(CircuitInfoTable[c].Circuit, CircuitTableRow(c)->CircuitName);
-        // The lap length is the default circuit's.
+        // The lap length is the default circuit's, in kilometres; the circuit page adds the unit.
         char length[16];
         const int32_t metres = static_cast<int32_t>(tools::DefaultCircuitDesign(c).lapMetres + 0.5);
-        std::snprintf(length, sizeof length, "%d.%03dkm", metres / 1000, metres % 1000);
+        std::snprintf(length, sizeof length, "%d.%03d", metres / 1000, metres % 1000);
         EXPECT_STREQ(CircuitInfoTable[c].LapLength, length);
         const uint8_t holder = CircuitInfoTable[c].RecordHolder;
         EXPECT_TRUE(holder < DRIVER_COUNT || (c == BONUS_CIRCUIT && holder == NO_RECORD_HOLDER));

@@ -70,19 +70,18 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         };
         // Each stand-in is its letter with an accent: about as wide as the plain letter (an
         // accent may reach past a narrow letter), not the letter itself and not the punctuation
-        // mark. The sharp s has no plain letter.
+        // mark.
         const struct {
             char ascii, letter;
-        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'},  {'*', 'A'},
-                     {'_', 'E'}, {']', 'N'}, {'|', 'e'}, {'^', 'e'},  {'&', 'a'},
-                     {'!', 'a'}, {';', 'o'}, {'?', 'u'}, {'{', 'a'},  {'}', 'i'},
-                     {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}, {'=', 0}};
+        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'}, {'*', 'A'},
+                     {'_', 'E'}, {']', 'N'}, {'|', 'e'}, {'^', 'e'}, {'&', 'a'},
+                     {'!', 'a'}, {';', 'o'}, {'?', 'u'}, {'{', 'a'}, {'}', 'i'},
+                     {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
         ASSERT_EQ(std::size(pairs), std::size(tools::FRONT_END_ACCENTS));
         for (const auto& p : pairs) {
             SCOPED_TRACE(p.ascii);
             const int g = glyph(p.ascii);
             EXPECT_NE(accented->bitmaps[g], plain->bitmaps[g]);
-            if (p.letter == 0) continue;
             EXPECT_NEAR(accented->widths[g], accented->widths[glyph(p.letter)], 2);
             EXPECT_NE(accented->bitmaps[g], accented->bitmaps[glyph(p.letter)]);
         }
