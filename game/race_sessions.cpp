@@ -233,7 +233,10 @@ void UpdateStartSequence() {
 }
 
 void RaceLogicTick() {
-    if (PauseState != 0) return;
+    // A session that is over takes no more steps. Linked machines group their steps into frames
+    // apart, so the frame that sees the end holds more steps on one of them: those must leave
+    // the race as it ended, or each machine starts the next session from its own state.
+    if (PauseState != 0 || SessionOver()) return;
     TickRaceClock();
     if (GameVars.ArcadeMode) CheckTimeLimit();
     UpdateStartSequence();
