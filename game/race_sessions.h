@@ -23,7 +23,8 @@ bool FinishTrackLoad();
 void StartSession();
 // The session reset after StartSession: clocks, finish order, records, grid and lines.
 void ResetRaceState();
-// The race's logic step, once per complete input slot: clock, time limit, start lights, cars.
+// The race's logic step, once per complete input slot: clock, time limit, start lights, cars;
+// nothing while paused or once the session is over.
 void RaceLogicTick();
 // The start lights: at the start signal the start moment is noted and the players race.
 void UpdateStartSequence();

@@ -98,3 +98,7 @@ int32_t TaskCount() {
     for (const Task& task : gTasks) n += task.Used ? 1 : 0;
     return n;
 }
+
+TaskListMemory TaskListState() {
+    return {gTasks, sizeof gTasks, &gNextOrder};
+}

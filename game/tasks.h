@@ -24,3 +24,11 @@ void DrawTaskList();
 void ClearTaskList();
 // Tasks in the pool, new and active.
 int32_t TaskCount();
+// The list's whole state as memory (the pool and its spawn counter), for keeping a race aside
+// and putting it back whole.
+struct TaskListMemory {
+    void* Pool;
+    size_t PoolBytes;
+    uint32_t* NextOrder;
+};
+TaskListMemory TaskListState();

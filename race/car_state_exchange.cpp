@@ -17,18 +17,11 @@ uint32_t CarStatesRead = 0;
 uint32_t CarStatesMissed = 0;
 uint32_t CarStateLag = CAR_STATE_LAG;
 uint32_t CarStateDesyncs = 0;
+OwnCarStates OwnStateHistory[OWN_STATE_STEPS];
 
 namespace {
 
 constexpr int32_t TILT_LIMIT = 126;
-
-// Machine 0's own encoded states after each recent step, to compare the peer's with.
-struct OwnStates {
-    uint32_t Step = 0;
-    bool Kept = false;
-    CarStateEntry Entries[MAX_CARS];
-};
-OwnStates gOwn[OWN_STATE_STEPS];
 
 int8_t Tilt(int16_t term) {
     int32_t t = term >> 2;
@@ -55,21 +48,21 @@ CarStateEntry* Slot(uint32_t back) {
 }
 
 void KeepOwnStates() {
-    OwnStates& own = gOwn[StepCount % OWN_STATE_STEPS];
+    OwnCarStates& own = OwnStateHistory[StepCount % OWN_STATE_STEPS];
     own.Step = StepCount;
     own.Kept = true;
     for (int32_t i = 0; i < MAX_CARS; ++i) own.Entries[i] = EncodeCarState(Cars[i].Body);
 }
 
-const OwnStates* OwnStatesAt(uint32_t step) {
-    const OwnStates& own = gOwn[step % OWN_STATE_STEPS];
+const OwnCarStates* OwnStatesAt(uint32_t step) {
+    const OwnCarStates& own = OwnStateHistory[step % OWN_STATE_STEPS];
     return own.Kept && own.Step == step ? &own : nullptr;
 }
 
 // The received slot against machine 0's own cars at the message's step: a car that differs is
 // a desync, reported and put where the peer had it.
 void ApplyReceived(const CarStateEntry* entries, uint32_t step) {
-    const OwnStates* own = OwnStatesAt(step);
+    const OwnCarStates* own = OwnStatesAt(step);
     if (own == nullptr) return;  // a step this machine has not kept: nothing to compare with
     for (int32_t i = 0; i < MAX_CARS; ++i) {
         if (std::memcmp(&own->Entries[i], &entries[i], sizeof entries[i]) == 0) {
@@ -178,7 +171,7 @@ void ExtrapolateCarStates() {
 void ResetCarStateExchange() {
     std::memset(CarStates, 0, sizeof CarStates);
     std::memset(CarStateHistory, 0, sizeof CarStateHistory);
-    for (OwnStates& own : gOwn) own = OwnStates{};
+    for (OwnCarStates& own : OwnStateHistory) own = OwnCarStates{};
     CarStateSlot = 0;
     CarStatesRead = 0;
     CarStatesMissed = 0;

@@ -52,6 +52,14 @@ extern uint32_t CarStatesMissed;  // steps in a row without a message
 extern uint32_t CarStateLag;      // how many steps old the state asked for is
 extern uint32_t CarStateDesyncs;  // received car states that differed from machine 0's own
 
+// Machine 0's own encoded states after each recent step, to compare the peer's with.
+struct OwnCarStates {
+    uint32_t Step = 0;
+    bool Kept = false;
+    CarStateEntry Entries[MAX_CARS];
+};
+extern OwnCarStates OwnStateHistory[OWN_STATE_STEPS];
+
 // The codec of one car.
 CarStateEntry EncodeCarState(const CarBody& body);
 LongVector DecodeCarPosition(const CarStateEntry& entry);

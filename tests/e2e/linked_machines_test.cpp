@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,13 +27,30 @@ std::string Press(int ms, const char* key) {
            "\n";
 }
 
-// The home screen's LINK PLAY button pressed. The first key ends the title's wait; a Down lost
-// while the home screen slides in does no harm: eight of them end on the last button (QUIT), and
-// LINK PLAY is the one above it.
-std::string PressLinkPlay() {
-    std::string script = Press(500, "Space");
-    for (int ms = 2500; ms < 6500; ms += 500) script += Press(ms, "Down");
-    return script + Press(6800, "Up") + Press(7500, "Return");
+// The first key ends the title's wait.
+std::string EndTheTitle() {
+    return Press(500, "Space");
+}
+
+// The home screen's LINK PLAY button pressed, from `ms` on. A Down lost while the home screen
+// slides in does no harm: eight of them end on the last button (QUIT), and LINK PLAY is the one
+// above it.
+std::string PressLinkPlay(int ms) {
+    std::string script;
+    for (int down = 0; down < 8; ++down) script += Press(ms + 500 * down, "Down");
+    return script + Press(ms + 4300, "Up") + Press(ms + 5000, "Return");
+}
+
+// ONE PLAYER, GRAND PRIX, CHAMPIONSHIP, its rounds cut to 16, and back to the home screen: the
+// championship's length outlives the reset of a linked game's race options. On the options
+// screen Up, again and again, ends on its first button, and ROUNDS is the one below it.
+std::string ShortenTheChampionship() {
+    std::string script = Press(3500, "Return") + Press(4300, "Down") + Press(5100, "Return") +
+                         Press(5900, "Down") + Press(6700, "Return");
+    for (int ms = 7500; ms < 10000; ms += 500) script += Press(ms, "Up");
+    script += Press(10000, "Down") + Press(10800, "Left");
+    for (int ms = 11600; ms < 14000; ms += 800) script += Press(ms, "Escape");
+    return script;
 }
 
 // The joining machine's keys once linked: Return, again and again, walks the linked menus with
@@ -45,34 +63,37 @@ std::string WalkIntoTheRace() {
     return script;
 }
 
-bool Linked(const LinkProcess& p) {
-    return p.Has("G G G GO! Suspend is 0");
+// The first whole line after the link's start that starts with prefix, or "".
+std::string LinkedLine(const LinkProcess& p, const std::string& prefix) {
+    const std::string after = p.From("G G G GO!");
+    for (size_t at = 0; at < after.size();) {
+        const size_t end = after.find('\n', at);
+        if (end == std::string::npos) break;  // still being written
+        const std::string line = after.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) return line;
+        at = end + 1;
+    }
+    return "";
 }
 
-// The record dump the front end leaves as it hands over to the race.
+// The record dump the front end leaves as it hands over to the race, once the link's start is
+// over, to its line of the machine's number.
 bool RaceRecordShown(const LinkProcess& p) {
-    return Linked(p) && p.HasLineStarting("Race record ");
+    return p.Has("G G G GO! Suspend is 0") && !LinkedLine(p, "Machine number ").empty();
 }
 
 bool ClassificationShown(const LinkProcess& p) {
-    return RaceRecordShown(p) && p.HasLineStarting("BEST LAP ");
+    return RaceRecordShown(p) && !LinkedLine(p, "BEST LAP ").empty();
 }
 
 bool Hosting(const LinkProcess& p) {
     return p.Has("creating session");
 }
 
-// The first line after the link came up that starts with prefix, or "".
-std::string LinkedLine(const LinkProcess& p, const std::string& prefix) {
-    const std::string after = p.From("G G G GO!");
-    for (size_t at = 0; at < after.size();) {
-        const size_t end = after.find('\n', at);
-        const std::string line = after.substr(at, end - at);
-        if (line.rfind(prefix, 0) == 0) return line;
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return "";
+constexpr const char* REFUSED = "The two machines' race settings differ: the link is closed.";
+
+bool Refused(const LinkProcess& p) {
+    return p.Has(REFUSED);
 }
 
 // The race's classification: its title line to the fastest lap.
@@ -85,22 +106,21 @@ std::string Classification(const LinkProcess& p) {
 
 class LinkedMachines : public ::testing::Test {
 protected:
-    // Starts the first machine, waits until it has created the link, then starts the second;
-    // reads both until both pass `done`. Each has a data set of its own.
-    void RunUntil(bool (*done)(const LinkProcess&)) {
+    // Starts the first machine, which presses LINK PLAY, waits until it has created the link,
+    // then starts the second with its keys; reads both until both pass `done`. Each has a data
+    // set of its own.
+    void RunUntil(const std::string& clientKeys, bool (*done)(const LinkProcess&)) {
         const uint16_t port = testing_support::FreeUdpPort();
         for (const char* name : {"server", "client"})
             testing_support::CopyDefaultData(work_.File(name));
-        std::ofstream(work_.File("server.txt")) << PressLinkPlay();
-        std::ofstream(work_.File("client.txt")) << PressLinkPlay() + WalkIntoTheRace();
+        std::ofstream(work_.File("server.txt")) << EndTheTitle() + PressLinkPlay(2500);
+        std::ofstream(work_.File("client.txt")) << clientKeys;
         server_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("server"), port);
         ASSERT_TRUE(server_->started());
-        bool up = false;
-        for (int s = 0; s < HOSTING_SECONDS * 100 && !up; ++s) {
-            up = Hosting(*server_);
-            if (!up && !server_->Read(10)) break;
-        }
-        ASSERT_TRUE(up) << "the first machine did not create the link:\n"
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(HOSTING_SECONDS);
+        while (!Hosting(*server_) && std::chrono::steady_clock::now() < end)
+            if (!server_->Read(10)) break;
+        ASSERT_TRUE(Hosting(*server_)) << "the first machine did not create the link:\n"
                                        << server_->text();
         client_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("client"), port);
         ASSERT_TRUE(client_->started());
@@ -125,7 +145,7 @@ protected:
 
 // The same race reached, then run to the same classification.
 TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
-    RunUntil(RaceRecordShown);
+    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRace(), RaceRecordShown);
     if (HasFatalFailure()) return;
     const LinkProcess& server = *server_;
     const LinkProcess& client = *client_;
@@ -157,6 +177,15 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
     // output.
     for (const LinkProcess* p : {&server, &client})
         EXPECT_TRUE(p->Lines("Car state ").empty()) << Outputs();
+}
+
+// Machines whose set-ups would start different races do not link: both say why.
+TEST_F(LinkedMachines, GamesWhoseSetUpsDifferRefuseTheLinkOnBoth) {
+    RunUntil(EndTheTitle() + ShortenTheChampionship() + PressLinkPlay(14000), Refused);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(client_->Has("joining session")) << Outputs();
+    for (const LinkProcess* p : {server_.get(), client_.get()})
+        EXPECT_FALSE(p->HasLineStarting("Race record ")) << Outputs();
 }
 
 }  // namespace

@@ -124,15 +124,7 @@ protected:
 };
 
 TEST_F(LinkLockstepTest, TenThousandStepsUnderLossDuplicationAndReordering) {
-    host::LinkPairOptions wire;
-    wire.seed = 2024;
-    wire.minDelayMs = 2;
-    wire.maxDelayMs = 45;
-    wire.lossPercent = 10;
-    wire.duplicatePercent = 10;
-    wire.reorderPercent = 10;
-    wire.reorderDelayMs = 70;
-    host::LinkPair pair(wire);
+    host::LinkPair pair(testing_support::RoughWire(2024));
     LinkBoth(pair);
     constexpr size_t STEPS = 10000;
     Run(STEPS);

@@ -10,6 +10,18 @@
 
 namespace testing_support {
 
+host::LinkPairOptions RoughWire(uint32_t seed) {
+    host::LinkPairOptions wire;
+    wire.seed = seed;
+    wire.minDelayMs = 2;
+    wire.maxDelayMs = 45;
+    wire.lossPercent = 10;
+    wire.duplicatePercent = 10;
+    wire.reorderPercent = 10;
+    wire.reorderDelayMs = 70;
+    return wire;
+}
+
 struct MachineWords {
     // The tick.
     uint32_t tickBusy;

@@ -2,9 +2,16 @@
 // aside while the other one runs its tick and its frames.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "host/link.h"
+
 namespace testing_support {
+
+// The wire the lockstep tests race over: 2 to 45 ms of delay, and a tenth of the messages each
+// lost, doubled and held back by 70 ms (so reordered).
+host::LinkPairOptions RoughWire(uint32_t seed);
 
 // Everything the tick, the input queue and the link keep for one machine.
 struct MachineWords;
