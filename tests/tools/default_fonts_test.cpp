@@ -74,10 +74,13 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         const struct {
             char ascii, letter;
         } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'}, {'*', 'A'},
-                     {'_', 'E'}, {']', 'N'}, {'|', 'e'}, {'^', 'e'}, {'&', 'a'},
-                     {'!', 'a'}, {';', 'o'}, {'?', 'u'}, {'{', 'a'}, {'}', 'i'},
-                     {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
-        ASSERT_EQ(std::size(pairs), std::size(tools::FRONT_END_ACCENTS));
+                     {']', 'N'}, {'_', 'e'}, {'^', 'e'}, {'&', 'a'}, {'!', 'a'},
+                     {';', 'o'}, {'?', 'u'}, {'{', 'a'}, {'}', 'i'}, {'@', 'o'},
+                     {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
+        // And "|" is the question mark, which the plain font draws for "?".
+        ASSERT_EQ(std::size(pairs) + 1, std::size(tools::FRONT_END_ACCENTS));
+        EXPECT_NE(accented->bitmaps[glyph('|')], plain->bitmaps[glyph('|')]);
+        EXPECT_NEAR(accented->widths[glyph('|')], plain->widths[glyph('?')], 1);
         for (const auto& p : pairs) {
             SCOPED_TRACE(p.ascii);
             const int g = glyph(p.ascii);
@@ -102,8 +105,7 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         // height under the accent, rather than shrinking to a small letter's.
         const struct {
             char capital, small;
-        } cases[] = {{'<', '|'}, {'*', '&'}, {'>', '!'}, {'#', ';'},
-                     {'$', '?'}, {'_', '^'}, {']', '['}};
+        } cases[] = {{'<', '_'}, {'*', '&'}, {'>', '!'}, {'#', ';'}, {'$', '?'}, {']', '['}};
         for (const auto& c : cases) {
             EXPECT_GE(inkedRows(*accented, glyph(c.capital)),
                       inkedRows(*accented, glyph(c.small)) + 1)
