@@ -15,6 +15,7 @@
 #include "platform/input_queue.h"
 #include "platform/textures.h"
 #include "race/car.h"
+#include "race/car_contact.h"
 #include "race/car_placement.h"
 #include "race/car_state_exchange.h"
 #include "race/circuit_table.h"
@@ -184,6 +185,9 @@ void ResetRaceState() {
     InitTaskList();
     ResetCarStateExchange();
     InstallCarStateExchange();
+    // The crash sound's pause decides the random draws of a contact: every session starts it
+    // afresh, so that a race never depends on what raced before it, here or on a linked peer.
+    CrashSoundPause = 0;
     if (GameVars.Record != nullptr) CurrentCameraPreset = GameVars.Record->CameraPreset;
     SpareSeed = SPARE_SEED_START;
     GameVars.RaceWon = 0;

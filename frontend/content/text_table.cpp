@@ -90,7 +90,7 @@ constexpr TextRow BLOCK_1[] = {
     {"Starts:", "D|parts :", "Starts:", "Salidas:", "Partenze:"},
     {"Wins:", "Victoires :", "Siege:", "Victorias:", "Vittorie:"},
     {"Poles:", "Poles :", "Poles:", "Poles:", "Pole:"},
-    {"Best Pos:", "Meilleure pl. :", "Beste Pos.:", "Mejor pos.:", "Miglior pos.:"},
+    {"Best Pos:", "Meilleur :", "Beste Pos.:", "Mejor:", "Migliore:"},
     {"VERSUS", "CONTRE", "GEGEN", "CONTRA", "CONTRO", "V.S."},
     {"PLAYER TWO", "JOUEUR DEUX", "SPIELER ZWEI", "JUGADOR DOS", "GIOCATORE DUE", "PLAYER 2"},
     {"SELECTING", "CHOISIT", "W>HLT", "ELIGIENDO", "STA SCEGLIENDO"},

@@ -63,14 +63,27 @@ std::string WalkIntoTheRace() {
     return script;
 }
 
+// The first whole line after the link's start that starts with prefix, or "".
+std::string LinkedLine(const LinkProcess& p, const std::string& prefix) {
+    const std::string after = p.From("G G G GO!");
+    for (size_t at = 0; at < after.size();) {
+        const size_t end = after.find('\n', at);
+        if (end == std::string::npos) break;  // still being written
+        const std::string line = after.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) return line;
+        at = end + 1;
+    }
+    return "";
+}
+
 // The record dump the front end leaves as it hands over to the race, once the link's start is
-// over.
+// over, to its line of the machine's number.
 bool RaceRecordShown(const LinkProcess& p) {
-    return p.Has("G G G GO! Suspend is 0") && p.HasLineStarting("Race record ");
+    return p.Has("G G G GO! Suspend is 0") && !LinkedLine(p, "Machine number ").empty();
 }
 
 bool ClassificationShown(const LinkProcess& p) {
-    return RaceRecordShown(p) && p.HasLineStarting("BEST LAP ");
+    return RaceRecordShown(p) && !LinkedLine(p, "BEST LAP ").empty();
 }
 
 bool Hosting(const LinkProcess& p) {
@@ -81,19 +94,6 @@ constexpr const char* REFUSED = "The two machines' race settings differ: the lin
 
 bool Refused(const LinkProcess& p) {
     return p.Has(REFUSED);
-}
-
-// The first line after the link came up that starts with prefix, or "".
-std::string LinkedLine(const LinkProcess& p, const std::string& prefix) {
-    const std::string after = p.From("G G G GO!");
-    for (size_t at = 0; at < after.size();) {
-        const size_t end = after.find('\n', at);
-        const std::string line = after.substr(at, end - at);
-        if (line.rfind(prefix, 0) == 0) return line;
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return "";
 }
 
 // The race's classification: its title line to the fastest lap.

@@ -17,21 +17,26 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "race/car.h"
+#include "race/car_contact.h"
 #include "race/car_physics.h"
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/race_clock.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
+#include "race/track_sections.h"
 #include "race/session_timing.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/driver_scenario.h"
 #include "tests/support/line_driver.h"
+#include "tests/support/state_hash.h"
 
 namespace {
 
 // Steps of each race: the start lights, then about 50 s of racing at 30 steps a second.
 constexpr int32_t RACE_STEPS = 1700;
+// Steps of the races compared step by step: through the start into the first bends.
+constexpr int32_t DETERMINISM_STEPS = 500;
 // Every running car moves on by MOVE within this many steps: longer than a pit stop.
 constexpr int32_t STUCK_STEPS = 480, MOVE = 256;
 // A scripted player held up this long backs off for a while, and again after as long.
@@ -135,8 +140,7 @@ PadPacket ScriptedPad(int32_t car, int32_t cars, int32_t section, int32_t step, 
     return pad;
 }
 
-class RaceStability : public testing_support::DefaultCircuitTest,
-                      public testing::WithParamInterface<int32_t> {
+class RaceOnDefaultCircuit : public testing_support::DefaultCircuitTest {
 protected:
     void TearDown() override {
         ClearTaskList();
@@ -182,8 +186,33 @@ protected:
         ResetRaceState();
     }
 
+    // The two human cars, in car order.
+    static std::vector<int32_t> Humans() {
+        std::vector<int32_t> humans;
+        for (int32_t i = 0; i < GameVars.NumCars; ++i) {
+            if (Cars[i].Controller != -1) humans.push_back(i);
+        }
+        return humans;
+    }
+
+    // The players' pads for a step, driving the cars from `humans` with the scripted players, who
+    // reverse while `reversing` says so; `place` holds each human car's track position.
+    static void ScriptPlayers(const std::vector<int32_t>& humans, std::vector<uint32_t>& place,
+                              int32_t step, const std::vector<bool>& reversing) {
+        for (const int32_t h : humans) {
+            const CarBody& body = Cars[h].Body;
+            place[h] = FindTrackPosition(body.Position.x, body.Position.y,
+                                         static_cast<int32_t>(place[h] >> 12), place[h]);
+            CurrentPads[Cars[h].Controller & 1] =
+                ScriptedPad(h, GameVars.NumCars, static_cast<int32_t>(place[h] >> 12), step,
+                            reversing[h]);
+        }
+    }
+
     GameRecord record_{};
 };
+
+class RaceStability : public RaceOnDefaultCircuit, public testing::WithParamInterface<int32_t> {};
 
 TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
     const int32_t circuit = GetParam();
@@ -192,10 +221,7 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
     const int32_t cars = GameVars.NumCars;
     ASSERT_EQ(cars, GameVars.QualifyCount) << "every row of the grid has a car";
     ASSERT_GE(cars, MAX_CARS - 2);
-    std::vector<int32_t> humans;
-    for (int32_t i = 0; i < cars; ++i) {
-        if (Cars[i].Controller != -1) humans.push_back(i);
-    }
+    const std::vector<int32_t> humans = Humans();
     ASSERT_EQ(humans.size(), 2u);
 
     const Box box = CircuitBox();
@@ -211,15 +237,12 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
     std::vector<uint8_t> flags(cars, 0);
     int32_t contacts = 0, wingsLost = 0, debrisSteps = 0, damaged = 0;
     for (int32_t step = 0; step < RACE_STEPS; ++step) {
+        std::vector<bool> reversing(cars, false);
         for (const int32_t h : humans) {
-            const CarBody& body = Cars[h].Body;
-            place[h] = FindTrackPosition(body.Position.x, body.Position.y,
-                                         static_cast<int32_t>(place[h] >> 12), place[h]);
             const int32_t held = step - lapStep[h] - HELD_UP_STEPS;
-            const bool reversing = held > 0 && held % HELD_UP_STEPS < REVERSE_STEPS;
-            CurrentPads[Cars[h].Controller & 1] =
-                ScriptedPad(h, cars, static_cast<int32_t>(place[h] >> 12), step, reversing);
+            reversing[h] = held > 0 && held % HELD_UP_STEPS < REVERSE_STEPS;
         }
+        ScriptPlayers(humans, place, step, reversing);
         RaceLogicTick();
         DrawRaceFrame();
         if (TaskCount() > 0) ++debrisSteps;
@@ -283,5 +306,38 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, RaceStability, testing::Range(0, CIRCUIT_COUNT));
+
+// The crash sound's pause, which decides whether a contact draws the crash's pitch from the
+// game's generator, starts every session afresh: a race is the same whatever raced before it,
+// on this machine or on its linked peer.
+TEST_F(RaceOnDefaultCircuit, ARaceDoesNotDependOnTheCrashPauseAnEarlierRaceLeft) {
+    std::vector<uint64_t> runs[2];
+    for (int32_t run = 0; run < 2; ++run) {
+        CrashSoundPause = run == 0 ? 0 : 5;
+        Prepare(0);
+        if (HasFatalFailure()) return;
+        const std::vector<int32_t> humans = Humans();
+        std::vector<uint32_t> place(GameVars.NumCars, 0);
+        const std::vector<bool> forward(GameVars.NumCars, false);
+        int32_t touched = 0;
+        for (int32_t step = 0; step < DETERMINISM_STEPS; ++step) {
+            ScriptPlayers(humans, place, step, forward);
+            RaceLogicTick();
+            testing_support::Hash hash;
+            hash.Add(static_cast<int32_t>(Record->RandomSeed));
+            for (int32_t i = 0; i < GameVars.NumCars; ++i) {
+                hash.Add(Cars[i].Body.Position);
+                hash.Add(Cars[i].Body.Velocity);
+                touched += Cars[i].Countdown != 0 ? 1 : 0;
+            }
+            runs[run].push_back(hash.Value());
+        }
+        ASSERT_GT(touched, 0) << "the players touched nobody";
+        ClearTaskList();
+        ClearComputerLines();
+        ClearTrackSections();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
 
 }  // namespace

@@ -98,6 +98,17 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
             }
             return rows;
         };
+        // An accented capital stands taller than its small letter: its capital keeps nearly its
+        // height under the accent, rather than shrinking to a small letter's.
+        const struct {
+            char capital, small;
+        } cases[] = {{'<', '|'}, {'*', '&'}, {'>', '!'}, {'#', ';'},
+                     {'$', '?'}, {'_', '^'}, {']', '['}};
+        for (const auto& c : cases) {
+            EXPECT_GE(inkedRows(*accented, glyph(c.capital)),
+                      inkedRows(*accented, glyph(c.small)) + 1)
+                << c.capital;
+        }
         EXPECT_GE(inkedRows(*accented, glyph('E')), inkedRows(*plain, glyph('E')));
         EXPECT_LE(inkedRows(*accented, glyph('<')), accented->height - 1);
     }
