@@ -147,7 +147,12 @@ EndPoints CarEnds(const CarAI& ai) {
 void RefitHeldCar(int32_t car, int32_t yA, int32_t yB, CarBody& bodyA, CarBody& bodyB) {
     CarAI& ai = CarAIs[car];
     if (!IsHeld(ai)) return;
-    if (ai.Speed < 0) ai.Speed = 0;
+    // A car pushed backwards stops, its fine speed too: the 16-bit copy of a negative speed would
+    // read as a huge speed at the driver's next step and throw the car far along its line.
+    if (ai.Speed < 0) {
+        ai.Speed = 0;
+        ai.SpeedFine = 0;
+    }
     Car& record = Cars[car];
     record.TrackPosition = FindTrackPosition(ai.X, ai.Z, ai.Section, record.TrackPosition);
     FitCarToTrack(ai, record.Body, record.TrackPosition);

@@ -1,7 +1,8 @@
 // Races with contacts and damage on every default circuit: the full field, and two human cars
 // driven by scripted pads from the middle of the grid through the traffic, swerving at the
 // nearest car every few seconds. Every car stays on the circuit and on the track with a sound
-// section and speed, none is stuck for ever, and cars touch.
+// section and speed, none leaps across the circuit in one step, none is stuck for ever (a
+// computer car may wait behind a player who has come to a crawl in front of it), and cars touch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,12 @@ constexpr int32_t TURNED_AWAY = 288;
 // speed a car may have in world units per step (about 400 km/h).
 constexpr int32_t BOUNDS_MARGIN = 6000;
 constexpr int32_t SPEED_LIMIT = 480;
+// The farthest a car may move in one step without hitting a wall: its speed and a push from a
+// car it touches. A wall can throw a car back farther.
+constexpr int32_t STEP_MOVE_LIMIT = 2 * SPEED_LIMIT;
+// Cars this close in x and z may touch.
+constexpr int32_t CONTACT_REACH = 500;
+constexpr uint32_t WALL_HIT = CONTACT_FRONT_SLIDING | CONTACT_REAR_SLIDING | CONTACT_TAKE_VELOCITY;
 // How far beyond the outer lanes a car out of the pit lane may be: past the run-off to the walls.
 constexpr int32_t OFF_TRACK_LIMIT = 4096;
 
@@ -94,6 +101,42 @@ int32_t LapMove(int32_t previous, int32_t now) {
 
 bool Running(int32_t car) {
     return Cars[car].FinishPosition == 0 && CarAIs[car].Retired == 0;
+}
+
+bool Crawls(const CarAI& ai) {
+    return ai.Node != nullptr && ai.Speed < ai.Node->Speed / 4;
+}
+
+// The human car heading the queue of crawling cars, each following the next, at whose tail a
+// computer car crawls; -1 when there is none. A driver goes round a crawling car only by changing
+// lanes, which a car that has stopped close behind it cannot do while the crawling car stays in
+// front of it: the queue waits for the player to move off.
+int32_t PlayerWaitedFor(int32_t car) {
+    const CarAI* ai = &CarAIs[car];
+    for (int32_t links = 0; links < MAX_CARS; ++links) {
+        if (!Crawls(*ai) || !ai->Following || ai->Near == nullptr) return -1;
+        ai = ai->Near;
+        if (Cars[ai->CarIndex].Controller != -1) return Crawls(*ai) ? ai->CarIndex : -1;
+    }
+    return -1;
+}
+
+// Which cars are held up this step: the computer cars waiting behind a crawling player, and each
+// player touching the car that waits for it. A held car does not give way to a car that hits it,
+// so the scripted player, turned this way and that against it, may not find its way out.
+std::vector<bool> HeldUp(int32_t cars) {
+    std::vector<bool> held(cars, false);
+    for (int32_t k = 0; k < cars; ++k) {
+        if (Cars[k].Controller != -1) continue;
+        const int32_t h = PlayerWaitedFor(k);
+        if (h < 0) continue;
+        held[k] = true;
+        const LongVector &p = Cars[k].Body.Position, &q = Cars[h].Body.Position;
+        if (CarAIs[k].Near == &CarAIs[h] && std::abs(q.x - p.x) <= CONTACT_REACH &&
+            std::abs(q.y - p.y) <= CONTACT_REACH)
+            held[h] = true;
+    }
+    return held;
 }
 
 // The nearest other car within SWERVE_RANGE of a car, or -1.
@@ -230,7 +273,8 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
     // its player watches, and the section its player reckons it is in.
     std::vector<int64_t> progress(cars, 0), mark(cars, 0), lapMark(cars, 0);
     std::vector<int32_t> distance(cars), markStep(cars, 0), lapStep(cars, 0);
-    std::vector<LongVector> from(cars);
+    std::vector<LongVector> from(cars), last(cars);
+    for (int32_t i = 0; i < cars; ++i) last[i] = Cars[i].Body.Position;
     std::vector<uint32_t> place(cars, 0);
     for (int32_t i = 0; i < cars; ++i) distance[i] = CarAIs[i].Distance;
     std::vector<uint16_t> countdown(cars, 0);
@@ -247,6 +291,7 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
         DrawRaceFrame();
         if (TaskCount() > 0) ++debrisSteps;
         const bool started = RaceClock > GameVars.StartTime;
+        const std::vector<bool> heldUp = HeldUp(cars);
         for (int32_t i = 0; i < cars; ++i) {
             const Car& car = Cars[i];
             const CarAI& ai = CarAIs[i];
@@ -268,6 +313,12 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
                                     static_cast<int32_t>(ai.Speed)}) {
                 ASSERT_LE(std::abs(v), SPEED_LIMIT) << "car " << i << " at step " << step;
             }
+            const int64_t sx = body.Position.x - last[i].x, sz = body.Position.y - last[i].y;
+            if ((body.ContactFlags & WALL_HIT) != WALL_HIT) {
+                ASSERT_LE(sx * sx + sz * sz, int64_t{STEP_MOVE_LIMIT} * STEP_MOVE_LIMIT)
+                    << "car " << i << " leapt " << sx << ", " << sz << " at step " << step;
+            }
+            last[i] = body.Position;
             if (car.Countdown > countdown[i]) ++contacts;
             countdown[i] = car.Countdown;
             wingsLost += __builtin_popcount((car.EventFlags & ~flags[i]) & 3u);
@@ -275,8 +326,8 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
             if (car.FrontWingDamage != 0 || car.RearWingDamage != 0) ++damaged;
 
             // A computer car moves on along the lap; a human car, which the scripted player may
-            // leave floundering on the grass, at least moves. Looked at only while racing and out
-            // of the pits.
+            // leave floundering on the grass, at least moves. Looked at only while racing, out of
+            // the pits and not held up by a crawling player.
             progress[i] += LapMove(distance[i], ai.Distance);
             distance[i] = ai.Distance;
             const bool racing = started && Running(i) && ai.PitState == PIT_NONE;
@@ -287,7 +338,7 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
             const int64_t dx = body.Position.x - from[i].x, dz = body.Position.y - from[i].y;
             const bool moved = car.Controller != -1 ? dx * dx + dz * dz > int64_t{MOVE} * MOVE
                                                     : progress[i] > mark[i] + MOVE;
-            if (!racing || moved) {
+            if (!racing || moved || heldUp[i]) {
                 markStep[i] = step;
                 mark[i] = progress[i];
                 from[i] = body.Position;

@@ -251,6 +251,41 @@ TEST_F(ContactResponse, TwoFreeCarsMoveApartByHalfThePushEachAndShareTheirMeanVe
     EXPECT_EQ(b.GripModel, 0);
 }
 
+// A held computer car standing nose to tail behind a free car takes the mean velocity of the
+// blow along its own axis: pushed on it rolls off, pushed back it stays at rest, its fine speed
+// as well as its speed (a negative speed kept in the 16-bit fine speed would come out huge and
+// throw the car far along its line at its next step).
+TEST_F(ContactResponse, AStandingHeldCarRollsOffWhenPushedOnAndStaysAtRestWhenPushedBack) {
+    struct Case {
+        int32_t velocity;  // of the free car in front, along both cars' axis
+        int16_t speed;     // of the held car after the blow
+    };
+    const Case cases[] = {{12, 6}, {-12, 0}, {-2, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        CarBody& a = Cars[0].Body;
+        CarBody& b = Cars[1].Body;
+        b.Position.x = a.Position.x;
+        b.Position.y = a.Position.y - 450;
+        CarAI& held = CarAIs[1];
+        held.Mode = AI_RACING;
+        held.X = b.Position.x;
+        held.Z = b.Position.y;
+        a.Velocity = {0, c.velocity, 0};
+        a.Velocity64 = {0, c.velocity * 64, 0};
+        b.Velocity = b.Velocity64 = {0, 0, 0};
+        CurrentCar = 0;
+        gReported.clear();
+        CollideCarWithCars(a, &Cars[0].Body, 2, static_cast<int32_t>(sizeof(Car)), [] {
+            gReported.push_back(Contact.Push.y);
+            CarContactCallback();
+        });
+        ASSERT_EQ(gReported.size(), 1u) << c.velocity;
+        EXPECT_EQ(held.Speed, c.speed) << c.velocity;
+        EXPECT_EQ(held.SpeedFine, c.speed << 6) << c.velocity;
+    }
+}
+
 // Puts car 1 at an offset from car 0 (which faces +z: lateral is -x) with a relative speed of 10.
 void Blow(int32_t dx, int32_t dz) {
     Cars[1].Body.Position.x = Cars[0].Body.Position.x + dx;
