@@ -111,8 +111,73 @@ void Extent(const FontStyle& style, const std::vector<Drawn>& glyphs, int* above
     }
 }
 
-// Accented capitals reach above the other glyphs: each stand-in that does not fit the rows they
-// use is drawn again, squeezed upright until it does, so that the whole font need not shrink.
+// The capital and the accent an accented capital is drawn from; base 0 for any other letter.
+struct CapitalParts {
+    uint32_t base = 0, accent = 0;
+};
+CapitalParts PartsOf(uint32_t letter) {
+    switch (letter) {
+        case 0xC0: return {'A', 0x60};   // grave
+        case 0xC4: return {'A', 0xA8};   // diaeresis
+        case 0xC9: return {'E', 0xB4};   // acute
+        case 0xD1: return {'N', 0x2DC};  // small tilde
+        case 0xD6: return {'O', 0xA8};
+        case 0xDC: return {'U', 0xA8};
+        default: return {};
+    }
+}
+
+// Rows an accent keeps over a capital that has to make room for it.
+constexpr int ACCENT_ROWS = 2;
+
+// Draws `code` squeezed upright, by steps, until its top is at most `top` and it is at most `rows`
+// rows tall.
+bool DrawSqueezed(FT_Face face, const FontStyle& style, uint32_t code, int top, int rows,
+                  Drawn* out) {
+    for (float squeeze = 1.0f; squeeze >= 0.2f; squeeze -= 0.02f) {
+        SetScale(face, style, squeeze);
+        if (!DrawGlyph(face, code, out)) return false;
+        if (out->top <= top && out->rows <= rows) return true;
+    }
+    return false;
+}
+
+// An accented capital that does not fit the rows of the other glyphs: the capital squeezed just
+// enough to leave ACCENT_ROWS over it, up to the row above the others' tops (the outline's, which
+// the accent takes), and the accent flattened into them, centred over the capital's ink.
+bool ComposeCapital(FT_Face face, const FontStyle& style, CapitalParts parts, int above,
+                    Drawn* out) {
+    Drawn base, accent;
+    if (!DrawSqueezed(face, style, parts.base, above + 1 - ACCENT_ROWS, 1 << 16, &base) ||
+        !DrawSqueezed(face, style, parts.accent, 1 << 16, ACCENT_ROWS, &accent)) {
+        return false;
+    }
+    accent.left = base.left + (base.width - accent.width) / 2;
+    accent.top = base.top + accent.rows;
+    Drawn d;
+    d.left = std::min(base.left, accent.left);
+    d.top = accent.top;
+    d.width = std::max(base.left + base.width, accent.left + accent.width) - d.left;
+    d.rows = accent.top - (base.top - base.rows);
+    d.advance = base.advance;
+    d.coverage.assign(static_cast<size_t>(d.width) * d.rows, 0);
+    for (const Drawn* part : {&base, &accent}) {
+        for (int y = 0; y < part->rows; ++y) {
+            for (int x = 0; x < part->width; ++x) {
+                uint8_t& to = d.coverage[static_cast<size_t>(d.top - part->top + y) * d.width +
+                                         part->left - d.left + x];
+                to = std::max(to, part->coverage[static_cast<size_t>(y) * part->width + x]);
+            }
+        }
+    }
+    *out = std::move(d);
+    return true;
+}
+
+// Accented letters reach above the other glyphs: each stand-in that does not fit the rows they
+// use is drawn again to fit, so that the whole font need not shrink. A capital keeps nearly its
+// height under a flattened accent (squeezed whole it would pass for a small letter); a small
+// letter is squeezed upright until it fits.
 bool FitStandIns(FT_Face face, const FontStyle& style, int above, int below,
                  std::vector<Drawn>* glyphs) {
     bool ok = true;
@@ -120,6 +185,11 @@ bool FitStandIns(FT_Face face, const FontStyle& style, int above, int below,
         const uint32_t letter = StandIn(style, FONT_CHARACTER_ORDER[i]);
         if (letter == 0 || !Present(style, i)) continue;
         Drawn& d = (*glyphs)[i];
+        const CapitalParts parts = PartsOf(letter);
+        if (parts.base != 0 && d.top > above) {
+            ok = ComposeCapital(face, style, parts, above, &d);
+            continue;
+        }
         for (float squeeze = 0.95f; ok && (d.top > above || d.rows - d.top > below);
              squeeze -= 0.05f) {
             if (squeeze < 0.5f) return false;

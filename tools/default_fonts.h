@@ -24,9 +24,11 @@ extern const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1];
 
 // The front-end fonts draw accented letters in place of punctuation marks, which the French,
 // German, Spanish and Italian texts use for them (frontend/content/text_table.cpp keeps the same
-// list). The marks the screens show as themselves ("=" of the key list, "/" and "," of the key
+// list), and the question mark for "|", which the quit question ends with ("?" being a stand-in
+// itself). The marks the screens show as themselves ("=" of the key list, "/" and "," of the key
 // names, "(Y/N)", "%", "+", "-", ".", ":" and the apostrophe) stay plain; with every glyph of the
-// font taken there is none left for the sharp s, which the German texts write as "ss".
+// font taken there is none left for the sharp s, which the German texts write as "ss", nor for
+// the capital E grave.
 struct AccentStandIn {
     char ascii;
     uint32_t letter;  // Unicode code point drawn for it
@@ -37,9 +39,9 @@ constexpr AccentStandIn FRONT_END_ACCENTS[] = {
     {'#', 0xD6},   // O diaeresis
     {'$', 0xDC},   // U diaeresis
     {'*', 0xC0},   // A grave
-    {'_', 0xC8},   // E grave
     {']', 0xD1},   // N tilde
-    {'|', 0xE9},   // e acute
+    {'_', 0xE9},   // e acute
+    {'|', 0x3F},   // the question mark
     {'^', 0xE8},   // e grave
     {'&', 0xE0},   // a grave
     {'!', 0xE4},   // a diaeresis

@@ -345,16 +345,25 @@ std::vector<ResourceEntry> TeamEntries() {
     std::vector<ResourceEntry> out;
     for (int team = 0; team < TEAM_COUNT; ++team) {
         const LiveryColours livery = TeamLivery(team);
+        // The plate keeps inside the main panel from its place on the team screen, and inside
+        // the box it shares with the arrows on the two-player screen.
+        constexpr double PLATE = 156;
         ArtCanvas c(192, 16);
-        FillShape(c, RoundRect(0, 0, 184, 31, 5), Flat(INK));
-        FillShape(c, RoundRect(1, 1.5, 183, 29.5, 4),
+        FillShape(c, RoundRect(0, 0, PLATE, 31, 5), Flat(INK));
+        FillShape(c, RoundRect(1, 1.5, PLATE - 1, 29.5, 4),
                   Vertical(Mix(livery.base, WHITE, 0.25), Scale(livery.base, 0.7), 0, 15));
-        FillShape(c, Polygon({{0, 24}, {184, 18}, {184, 23}, {0, 29}}), Flat(livery.accent));
+        FillShape(c, Polygon({{0, 24}, {PLATE, 18}, {PLATE, 23}, {0, 29}}), Flat(livery.accent));
         char name[16];
         TeamPlateName(name, sizeof name, team);
         const char* teamName = TeamRoster[team].Name != nullptr ? TeamRoster[team].Name : "";
-        DrawText(c, teamName, DEJAVU_SANS_BOLD, 20, 92, 1, WHITE, Mix(WHITE, livery.trim, 0.5),
-                 INK, 1);
+        int pixels = 20;
+        for (; pixels > 12; --pixels) {
+            const std::optional<TextMask> mask =
+                RenderTextMask(DEJAVU_SANS_BOLD, teamName, pixels, 0.18f);
+            if (mask && mask->width + 10 <= PLATE) break;
+        }
+        DrawText(c, teamName, DEJAVU_SANS_BOLD, pixels, static_cast<int>(PLATE / 2), 1, WHITE,
+                 Mix(WHITE, livery.trim, 0.5), INK, 1);
         AddTiles(out, name, c, 3, {16});
     }
     for (int driver = 0; driver < DRIVER_COUNT; ++driver) {

@@ -5,12 +5,12 @@
 //
 // Accented letters are written with the front-end fonts' stand-in characters, which those fonts
 // draw as the letter (tools/default_fonts.h keeps the same list):
-//   < E acute   > A umlaut   # O umlaut   $ U umlaut   * A grave   _ E grave   ] N tilde
-//   | e acute   ^ e grave    & a grave    ! a umlaut   ; o umlaut  ? u umlaut  { a acute
+//   < E acute   > A umlaut   # O umlaut   $ U umlaut   * A grave   ] N tilde
+//   _ e acute   ^ e grave    & a grave    ! a umlaut   ; o umlaut  ? u umlaut  { a acute
 //   } i acute   @ o acute    " u acute    [ n tilde    \ c cedilla
-// The fonts have no glyph left for the sharp s: German writes "ss" for it. Capitals keep their
-// accents in French and German; Spanish capitals are written without them, as the link screen's
-// "CONEXION" is.
+// "|" draws the question mark. The fonts have no glyph left for the sharp s or the capital E
+// grave: German writes "ss", French avoids the capital. Capitals keep their accents in French and
+// German; Spanish capitals are written without them, as the link screen's "CONEXION" is.
 #include "frontend/content/text_table.h"
 
 #include <cstring>
@@ -85,12 +85,12 @@ constexpr TextRow BLOCK_1[] = {
      "Campionato Costruttori 2025:"},
     {"Cylinders:", "Cylindres :", "Zylinder:", "Cilindros:", "Cilindri:"},
     {"Valves:", "Soupapes :", "Ventile:", "V{lvulas:", "Valvole:"},
-    {"Capacity:", "Cylindr|e :", "Hubraum:", "Cilindrada:", "Cilindrata:"},
+    {"Capacity:", "Cylindr_e :", "Hubraum:", "Cilindrada:", "Cilindrata:"},
     // 40
-    {"Starts:", "D|parts :", "Starts:", "Salidas:", "Partenze:"},
+    {"Starts:", "D_parts :", "Starts:", "Salidas:", "Partenze:"},
     {"Wins:", "Victoires :", "Siege:", "Victorias:", "Vittorie:"},
     {"Poles:", "Poles :", "Poles:", "Poles:", "Pole:"},
-    {"Best Pos:", "Meilleure pl. :", "Beste Pos.:", "Mejor pos.:", "Miglior pos.:"},
+    {"Best Pos:", "Meilleur :", "Beste Pos.:", "Mejor:", "Migliore:"},
     {"VERSUS", "CONTRE", "GEGEN", "CONTRA", "CONTRO", "V.S."},
     {"PLAYER TWO", "JOUEUR DEUX", "SPIELER ZWEI", "JUGADOR DOS", "GIOCATORE DUE", "PLAYER 2"},
     {"SELECTING", "CHOISIT", "W>HLT", "ELIGIENDO", "STA SCEGLIENDO"},
@@ -101,7 +101,7 @@ constexpr TextRow BLOCK_1[] = {
      "CHALLENGE MODE"},
     {"ROUND", "MANCHE", "LAUF", "RONDA", "GARA"},
     {"Length:", "Longueur :", "L!nge:", "Longitud:", "Lunghezza:"},
-    {"Lap Record:", "Record du tour :", "Rundenrekord:", "R|cord vuelta:", "Record sul giro:"},
+    {"Lap Record:", "Record du tour :", "Rundenrekord:", "R_cord vuelta:", "Record sul giro:"},
     {"2025 Winner:", "Vainqueur 2025 :", "Sieger 2025:", "Ganador 2025:", "Vincitore 2025:"},
     {"TRACK", "CIRCUIT", "TRACK", "PISTA", " "},
     {"QUALIFIED", "QUALIFI<", "QUALIFIZIERT", "CLASIFICADA", "PISTA QUALIFICATA"},
@@ -149,7 +149,7 @@ constexpr TextRow BLOCK_2[] = {
     {"Mid Downforce", "Appui moyen", "Abtrieb mittel", "Carga media", "Carico medio"},
     {"High Downforce", "Appui fort", "Abtrieb hoch", "Carga alta", "Carico alto"},
     {"Max Downforce", "Appui maximum", "Abtrieb maximal", "Carga m{xima", "Carico massimo"},
-    {"Automatic Brake Ratio", "R|partition freins auto.", "Bremsbalance automatisch",
+    {"Automatic Brake Ratio", "R_partition freins auto.", "Bremsbalance automatisch",
      "Reparto de frenada auto.", "Ripartizione freni auto."},
     {"Front", "Avant", "Vorne", "Delante", "Anteriore"},
     {"Rear", "Arri^re", "Hinten", "Detr{s", "Posteriore"},
@@ -168,19 +168,19 @@ constexpr TextRow BLOCK_3[] = {
     // 96
     {"Origin", "Origine", "Nullpunkt", "Origen", "Origine", "Idle Zone"},
     {"Button", "Bouton", "Taste", "Bot@n", "Pulsante"},
-    {"Accel", "Acc|l.", "Gas", "Acel.", "Accel."},
+    {"Accel", "Acc_l.", "Gas", "Acel.", "Accel."},
     {"Brake", "Frein", "Bremse", "Freno", "Freno"},
     {"Left", "Gauche", "Links", "Izquierda", "Sinistra"},
     {"Right", "Droite", "Rechts", "Derecha", "Destra"},
-    {"Accel", "Acc|l|rer", "Gas geben", "Acelerar", "Accelera"},
+    {"Accel", "Acc_l_rer", "Gas geben", "Acelerar", "Accelera"},
     {"Brake", "Freiner", "Bremsen", "Frenar", "Frena"},
     // 104
     {"Reverse", "Marche arri^re", "R?ckw!rts", "Marcha atr{s", "Retromarcia"},
-    {"RearView", "R|troviseur", "R?ckspiegel", "Retrovisor", "Retrovisore"},
+    {"RearView", "R_troviseur", "R?ckspiegel", "Retrovisor", "Retrovisore"},
     {"GearDown", "Rapport -", "Runterschalten", "Bajar marcha", "Scala marcia"},
     {"GearUp", "Rapport +", "Hochschalten", "Subir marcha", "Sali marcia"},
     {"ViewIn", "Vue proche", "Ansicht nah", "Vista cercana", "Vista vicina"},
-    {"ViewOut", "Vue |loign|e", "Ansicht fern", "Vista lejana", "Vista lontana"},
+    {"ViewOut", "Vue _loign_e", "Ansicht fern", "Vista lejana", "Vista lontana"},
     {" ", " ", " ", " ", " "},
     {" ", " ", " ", " ", " "},
     // 112
@@ -213,23 +213,23 @@ constexpr TextRow BLOCK_3[] = {
     {"CD PLAYER", "LECTEUR CD", "CD-SPIELER", "REPRODUCTOR CD", "LETTORE CD"},
     {"PAUSED", "PAUSE", "PAUSE", "PAUSA", "PAUSA"},
     {"STOPPED", "STOP", "GESTOPPT", "PARADO", "FERMO"},
-    {"No tracks added", "Aucune piste ajout|e", "Keine Titel gew!hlt", "Ninguna pista a[adida",
+    {"No tracks added", "Aucune piste ajout_e", "Keine Titel gew!hlt", "Ninguna pista a[adida",
      "Nessun brano aggiunto"},
     // 136
     {"All CD tracks", "Toutes Titres CD", " ", " ", " "},
     {"Reading", "Lecture", "Lese", "Leyendo", "Lettura"},
     {"FILE UTILITIES", "GESTION FICHIERS", "DATEIVERWALTUNG", "ARCHIVOS", "GESTIONE FILE"},
-    {"Memory Card", "Carte m|moire", "Memory Card", "Tarjeta de memoria", "Memory card"},
+    {"Memory Card", "Carte m_moire", "Memory Card", "Tarjeta de memoria", "Memory card"},
     {"Unrecognised File", "Fichier inconnu", "Unbekannte Datei", "Archivo desconocido",
      "File non riconosciuto"},
     {"LOAD", "CHARGER", "LADEN", "CARGAR", "CARICA"},
-    {"Memory Card Empty", "Carte m|moire vide", "Memory Card leer", "Tarjeta vac}a",
+    {"Memory Card Empty", "Carte m_moire vide", "Memory Card leer", "Tarjeta vac}a",
      "Memory card vuota"},
     {"LOADING FILE", "CHARGEMENT", "LADE DATEI", "CARGANDO", "CARICAMENTO"},
     // 144
     {"SAVE", "SAUVER", "SPEICHERN", "GUARDAR", "SALVA"},
     {"SAVING FILE", "SAUVEGARDE", "SPEICHERE DATEI", "GUARDANDO", "SALVATAGGIO"},
-    {"Complete", "Termin|", "Fertig", "Completado", "Completato"},
+    {"Complete", "Termin_", "Fertig", "Completado", "Completato"},
     {"DELETE", "SUPPRIMER", "L#SCHEN", "BORRAR", "ELIMINA"},
     {"FORMAT", "FORMATER", "FORMATIEREN", "FORMATEAR", "FORMATTA"},
     {"O.K.", "O.K.", "O.K.", "Aceptar", "O.K."},
@@ -277,7 +277,7 @@ constexpr TextRow BLOCK_3[] = {
      "NON DISPONIBILE IN"},
     {"LADDER MODE", "MODE <CHELLE", "LEITER-MODUS", "MODO ESCALERA", "MODALIT* SCALATA",
      "CHALLENGE MODE"},
-    {"FULL GRID", "GRILLE COMPL_TE", "VOLLES FELD", "PARRILLA COMPLETA", "GRIGLIA COMPLETA"},
+    {"FULL GRID", "GRILLE PLEINE", "VOLLES FELD", "PARRILLA COMPLETA", "GRIGLIA COMPLETA"},
     {"DUEL", "DUEL", "DUELL", "DUELO", "SCONTRO DIRETTO"},
     {"LADDER", "<CHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"},
     {"PROGRAM PLAY", "LECTURE PROGRAMM<E", "PROGRAMMIERT", "REPRODUCCION PROGRAMADA",
@@ -298,11 +298,11 @@ constexpr TextRow BLOCK_4[] = {
     // 192
     {"Position", "Position", "Platz", "Posici@n", "Posizione"},
     {"Team", "<curie", "Team", "Equipo", "Scuderia"},
-    {"Memory card Unformatted", "Carte m|moire non format|e", "Memory Card nicht formatiert",
+    {"Memory card Unformatted", "Carte m_moire non format_e", "Memory Card nicht formatiert",
      "Tarjeta sin formatear", "Memory card non formattata"},
     {"2026 Season Order", "2026", "2026", "2026", "2026"},
     {"Random Order", "Variable", "Zufall", "Variable", "Variabile"},
-    {"Already Used", "D|j& utilis|", "Schon belegt", "Ya usado", "Gi& usato"},
+    {"Already Used", "D_j& utilis_", "Schon belegt", "Ya usado", "Gi& usato"},
     {"Fuel", "Carburant", "Tank", "Combustible", "Benzina"},
     {"RESUME", "REPRENDRE", "FORTSETZEN", "REANUDAR", "RIPRENDI", "CONTINUE"},
     // 200
@@ -311,7 +311,7 @@ constexpr TextRow BLOCK_4[] = {
     {"free", "libre", "frei", "libre", "liberi"},
     {"block", "bloc", "Block", "bloque", "blocco"},
     {"Esc to GO BACK", "<chap: RETOUR", "Esc: ZUR$CK", "Esc: VOLVER", "Esc: INDIETRO"},
-    {"Enter to SELECT", "Entr|e: CHOIX", "Enter: WAHL", "Intro: ELEGIR", "Invio: SCEGLI"},
+    {"Enter to SELECT", "Entr_e: CHOIX", "Enter: WAHL", "Intro: ELEGIR", "Invio: SCEGLI"},
 };
 
 template <size_t N>

@@ -353,12 +353,17 @@ TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
     EXPECT_NE(boxes.find("\"Error\": Cannot load commentary"), std::string::npos) << boxes;
 }
 
+// KESTREL_FRONTEND_PNG_DIR keeps a frame of the question as DIR/quit.png.
 TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
     int asked = 0;
+    const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
     Walk walk;
     walk.keys = {"Escape", "N", "Escape", "Y"};
     walk.onIdle = [&] {
-        if (QuitPrompt == 1) ++asked;
+        if (QuitPrompt == 1 && ++asked == 1 && pngDir != nullptr) {
+            const host::DisplayFrame* frame = host::RecentFrame();
+            if (frame != nullptr) host::WriteFramePng(*frame, std::string(pngDir) + "/quit.png");
+        }
         PressNext(walk);
     };
     Current = &walk;

@@ -186,6 +186,27 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
     }
 }
 
+// The driver view's two columns of facts, centred on 342 and 490: each line keeps clear of the
+// other column and of the panel's edge.
+TEST_F(MenuLinesTest, TheDriverFactsKeepToTheirColumn) {
+    constexpr int COLUMN_ROOM = 130;
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        for (const DriverInfo& d : DriverInfoTable) {
+            const std::string lines[] = {
+                d.Nationality,
+                Join(FrontEndText(40), " ", std::to_string(d.Starts).c_str()),
+                Join(FrontEndText(41), " ", std::to_string(d.Wins).c_str()),
+                Join(FrontEndText(42), " ", std::to_string(d.Poles).c_str()),
+                Join(FrontEndText(43), " ", d.LastPlace),
+            };
+            for (const std::string& line : lines)
+                EXPECT_LE(text.Width(line), COLUMN_ROOM) << d.Surname << ": " << line;
+        }
+    }
+}
+
 // A button's text is centred on its plate; the selected button's arrows leave it 154 units.
 TEST_F(MenuLinesTest, EveryButtonTextFitsBetweenTheSelectedButtonsArrows) {
     constexpr int BUTTON_TEXT_ROOM = 154;

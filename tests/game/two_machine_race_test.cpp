@@ -1,10 +1,11 @@
 // Two complete race simulations in one process, linked over a pair that loses, doubles, delays
 // and reorders their messages, race a Grand Prix weekend on a default circuit: practice,
 // qualifying and the race, a human car on each machine driven by a test driver's pad packets
-// through that machine's own controls, the computer field, contacts, damage and pit stops. The
-// machines differ in everything a machine keeps to itself (sound, viewed car, camera preset,
-// controls, display frame rate); after every step the race is the same on both, and machine 0
-// never finds the peer's car states differing from its own.
+// through that machine's own controls (one of them pauses the race for a while), the computer
+// field, contacts, damage and pit stops. The machines differ in everything a machine keeps to
+// itself (sound, viewed car, camera preset, controls, display frame rate); after every step the
+// race is the same on both, and machine 0 never finds the peer's car states differing from its
+// own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,8 @@ constexpr int32_t CIRCUIT = 0;
 constexpr uint32_t PRACTICE_STEPS = 400;
 constexpr uint32_t QUALIFYING_STEPS = 400;
 constexpr uint32_t STEPS_AFTER_THE_FLAG = 1800;
+// Machine 0's player pauses the race at this step and goes on at the second.
+constexpr uint32_t PAUSE_STEPS[2] = {1500, 1600};
 constexpr uint32_t TICK_MS = TICK_PERIOD_MS;
 constexpr uint32_t RECKLESS_START_MS = 20000;
 
@@ -170,7 +173,7 @@ struct Side {
     int32_t soundCalls = 0, crashSounds = 0, commentary = 0;  // through the local hooks
     int32_t stepsWithDebris = 0;
     int32_t mostSteps = 0;  // in one frame
-    int32_t pitStops = 0, wingsLost = 0;
+    int32_t pitStops = 0, wingsLost = 0, pausedSteps = 0;
     std::string classification;
 };
 
@@ -242,6 +245,7 @@ void Logic() {
     }
     RaceLogicTick();
     ++s.sessionSteps;
+    if (PauseState != 0) ++s.pausedSteps;
     for (int32_t i = 0; i < MAX_CARS; ++i) {
         const uint8_t lost = CAR_FRONT_WING_LOST | CAR_REAR_WING_LOST;
         if ((Cars[i].EventFlags & lost) & ~(flags[i] & lost)) ++s.wingsLost;
@@ -407,6 +411,7 @@ protected:
                 if (p & BindingButtons[b])
                     host::SetKeyDown(static_cast<uint8_t>(KeyBindings[b].load()), true);
             }
+            if (p & PAD_START) host::SetKeyDown(KEY_ESCAPE, true);
         } else if (JoyType.load() == JOY_ANALOGUE) {
             // The stick pushed as far as the turn asks, forward to accelerate, back to brake.
             const int32_t push = std::clamp(side.hands.turn * 3, -127, 127);
@@ -445,6 +450,12 @@ protected:
             RaceClock < GameVars.StartTime + RECKLESS_START_MS) {
             side.hands.pressed =
                 static_cast<uint16_t>((side.hands.pressed & ~PAD_FACE_LEFT) | PAD_FACE_DOWN);
+        }
+        for (const uint32_t at : PAUSE_STEPS) {
+            if (side.number == 0 && GameVars.Session == SESSION_RACE && side.sessionSteps >= at &&
+                side.sessionSteps < at + 3) {
+                side.hands.pressed |= PAD_START;
+            }
         }
         // A car held against a wall or another car backs off, turning the other way.
         if (RaceClock < side.reverseUntil) {
@@ -576,16 +587,18 @@ TEST_F(TwoMachineRace, AWholeGrandPrixStaysInLockstepUnderLossDuplicationAndReor
     EXPECT_EQ(sides_[1].stepsWithDebris, 0);
     EXPECT_GT(sides_[0].crashSounds, 0);
     EXPECT_GT(sides_[1].mostSteps, 1);
+    // Machine 0's pause held both races for the same steps.
+    EXPECT_GT(sides_[0].pausedSteps, 50);
+    EXPECT_EQ(sides_[0].pausedSteps, sides_[1].pausedSteps);
     EXPECT_GT(sides_[0].soundCalls, 0);
     EXPECT_EQ(sides_[1].soundCalls, 0);
     std::printf(
-        "%zu steps; %d pit stops, %d wings lost; machine 0: %d crash sounds, %d "
-        "commentary events; steps with debris %d "
-        "and %d; %ld car states compared; wire lost %llu, duplicated %llu, reordered "
-        "%llu\n",
-        a.size(), sides_[0].pitStops, sides_[0].wingsLost, sides_[0].crashSounds,
-        sides_[0].commentary, sides_[0].stepsWithDebris, sides_[1].stepsWithDebris, compared,
-        static_cast<unsigned long long>(stats.lost),
+        "%zu steps (%d paused); %d pit stops, %d wings lost; machine 0: %d crash sounds, "
+        "%d commentary events; steps with debris %d and %d; %ld car states compared; "
+        "wire lost %llu, duplicated %llu, reordered %llu\n",
+        a.size(), sides_[0].pausedSteps, sides_[0].pitStops, sides_[0].wingsLost,
+        sides_[0].crashSounds, sides_[0].commentary, sides_[0].stepsWithDebris,
+        sides_[1].stepsWithDebris, compared, static_cast<unsigned long long>(stats.lost),
         static_cast<unsigned long long>(stats.duplicated),
         static_cast<unsigned long long>(stats.reordered));
 }

@@ -276,8 +276,4 @@ void RaceMachine::EnterRace() const {
     for (uint8_t* mark : marks) *mark = *in++;
 }
 
-size_t RaceStateBytes() {
-    return RegionBytes() + CurrentNodeMarks().size();
-}
-
 }  // namespace testing_support

@@ -47,7 +47,4 @@ private:
     std::vector<unsigned char> race_;
 };
 
-// The bytes of the race part, for a look at what a swap costs.
-size_t RaceStateBytes();
-
 }  // namespace testing_support

@@ -74,10 +74,13 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         const struct {
             char ascii, letter;
         } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'}, {'*', 'A'},
-                     {'_', 'E'}, {']', 'N'}, {'|', 'e'}, {'^', 'e'}, {'&', 'a'},
-                     {'!', 'a'}, {';', 'o'}, {'?', 'u'}, {'{', 'a'}, {'}', 'i'},
-                     {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
-        ASSERT_EQ(std::size(pairs), std::size(tools::FRONT_END_ACCENTS));
+                     {']', 'N'}, {'_', 'e'}, {'^', 'e'}, {'&', 'a'}, {'!', 'a'},
+                     {';', 'o'}, {'?', 'u'}, {'{', 'a'}, {'}', 'i'}, {'@', 'o'},
+                     {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
+        // And "|" is the question mark, which the plain font draws for "?".
+        ASSERT_EQ(std::size(pairs) + 1, std::size(tools::FRONT_END_ACCENTS));
+        EXPECT_NE(accented->bitmaps[glyph('|')], plain->bitmaps[glyph('|')]);
+        EXPECT_NEAR(accented->widths[glyph('|')], plain->widths[glyph('?')], 1);
         for (const auto& p : pairs) {
             SCOPED_TRACE(p.ascii);
             const int g = glyph(p.ascii);
@@ -98,6 +101,16 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
             }
             return rows;
         };
+        // An accented capital stands taller than its small letter: its capital keeps nearly its
+        // height under the accent, rather than shrinking to a small letter's.
+        const struct {
+            char capital, small;
+        } cases[] = {{'<', '_'}, {'*', '&'}, {'>', '!'}, {'#', ';'}, {'$', '?'}, {']', '['}};
+        for (const auto& c : cases) {
+            EXPECT_GE(inkedRows(*accented, glyph(c.capital)),
+                      inkedRows(*accented, glyph(c.small)) + 1)
+                << c.capital;
+        }
         EXPECT_GE(inkedRows(*accented, glyph('E')), inkedRows(*plain, glyph('E')));
         EXPECT_LE(inkedRows(*accented, glyph('<')), accented->height - 1);
     }
