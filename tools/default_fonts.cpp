@@ -117,13 +117,20 @@ struct CapitalParts {
 };
 CapitalParts PartsOf(uint32_t letter) {
     switch (letter) {
-        case 0xC0: return {'A', 0x60};   // grave
-        case 0xC4: return {'A', 0xA8};   // diaeresis
-        case 0xC9: return {'E', 0xB4};   // acute
-        case 0xD1: return {'N', 0x2DC};  // small tilde
-        case 0xD6: return {'O', 0xA8};
-        case 0xDC: return {'U', 0xA8};
-        default: return {};
+        case 0xC0:
+            return {'A', 0x60};  // grave
+        case 0xC4:
+            return {'A', 0xA8};  // diaeresis
+        case 0xC9:
+            return {'E', 0xB4};  // acute
+        case 0xD1:
+            return {'N', 0x2DC};  // small tilde
+        case 0xD6:
+            return {'O', 0xA8};
+        case 0xDC:
+            return {'U', 0xA8};
+        default:
+            return {};
     }
 }
 

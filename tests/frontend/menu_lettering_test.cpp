@@ -122,10 +122,10 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
         int leftX, rightX;  // the arrows' left edges
         std::vector<int32_t> texts;
     } rows[] = {
-        {"gears", 293, 512, {73, 74}},          {"steering", 293, 512, {75, 76}},
-        {"braking", 283, 522, {77, 78}},        {"weather", 293, 512, {65, 66, 67}},
-        {"damage", 319, 486, {70, 71}},         {"boost", 327, 478, {187, 188}},
-        {"order", 309, 496, {195, 196}},        {"controller", 279, 526, {93}},
+        {"gears", 293, 512, {73, 74}},   {"steering", 293, 512, {75, 76}},
+        {"braking", 283, 522, {77, 78}}, {"weather", 293, 512, {65, 66, 67}},
+        {"damage", 319, 486, {70, 71}},  {"boost", 327, 478, {187, 188}},
+        {"order", 309, 496, {195, 196}}, {"controller", 279, 526, {93}},
     };
     const auto fits = [&](const std::string& value, int leftX, int rightX) {
         const int half = (text.Width(value) + 1) / 2;
@@ -183,6 +183,17 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
         }
         for (const std::string& line : lines)
             EXPECT_TRUE(inside(line)) << line << ": " << text.Width(line);
+    }
+}
+
+// The circuit page's title in the second menu font: every circuit's name.
+TEST_F(MenuLinesTest, TheCircuitNamesStayInsideThePanel) {
+    const LaidOutFont title = Render(MenuStyle("NEWCGO8"));
+    Build(0);
+    for (const CircuitInfo& circuit : CircuitInfoTable) {
+        const int half = (title.Width(circuit.Circuit) + 1) / 2;
+        EXPECT_TRUE(PANEL_CENTRE - half >= PANEL_LEFT + 2 && PANEL_CENTRE + half <= PANEL_RIGHT - 2)
+            << circuit.Circuit << ": " << title.Width(circuit.Circuit);
     }
 }
 

@@ -73,10 +73,9 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         // mark.
         const struct {
             char ascii, letter;
-        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'}, {'*', 'A'},
-                     {']', 'N'}, {'_', 'e'}, {'^', 'e'}, {'&', 'a'}, {'!', 'a'},
-                     {';', 'o'}, {'?', 'u'}, {'{', 'a'}, {'}', 'i'}, {'@', 'o'},
-                     {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
+        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'}, {'*', 'A'}, {']', 'N'},
+                     {'_', 'e'}, {'^', 'e'}, {'&', 'a'}, {'!', 'a'}, {';', 'o'}, {'?', 'u'},
+                     {'{', 'a'}, {'}', 'i'}, {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
         // And "|" is the question mark, which the plain font draws for "?".
         ASSERT_EQ(std::size(pairs) + 1, std::size(tools::FRONT_END_ACCENTS));
         EXPECT_NE(accented->bitmaps[glyph('|')], plain->bitmaps[glyph('|')]);
