@@ -327,10 +327,11 @@ void PrintClassification() {
     }
 }
 
-RaceRunEnd RunSessions(RaceRunEnd (*step)()) {
+RaceRunEnd RunSessions(RaceRunEnd (*step)(), void (*sessionStart)(), void (*sessionEnd)()) {
     GameVars.EndDone = 0;
     for (int16_t session = GameVars.Session; session <= SESSION_RACE; ++session) {
         GameVars.Session = session;
+        if (sessionStart != nullptr) sessionStart();
         StartSession();
         ResetRaceState();
         for (;;) {
@@ -340,6 +341,7 @@ RaceRunEnd RunSessions(RaceRunEnd (*step)()) {
         }
         EndSession();
         PrintClassification();
+        if (sessionEnd != nullptr) sessionEnd();
         // A duel's qualifying was run as its race.
         if (GameVars.Session == SESSION_RACE) break;
     }

@@ -38,8 +38,10 @@ bool SessionOver();
 // The session's classification through the debug output: place, car number, driver, laps, time.
 void PrintClassification();
 // The sessions the record asks for, from its session to the race, each run by `step` (which runs
-// whatever logic steps are due and says whether to go on) and ended.
-RaceRunEnd RunSessions(RaceRunEnd (*step)());
+// whatever logic steps are due and says whether to go on) and ended. `sessionStart`, when given,
+// runs before each session starts, `sessionEnd` after each classification.
+RaceRunEnd RunSessions(RaceRunEnd (*step)(), void (*sessionStart)() = nullptr,
+                       void (*sessionEnd)() = nullptr);
 
 // The in-race game's pages, menus, cameras and tasks, empty until the race is drawn.
 void UpdatePitMenu(int32_t car);

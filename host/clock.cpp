@@ -94,6 +94,10 @@ uint64_t TimeMs64() {
     return gFast.load() ? gFastNow.load() : RealNow();
 }
 
+uint64_t RealTimeMs() {
+    return static_cast<uint64_t>(SteadyNs() / 1000000);
+}
+
 uint32_t TimeMs() {
     return static_cast<uint32_t>(TimeMs64());
 }

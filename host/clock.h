@@ -25,6 +25,10 @@ bool FastClock();
 // SetFastClock ends a hold.
 void HoldRealTime(bool hold);
 
+// Real milliseconds from a fixed point, whichever clock runs: for what must count real time
+// while the clock runs fast.
+uint64_t RealTimeMs();
+
 // Fast clock: moves the clock forward by ms, running what falls due. Real clock: same as SleepMs.
 void AdvanceClock(uint32_t ms);
 

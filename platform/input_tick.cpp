@@ -160,6 +160,7 @@ int32_t LinkedSlot(int32_t& resend) {
         InputQueue.WriteIndex = Next(write);
         return write;
     }
+    if (!LinkTimeoutTickDue()) return -1;
     uint16_t left = TimeoutCount.load();
     if (left > 0) --left;
     TimeoutCount = left;

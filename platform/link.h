@@ -203,8 +203,16 @@ int32_t PollForMate();
 // Ends the link; the session object stays for a further attempt.
 void CloseLink();
 // The input queue's waits call it: a fast-clock run keeps real time while the linked exchange
-// runs over a network link, and runs fast again once it stops (host::HoldRealTime).
+// runs over a network link, and runs fast again once it stops (host::HoldRealTime). A race that
+// steps the exchange (LinkPacedBySteps) keeps its fast clock: it steps as fast as both machines
+// fill their slots, and the tick counts the link's time-outs on the real clock.
 void KeepLinkTime();
+// 1 while a race steps the linked exchange between its link waits (the race program sets it).
+extern std::atomic<uint32_t> LinkPacedBySteps;
+// The tick, before it counts a time-out tick of the linked exchange: true when this tick counts.
+// Every tick does, but on a fast clock over a network link only one per tick period of real
+// time, so that the time-outs last as long as in a real-time game however fast the clock runs.
+bool LinkTimeoutTickDue();
 // The session callback: the next SessionTable entry for a session with exactly one player.
 bool EnumSession(const host::SessionDesc* desc, uint32_t* timeoutMs, uint32_t flags, void* context);
 // The player callback: the other machine's player into OtherPlayerId and OtherPlayerName.

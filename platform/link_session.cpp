@@ -16,6 +16,7 @@
 LinkRecord Link;
 std::atomic<uint32_t> LinkRunning{0};
 std::atomic<uint32_t> LinkAborted{0};
+std::atomic<uint32_t> LinkPacedBySteps{0};
 std::atomic<uint16_t> MachineNumber{0};
 std::atomic<uint32_t> ServiceCreated{0};
 std::atomic<host::PlayerId> OurPlayerId{0};
@@ -45,6 +46,15 @@ std::shared_ptr<host::LinkService> Object() {
     std::lock_guard<std::mutex> hold(gObjectLock);
     return gObject;
 }
+
+// True when the session object speaks over a network (its messages come in real time).
+bool OverNetwork() {
+    const auto object = Object();
+    return dynamic_cast<const host::UdpLink*>(object.get()) != nullptr;
+}
+
+// When the tick last counted a time-out tick on a fast clock, in real milliseconds.
+std::atomic<uint64_t> gLastTimeoutTick{0};
 
 // START pressed on this machine's own pad, newly (not held since the wait began).
 class StartPress {
@@ -311,9 +321,15 @@ void CloseLink() {
 }
 
 void KeepLinkTime() {
-    const auto object = Object();
-    host::HoldRealTime(LinkExchangeRunning() &&
-                       dynamic_cast<const host::UdpLink*>(object.get()) != nullptr);
+    host::HoldRealTime(LinkExchangeRunning() && LinkPacedBySteps.load() == 0 && OverNetwork());
+}
+
+bool LinkTimeoutTickDue() {
+    if (!host::FastClock() || !OverNetwork()) return true;
+    const uint64_t now = host::RealTimeMs();
+    if (now - gLastTimeoutTick.load() < TICK_PERIOD_MS) return false;
+    gLastTimeoutTick = now;
+    return true;
 }
 
 bool EnumSession(const host::SessionDesc* desc, uint32_t*, uint32_t flags, void*) {

@@ -1,7 +1,7 @@
 // Two copies of the game on one machine link from their home screens over loopback UDP: the
 // first creates the link with its LINK PLAY button, the second joins it with its own, and the
-// linked menus (walked by the second one's keys) lead both into the same race, which both run to
-// the same classification.
+// linked menus (walked by the second one's keys) lead both into the same race, which both run in
+// step, on both machines' pads and exchanging car states, to the same classification.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,8 +82,20 @@ bool RaceRecordShown(const LinkProcess& p) {
     return p.Has("G G G GO! Suspend is 0") && !LinkedLine(p, "Machine number ").empty();
 }
 
+// The classification and, after it, what the race's exchange did: the steps that took the other
+// machine's pads (both machines) and the car states that differed (machine 0).
 bool ClassificationShown(const LinkProcess& p) {
-    return RaceRecordShown(p) && !LinkedLine(p, "BEST LAP ").empty();
+    if (!RaceRecordShown(p) || LinkedLine(p, "BEST LAP ").empty() ||
+        LinkedLine(p, "Linked steps ").empty())
+        return false;
+    return LinkedLine(p, "Machine number ") == "Machine number 1" ||
+           !LinkedLine(p, "Car state desyncs ").empty();
+}
+
+// The number at the end of a line, or -1.
+long Count(const std::string& line, const std::string& prefix) {
+    if (line.rfind(prefix, 0) != 0) return -1;
+    return std::stol(line.substr(prefix.size()));
 }
 
 bool Hosting(const LinkProcess& p) {
@@ -173,10 +185,16 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
     // Twenty-six places between the title and the fastest lap.
     EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27)
         << classification;
-    // No desync: a car state that differed from the machine's own is written to the debug
-    // output.
-    for (const LinkProcess* p : {&server, &client})
-        EXPECT_TRUE(p->Lines("Car state ").empty()) << Outputs();
+    // The race ran linked: every step of it on both machines' pads (the same number of steps
+    // on both), and machine 0 read the other's car states and found none that differed from
+    // its own (each would be written to the debug output too).
+    const long steps = Count(LinkedLine(server, "Linked steps "), "Linked steps ");
+    EXPECT_GT(steps, 1000) << Outputs();
+    EXPECT_EQ(Count(LinkedLine(client, "Linked steps "), "Linked steps "), steps);
+    EXPECT_EQ(LinkedLine(server, "Car state desyncs "), "Car state desyncs 0") << Outputs();
+    EXPECT_GT(static_cast<long>(server.Lines("Read:").size()), steps / 2) << Outputs();
+    EXPECT_EQ(server.Lines("Car state "), std::vector<std::string>{"Car state desyncs 0"});
+    EXPECT_EQ(client.Lines("Car state "), std::vector<std::string>{});
 }
 
 // Machines whose set-ups would start different races do not link: both say why.

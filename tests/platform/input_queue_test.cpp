@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"
+#include "host/link.h"
 #include "host/timer.h"
 #include "platform/control_words.h"
 #include "platform/input.h"
@@ -22,6 +23,7 @@
 #include "platform/link.h"
 #include "platform/replay.h"
 #include "tests/support/input_state.h"
+#include "tests/support/link_support.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -583,6 +585,35 @@ TEST_F(FastClockQueueTest, ALinkedFrontEndGivesUpWhenTheSilentPeerIsTakenForDead
     EXPECT_EQ(LinkErrors.load(), LINK_DEAD_ERRORS);
     EXPECT_LT(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
     EXPECT_EQ(InputQueue.SlotState[0].load(), 1);  // our half still waits for the peer's
+}
+
+// A linked race over a network on the fast clock: between its waits the clock stays fast (the
+// steps come as fast as both machines fill their slots), yet a silent peer's time-out takes the
+// real time it takes in a real-time game, however many ticks the fast clock runs meanwhile. The
+// race's link wait keeps real time.
+TEST_F(FastClockQueueTest, ALinkedRaceOverANetworkRunsFastWithRealTimeOuts) {
+    host::UdpLinkOptions options;
+    options.port = testing_support::FreeUdpPort();
+    options.loopbackOnly = true;
+    UseDPlayObject(host::CreateUdpLink(options));
+    host::SetTimerMode(host::TimerMode::Clocked);
+    TrapVBL();
+    Link.link = 1;
+    LinkRunning = 1;
+    LinkPacedBySteps = 1;
+    const uint64_t realStart = host::RealTimeMs();
+    const uint32_t start = host::TimeMs();
+    while (LinkErrors.load() == 0) {
+        WaitTicks(0);
+        ASSERT_TRUE(host::FastClock());
+    }
+    EXPECT_GE(host::RealTimeMs() - realStart, (TIMEOUT_TICKS - 1) * TICK_PERIOD_MS);
+    EXPECT_GT(host::TimeMs() - start, 4 * TIMEOUT_TICKS * TICK_PERIOD_MS);
+
+    LinkPacedBySteps = 0;
+    WaitTicks(0);
+    EXPECT_FALSE(host::FastClock());
+    UseDPlayObject(nullptr);
 }
 
 TEST_F(InputQueueTest, QueueStatesMarkTheWriteAndReadSlots) {

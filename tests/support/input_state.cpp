@@ -27,6 +27,7 @@ void ResetTickInputs() {
 void ResetTickWords() {
     LinkRunning = 0;
     LinkAborted = 0;
+    LinkPacedBySteps = 0;
     MachineNumber = 0;
     TickBusy = 0;
     PauseDisabled = 0;
