@@ -40,6 +40,14 @@ protected:
                 fs::copy_file(ingame / (set + extension), fs::path(dir.path()) / (set + extension),
                               fs::copy_options::overwrite_existing);
     }
+    // The default sets in place, the sound started and the commentary opened in the language.
+    void OpenLanguage(int language) {
+        CopyDefaultSets(language);
+        ASSERT_EQ(Start(), 1) << boxes;
+        ResetCommentary();
+        ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
+        SetupPhraseGroups(CommentaryIndex, language);
+    }
     static bool Quiet() {
         const uint8_t next = (PhraseQueue.Head.load() + 1) & 7;
         return next == PhraseQueue.Tail.load() && PhraseQueue.Busy.load() == 0 &&
@@ -49,11 +57,7 @@ protected:
 
 TEST_P(CommentarySpeechTest, ARaisedEventIsSpokenInTheLanguagesOwnVoice) {
     const int language = GetParam();
-    CopyDefaultSets(language);
-    ASSERT_EQ(Start(), 1) << boxes;
-    ResetCommentary();
-    ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
-    SetupPhraseGroups(CommentaryIndex, language);
+    ASSERT_NO_FATAL_FAILURE(OpenLanguage(language));
     SetupCommentaryDecoder();
     // The index in use is the language's own.
     const std::string own = language == 0 ? "CACHE" : "CACHE" + std::to_string(language);
@@ -64,16 +68,8 @@ TEST_P(CommentarySpeechTest, ARaisedEventIsSpokenInTheLanguagesOwnVoice) {
     ASSERT_EQ(ResSize, bytes);
     EXPECT_EQ(std::memcmp(expected, index, bytes), 0);
 
-    GameVars = GameVarsBlock{};
-    GameVars.Sound = RACE_AUDIO_COMMENTARY;
-    GameVars.Session = SESSION_RACE;
-    GameVars.StartStage = 4;
-    GameVars.NumCars = 2;
+    StartEventRace(77);
     Cars[0].Driver = 4;
-    SeedCommentaryRandom(77);
-    CommentaryRaceOver = 0;
-    InitEventHandler();
-    ResetEventState();
     // Into the lead: the car's name and the event's remark, perhaps with a connector.
     ASSERT_EQ(RaiseCommentaryEvent(23, 0, 1), 1);
     host::CaptureSoundToMemory(true);
@@ -113,11 +109,7 @@ uint32_t Read32(const uint8_t* p) {
 
 TEST_P(CommentarySpeechTest, EveryPhraseIsThereFitsThePlayerAndTheRacesPhrasesFitTheCache) {
     const int language = GetParam();
-    CopyDefaultSets(language);
-    ASSERT_EQ(Start(), 1) << boxes;
-    ResetCommentary();
-    ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
-    SetupPhraseGroups(CommentaryIndex, language);
+    ASSERT_NO_FATAL_FAILURE(OpenLanguage(language));
     const std::string digit = language == 0 ? "" : std::to_string(language);
     const std::string cacheSet = "CACHE" + digit, commentSet = "COMMENT" + digit;
     // Every entry a group addresses names a phrase, found in one of the two sets.

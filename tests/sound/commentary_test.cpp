@@ -243,17 +243,9 @@ protected:
     void SetUp() override {
         CommentaryTest::SetUp();
         ASSERT_NE(Open(), nullptr);
-        GameVars = GameVarsBlock{};
-        GameVars.Sound = RACE_AUDIO_COMMENTARY;
-        GameVars.Session = SESSION_RACE;
-        GameVars.StartStage = 4;
-        GameVars.NumCars = 2;
+        StartEventRace(1234);
         Cars[0].Driver = 7;
         Cars[1].Driver = 12;
-        SeedCommentaryRandom(1234);
-        CommentaryRaceOver = 0;
-        InitEventHandler();
-        ResetEventState();
         ResetCommentary();
         Hold();
     }

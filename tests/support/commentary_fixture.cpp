@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "game/game_vars_service.h"
 #include "platform/textures.h"
 #include "sound/commentary.h"
+#include "sound/commentary_events.h"
 #include "sound/voices.h"
 #include "tools/phrase_index_writer.h"
 #include "tools/speech_encoder.h"
@@ -65,6 +67,18 @@ const uint8_t* CommentaryFixture::Open(const std::vector<uint8_t>* index) {
 void CommentaryFixture::Hold() {
     PhraseQueue.Busy.store(2);
     CommentaryVoice.Playing = 1;
+}
+
+void CommentaryFixture::StartEventRace(uint32_t seed) {
+    GameVars = GameVarsBlock{};
+    GameVars.Sound = RACE_AUDIO_COMMENTARY;
+    GameVars.Session = SESSION_RACE;
+    GameVars.StartStage = 4;
+    GameVars.NumCars = 2;
+    SeedCommentaryRandom(seed);
+    CommentaryRaceOver = 0;
+    InitEventHandler();
+    ResetEventState();
 }
 
 }  // namespace testing_support

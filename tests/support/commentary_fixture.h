@@ -21,6 +21,9 @@ protected:
     const uint8_t* Open(const std::vector<uint8_t>* index = nullptr);
     // The voice and the queue kept busy, so that SayPhrases only queues.
     static void Hold();
+    // A two-car race with the commentary on, past the start, and the event handler fresh with
+    // its random numbers seeded.
+    static void StartEventRace(uint32_t seed);
 
     std::vector<std::string> names;              // by entry
     std::vector<tools::ResourceEntry> phrases;   // files of their own; phrases[0] is everyone else's
