@@ -290,15 +290,10 @@ tools::SprImage Swatch(uint16_t colour) {
     return image;
 }
 
-class LoadWorldTest : public testing_support::DataRootPoolTest {
+class LoadWorldTest : public testing_support::TexturePoolTest {
 protected:
     void SetUp() override {
-        StartPool(4096);
-        textureMemory.assign(TEXTURE_MEMORY_SIZE, 0);
-        SetTextureMemory(textureMemory.data());
-        InitTPages();
-        InitTextureTable();
-        TextureLoadOpen = 1;
+        StartTexturePool(4096);
         savedVars = GameVars;
         GameVars.Circuit = CIRCUIT;
         GameVars.Difficulty = 1;
@@ -313,10 +308,7 @@ protected:
         ClearComputerLines();
         ClearTrackSections();
         GameVars = savedVars;
-        FreeTextureTable();
-        SetTextureMemory(nullptr);
-        InitTPages();
-        StopPool();
+        StopTexturePool();
     }
 
     // Writes the circuit: world file, racing lines, data files and textures; `change` may damage
@@ -348,7 +340,6 @@ protected:
         ASSERT_TRUE(tools::WriteResourceSet(directory, "TEXTURES", textures, &error)) << error;
     }
 
-    std::vector<uint8_t> textureMemory;
     GameVarsBlock savedVars;
     std::string directory;
 };

@@ -28,15 +28,10 @@ namespace {
 
 constexpr int32_t CIRCUIT = 1;
 
-class WorldLoadersTest : public testing_support::DataRootPoolTest {
+class WorldLoadersTest : public testing_support::TexturePoolTest {
 protected:
     void SetUp() override {
-        StartPool(16 * 1024);
-        textureMemory.assign(TEXTURE_MEMORY_SIZE, 0);
-        SetTextureMemory(textureMemory.data());
-        InitTPages();
-        InitTextureTable();
-        TextureLoadOpen = 1;
+        StartTexturePool(16 * 1024);
         savedVars = GameVars;
         GameVars.Circuit = CIRCUIT;
         GameVars.Difficulty = 1;
@@ -55,10 +50,7 @@ protected:
         ClearComputerLines();
         ClearTrackSections();
         GameVars = savedVars;
-        FreeTextureTable();
-        SetTextureMemory(nullptr);
-        InitTPages();
-        StopPool();
+        StopTexturePool();
     }
     void Write(const tools::BuiltCircuit& circuit) {
         std::vector<std::string> written;
@@ -71,7 +63,6 @@ protected:
             ->bytes;
     }
 
-    std::vector<uint8_t> textureMemory;
     GameVarsBlock savedVars;
     tools::BuiltCircuit built;
 };

@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
+#include "platform/textures.h"
 
 namespace testing_support {
 
@@ -21,6 +22,22 @@ void DataRootPoolTest::StopPool() {
     host::SetDataRoot(".");
     InitMemoryPool(nullptr, 0);
     ForgetMemoryPool();
+}
+
+void TexturePoolTest::StartTexturePool(uint32_t poolKb) {
+    StartPool(poolKb);
+    textureMemory.assign(TEXTURE_MEMORY_SIZE, 0);
+    SetTextureMemory(textureMemory.data());
+    InitTPages();
+    InitTextureTable();
+    TextureLoadOpen = 1;
+}
+
+void TexturePoolTest::StopTexturePool() {
+    FreeTextureTable();
+    SetTextureMemory(nullptr);
+    InitTPages();
+    StopPool();
 }
 
 }  // namespace testing_support

@@ -28,4 +28,16 @@ protected:
     std::vector<std::string> messages;
 };
 
+// The same with the texture work memory and fresh texture pages and table, for loaders that
+// bring in textures.
+class TexturePoolTest : public DataRootPoolTest {
+protected:
+    // StartPool, then the texture memory, pages and table set up and texture loading open.
+    void StartTexturePool(uint32_t poolKb);
+    // The texture table freed and the pages back without work memory, then StopPool.
+    void StopTexturePool();
+
+    std::vector<uint8_t> textureMemory;
+};
+
 }  // namespace testing_support
