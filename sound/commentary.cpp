@@ -234,7 +234,7 @@ void SetupPhraseGroups(const uint8_t*, int32_t language) {
     }
     PhraseLanguage = language;
     for (uint32_t g = 0; g < PHRASE_GROUP_COUNT; ++g)
-        PhraseGroups[g] = language == 5 ? PHRASE_GROUP_ROWS[g].firstLanguage5 : PHRASE_GROUP_ROWS[g].first;
+        PhraseGroups[g] = static_cast<uint16_t>(PHRASE_GROUP_ROWS[g].First(language));
 }
 
 void SetupCommentaryDecoder() {

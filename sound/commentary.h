@@ -45,6 +45,9 @@ struct PhraseGroupRow {
     uint16_t firstLanguage5;
     uint16_t count;
     uint16_t countLanguage5;
+    // The first entry and the count in the language's layout.
+    uint32_t First(int32_t language) const { return language == 5 ? firstLanguage5 : first; }
+    uint32_t Count(int32_t language) const { return language == 5 ? countLanguage5 : count; }
 };
 extern const PhraseGroupRow PHRASE_GROUP_ROWS[PHRASE_GROUP_COUNT];
 // Entries the preload list reads that no group names: the seven-entry group between the gear

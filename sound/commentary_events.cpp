@@ -86,8 +86,7 @@ uint32_t Remark(const CommentaryEvent& e, uint32_t v) {
         case EventSource::FirstLapList:
             return FirstLapList[v & 3];
         case EventSource::Group: {
-            const PhraseGroupRow& row = PHRASE_GROUP_ROWS[e.Group];
-            const uint32_t count = PhraseLanguage == 5 ? row.countLanguage5 : row.count;
+            const uint32_t count = PHRASE_GROUP_ROWS[e.Group].Count(PhraseLanguage);
             return PhraseOf(e.Group, count ? v % count : 0);
         }
         case EventSource::None:

@@ -545,12 +545,8 @@ std::vector<ScriptLine> CommentaryScript(int language) {
     const bool five = language == 5;
     std::vector<ScriptLine> script;
     auto put = [&](PhraseGroup g, uint32_t k, std::string text, bool perRace) {
-        const PhraseGroupRow& row = PHRASE_GROUP_ROWS[g];
-        const uint32_t first = five ? row.firstLanguage5 : row.first;
+        const uint32_t first = PHRASE_GROUP_ROWS[g].First(language);
         script.push_back({static_cast<uint16_t>(first + k), perRace, std::move(text)});
-    };
-    auto count = [&](PhraseGroup g) {
-        return five ? PHRASE_GROUP_ROWS[g].countLanguage5 : PHRASE_GROUP_ROWS[g].count;
     };
     for (uint32_t d = 0; d < DRIVER_COUNT; ++d) {
         const DriverRosterEntry& driver = DriverRoster[d];
@@ -601,7 +597,8 @@ std::vector<ScriptLine> CommentaryScript(int language) {
     }
     for (const auto& [group, lines] : w.groups) {
         // In the sixth layout the weather's last four entries are the next group's first.
-        const uint32_t n = five && group == PG_WEATHER_REMARKS ? 4u : count(group);
+        const uint32_t n =
+            five && group == PG_WEATHER_REMARKS ? 4u : PHRASE_GROUP_ROWS[group].Count(language);
         for (uint32_t k = 0; k < n; ++k) {
             auto pick = static_cast<uint32_t>(k % lines.size());
             // The weather's wet pair sits at 4-5, or at 2-3 in the sixth layout.

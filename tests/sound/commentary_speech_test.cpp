@@ -115,8 +115,7 @@ TEST_P(CommentarySpeechTest, EveryPhraseIsThereFitsThePlayerAndTheRacesPhrasesFi
     // Every entry a group addresses names a phrase, found in one of the two sets.
     uint32_t named = 0;
     for (uint32_t g = 0; g < PHRASE_GROUP_COUNT; ++g) {
-        const PhraseGroupRow& row = PHRASE_GROUP_ROWS[g];
-        const uint32_t n = language == 5 ? row.countLanguage5 : row.count;
+        const uint32_t n = PHRASE_GROUP_ROWS[g].Count(language);
         for (uint32_t k = 0; k < n; ++k) {
             const char* name = PhraseName(PhraseOf(static_cast<PhraseGroup>(g), k));
             ASSERT_NE(name, nullptr) << "group " << g << " entry " << k;

@@ -25,8 +25,8 @@ TEST(CommentaryScript, EveryLanguageFillsEachEntryItsGroupsAddress) {
         std::vector<int> groupOf(1024, -1);
         for (int g = 0; g < PHRASE_GROUP_COUNT; ++g) {
             const PhraseGroupRow& row = PHRASE_GROUP_ROWS[g];
-            const uint32_t first = language == 5 ? row.firstLanguage5 : row.first;
-            const uint32_t n = language == 5 ? row.countLanguage5 : row.count;
+            const uint32_t first = row.First(language);
+            const uint32_t n = row.Count(language);
             // A later group may start inside an earlier one (the sixth layout's weather).
             for (uint32_t k = 0; k < n; ++k) groupOf[first + k] = g;
         }
