@@ -89,12 +89,10 @@ int32_t ProbeWalls(CarBody& body, const LongVector& old) {
         alongZ[k - first] = DivTrunc(Mul(mz, k), 8);
     }
     // Only the sections whose bounds may hold the car are looked at, in section order.
-    const uint16_t* near = nullptr;
-    const int32_t nearCount = SectionsAroundPoint(body.Position.x, body.Position.y, &near);
-    const int32_t candidates = nearCount < 0 ? TrackSections.Count : nearCount;
+    const SectionCandidates near(SectionsAroundPoint, body.Position.x, body.Position.y);
     PushMatrix();
-    for (int32_t c = 0; c < candidates && !hit; ++c) {
-        const int32_t i = nearCount < 0 ? c : near[c];
+    for (int32_t c = 0; c < near.Count() && !hit; ++c) {
+        const int32_t i = near[c];
         const TrackSection& s = TrackSections.Sections[i];
         if ((s.SideWalls | s.EndWalls) == 0) continue;  // nothing to hit
         const SectionBounds& b = SectionBoundsTable[i];

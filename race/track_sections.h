@@ -79,6 +79,25 @@ constexpr int32_t SECTION_SEARCH_RANGE = 13824;
 // The same for the boxes origin +- SECTION_SEARCH_RANGE that the section search looks in.
 int32_t SectionsInSearchRange(int32_t x, int32_t z, const uint16_t** list);
 
+// The candidates one of the two lookups above gives for a point, to walk in section order:
+// every section of TrackSections when there is no index.
+class SectionCandidates {
+public:
+    SectionCandidates(int32_t (*lookup)(int32_t, int32_t, const uint16_t**), int32_t x, int32_t z) {
+        const int32_t found = lookup(x, z, &list_);
+        indexed_ = found >= 0;
+        count_ = indexed_ ? found : TrackSections.Count;
+    }
+    int32_t Count() const { return count_; }
+    // The section number of candidate c.
+    int32_t operator[](int32_t c) const { return indexed_ ? list_[c] : c; }
+
+private:
+    const uint16_t* list_ = nullptr;
+    bool indexed_ = false;
+    int32_t count_ = 0;
+};
+
 // The largest height difference between a point and a candidate section's first vertex that the
 // section search accepts (0 at race start; the human car control sets 10000).
 extern int32_t MaxSectionHeightGap;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t SEARCH_RANGE = SECTION_SEARCH_RANGE;
-
 PackedPoint VertexPoint(const GridVertex& v) {
     return PackPoint(v.X, v.Z);
 }
@@ -53,8 +51,8 @@ bool GroupAllows(const TrackSection& s, int32_t searchGroup) {
 }
 
 bool WithinSearchRange(const TrackSection& s, const LongVector& point) {
-    return WrapAbs(WrapSub(point.x, s.X)) <= SEARCH_RANGE &&
-           WrapAbs(WrapSub(point.y, s.Z)) <= SEARCH_RANGE;
+    return WrapAbs(WrapSub(point.x, s.X)) <= SECTION_SEARCH_RANGE &&
+           WrapAbs(WrapSub(point.y, s.Z)) <= SECTION_SEARCH_RANGE;
 }
 
 // The crossing test of a point against the grid's outline, with a ray towards +x.
@@ -147,11 +145,9 @@ int32_t FindSectionBySearch(SurfaceLocator& locator, const LongVector& point, ui
     int32_t gapLimit = MaxSectionHeightGap;
     bool success = false;
     // Only the sections whose search range holds the point, in section order.
-    const uint16_t* near = nullptr;
-    const int32_t nearCount = SectionsInSearchRange(point.x, point.y, &near);
-    const int32_t candidates = nearCount < 0 ? TrackSections.Count : nearCount;
-    for (int32_t c = 0; c < candidates; ++c) {
-        TrackSection* s = &TrackSections.Sections[nearCount < 0 ? c : near[c]];
+    const SectionCandidates near(SectionsInSearchRange, point.x, point.y);
+    for (int32_t c = 0; c < near.Count(); ++c) {
+        TrackSection* s = &TrackSections.Sections[near[c]];
         if (!GroupAllows(*s, searchGroup) || s == locator.Section) continue;
         if (!WithinSearchRange(*s, point)) continue;
         const GridVertex* grid = SectionGrid(*s);
@@ -176,11 +172,9 @@ int32_t FindSectionBySearch(SurfaceLocator& locator, const LongVector& point, ui
 
 int32_t ScanSectionsForPoint(SurfaceLocator& locator, const LongVector& point, uint32_t group) {
     const int32_t searchGroup = static_cast<int32_t>((group >> 8) & 0xFFu);
-    const uint16_t* near = nullptr;
-    const int32_t nearCount = SectionsInSearchRange(point.x, point.y, &near);
-    const int32_t candidates = nearCount < 0 ? TrackSections.Count : nearCount;
-    for (int32_t c = 0; c < candidates; ++c) {
-        TrackSection* s = &TrackSections.Sections[nearCount < 0 ? c : near[c]];
+    const SectionCandidates near(SectionsInSearchRange, point.x, point.y);
+    for (int32_t c = 0; c < near.Count(); ++c) {
+        TrackSection* s = &TrackSections.Sections[near[c]];
         if (!GroupAllows(*s, searchGroup) || !WithinSearchRange(*s, point)) continue;
         const GridVertex* grid = SectionGrid(*s);
         const PackedPoint p = RelativePoint(*s, point);
