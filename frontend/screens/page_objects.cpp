@@ -95,11 +95,8 @@ void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlig
 void ShowPanelBox(int32_t entry, bool rightPanel, int32_t dx, int32_t dy, int32_t width,
                   int32_t height) {
     if (entry < 0 || entry >= PANEL_BOX_SLOTS) return;
-    const SpriteNode* panel = rightPanel ? RightPanelSprite : MainPanelSprite;
-    const LayoutPoint rest = rightPanel ? LayoutOrigins.RightPanel : LayoutOrigins.MainPanel;
-    const int32_t x = panel != nullptr ? panel->X : rest.X;
-    const int32_t y = panel != nullptr ? panel->Y : rest.Y;
-    BuildPanelBox(&PanelBoxes[entry], x + dx, y + dy, width, height, 8, 80, 2);
+    const LayoutPoint at = AnchorPlace(rightPanel ? &RightPanelSprite : &MainPanelSprite);
+    BuildPanelBox(&PanelBoxes[entry], at.X + dx, at.Y + dy, width, height, 8, 80, 2);
 }
 
 void SetPanelBoxCount(int32_t count) {
