@@ -138,6 +138,20 @@ MenuButton* SelectedButton() {
     return CurrentScreen != nullptr ? FindButton(CurrentScreen->Selected) : nullptr;
 }
 
+int32_t ValidTeam(int32_t team) {
+    return team >= 0 && team < TEAM_COUNT ? team : 0;
+}
+
+int32_t ValidDriver(int32_t driver) {
+    return driver >= 0 && driver < DRIVER_COUNT ? driver : 0;
+}
+
+void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t mode) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DRIVER%02d", ValidDriver(driver));
+    ShowPicture(slot, name, x, y, 8, mode);
+}
+
 const char* Text(int32_t index) {
     return FrontEndText(index);
 }
