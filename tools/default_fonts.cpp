@@ -85,7 +85,6 @@ void SetScale(FT_Face face, const FontStyle& style, float squeeze = 1.0f) {
 }
 
 // Every glyph of the style at one pixel size.
-
 bool DrawAll(FT_Face face, const FontStyle& style, int pixels, std::vector<Drawn>* glyphs) {
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return false;
     SetScale(face, style);

@@ -95,11 +95,6 @@ void Tint(SpriteNode* node, SliderColour colour, bool selected) {
     SetWidgetColour(node, Widget(node).Level, tint);
 }
 
-void Remove(SpriteNode*& node) {
-    if (node != nullptr) RemoveSprite(node);
-    node = nullptr;
-}
-
 }  // namespace
 
 void CreateSlider(Slider* slider, SliderColour colour1, SliderColour colour2, int32_t style,
@@ -204,13 +199,13 @@ void MakeSlider(Slider* slider, int32_t selected, int32_t x, int32_t y, int32_t 
         AddWidgetSprite(&s.Knob, s.Frames[SLIDER_KNOB], knobX, y + 6, depth - 1, 0xFF, anchor, 0,
                         WIDGET_DIM, WidgetLook::LabelPicture);
     } else if (engine.RefreshTexts) {
-        Remove(s.Track);
-        Remove(s.Mask);
+        FreeButton(&s.Track);
+        FreeButton(&s.Mask);
         AddWidgetSprite(&s.Track, s.Frames[SLIDER_TRACK + pick], left, y + pick, depth, 0, anchor,
                         255, WIDGET_BRIGHT, WidgetLook::Sprite);
         AddWidgetSprite(&s.Mask, s.Frames[SLIDER_MASK + pick], left + 24, y + 3, depth, 0xFF,
                         anchor, 0, WIDGET_BRIGHT, WidgetLook::Sprite);
-        Remove(s.Arrow);
+        FreeButton(&s.Arrow);
         if (s.LastDirection == 1)
             AddWidgetSprite(&s.Arrow, s.Frames[SLIDER_LEFT_ARROW], left + 5, y + 6, depth + 5,
                             0xFF, anchor, 255, WIDGET_DIM, WidgetLook::Sprite);
@@ -218,7 +213,7 @@ void MakeSlider(Slider* slider, int32_t selected, int32_t x, int32_t y, int32_t 
             AddWidgetSprite(&s.Arrow, s.Frames[SLIDER_RIGHT_ARROW], left + 8 * s.Width + 47, y + 6,
                             depth + 5, 0xFF, anchor, 255, WIDGET_DIM, WidgetLook::Sprite);
         const uint8_t level = s.Knob != nullptr ? Widget(s.Knob).Level : 255;
-        Remove(s.Knob);
+        FreeButton(&s.Knob);
         AddWidgetSprite(&s.Knob, s.Frames[SLIDER_KNOB], knobX, y + 6, depth - 1, 0xFF, anchor,
                         level, WIDGET_DIM, WidgetLook::LabelPicture);
     } else {
@@ -238,11 +233,11 @@ void MakeSlider(Slider* slider, int32_t selected, int32_t x, int32_t y, int32_t 
 void FreeSlider(Slider* slider) {
     Slider& s = *slider;
     if (s.Track == nullptr) return;
-    Remove(s.Track);
-    Remove(s.Mask);
-    for (SpriteNode*& segment : s.Segments) Remove(segment);
-    Remove(s.Knob);
-    Remove(s.Arrow);
+    FreeButton(&s.Track);
+    FreeButton(&s.Mask);
+    for (SpriteNode*& segment : s.Segments) FreeButton(&segment);
+    FreeButton(&s.Knob);
+    FreeButton(&s.Arrow);
 }
 
 void ForgetSliderSprites() {

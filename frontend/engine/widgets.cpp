@@ -36,11 +36,6 @@ SpriteNode** TextPanel(int32_t left, int32_t y, LayoutPoint& rest) {
     return &MainPanelSprite;
 }
 
-LayoutPoint AnchorPlace(SpriteNode** anchor) {
-    if (anchor != nullptr && *anchor != nullptr) return {(*anchor)->X, (*anchor)->Y};
-    return anchor == &RightPanelSprite ? LayoutOrigins.RightPanel : LayoutOrigins.MainPanel;
-}
-
 uint8_t StepTowards(uint8_t level, uint16_t mode, const ScreenEngineBlock& engine) {
     switch (mode) {
         case WIDGET_DIM:
@@ -175,6 +170,11 @@ void DrawPanelBox(const PanelBox& box) {
 }
 
 }  // namespace
+
+LayoutPoint AnchorPlace(SpriteNode** anchor) {
+    if (anchor != nullptr && *anchor != nullptr) return {(*anchor)->X, (*anchor)->Y};
+    return anchor == &RightPanelSprite ? LayoutOrigins.RightPanel : LayoutOrigins.MainPanel;
+}
 
 SpriteNode** WidgetPanel(int32_t left, int32_t y, PanelTest test) {
     if (left < PANEL_TEST_X) return &MainPanelSprite;

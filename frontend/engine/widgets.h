@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frontend/engine/menu_script.h"
+#include "frontend/engine/title_sprites.h"
 #include "platform/shade_rect.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
@@ -44,6 +45,10 @@ static_assert(sizeof(WidgetFields) <= NODE_USER_BYTES);
 
 WidgetFields& Widget(SpriteNode* node);
 WidgetFields& Widget(StringNode* node);
+
+// Where a panel anchor stands: its sprite's place, or the panel's rest place while the sprite is
+// not made.
+LayoutPoint AnchorPlace(SpriteNode** anchor);
 
 // The fonts of the menus: "NEWCGO" for every text, "NEWCGO8" for titles.
 extern int32_t MenuFont;

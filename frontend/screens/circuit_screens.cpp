@@ -18,22 +18,8 @@ constexpr uint8_t GAME_SINGLE = 0;
 constexpr uint8_t GAME_LADDER = 2;
 constexpr uint8_t MESSAGE_FRAMES = 80;
 
-int32_t ValidTeam(int32_t team) {
-    return team >= 0 && team < TEAM_COUNT ? team : 0;
-}
-
-int32_t ValidDriver(int32_t driver) {
-    return driver >= 0 && driver < DRIVER_COUNT ? driver : 0;
-}
-
 const CircuitInfo& Circuit(uint8_t track) {
     return CircuitInfoTable[track < CIRCUIT_COUNT ? track : 0];
-}
-
-void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t mode) {
-    char name[16];
-    std::snprintf(name, sizeof name, "DRIVER%02d", ValidDriver(driver));
-    ShowPicture(slot, name, x, y, 8, mode);
 }
 
 // A driver's two names on one line.

@@ -95,11 +95,8 @@ void ShowSlider(int32_t slot, Slider* slider, int32_t x, int32_t y, bool highlig
 void ShowPanelBox(int32_t entry, bool rightPanel, int32_t dx, int32_t dy, int32_t width,
                   int32_t height) {
     if (entry < 0 || entry >= PANEL_BOX_SLOTS) return;
-    const SpriteNode* panel = rightPanel ? RightPanelSprite : MainPanelSprite;
-    const LayoutPoint rest = rightPanel ? LayoutOrigins.RightPanel : LayoutOrigins.MainPanel;
-    const int32_t x = panel != nullptr ? panel->X : rest.X;
-    const int32_t y = panel != nullptr ? panel->Y : rest.Y;
-    BuildPanelBox(&PanelBoxes[entry], x + dx, y + dy, width, height, 8, 80, 2);
+    const LayoutPoint at = AnchorPlace(rightPanel ? &RightPanelSprite : &MainPanelSprite);
+    BuildPanelBox(&PanelBoxes[entry], at.X + dx, at.Y + dy, width, height, 8, 80, 2);
 }
 
 void SetPanelBoxCount(int32_t count) {
@@ -139,6 +136,20 @@ void SelectButton(const MenuButton* button) {
 
 MenuButton* SelectedButton() {
     return CurrentScreen != nullptr ? FindButton(CurrentScreen->Selected) : nullptr;
+}
+
+int32_t ValidTeam(int32_t team) {
+    return team >= 0 && team < TEAM_COUNT ? team : 0;
+}
+
+int32_t ValidDriver(int32_t driver) {
+    return driver >= 0 && driver < DRIVER_COUNT ? driver : 0;
+}
+
+void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t mode) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DRIVER%02d", ValidDriver(driver));
+    ShowPicture(slot, name, x, y, 8, mode);
 }
 
 const char* Text(int32_t index) {

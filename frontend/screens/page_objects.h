@@ -85,6 +85,13 @@ void SelectButton(const MenuButton* button);
 // The button selected on the current screen, or null.
 MenuButton* SelectedButton();
 
+// A team or driver number of the rosters, or 0 for one outside them.
+int32_t ValidTeam(int32_t team);
+int32_t ValidDriver(int32_t driver);
+
+// A driver's portrait ("DRIVERnn") in a picture slot.
+void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t mode);
+
 // The text of a table index in the record's language.
 const char* Text(int32_t index);
 

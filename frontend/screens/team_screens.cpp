@@ -28,30 +28,12 @@ enum : int32_t { PORTRAIT_A, PORTRAIT_B, CAR_PICTURE, ARROW_LEFT, ARROW_RIGHT };
 
 bool DriverViewUp = false;
 
-int32_t ValidTeam(int32_t team) {
-    return team >= 0 && team < TEAM_COUNT ? team : 0;
-}
-
-int32_t ValidDriver(int32_t driver) {
-    return driver >= 0 && driver < DRIVER_COUNT ? driver : 0;
-}
-
 const DriverInfo& Driver(int32_t driver) {
     return DriverInfoTable[ValidDriver(driver)];
 }
 
-void PortraitName(char (&name)[16], int32_t driver) {
-    std::snprintf(name, sizeof name, "DRIVER%02d", ValidDriver(driver));
-}
-
 void CarName(char (&name)[16], int32_t team) {
     std::snprintf(name, sizeof name, "TEAM%02dA", ValidTeam(team));
-}
-
-void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t mode) {
-    char name[16];
-    PortraitName(name, driver);
-    ShowPicture(slot, name, x, y, 8, mode);
 }
 
 void ShowCar(int32_t slot, int32_t team, int32_t x, int32_t y, uint16_t mode) {

@@ -28,7 +28,6 @@
 #include "platform/text_objects.h"
 #include "tests/support/two_d.h"
 #include "tools/default_menus.h"
-#include "tools/fnt_writer.h"
 
 namespace {
 
@@ -38,10 +37,7 @@ class PathScreensTest : public testing_support::TwoDTest {
 protected:
     void SetUp() override {
         StartTwoD(2048);
-        const auto font = tools::BuildFnt(testing_support::PatternFont(8, 10));
-        ASSERT_TRUE(font.has_value());
-        WriteSet("FONTS", {{"NEWCGO.FNT", *font}});
-        InitFonts();
+        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
         MenuFont = LoadFont("NEWCGO");
         MenuTitleFont = MenuFont;
         InitSprites(UpdateNothing, 256, 768);

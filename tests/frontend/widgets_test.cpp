@@ -20,7 +20,6 @@
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
 #include "tests/support/two_d.h"
-#include "tools/fnt_writer.h"
 #include "tools/menu_script_writer.h"
 
 namespace {
@@ -52,10 +51,7 @@ class WidgetsTest : public testing_support::TwoDTest {
 protected:
     void SetUp() override {
         StartTwoD(1024);
-        const auto font = tools::BuildFnt(testing_support::PatternFont(8, 10));
-        ASSERT_TRUE(font.has_value());
-        WriteSet("FONTS", {{"NEWCGO.FNT", *font}});
-        InitFonts();
+        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
         MenuFont = LoadFont("NEWCGO");
         record = GameRecord{};
         record.MusicVolume = 100;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/execute_buffer.h"
+#include "platform/fonts.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
 #include "platform/prim_buffers.h"
@@ -70,6 +71,13 @@ void TwoDTest::WriteSet(const std::string& set, const std::vector<tools::Resourc
     ASSERT_TRUE(tools::WriteResourceSet(subdir.empty() ? dir.path() : dir.File(subdir), set,
                                         entries, &error))
         << error;
+}
+
+void TwoDTest::WritePatternFont(const std::string& name) {
+    const auto font = tools::BuildFnt(PatternFont(8, 10));
+    ASSERT_TRUE(font.has_value());
+    ASSERT_NO_FATAL_FAILURE(WriteSet("FONTS", {{name + ".FNT", *font}}));
+    InitFonts();
 }
 
 std::vector<EmittedQuad> TwoDTest::Quads(uint32_t page) {

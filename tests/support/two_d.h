@@ -38,6 +38,9 @@ protected:
     // Writes a resource set into the data root (dir/SUBDIR/SET when subdir is given).
     void WriteSet(const std::string& set, const std::vector<tools::ResourceEntry>& entries,
                   const std::string& subdir = "");
+    // Writes the FONTS set holding NAME.FNT, a PatternFont(8, 10), and opens the fonts (InitFonts);
+    // LoadFont(name) then finds it.
+    void WritePatternFont(const std::string& name);
     // The quads in a page's execute buffer since it was last executed.
     static std::vector<EmittedQuad> Quads(uint32_t page);
     // Executes every buffer so the next look starts empty.
