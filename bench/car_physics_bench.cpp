@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "host/files.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"

@@ -1,7 +1,6 @@
 # The game's layers, lowest first. A layer may include and link only itself and the layers
-# before it in this list; it calls up only through hooks it declares itself, or through the
-# header-only *_service.h headers a higher layer publishes for it. tests/check_layers.sh checks
-# every include against this same list.
+# before it in this list; it calls up only through hooks and records it declares itself, which
+# a higher layer fills. tests/check_layers.sh checks every include against this same list.
 set(KESTREL_LAYERS host platform engine3d race sound game frontend program)
 
 # kestrel_layer(LAYER [EXCLUDE file-or-folder...]): the static library kestrel_LAYER of every

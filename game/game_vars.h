@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "race/session_timing.h"  // PointsRound, DriverPoints
 
 // Position in the music playlist used by the next race start.

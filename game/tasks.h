@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/task_service.h"
+#include "race/race_tasks.h"
 
 constexpr int32_t TASK_POOL_SIZE = 32;
 constexpr size_t TASK_DATA_SIZE = 256;  // the largest data a task may ask for

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "race/car_physics.h"
 #include "race/computer_drivers.h"

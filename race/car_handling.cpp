@@ -2,7 +2,7 @@
 // the team and the weather, and the per-gear engine tables.
 #include <algorithm>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "race/car.h"

@@ -2,7 +2,7 @@
 #include "race/car_placement.h"
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "race/circuit_data.h"
 #include "race/computer_drivers.h"

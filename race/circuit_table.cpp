@@ -2,7 +2,7 @@
 // the race works on.
 #include "race/circuit_table.h"
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 
 CircuitRecord CurrentCircuit;
 

@@ -3,7 +3,7 @@
 #include "race/lap_lines.h"
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "race/car.h"
 #include "race/circuit_data.h"

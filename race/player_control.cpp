@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/debug.h"
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"

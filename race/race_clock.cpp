@@ -1,7 +1,7 @@
 // The race clock, its jitter and the arcade time limit.
 #include "race/race_clock.h"
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/replay.h"
 #include "race/car.h"

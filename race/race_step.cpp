@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/input_queue.h"
 #include "platform/replay.h"
 #include "race/car_contact.h"

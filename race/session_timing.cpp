@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/debug.h"
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"

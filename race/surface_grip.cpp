@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"

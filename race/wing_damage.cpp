@@ -5,9 +5,9 @@
 
 #include "engine3d/model.h"
 #include "engine3d/model_drawers.h"
-#include "game/game_vars_service.h"
-#include "game/scene_service.h"
-#include "game/task_service.h"
+#include "race/game_vars_block.h"
+#include "race/scene_camera.h"
+#include "race/race_tasks.h"
 #include "platform/draw_modes.h"
 #include "platform/replay.h"
 #include "race/car.h"

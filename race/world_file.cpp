@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "host/host.h"
 #include "host/settings.h"
 #include "platform/debug.h"

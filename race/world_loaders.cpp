@@ -7,7 +7,7 @@
 #include "engine3d/scenery.h"
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/memory_pool.h"
 #include "race/circuit_table.h"
 #include "race/track_sections.h"

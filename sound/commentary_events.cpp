@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/debug.h"
 #include "race/car.h"
 #include "race/race_clock.h"

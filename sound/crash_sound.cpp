@@ -1,7 +1,7 @@
 // The crash sound.
 #include "sound/crash_sound.h"
 
-#include "game/scene_service.h"
+#include "race/scene_camera.h"
 #include "race/car.h"
 #include "race/car_contact.h"
 #include "sound/sound_driver.h"

@@ -1,7 +1,7 @@
 // The menus' two-voice rings and the race's mute and restore.
 #include "sound/menu_sounds.h"
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "sound/commentary_tick.h"
 #include "sound/sound_driver.h"

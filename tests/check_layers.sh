@@ -1,7 +1,6 @@
 #!/bin/sh
 # The layer check. Usage: check_layers.sh ROOT LAYER... (the layers lowest first)
-# - an include in a layer names only that layer or a lower one, or a header-only *_service.h
-#   that a higher layer publishes for the layers below it;
+# - an include in a layer names only that layer or a lower one;
 # - no layer includes tools/, tests/ or bench/; the data builder in tools/ includes no program/;
 # - only host/ includes SDL, sockets, threads or the file system.
 root="$1"
@@ -19,7 +18,6 @@ bad=$(cd "$root" && for layer in "$@"; do [ -d "$layer" ] && echo "$layer"; done
             to = target; sub(/\/.*/, "", to)
             if (to == "tools" || to == "tests" || to == "bench") { print; next }
             if (!(to in rank) || rank[to] <= rank[from]) next
-            if (target ~ /_service\.h$/) next
             print
         }')
 if [ -n "$bad" ]; then

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "host/files.h"
 #include "host/png.h"
 #include "platform/frame_pacing.h"

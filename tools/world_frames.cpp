@@ -12,7 +12,7 @@
 #include "engine3d/scenery.h"
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"

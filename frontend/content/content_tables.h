@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/game_vars_service.h"  // BONUS_CIRCUIT
+#include "race/game_vars_block.h"  // BONUS_CIRCUIT
 #include "platform/game_record.h"
 
 constexpr int32_t BACKDROP_COUNT = TEAM_COUNT;

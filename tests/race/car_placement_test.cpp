@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "race/car.h"

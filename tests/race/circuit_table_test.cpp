@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 
 namespace {
 

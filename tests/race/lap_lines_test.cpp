@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "race/circuit_data.h"

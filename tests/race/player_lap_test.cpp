@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine3d/geometry.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"

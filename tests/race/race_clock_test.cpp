@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/replay.h"
 #include "race/car.h"

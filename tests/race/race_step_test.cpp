@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "race/car_fuel.h"
 #include "race/computer_drivers.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"

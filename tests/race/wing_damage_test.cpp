@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine3d/model.h"
-#include "game/game_vars_service.h"
-#include "game/scene_service.h"
-#include "game/task_service.h"
+#include "race/game_vars_block.h"
+#include "race/scene_camera.h"
+#include "race/race_tasks.h"
 #include "platform/execute_buffer.h"
 #include "platform/game_record.h"
 #include "platform/graphics_device.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"

@@ -16,7 +16,7 @@
 #include "sound/commentary_tick.h"
 #include "sound/sound_driver.h"
 #include "sound/voices.h"
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "race/car.h"
 #include "sound/commentary_events.h"
 #include "tests/support/commentary_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/scene_service.h"
+#include "race/scene_camera.h"
 #include "race/car.h"
 #include "race/car_contact.h"
 #include "sound/mixer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "sound/buffer_sound.h"
 #include "sound/commentary_tick.h"

@@ -1,7 +1,7 @@
 // The car tests' standard car on a flat road.
 #include "tests/support/car.h"
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "race/car_physics.h"
 #include "race/rosters.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/textures.h"
 #include "sound/commentary.h"
 #include "sound/commentary_events.h"

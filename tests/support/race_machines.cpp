@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "game/game_vars.h"
-#include "game/scene_service.h"
-#include "game/task_service.h"
+#include "race/scene_camera.h"
+#include "race/race_tasks.h"
 #include "game/tasks.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "race/circuit_table.h"
 #include "race/racing_lines.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_vars_service.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/textures.h"
 #include "race/circuit_data.h"

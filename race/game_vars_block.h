@@ -1,6 +1,6 @@
-// The race's block of working values as the layers below the game read it: the record, the rule
-// set and the circuit, difficulty and weather of the race being run. Header-only, so that the race
-// simulation can read it without linking the game layer.
+// The race's block of working values: the record, the rule set and the circuit, difficulty and
+// weather of the race being run. The race program above fills it when a race starts; the race
+// simulation and the sound read it.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// The race program's task list as the layers below the game use it: a task is a handler and a
-// block of data; SpawnTaskService makes one (none until the task list is installed, or when its
-// pool is full). Header-only, so that the race simulation can spawn tasks without linking the game.
+// The race's hook into the race program's task list: a task is a handler and a block of data;
+// SpawnTaskService makes one (none until the race program installs its task list, or when its
+// pool is full).
 #pragma once
 
 #include <cstdint>
