@@ -109,6 +109,15 @@ int32_t PreferredNextLane(const LineSection& here, const LineSection& next, int3
     return LowerCost(next, 0, 1, 1);
 }
 
+// dx² + dz² held at INT32_MAX. Node coordinates differ by up to 33 bits, whose squares would
+// pass 64 bits: a difference whose square alone is past the hold is not squared at all.
+int32_t HeldSquaredDistance(int64_t dx, int64_t dz) {
+    constexpr int64_t ROOT = 46341;  // the least value whose square is past INT32_MAX
+    if (dx >= ROOT || dx <= -ROOT || dz >= ROOT || dz <= -ROOT) return INT32_MAX;
+    const int64_t squared = dx * dx + dz * dz;
+    return squared > INT32_MAX ? INT32_MAX : static_cast<int32_t>(squared);
+}
+
 // Squared distance of two nodes' coordinates divided by 128, for the pit-lane searches.
 int32_t ScaledDistance(const LineNode& a, const LineNode& b) {
     const int64_t dx = a.X / 128 - b.X / 128, dz = a.Z / 128 - b.Z / 128;
@@ -305,9 +314,9 @@ bool LoadComputerLines(const uint8_t* data, uint32_t size, int32_t percent, int3
     // 4. A last section that lies on the first one is not driven.
     const LineNode& first = Node(0, 1);
     const LineNode& last = Node(FileSectionCount - 1, 1);
-    const int64_t dx = int64_t{first.X} - last.X, dz = int64_t{first.Z} - last.Z;
-    SectionCount = dx * dx + dz * dz < REPEAT_DISTANCE * REPEAT_DISTANCE ? FileSectionCount - 1
-                                                                         : FileSectionCount;
+    const int32_t apart = HeldSquaredDistance(int64_t{first.X} - last.X, int64_t{first.Z} - last.Z);
+    SectionCount =
+        apart < REPEAT_DISTANCE * REPEAT_DISTANCE ? FileSectionCount - 1 : FileSectionCount;
 
     // 5. The links.
     BuildLineLanes();
@@ -424,10 +433,7 @@ void PrepPitLane() {
     for (int32_t k = 0; k + 1 < PitNodeCount; ++k) {
         const LineNode& a = PitLaneNodes[k];
         const LineNode& b = PitLaneNodes[k + 1];
-        const int64_t dx = int64_t{b.X} - a.X, dz = int64_t{b.Z} - a.Z;
-        const int64_t squared = dx * dx + dz * dz;
-        const int32_t run =
-            IntSqrt(squared > INT32_MAX ? INT32_MAX : static_cast<int32_t>(squared));
+        const int32_t run = IntSqrt(HeldSquaredDistance(int64_t{b.X} - a.X, int64_t{b.Z} - a.Z));
         PitLaneNodes[k].Pitch = static_cast<uint8_t>((FixedAtan2(a.Y - b.Y, run) + 256) / 2);
     }
     LineNode& last = PitLaneNodes[PitNodeCount - 1];
@@ -445,8 +451,8 @@ void AlignPitBoxes() {
         const LineNode* nearest = nullptr;
         int64_t best = INT64_MAX;
         for (int32_t k = 0; k < PitNodeCount; ++k) {
-            const int64_t dx = (box.X >> 6) - (PitLaneNodes[k].X >> 6);
-            const int64_t dz = (box.Z >> 6) - (PitLaneNodes[k].Z >> 6);
+            const int64_t dx = (int64_t{box.X} - PitLaneNodes[k].X) >> 6;
+            const int64_t dz = (int64_t{box.Z} - PitLaneNodes[k].Z) >> 6;
             const int64_t d = dx * dx + dz * dz;
             if (d < best) {
                 best = d;

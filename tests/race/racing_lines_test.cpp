@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -260,6 +261,44 @@ TEST_F(RacingLinesTest, PrepPitLaneSetsPitchesAndTheBoxesHeights) {
     PitLaneNodes[4].Y = 999;
     AlignPitBoxes();
     EXPECT_EQ(PitBoxes[3].Y, 999);
+}
+
+// Nodes at the two ends of the coordinate range are as far apart as an i32 allows: their squared
+// distances are held, not overflowed, and such a run is level for any height the nodes have.
+TEST_F(RacingLinesTest, NodesAtTheEndsOfTheCoordinateRangeLoadAndPrepareWithoutOverflow) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    for (size_t k = 0; k < spec.pitNodes.size(); ++k) {
+        const int32_t end = k % 2 == 0 ? INT32_MIN + 1 : INT32_MAX;
+        spec.pitNodes[k].X = spec.pitNodes[k].Z = end;
+        spec.pitNodes[k].Y = static_cast<int16_t>(-100 * static_cast<int32_t>(k));
+    }
+    auto last = spec.sections[0];
+    for (LineNode& node : last) node.X = node.Z = INT32_MIN + 1;
+    spec.sections.push_back(last);
+    ASSERT_TRUE(LoadLines(spec));
+    EXPECT_EQ(SectionCount, FileSectionCount) << "a far last section is driven";
+    PrepPitLane();
+    for (int32_t k = 0; k < PitNodeCount; ++k) EXPECT_EQ(PitLaneNodes[k].Pitch, 128) << k;
+}
+
+// The nearest pit-lane node is found by the coordinates' differences shifted by 6, not by the
+// differences of the shifted coordinates.
+TEST_F(RacingLinesTest, EachBoxTakesTheHeightOfTheNodeNearestByTheShiftedDifference) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    for (int32_t k = 0; k < PitNodeCount; ++k) {
+        PitLaneNodes[k].X = PitLaneNodes[k].Z = 100000;
+        PitLaneNodes[k].Y = static_cast<int16_t>(k);
+    }
+    PitLaneNodes[2].X = 1;  // 63 short of the box: 0 when shifted, 1 by shifted coordinates
+    PitLaneNodes[2].Z = 0;
+    PitLaneNodes[5].X = 127;  // 63 past it: -1 when shifted, 0 by shifted coordinates
+    PitLaneNodes[5].Z = 0;
+    PitLaneNodes[7].X = 64;  // as near as node 2, but later: the first node wins a tie
+    PitLaneNodes[7].Z = 0;
+    PitBoxes[0].X = 64;
+    PitBoxes[0].Z = 0;
+    AlignPitBoxes();
+    EXPECT_EQ(PitBoxes[0].Y, 2);
 }
 
 TEST_F(RacingLinesTest, AttitudesAreLevelOnAFlatRingAndFlattenedStartLanesTakeLaneZerosHeight) {
