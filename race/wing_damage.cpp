@@ -9,6 +9,7 @@
 #include "race/scene_camera.h"
 #include "race/race_tasks.h"
 #include "platform/draw_modes.h"
+#include "platform/frame_pacing.h"
 #include "platform/replay.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
@@ -22,7 +23,6 @@ uint32_t CurrentCameraPreset = 0;
 
 namespace {
 
-constexpr int32_t FRAME_STEP = 2;
 constexpr int32_t BLOW_TO_LOSE = 32;  // a blow must be harder than this to take a wing off
 constexpr int16_t PIT_LENGTH_MIN = 300, PIT_LENGTH_MAX = 900;
 
@@ -256,7 +256,9 @@ int32_t RequestPitStop(int32_t index, int32_t duration) {
     }
     const int32_t mate = TeamMate(index);
     if (mate >= 0 && CarAIs[mate].PitState != PIT_NONE) return 0;
-    ai.PitTimer = static_cast<int16_t>(static_cast<int16_t>(duration) / FRAME_STEP);
+    // The duration is in sixtieths of a second, the timer in steps of FrameStep sixtieths.
+    const int16_t frameStep = FrameStep > 0 ? FrameStep : int16_t{1};
+    ai.PitTimer = static_cast<int16_t>(static_cast<int16_t>(duration) / frameStep);
     ai.PitState = PIT_WANTED;
     car.PitStopStart = 0;
     return 1;

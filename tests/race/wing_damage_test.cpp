@@ -13,6 +13,7 @@
 #include "race/scene_camera.h"
 #include "race/race_tasks.h"
 #include "platform/execute_buffer.h"
+#include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
@@ -73,8 +74,10 @@ protected:
         CurrentCameraPreset = 1;
         record.RandomSeed = 99;
         Record = &record;
+        FrameStep = 2;
     }
     void TearDown() override {
+        FrameStep = 2;
         SpawnTaskService = nullptr;
         CommentaryEventHook = nullptr;
         Record = nullptr;
@@ -216,6 +219,19 @@ TEST_F(WingDamage, PitRequestsAreRefusedWhenTheyMustBe) {
     EXPECT_EQ(RequestPitStop(0, 601), 1);
     EXPECT_EQ(CarAIs[0].PitTimer, 300);
     EXPECT_EQ(Cars[0].PitStopStart, 0u);
+}
+
+// A stop asked for in sixtieths of a second lasts that long at the race's step rate.
+TEST_F(WingDamage, AStopsTimerCountsStepsOfTheFrameStep) {
+    const struct {
+        int16_t frameStep, duration, steps;
+    } cases[] = {{2, 601, 300}, {1, 601, 601}, {3, 900, 300}, {4, 300, 75}};
+    for (const auto& c : cases) {
+        SetUp();
+        FrameStep = c.frameStep;
+        EXPECT_EQ(RequestPitStop(0, c.duration), 1) << c.frameStep;
+        EXPECT_EQ(CarAIs[0].PitTimer, c.steps) << c.frameStep;
+    }
 }
 
 TEST_F(WingDamage, DebrisStartsAboveItsFloorFallsNoFurtherAndLives101Updates) {
