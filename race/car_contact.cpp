@@ -358,6 +358,8 @@ void CarContactEffects(int32_t a, int32_t b) {
     Car& carB = Cars[b];
     CarBody& bodyA = carA.Body;
     CarBody& bodyB = carB.Body;
+    // The blow lands where the other car was before the counters push the two apart.
+    const int32_t thetaA = BearingInFrame(bodyA, bodyB);
     carA.Countdown = static_cast<uint16_t>(carA.Countdown + 2);
     carB.Countdown = static_cast<uint16_t>(carB.Countdown + 2);
     const int32_t s = carA.Countdown + carB.Countdown;
@@ -368,7 +370,6 @@ void CarContactEffects(int32_t a, int32_t b) {
         DriverToBody(CarAIs[a], bodyA);
         DriverToBody(CarAIs[b], bodyB);
     }
-    const int32_t thetaA = BearingInFrame(bodyA, bodyB);
     const int64_t relative = RelativeSpeedSq(bodyA, bodyB);
     const int32_t v = IntSqrt(ClampToInt(relative));
     const int32_t blow = WrapMul(8, v);

@@ -317,6 +317,17 @@ TEST_F(ContactResponse, TheBearingOfTheOtherCarChoosesTheWingOrTheTyres) {
     }
 }
 
+// Close cars with high counters are pushed far apart along the line between them; the blow
+// still lands where the other car was. Ahead by 4 and across by 3 is straight ahead at the
+// bearing's resolution; pushed 1,000 further along that line it would be beside.
+TEST_F(ContactResponse, TheBearingIsTakenBeforeTheCountersPushTheCarsApart) {
+    Cars[0].Countdown = Cars[1].Countdown = 4000;
+    Blow(-3, 4);
+    EXPECT_GT(Cars[1].Body.Position.y - Cars[0].Body.Position.y, 1000) << "pushed apart";
+    EXPECT_EQ(Cars[0].FrontWingDamage, 80);
+    EXPECT_EQ(Cars[0].TyreCondition, 12 << 16) << "no side blow";
+}
+
 // The atan of the bearing never lands on 3696 exactly, so the zones are tested by bearing.
 TEST(ContactZones, TheBearingBoundariesAndTheAngle3696ThatLandsNowhere) {
     struct Case {
