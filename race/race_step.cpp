@@ -124,7 +124,10 @@ void StepHumanCar(int32_t i, bool playback, bool paused) {
         MenuPads[0] = PressedButtons(car.Controller);
         if (RaceSoundHook != nullptr) RaceSoundHook(i, car.PedalState);
     }
-    if (ai.Mode != AI_FREE) {
+    // A car its computer driver holds (pit lane, box, past the flag) moves with the driver only:
+    // its pad drives it again once the driver lets it go.
+    const bool held = ai.Mode != AI_FREE;
+    if (held) {
         if (car.InPitLane != 0 && ai.PitState == PIT_STANDING && ai.PitTimer != 0) {
             if (car.PitStopStart == 0) {
                 car.PitStopStart = RaceClock;
@@ -153,8 +156,8 @@ void StepHumanCar(int32_t i, bool playback, bool paused) {
         CurrentCar = static_cast<uint32_t>(i);
     }
     UpdateLapLines(i);
-    ControlPlayerCar(i);
-    const HeldVelocity held(body);
+    if (!held) ControlPlayerCar(i);
+    const HeldVelocity kept(body);
     if (playback) {
         car.EventFlags = ReadCarSampleHook != nullptr
                              ? static_cast<uint8_t>(ReadCarSampleHook(body, i, ReplayFrame))
@@ -168,7 +171,7 @@ void StepHumanCar(int32_t i, bool playback, bool paused) {
             PitStopMarker | car.EventFlags | (static_cast<uint32_t>(ai.PitState) << 6);
         RecordCarSample(body, i, ai.Heading, ai.Speed, static_cast<uint16_t>(flags));
     }
-    held.Restore(body);
+    kept.Restore(body);
 }
 
 void StepComputerCar(int32_t i, bool playback, bool paused) {

@@ -8,6 +8,8 @@
 
 #include "race/game_vars_block.h"
 #include "platform/game_record.h"
+#include "platform/input_queue.h"
+#include "platform/pad_packet.h"
 #include "race/car_fuel.h"
 #include "race/computer_drivers.h"
 #include "race/race_clock.h"
@@ -233,6 +235,49 @@ TEST_F(RaceStep, TheDriverRecordFollowsTheBody) {
         EXPECT_EQ(copy.Speed, 123);
         EXPECT_EQ(copy.X, body.Position.x);
         EXPECT_EQ(copy.Z, body.Position.y);
+    }
+}
+
+// A human car its computer driver holds (in the pit lane, standing in its box) moves with the
+// driver alone; its pad drives it only once the driver lets it go.
+TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        uint8_t mode, pitState;
+        bool padDrives;
+    } cases[] = {{AI_FREE, PIT_NONE, true},
+                 {AI_PIT_LANE, PIT_LANE_IN, false},
+                 {AI_PIT_LANE, PIT_STANDING, false}};
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        Race(1);
+        GameVars.FuelLoad = 1;
+        GameVars.RaceDistance = 1000;
+        GameVars.Session = 2;
+        PlayerRaceRecords[0] = PlayerRaceRecord{};
+        PlayerRaceRecords[0].Racing = 1;
+        Car& car = Cars[0];
+        car.Fuel = 50 << 16;
+        car.InPitLane = c.pitState != PIT_NONE ? 1 : 0;
+        CarAI& ai = CarAIs[0];
+        ai = CarAI{};
+        ai.Mode = c.mode;
+        ai.PitState = c.pitState;
+        ai.PitTimer = 10;
+        ai.X = body.Position.x;
+        ai.Z = body.Position.y;
+        ai.Position = 1;
+        CurrentPads[0] = IdlePadPacket();
+        CurrentPads[0].Buttons = static_cast<uint16_t>(~PAD_FACE_DOWN);
+        const int32_t fuel = car.Fuel;
+        UpdateRaceCars();
+        EXPECT_EQ(car.AccelHold, c.padDrives ? 1 : 0) << int{c.pitState};
+        if (!c.padDrives) {
+            EXPECT_EQ(body.Position.x, ai.X) << int{c.pitState};
+            EXPECT_EQ(body.Position.y, ai.Z) << int{c.pitState};
+            EXPECT_EQ(car.Fuel, fuel) << int{c.pitState};
+        }
     }
 }
 
