@@ -257,13 +257,19 @@ bool SessionOver() {
     if (RaceClock > GameVars.StartTime + (laps + DEMO_SPARE_LAPS) * PoleTime()) return true;
     if (session == SESSION_RACE) {
         if (!GameVars.RaceWon) return false;
-        uint32_t winnerHome = 0;
+        // A car is home once it has crossed the finish line after the winner: a lap begun after
+        // the winner's finish, or at the same step by a car stepped after the winner's. The split
+        // lines move LineTime on but begin no lap.
+        int32_t winner = -1;
         for (int32_t i = 0; i < cars; ++i) {
-            if (Cars[i].FinishPosition == 1) winnerHome = Cars[i].LineTime;
+            if (Cars[i].FinishPosition == 1) winner = i;
         }
+        if (winner < 0) return false;
+        const uint32_t winnerHome = Cars[winner].LineTime;
         for (int32_t i = 0; i < cars; ++i) {
             if (!Running(i) || Cars[i].FinishPosition != 0) continue;
-            if (Cars[i].LineTime <= winnerHome) return false;
+            const uint32_t lapStart = Cars[i].LapStartTime;
+            if (lapStart < winnerHome || (lapStart == winnerHome && i < winner)) return false;
         }
         return true;
     }

@@ -187,4 +187,52 @@ TEST_F(RaceSessions, TheSameRaceTwiceGivesTheSameStateEveryStep) {
     EXPECT_GT(SoundCalls, 0);
 }
 
+// A demo race is over once its winner is home and every other car still running has crossed the
+// finish line since: has begun a lap after the winner's finish, or at the same step after the
+// winner was stepped. Passing a split line after the winner is not being home.
+TEST(DemoRaceEnd, ACarIsHomeOnlyOnceItHasCrossedTheFinishLineSinceTheWinner) {
+    constexpr uint32_t HOME = 300000;  // the race clock when the winner, car 3, crossed the line
+    struct Case {
+        const char* what;
+        int32_t car;
+        uint32_t lapStart, lineTime;
+        uint8_t finish, retired;
+        bool over;
+    };
+    const Case cases[] = {
+        {"on its last lap, past a split since", 0, HOME - 80000, HOME + 5000, 0, 0, false},
+        {"across the line since", 0, HOME + 40000, HOME + 40000, 0, 0, true},
+        {"across the line just before the winner", 0, HOME, HOME, 0, 0, false},
+        {"across the line just after the winner", 5, HOME, HOME, 0, 0, true},
+        {"finished", 0, HOME + 2000, HOME + 2000, 2, 0, true},
+        {"retired on the way", 0, HOME - 80000, HOME - 80000, 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        std::memset(Cars, 0, sizeof Cars);
+        std::memset(CarAIs, 0, sizeof CarAIs);
+        GameVars = GameVarsBlock{};
+        GameVars.DemoMode = 1;
+        GameVars.Session = SESSION_RACE;
+        GameVars.NumCars = 6;
+        GameVars.RaceLaps = 5;
+        GameVars.RaceWon = 1;
+        QualifyingOrder[0].Time = 90000;
+        GameVars.QualifyCount = 6;
+        RaceClock = HOME + 60000;
+        for (int32_t i = 0; i < 6; ++i) {
+            Cars[i].LapStartTime = Cars[i].LineTime = HOME + 1000;  // all home
+            Cars[i].FinishPosition = static_cast<uint8_t>(i + 3);
+        }
+        Cars[3].FinishPosition = 1;
+        Cars[3].LapStartTime = Cars[3].LineTime = HOME;
+        Car& car = Cars[c.car];
+        car.LapStartTime = c.lapStart;
+        car.LineTime = c.lineTime;
+        car.FinishPosition = c.finish;
+        CarAIs[c.car].Retired = c.retired;
+        EXPECT_EQ(SessionOver(), c.over) << c.what;
+    }
+    GameVars = GameVarsBlock{};
+}
+
 }  // namespace

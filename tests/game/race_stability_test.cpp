@@ -358,6 +358,71 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, RaceStability, testing::Range(0, CIRCUIT_COUNT));
 
+RaceRunEnd DemoStep() {
+    RaceLogicTick();
+    return RaceRunEnd::Continue;
+}
+
+// Demo races, every car a computer car, on circuits where slower cars were once classified while
+// still on their last lap. A demo race ends once the winner is home and every other car still
+// running has crossed the finish line since: the cars that did the race's laps are classified by
+// the time they crossed the line, and only lapped cars by the estimate from the distance.
+class DemoRaceEnd : public RaceOnDefaultCircuit, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(DemoRaceEnd, EveryCarClassifiedHasCrossedTheFinishLineSinceTheWinner) {
+    const int32_t circuit = GetParam();
+    record_ = GameRecord{};
+    record_.Track = static_cast<uint8_t>(circuit);
+    record_.Session = SESSION_RACE;
+    record_.Difficulty = 2;
+    record_.Laps = 100;
+    record_.Driver1 = 0;
+    record_.Driver2 = -1;
+    record_.Team2 = -1;
+    record_.Fuel[0] = record_.Fuel[1] = 100;
+    record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
+    Record = &record_;
+    BuildGameVars(&record_);
+    ASSERT_EQ(GameVars.DemoMode, 1);
+    PhysicsResetRace();
+    PhysicsInitRace();
+    InitDriverRoster();
+    InitTeamRoster();
+    std::string error;
+    ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
+    GameVars.Difficulty = 2;
+    ASSERT_TRUE(FinishTrackLoad());
+    ASSERT_EQ(RunSessions(DemoStep), RaceRunEnd::Continue);
+
+    const int32_t cars = GameVars.NumCars;
+    const int32_t winner = Classification[0].Car;
+    ASSERT_LT(winner, cars);
+    ASSERT_GT(Cars[winner].Laps, GameVars.RaceLaps) << "the winner did the race's laps";
+    const uint32_t winnerHome = Cars[winner].LineTime;
+    int32_t finished = 0, lapped = 0;
+    for (int32_t place = 0; place < cars; ++place) {
+        const ClassificationRow& row = Classification[place];
+        ASSERT_LT(row.Car, cars) << place;
+        const Car& car = Cars[row.Car];
+        if (car.FinishPosition == FINISH_RETIRED) continue;
+        EXPECT_GE(car.LapStartTime, winnerHome)
+            << "place " << place + 1 << ", car " << int{row.Car} << " is still on its lap "
+            << car.Laps << " of " << GameVars.RaceLaps;
+        if (car.Laps > GameVars.RaceLaps) {
+            EXPECT_EQ(row.Time, car.LineTime) << "place " << place + 1;
+            EXPECT_EQ(row.Laps, car.Laps) << "place " << place + 1;
+            ++finished;
+        } else {
+            ++lapped;
+        }
+    }
+    EXPECT_GT(finished, cars / 2);
+    std::printf("circuit %d: %d cars finished the race's laps, %d lapped\n", circuit, finished,
+                lapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, DemoRaceEnd, testing::Values(0, 4, 10, 15));
+
 // The crash sound's pause, which decides whether a contact draws the crash's pitch from the
 // game's generator, starts every session afresh: a race is the same whatever raced before it,
 // on this machine or on its linked peer.
