@@ -28,6 +28,8 @@ std::atomic<uint16_t> Suspend{0};
 std::atomic<uint16_t> CompleteMask{SLOT_COMPLETE};
 std::atomic<uint16_t> TimeoutCount{TIMEOUT_TICKS};
 std::atomic<uint32_t> LinkErrors{0};
+std::atomic<int32_t> TickSeenLink{0};
+std::atomic<uint16_t> TickSeenMachine{0};
 
 namespace {
 
@@ -128,6 +130,17 @@ PadPacket QueuedPad(const PadPacket& local) {
     return pad;
 }
 
+// A change of the link or of this machine's half since the last tick: the queue as it stands.
+void DumpQueueOnLinkChange() {
+    const int32_t link = Link.link.load();
+    const uint16_t machine = MachineNumber.load();
+    if (link == TickSeenLink.load() && machine == TickSeenMachine.load()) return;
+    TickSeenLink = link;
+    TickSeenMachine = machine;
+    DebugPrint("Link %d, machine %u: queue states", static_cast<int>(link), unsigned{machine});
+    DumpQueueStates();
+}
+
 // Fills whole slots from the replay, up to ReplaySpeed of them.
 void PlayReplaySlots() {
     const int16_t speed = ReplaySpeed.load();
@@ -216,6 +229,7 @@ void VBLTick() {
     if (VBLPaused.load() == 1) return;
     if (TickBusy.exchange(1) != 0) return;
     ++TickCount;
+    DumpQueueOnLinkChange();
 
     const PadPacket pad = BuildLocalPad();
     const uint16_t pressed = static_cast<uint16_t>(~pad.Buttons);

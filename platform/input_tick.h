@@ -26,6 +26,10 @@ extern std::atomic<uint16_t> Suspend;       // not 0: no slots are filled; 2 the
 extern std::atomic<uint16_t> CompleteMask;  // the slot state that means complete
 extern std::atomic<uint16_t> TimeoutCount;  // ticks left before the peer counts as late
 extern std::atomic<uint32_t> LinkErrors;    // time-outs since the peer's last pad packet
+// Link.link and MachineNumber as the tick last saw them: when either has changed at its next run
+// the tick prints the queue's slot states through the debug output.
+extern std::atomic<int32_t> TickSeenLink;
+extern std::atomic<uint16_t> TickSeenMachine;
 
 // Starts the tick (unless it runs) and resets the queue and the link's start words. The
 // programs start it as they begin; the window procedure when the focus returns.

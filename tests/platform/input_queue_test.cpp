@@ -626,4 +626,32 @@ TEST_F(InputQueueTest, QueueStatesMarkTheWriteAndReadSlots) {
     EXPECT_EQ(messages[15], "15: 0 <");
 }
 
+// The tick prints the queue's states when the link or this machine's half has changed since its
+// last run, once for each change.
+TEST_F(InputQueueTest, TheTickDumpsTheQueueWhenTheLinkOrTheMachineChanges) {
+    Ticks(2);
+    EXPECT_TRUE(messages.empty()) << "alone, as the tick last saw it";
+    const struct {
+        int32_t link;
+        uint16_t machine;
+        const char* heading;
+    } cases[] = {
+        {1, 0, "Link 1, machine 0: queue states"},
+        {1, 1, "Link 1, machine 1: queue states"},
+        {0, 0, "Link 0, machine 0: queue states"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        Link.link = c.link;
+        MachineNumber = c.machine;
+        Ticks(3);
+        const auto at = std::find(messages.begin(), messages.end(), c.heading);
+        ASSERT_NE(at, messages.end()) << c.heading;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), c.heading), 1) << c.heading;
+        ASSERT_GE(messages.end() - at, 17) << c.heading;
+        EXPECT_EQ(at[1].substr(0, 4), " 0: ") << c.heading;
+        EXPECT_EQ(at[16].substr(0, 4), "15: ") << c.heading;
+    }
+}
+
 }  // namespace

@@ -29,6 +29,8 @@ void ResetTickWords() {
     LinkAborted = 0;
     LinkPacedBySteps = 0;
     MachineNumber = 0;
+    TickSeenLink = 0;
+    TickSeenMachine = 0;
     TickBusy = 0;
     PauseDisabled = 0;
     PitMenuShown = 0;
