@@ -159,7 +159,9 @@ void ResetLinkProviders();
 
 // UDP on the local network. A created session listens on the port; a machine looking for
 // sessions sends a query there (to the broadcast address of every interface and to the loopback
-// address) and lists the answers of this game's version only. Two machines at most.
+// address) and lists the answers of this game's version only. Two machines at most. At the join
+// the server draws a secret for the joiner; every datagram of the session carries it, and one
+// without it is dropped, whatever address it claims to come from.
 struct UdpLinkOptions {
     uint16_t port = DEFAULT_LINK_PORT;
     bool loopbackOnly = false;      // queries to 127.0.0.1 only
@@ -177,7 +179,7 @@ std::shared_ptr<UdpLink> CreateUdpLink(const UdpLinkOptions& options);
 
 // The wire's magic number and protocol version: only sessions that answer with both are listed.
 constexpr uint32_t LINK_MAGIC = 0x4B4E4C4B;  // "KLNK" little-endian
-constexpr uint16_t LINK_PROTOCOL_VERSION = 1;
+constexpr uint16_t LINK_PROTOCOL_VERSION = 2;
 
 // Two simulated machines in one process. Messages between them take a delay drawn evenly from
 // [minDelayMs, maxDelayMs] of host time (the fast clock moves it too); each may be lost,

@@ -1,29 +1,35 @@
 // UDP on the local network: sessions found by a query to a fixed port, datagrams between the two
 // machines, and a keep-alive so that a machine that went silent counts as gone.
 //
-// Every datagram starts with the same 24-byte header, little-endian:
+// Every datagram starts with the same 40-byte header, little-endian:
 //   0  u32 LINK_MAGIC       4  u16 LINK_PROTOCOL_VERSION   6  u8 kind   7  u8 0
 //   8  16 bytes: the session's instance (zero in a query)
+//  24  16 bytes: the session's secret (zero in QUERY, ANSWER, JOIN and REFUSE)
 // then, by kind:
 //   QUERY   nothing                      (to the port, broadcast and loopback)
 //   ANSWER  u32 players, u32 max players, u32 flags, 64-byte name   (server to the asker)
 //   JOIN    16-byte nonce of the joining machine
-//   ACCEPT  the nonce, then the server's roster
+//   ACCEPT  the nonce, then the server's roster; the header's secret is the one the server drew
+//           for this joiner, told to nobody else
 //   REFUSE  the nonce, u32 0 (the session is full)
 //   ROSTER  the sender's players: u8 count (8 at most), then per player u32 id, 32-byte name.
 //           Sent when a player comes or goes and every keep-alive period.
 //   DATA    u32 from, u32 to, the message
 //   BYE     nothing: the sender left the session
-// A datagram of another magic number or version, of a stranger, or of another session is dropped.
+// A datagram of another magic number or version, of a stranger, or of another session is dropped;
+// so is a ROSTER, DATA or BYE without the session's secret, even from the peer's own address
+// (anyone who asks learns the instance, and a source address is easily forged).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -48,10 +54,42 @@ enum Kind : uint8_t {
     KIND_BYE = 8,
 };
 
-constexpr size_t HEADER_SIZE = 24;
+constexpr size_t HEADER_SIZE = 40;
 constexpr size_t MAX_DATAGRAM = HEADER_SIZE + 8 + LINK_MAX_MESSAGE;
 constexpr uint32_t QUERY_REPEAT_MS = 150;
 constexpr uint32_t JOIN_REPEAT_MS = 100;
+
+// The secret two machines share for one session, and the joiner's nonce: random bytes from the
+// system, never from the game's generator.
+struct LinkKey {
+    std::array<uint8_t, 16> Bytes{};
+    bool IsNull() const {
+        uint8_t any = 0;
+        for (uint8_t b : Bytes) any |= b;
+        return any == 0;
+    }
+    // Takes the same time wherever the first difference is.
+    bool Matches(const LinkKey& other) const {
+        uint8_t diff = 0;
+        for (size_t i = 0; i < Bytes.size(); ++i)
+            diff |= static_cast<uint8_t>(Bytes[i] ^ other.Bytes[i]);
+        return diff == 0 && !IsNull();
+    }
+};
+
+// Fills the key from the system's random source; false when it has none to give.
+bool DrawLinkKey(LinkKey& key) {
+    size_t filled = 0;
+    while (filled < key.Bytes.size()) {
+        const ssize_t n = getrandom(key.Bytes.data() + filled, key.Bytes.size() - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    return !key.IsNull();
+}
 
 uint64_t NowMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -114,12 +152,13 @@ bool ReadDatagram(int fd, std::vector<uint8_t>& buffer, size_t& size, sockaddr_i
 
 class Writer {
 public:
-    Writer(Kind kind, const LinkGuid& instance) {
+    Writer(Kind kind, const LinkGuid& instance, const LinkKey& secret = {}) {
         U32(LINK_MAGIC);
         U16(LINK_PROTOCOL_VERSION);
         U8(kind);
         U8(0);
         Bytes(instance.Bytes.data(), instance.Bytes.size());
+        Bytes(secret.Bytes.data(), secret.Bytes.size());
     }
     void U8(uint8_t v) { bytes.push_back(v); }
     void U16(uint16_t v) {
@@ -185,6 +224,7 @@ private:
 struct Header {
     Kind kind;
     LinkGuid instance;
+    LinkKey secret;
 };
 
 // The header of a datagram of this game's protocol; false for anything else.
@@ -194,6 +234,7 @@ bool ReadHeader(Reader& r, Header& h) {
     const uint8_t kind = r.U8();
     r.U8();
     r.Bytes(h.instance.Bytes.data(), h.instance.Bytes.size());
+    r.Bytes(h.secret.Bytes.data(), h.secret.Bytes.size());
     if (!r.ok() || magic != LINK_MAGIC || version != LINK_PROTOCOL_VERSION) return false;
     if (kind < KIND_QUERY || kind > KIND_BYE) return false;
     h.kind = static_cast<Kind>(kind);
@@ -324,7 +365,7 @@ public:
         const uint32_t check = detail::CheckSend(players_, from, to, data, size);
         if (check != DP_OK) return check;
         if (!hasPeer_) return DPERR_INVALIDPLAYER;
-        Writer w(KIND_DATA, session_.Instance);
+        Writer w(KIND_DATA, session_.Instance, secret_);
         w.U32(from);
         w.U32(to);
         w.Bytes(data, size);
@@ -435,9 +476,10 @@ private:
             }
         }
         if (!known) return DPERR_INVALIDPARAMS;
+        LinkKey nonce;
+        if (!DrawLinkKey(nonce)) return DPERR_GENERIC;
         const int fd = OpenSocket(0, false);
         if (fd < 0) return DPERR_GENERIC;
-        const LinkGuid nonce = NewLinkGuid();
         Writer join(KIND_JOIN, desc.Instance);
         join.Bytes(nonce.Bytes.data(), nonce.Bytes.size());
         const uint64_t deadline = NowMs() + options_.joinTimeoutMs;
@@ -459,17 +501,18 @@ private:
                 Reader r(buffer.data(), size);
                 Header h;
                 if (!ReadHeader(r, h) || !(h.instance == desc.Instance)) continue;
-                LinkGuid echoed;
+                LinkKey echoed;
                 r.Bytes(echoed.Bytes.data(), echoed.Bytes.size());
-                if (!r.ok() || !(echoed == nonce)) continue;
+                if (!r.ok() || !echoed.Matches(nonce)) continue;
                 if (h.kind == KIND_REFUSE) {
                     close(fd);
                     return DPERR_SESSIONFULL;
                 }
                 std::vector<RosterEntry> roster;
-                if (h.kind != KIND_ACCEPT || !ReadRoster(r, roster)) continue;
+                if (h.kind != KIND_ACCEPT || h.secret.IsNull() || !ReadRoster(r, roster)) continue;
                 std::lock_guard<std::mutex> hold(lock_);
                 session_ = desc;
+                secret_ = h.secret;
                 CopyLinkName(session_.Name, sizeof session_.Name, desc.Name);
                 machine_ = 1;
                 hosting_ = false;
@@ -504,7 +547,7 @@ private:
             std::lock_guard<std::mutex> hold(lock_);
             if (!open_) return false;
             if (goodbye && hasPeer_)
-                SendTo(socket_, Writer(KIND_BYE, session_.Instance).bytes, peer_);
+                SendTo(socket_, Writer(KIND_BYE, session_.Instance, secret_).bytes, peer_);
             stop_ = true;
         }
         if (wake_[1] >= 0) {
@@ -522,6 +565,8 @@ private:
         open_ = false;
         hasPeer_ = false;
         hosting_ = false;
+        secret_ = {};
+        peerNonce_ = {};
         players_.clear();
         inbox_.Clear();
         return true;
@@ -536,8 +581,8 @@ private:
         lastRoster_ = NowMs();
     }
 
-    std::vector<uint8_t> Roster(Kind kind, const LinkGuid* nonce = nullptr) const {
-        Writer w(kind, session_.Instance);
+    std::vector<uint8_t> Roster(Kind kind, const LinkKey* nonce = nullptr) const {
+        Writer w(kind, session_.Instance, secret_);
         if (nonce != nullptr) w.Bytes(nonce->Bytes.data(), nonce->Bytes.size());
         std::vector<const detail::LinkPlayer*> locals;
         for (const detail::LinkPlayer& p : players_)
@@ -575,6 +620,7 @@ private:
         TakeRosterLocked({});
         if (!hosting_) inbox_.PushSystem(DPSYS_SESSIONLOST, 0, "", 0);
         hasPeer_ = false;
+        secret_ = {};
     }
 
     void Handle(const uint8_t* bytes, size_t size, const sockaddr_in& from) {
@@ -595,16 +641,18 @@ private:
         if (!(h.instance == session_.Instance)) return;
         if (h.kind == KIND_JOIN) {
             if (!hosting_) return;
-            LinkGuid nonce;
+            LinkKey nonce;
             r.Bytes(nonce.Bytes.data(), nonce.Bytes.size());
-            if (!r.ok()) return;
-            if (!hasPeer_) {
+            if (!r.ok() || nonce.IsNull()) return;
+            // Each joiner gets a secret of its own, so a machine that was here before cannot
+            // speak for the next one.
+            if (!hasPeer_ && DrawLinkKey(secret_)) {
                 hasPeer_ = true;
                 peer_ = from;
                 peerNonce_ = nonce;
                 lastHeard_ = NowMs();
             }
-            if (SameAddress(from, peer_) && nonce == peerNonce_) {
+            if (hasPeer_ && SameAddress(from, peer_) && nonce.Matches(peerNonce_)) {
                 SendTo(socket_, Roster(KIND_ACCEPT, &nonce), from);
             } else {
                 Writer refuse(KIND_REFUSE, session_.Instance);
@@ -614,7 +662,7 @@ private:
             }
             return;
         }
-        if (!hasPeer_ || !SameAddress(from, peer_)) return;
+        if (!hasPeer_ || !SameAddress(from, peer_) || !h.secret.Matches(secret_)) return;
         lastHeard_ = NowMs();
         switch (h.kind) {
             case KIND_ROSTER: {
@@ -674,7 +722,8 @@ private:
     std::atomic<bool> stop_{false};
     bool hasPeer_ = false;
     sockaddr_in peer_{};
-    LinkGuid peerNonce_;
+    LinkKey peerNonce_;  // the joiner's nonce, which its ACCEPT echoes
+    LinkKey secret_;     // the session's secret, agreed at the join; zero without a peer
     uint64_t lastHeard_ = 0;
     uint64_t lastRoster_ = 0;  // the keep-alive: the roster goes out this often
     uint32_t madePlayers_ = 0;

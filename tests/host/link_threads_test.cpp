@@ -1,17 +1,25 @@
 // The link over UDP on the loopback address (each test on a free port of its own): finding the
-// session of this game only, joining, players, datagrams, the keep-alive and a full session; and
-// sends from two threads at once on both transports.
+// session of this game only, joining, players, datagrams, the keep-alive and a full session;
+// datagrams forged from the peer's address without the session's secret; and sends from two
+// threads at once on both transports.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -189,16 +197,16 @@ void AnswerQueries(int fd, const std::vector<std::vector<uint8_t>>& answers,
 
 std::vector<uint8_t> Answer(uint32_t magic, uint16_t version, uint8_t instanceByte,
                             const char* name) {
-    std::vector<uint8_t> a(24 + 12 + host::LINK_SESSION_NAME, 0);
+    std::vector<uint8_t> a(40 + 12 + host::LINK_SESSION_NAME, 0);
     std::memcpy(&a[0], &magic, 4);
     std::memcpy(&a[4], &version, 2);
     a[6] = 2;  // an answer
     a[8] = instanceByte;
     const uint32_t players = 1, max = 2;
-    std::memcpy(&a[24], &players, 4);
-    std::memcpy(&a[28], &max, 4);
-    std::memset(&a[36], 'n', host::LINK_SESSION_NAME);  // no terminator: cut on reading
-    std::memcpy(&a[36], name, std::strlen(name));
+    std::memcpy(&a[40], &players, 4);
+    std::memcpy(&a[44], &max, 4);
+    std::memset(&a[52], 'n', host::LINK_SESSION_NAME);  // no terminator: cut on reading
+    std::memcpy(&a[52], name, std::strlen(name));
     return a;
 }
 
@@ -229,6 +237,268 @@ TEST_F(UdpLinkTest, OnlySessionsOfThisGameAndVersionAreListed) {
     EXPECT_EQ(found.sessions[0].Instance.Bytes[0], 4);
     EXPECT_EQ(std::string(found.sessions[0].Name),
               "ours" + std::string(host::LINK_SESSION_NAME - 5, 'n'));
+}
+
+// The datagram kinds and header of the wire, as another program would write them: 40 bytes of
+// magic, version, kind, the session's instance at 8 and its secret at 24.
+enum : uint8_t { QUERY = 1, ANSWER = 2, JOIN = 3, REFUSE = 5, ROSTER = 6, DATA = 7, BYE = 8 };
+using Key = std::array<uint8_t, 16>;
+
+std::vector<uint8_t> Datagram(uint8_t kind, const Key& instance, const Key& secret,
+                              const std::vector<uint8_t>& body = {}) {
+    std::vector<uint8_t> d(40, 0);
+    const uint32_t magic = host::LINK_MAGIC;
+    const uint16_t version = host::LINK_PROTOCOL_VERSION;
+    std::memcpy(&d[0], &magic, 4);
+    std::memcpy(&d[4], &version, 2);
+    d[6] = kind;
+    std::copy(instance.begin(), instance.end(), d.begin() + 8);
+    std::copy(secret.begin(), secret.end(), d.begin() + 24);
+    d.insert(d.end(), body.begin(), body.end());
+    return d;
+}
+
+Key HeaderField(const std::vector<uint8_t>& d, size_t at) {
+    Key k{};
+    std::copy(d.begin() + static_cast<std::ptrdiff_t>(at),
+              d.begin() + static_cast<std::ptrdiff_t>(at + k.size()), k.begin());
+    return k;
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const Key& key) {
+    return std::search(bytes.begin(), bytes.end(), key.begin(), key.end()) != bytes.end();
+}
+
+void PutU32(std::vector<uint8_t>& bytes, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The loopback as another program on this machine sees it: a raw socket reads every UDP datagram
+// and sends datagrams with whatever source port it likes. It needs CAP_NET_RAW.
+class RawWire {
+public:
+    struct Seen {
+        uint16_t fromPort = 0;
+        uint16_t toPort = 0;
+        std::vector<uint8_t> payload;
+    };
+    RawWire() : fd_(socket(AF_INET, SOCK_RAW, IPPROTO_UDP)) {}
+    ~RawWire() {
+        if (fd_ >= 0) close(fd_);
+    }
+    RawWire(const RawWire&) = delete;
+    RawWire& operator=(const RawWire&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    // The next datagram of this game's wire of the kind to toPort, within two seconds (the socket
+    // keeps all it saw since it was made or drained).
+    std::optional<Seen> Next(uint8_t kind, uint16_t toPort) {
+        std::vector<uint8_t> buffer(65536);
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
+            if (n < 20) continue;
+            const size_t ip = static_cast<size_t>(buffer[0] & 0x0F) * 4;
+            if (static_cast<size_t>(n) < ip + 8 + 40) continue;
+            Seen seen;
+            seen.fromPort = static_cast<uint16_t>(buffer[ip] << 8 | buffer[ip + 1]);
+            seen.toPort = static_cast<uint16_t>(buffer[ip + 2] << 8 | buffer[ip + 3]);
+            seen.payload.assign(buffer.begin() + static_cast<std::ptrdiff_t>(ip + 8),
+                                buffer.begin() + n);
+            uint32_t magic = 0;
+            std::memcpy(&magic, seen.payload.data(), 4);
+            if (seen.toPort == toPort && magic == host::LINK_MAGIC && seen.payload[6] == kind)
+                return seen;
+        }
+        return std::nullopt;
+    }
+
+    // Forgets what it saw so far.
+    void Drain() {
+        uint8_t byte = 0;
+        while (recv(fd_, &byte, 1, MSG_DONTWAIT) >= 0) {
+        }
+    }
+
+    // Sends the payload to 127.0.0.1:toPort as if from 127.0.0.1:fromPort.
+    void Forge(uint16_t fromPort, uint16_t toPort, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> d(8);
+        udphdr header{};
+        header.source = htons(fromPort);
+        header.dest = htons(toPort);
+        header.len = htons(static_cast<uint16_t>(8 + payload.size()));
+        header.check = 0;  // none: allowed over IPv4
+        std::memcpy(d.data(), &header, 8);
+        d.insert(d.end(), payload.begin(), payload.end());
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(d.size()));
+    }
+
+private:
+    int fd_;
+};
+
+// A linked pair over UDP, and what a program on the same machine learns by looking at the wire:
+// the client's port, the session's instance and (for the control case only) its secret.
+class UdpLinkForgeryTest : public UdpLinkTest {
+protected:
+    void SetUp() override {
+        if (!wire.ok()) GTEST_SKIP() << "no raw socket here (needs CAP_NET_RAW)";
+        UdpLinkTest::SetUp();
+        Link();
+        const std::optional<RawWire::Seen> keepAlive = wire.Next(ROSTER, port);
+        ASSERT_TRUE(keepAlive.has_value());
+        clientPort = keepAlive->fromPort;
+        instance = HeaderField(keepAlive->payload, 8);
+        secret = HeaderField(keepAlive->payload, 24);
+        // Machine 0's players have ids 1 << 24 on, machine 1's 2 << 24 on.
+        ASSERT_EQ(serverId >> 24, 1u);
+        ASSERT_EQ(clientId >> 24, 2u);
+    }
+
+    // A genuine message through the machine's real peer, which must be the first thing the
+    // machine receives after what was forged before it.
+    void ExpectOnlyTheGenuineMessage(host::LinkService& at, host::LinkService& peer,
+                                     host::PlayerId from, host::PlayerId to, const char* what) {
+        const char genuine[] = "genuine";
+        ASSERT_EQ(peer.Send(from, to, 0, genuine, sizeof genuine), host::DP_OK);
+        const Received r = Await(at);
+        ASSERT_EQ(r.result, host::DP_OK) << what;
+        EXPECT_EQ(r.from, from) << what;
+        EXPECT_STREQ(reinterpret_cast<const char*>(r.bytes.data()), genuine) << what;
+        EXPECT_TRUE(ReceiveAll(at).empty()) << what;
+    }
+
+    RawWire wire;
+    uint16_t clientPort = 0;
+    Key instance{}, secret{};
+};
+
+TEST_F(UdpLinkForgeryTest, DatagramsFromThePeersAddressWithoutTheSecretAreDropped) {
+    Key wrong = secret;
+    wrong[15] ^= 1;
+    Key random{};
+    ASSERT_EQ(getrandom(random.data(), random.size(), 0), 16);
+    const struct Case {
+        const char* what;
+        uint8_t kind;
+        Key key;
+    } cases[] = {
+        {"a goodbye without a secret", BYE, Key{}},
+        {"a goodbye with a random secret", BYE, random},
+        {"a goodbye one bit off the secret", BYE, wrong},
+        {"data without a secret", DATA, Key{}},
+        {"data one bit off the secret", DATA, wrong},
+        {"a roster without the peer's players", ROSTER, random},
+    };
+    for (const Case& c : cases) {
+        for (const bool toServer : {true, false}) {
+            const std::string what =
+                std::string(c.what) + (toServer ? " to the server" : " to the client");
+            const host::PlayerId from = toServer ? clientId : serverId;
+            const host::PlayerId to = toServer ? serverId : clientId;
+            std::vector<uint8_t> body;
+            if (c.kind == DATA) {
+                PutU32(body, from);
+                PutU32(body, to);
+                for (const char ch : std::string("forged"))
+                    body.push_back(static_cast<uint8_t>(ch));
+            } else if (c.kind == ROSTER) {
+                body.push_back(0);  // no players: the peer's would be destroyed
+            }
+            wire.Forge(toServer ? clientPort : port, toServer ? port : clientPort,
+                       Datagram(c.kind, instance, c.key, body));
+            if (toServer)
+                ExpectOnlyTheGenuineMessage(*server, *client, clientId, serverId, what.c_str());
+            else
+                ExpectOnlyTheGenuineMessage(*client, *server, serverId, clientId, what.c_str());
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    // The same goodbye with the secret (which only a machine on the path could have seen) does
+    // end the session: the forger's datagrams do reach the machine as from its peer.
+    wire.Forge(clientPort, port, Datagram(BYE, instance, secret));
+    const Received gone = Await(*server);
+    EXPECT_EQ(gone.SystemType(), host::DPSYS_DESTROYPLAYERORGROUP);
+}
+
+TEST_F(UdpLinkForgeryTest, ForgedKeepAlivesDoNotKeepASilentPeer) {
+    // The client's own keep-alive, its player "Client" listed, but without the secret.
+    std::vector<uint8_t> roster = {1};
+    PutU32(roster, clientId);
+    const std::string name = "Client";
+    roster.insert(roster.end(), name.begin(), name.end());
+    roster.resize(roster.size() + host::LINK_SHORT_NAME - name.size(), 0);
+    client->Vanish();
+    const auto start = std::chrono::steady_clock::now();
+    Received gone;
+    gone.result = host::DPERR_NOMESSAGES;
+    while (gone.result != host::DP_OK && std::chrono::steady_clock::now() - start < 2s) {
+        wire.Forge(clientPort, port, Datagram(ROSTER, instance, Key{}, roster));
+        std::this_thread::sleep_for(10ms);
+        gone = ReceiveOne(*server);
+    }
+    EXPECT_EQ(gone.SystemType(), host::DPSYS_DESTROYPLAYERORGROUP);
+}
+
+TEST_F(UdpLinkForgeryTest, TheSecretIsSharedByTheTwoMachinesAndToldToNoOneElse) {
+    EXPECT_NE(secret, Key{});
+    const std::optional<RawWire::Seen> serverKeepAlive = wire.Next(ROSTER, clientPort);
+    ASSERT_TRUE(serverKeepAlive.has_value());
+    EXPECT_EQ(HeaderField(serverKeepAlive->payload, 24), secret);
+
+    // A stranger asks for sessions and to join: the answer and the refusal carry the instance,
+    // never the secret.
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    Key nonce{};
+    nonce[0] = 7;
+    const std::vector<uint8_t> asks[] = {
+        Datagram(QUERY, Key{}, Key{}),
+        Datagram(JOIN, instance, Key{}, std::vector<uint8_t>(nonce.begin(), nonce.end())),
+    };
+    const uint8_t answers[] = {ANSWER, REFUSE};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_GE(sendto(fd, asks[i].data(), asks[i].size(), 0, reinterpret_cast<sockaddr*>(&to),
+                         sizeof to),
+                  0);
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 2000), 0);
+        std::vector<uint8_t> answer(2048);
+        const ssize_t n = recv(fd, answer.data(), answer.size(), 0);
+        ASSERT_GE(n, 40);
+        answer.resize(static_cast<size_t>(n));
+        EXPECT_EQ(answer[6], answers[i]);
+        EXPECT_EQ(HeaderField(answer, 8), instance);
+        EXPECT_EQ(HeaderField(answer, 24), Key{});
+        EXPECT_FALSE(Contains(answer, secret));
+    }
+    close(fd);
+
+    // The next machine to join gets a secret of its own.
+    ASSERT_EQ(client->Close(), host::DP_OK);
+    ASSERT_EQ(Await(*server).SystemType(), host::DPSYS_DESTROYPLAYERORGROUP);
+    wire.Drain();
+    auto next = host::CreateUdpLink(Loopback(port));
+    Found found;
+    ASSERT_EQ(next->EnumSessions(0, KeepSession, &found), host::DP_OK);
+    ASSERT_EQ(found.sessions.size(), 1u);
+    ASSERT_EQ(next->Open(found.sessions[0], host::DPOPEN_JOIN), host::DP_OK);
+    const std::optional<RawWire::Seen> nextKeepAlive = wire.Next(ROSTER, port);
+    ASSERT_TRUE(nextKeepAlive.has_value());
+    const Key nextSecret = HeaderField(nextKeepAlive->payload, 24);
+    EXPECT_NE(nextSecret, Key{});
+    EXPECT_NE(nextSecret, secret);
 }
 
 // Both machines send from two threads each while the other side receives.
