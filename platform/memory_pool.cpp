@@ -12,6 +12,7 @@
 #include "platform/screen_picture.h"
 
 MemoryPool Pool{};
+void (*PoolHandOverHook)() = nullptr;
 
 namespace {
 
@@ -47,6 +48,7 @@ bool PoolOverlapsTrash() {
 }  // namespace
 
 void InitMemoryPool(uint8_t* base, uint32_t sizeKb) {
+    if (PoolHandOverHook != nullptr) PoolHandOverHook();
     if (base != nullptr) {
         Pool.Base = base;
         Pool.Size = sizeKb * 1024;

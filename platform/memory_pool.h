@@ -19,6 +19,11 @@ struct MemoryPool {
 
 extern MemoryPool Pool;
 
+// Run by InitMemoryPool first, while every block is still its old owner's: whatever works in pool
+// memory beside the main thread (the sound output and its timer's mixing pass) stops there. The
+// program puts its own in place at start-up; nothing until then.
+extern void (*PoolHandOverHook)();
+
 // base 0 keeps the pool's base and size and resets it; otherwise the pool becomes base, sizeKb KB.
 // Either way every block is freed, the pool is zero-filled, the file layer is set up again (its
 // directory buffer becomes the first trash block), the replay buffer is dropped and the frame

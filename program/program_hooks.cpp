@@ -6,11 +6,13 @@
 #include "frontend/engine/front_end.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
+#include "platform/memory_pool.h"
 #include "program/front_end_sound_wiring.h"
 #include "race/world_loaders.h"
 #include "sound/cd_audio.h"
 #include "sound/crash_sound.h"
 #include "sound/sound_timer.h"
+#include "sound/voices.h"
 
 namespace {
 
@@ -42,4 +44,5 @@ void InstallProgram() {
     InstallEngineProjection();
     InstallWorldLoaders();
     InstallCrashSound();
+    PoolHandOverHook = ReleaseSoundPool;
 }

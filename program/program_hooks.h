@@ -8,6 +8,7 @@
 // music, start-up projection and the race's view of the record.
 ProgramHookTable DefaultProgramHooks();
 
-// Puts DefaultProgramHooks into ProgramHooks and the 3-D engine's projection into the display's
-// hooks; main calls it before the entry, and so do tests that run the program's own start-up.
+// Puts DefaultProgramHooks into ProgramHooks, the 3-D engine's projection into the display's
+// hooks and the sound's release into the pool's hand-over; main calls it before the entry, and so
+// do tests that run the program's own start-up.
 void InstallProgram();

@@ -104,26 +104,6 @@ void SetGap(int8_t ticks) {
     std::atomic_ref<int8_t>(SoundState.SpeechGap).store(ticks);
 }
 
-// The checked header of a compressed phrase image of `bytes` bytes: its header length and RIFF
-// size, or false for an image that cannot start.
-bool PhraseLayout(const uint8_t* image, uint32_t bytes, uint32_t& header, uint32_t& riffSize,
-                  uint32_t& decodedBytes) {
-    if (image == nullptr || bytes < WAVE_HEADER_MIN) return false;
-    if (std::memcmp(image + 8, "WAVE", 4) != 0 || std::memcmp(image + 12, "cmp ", 4) != 0) return false;
-    const uint32_t format = Read32(image + 16);
-    if (format != 16 && format != 18) return false;
-    header = 28 + format;
-    riffSize = Read32(image + 4);
-    decodedBytes = Read32(image + header - 4);
-    if (bytes < header || riffSize < header || riffSize > bytes || riffSize > SPEECH_COMPRESSED_BYTES)
-        return false;
-    if (format == 18) {
-        if (decodedBytes < 32) return false;
-        decodedBytes -= 32;
-    }
-    return decodedBytes <= SPEECH_DECODE_BYTES - header;
-}
-
 const uint8_t* OpenSets(const char* cacheSet, const char* commentarySet);
 
 // Dequeues the next phrase and plays it (the voice is known to be free).
@@ -144,6 +124,26 @@ void TakeNext() {
 }
 
 }  // namespace
+
+bool CheckPhraseImage(const uint8_t* image, uint32_t bytes, uint32_t& header, uint32_t& riffSize,
+                      uint32_t& decodedBytes) {
+    if (image == nullptr || bytes < WAVE_HEADER_MIN) return false;
+    if (std::memcmp(image + 8, "WAVE", 4) != 0 || std::memcmp(image + 12, "cmp ", 4) != 0)
+        return false;
+    const uint32_t format = Read32(image + 16);
+    if (format != 16 && format != 18) return false;
+    header = 28 + format;
+    // The data-size field ends the header: read only once the file is known to hold it.
+    if (bytes < header) return false;
+    riffSize = Read32(image + 4);
+    decodedBytes = Read32(image + header - 4);
+    if (riffSize < header || riffSize > bytes || riffSize > SPEECH_COMPRESSED_BYTES) return false;
+    if (format == 18) {
+        if (decodedBytes < 32) return false;
+        decodedBytes -= 32;
+    }
+    return uint64_t{header} + decodedBytes <= SPEECH_DECODE_BYTES;
+}
 
 uint32_t PhraseEntryValue(uint32_t entry) {
     if (CommentaryIndex == nullptr || entry >= CommentaryEntryCount) return 0;
@@ -179,6 +179,11 @@ const uint8_t* OpenSets(const char* cacheSet, const char* commentarySet) {
     CommentaryIndexBytes = 0;
     CommentaryEntryCount = 0;
     std::fill(std::begin(gCached), std::end(gCached), false);
+    // The voice gives back the sample of the phrase it last played before it is set up afresh.
+    if (CommentaryVoice.OwnsSample) {
+        StopVoice(CommentaryVoice);
+        UnloadSample(static_cast<int32_t>(CommentaryVoice.SampleId));
+    }
     InitVoice(CommentaryVoice, 255, 256, 255, 15, 15, 1, 0);
     CommentaryVoice.OwnsSample = 0;
     CommentaryVoice.FlagsGroup = static_cast<uint8_t>(SOUND_GROUP_SPEECH << 4);
@@ -261,7 +266,7 @@ int32_t CachePhrase(uint32_t entry, const char* setName) {
         return 0;
     }
     uint32_t header = 0, riffSize = 0, decoded = 0;
-    if (!PhraseLayout(file, ResSize, header, riffSize, decoded)) return 0;
+    if (!CheckPhraseImage(file, ResSize, header, riffSize, decoded)) return 0;
     if (gCacheUsed + riffSize > PHRASE_CACHE_LIMIT) {
         ErrorBox("Exceeded 4Mb Cache", name);
         return 0;
@@ -275,16 +280,27 @@ int32_t CachePhrase(uint32_t entry, const char* setName) {
 
 void PreloadCommentary(int32_t driver, int32_t, int32_t language, int32_t pitchMode) {
     switch (pitchMode) {
-        case 1: SpeechPitch = 192; break;
-        case 2: SpeechPitch = 224; break;
-        case 3: SpeechPitch = 384; break;
-        case 4: SpeechPitch = 512; break;
-        default: SpeechPitch = 256; break;
+        case 1:
+            SpeechPitch = 192;
+            break;
+        case 2:
+            SpeechPitch = 224;
+            break;
+        case 3:
+            SpeechPitch = 384;
+            break;
+        case 4:
+            SpeechPitch = 512;
+            break;
+        default:
+            SpeechPitch = 256;
+            break;
     }
     if (SoundOn.load() == 0) return;
     SetupCommentaryDecoder();
     gCache = TextureMemory();
-    if (gCache == nullptr && PoolHasRoom(PHRASE_CACHE_LIMIT)) gCache = AllocMemory(PHRASE_CACHE_LIMIT);
+    if (gCache == nullptr && PoolHasRoom(PHRASE_CACHE_LIMIT))
+        gCache = AllocMemory(PHRASE_CACHE_LIMIT);
     gCacheUsed = 0;
     std::fill(std::begin(gCached), std::end(gCached), false);
     const bool five = language == 5;
@@ -294,7 +310,8 @@ void PreloadCommentary(int32_t driver, int32_t, int32_t language, int32_t pitchM
     auto whole = [&](PhraseGroup g) { group(g, PHRASE_GROUP_ROWS[g].count, gCacheSet); };
     const uint32_t d = static_cast<uint32_t>(std::clamp(driver, 0, 34));
     whole(PG_DRIVER_NAMES);
-    for (const PhraseGroup g : {PG_DRIVER_FORM_A, PG_DRIVER_FORM_D, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C})
+    for (const PhraseGroup g :
+         {PG_DRIVER_FORM_A, PG_DRIVER_FORM_D, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C})
         CachePhrase(PhraseGroups[g] + d, gCommentarySet);
     for (const PhraseGroup g : {PG_SESSION_PHRASES_A, PG_SESSION_PHRASES_B, PG_SESSION_PHRASES_C,
                                 PG_EVENT2, PG_EVENT3, PG_EVENT0, PG_EVENT4, PG_EVENT20, PG_EVENT24,
@@ -302,9 +319,9 @@ void PreloadCommentary(int32_t driver, int32_t, int32_t language, int32_t pitchM
         whole(g);
     for (uint32_t k = 0; k < 7; ++k)
         CachePhrase((five ? GEARS_SPARE_FIRST_LANGUAGE5 : GEARS_SPARE_FIRST) + k, gCacheSet);
-    for (const PhraseGroup g : {PG_GEARS_B, PG_GEARS_DOWN, PG_GEARS_UP, PG_EVENT6, PG_EVENT5,
-                                PG_POSITION_NAMES, PG_RUNNING_ORDER_B, PG_RUNNING_ORDER_C,
-                                PG_RUNNING_ORDER_D})
+    for (const PhraseGroup g :
+         {PG_GEARS_B, PG_GEARS_DOWN, PG_GEARS_UP, PG_EVENT6, PG_EVENT5, PG_POSITION_NAMES,
+          PG_RUNNING_ORDER_B, PG_RUNNING_ORDER_C, PG_RUNNING_ORDER_D})
         whole(g);
     group(PG_CONNECTOR_A, 13, gCacheSet);
     group(PG_CONNECTOR_B, 13, gCacheSet);
@@ -318,6 +335,31 @@ void PreloadCommentary(int32_t driver, int32_t, int32_t language, int32_t pitchM
     whole(PG_EVENT43);
     CachePhrase(five ? SPARE_SINGLE_LANGUAGE5 : SPARE_SINGLE, gCacheSet);
     whole(PG_EVENT39);
+}
+
+void ForgetCommentaryPool() {
+    ClearPhraseQueue();
+    PhraseQueue.Busy.store(0);
+    PhraseDue.store(0);
+    SetGap(-1);
+    SpeechQueueTickOn.store(0);
+    CommentaryIndex = nullptr;
+    CommentaryIndexBytes = 0;
+    CommentaryEntryCount = 0;
+    std::fill(std::begin(gCached), std::end(gCached), false);
+    gCache = nullptr;
+    gCacheUsed = 0;
+    gCompressed = gDecode = nullptr;
+    gSource = nullptr;
+    gDestination = nullptr;
+    gImageBytes = 0;
+    gLastPiece = 0;
+    gSampleId = -1;
+    PhrasePlayStep = 0;
+    SetSpeechDeltaTable(nullptr, 0);
+    ResetSpeechDecoder();
+    gOpenLanguage = 0;
+    gBaseCacheSet[0] = gBaseCommentarySet[0] = '\0';
 }
 
 void ResetCommentary() {
@@ -382,7 +424,7 @@ void PlayPhrase(uint32_t value) {
     uint32_t header = 0, riffSize = 0, decoded = 0;
     const bool startable = image && gCompressed && gDecode && PhrasePlayStep == 0 &&
                            MixPendingPieces.load() == 0 &&
-                           PhraseLayout(image, bytes, header, riffSize, decoded);
+                           CheckPhraseImage(image, bytes, header, riffSize, decoded);
     if (!startable) {
         SetGap(SPEECH_GAP_TICKS);
         return;
@@ -413,8 +455,12 @@ void ServiceCommentary() {
         gSource += piece;
         PhrasePlayStep = s - 1;
     } else if (s == 2) {
+        // The back ends keep copies of their own, so the 22,050 Hz image an 11,025 Hz phrase is
+        // upsampled into goes straight back to the pool: a championship's phrases fit in it.
+        uint8_t* const mark = Pool.PoolTop;
         uint8_t* image = gDecode;
         gSampleId = LoadSample(&image, gImageBytes, nullptr, 0, 0);
+        if (Pool.PoolTop != mark) SetMemoryTop(mark);
         PhrasePlayStep = 1;
     } else if (s == 1 && MixPendingPieces.load() == 0) {
         if (gSampleId >= 0) {

@@ -21,20 +21,87 @@ constexpr uint32_t PHRASE_INDEX_MAX_ENTRIES = 1024;
 
 // The phrase groups, in the order of their rows.
 enum PhraseGroup : uint8_t {
-    PG_DRIVER_NAMES, PG_DRIVER_FORM_A, PG_DRIVER_FORM_D, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C,
-    PG_DRIVER_WINS, PG_START_CALL_A, PG_START_CALL_B, PG_SESSION_PHRASES_A,
-    PG_SESSION_PHRASES_B, PG_SESSION_PHRASES_C, PG_EVENT31, PG_EVENT32, PG_EVENT33, PG_EVENT34,
-    PG_EVENT35, PG_EVENT1, PG_EVENT38, PG_EVENT2, PG_EVENT3, PG_EVENT0, PG_EVENT4, PG_EVENT7,
-    PG_EVENT8, PG_EVENT9, PG_EVENT10, PG_EVENT20, PG_EVENT24, PG_EVENT21, PG_EVENT22,
-    PG_EVENT23, PG_FAST_TIME, PG_EVENT37, PG_EVENT29, PG_EVENT28, PG_EVENT26, PG_EVENT27,
-    PG_EVENT15, PG_EVENT16, PG_EVENT25, PG_EVENT11, PG_EVENT12, PG_EVENT13, PG_EVENT14,
-    PG_WEATHER_REMARKS, PG_EVENT36, PG_GEARS_A, PG_GEARS_B, PG_GEARS_DOWN, PG_GEARS_UP,
-    PG_EVENT6, PG_EVENT5, PG_POSITION_NAMES, PG_RUNNING_ORDER_B, PG_RUNNING_ORDER_C,
-    PG_RUNNING_ORDER_D, PG_CONNECTOR_A, PG_CONNECTOR_B, PG_ROUND_NAMES, PG_CIRCUIT_INTRO_A,
-    PG_CIRCUIT_INTRO_B, PG_CIRCUIT_INTRO_C, PG_TEAM_FORM_B, PG_TEAM_FORM_A, PG_REMARK1,
-    PG_REMARK2, PG_REMARK3, PG_REMARK4, PG_REMARK5, PG_REMARK6, PG_REMARK7, PG_REMARK8,
-    PG_REMARK9, PG_REMARK10, PG_REMARK11, PG_REMARK12, PG_WINNER_TEAMS, PG_RUNNING_ORDER_INTRO,
-    PG_EVENT42, PG_EVENT43, PG_EVENT39,
+    PG_DRIVER_NAMES,
+    PG_DRIVER_FORM_A,
+    PG_DRIVER_FORM_D,
+    PG_DRIVER_FORM_B,
+    PG_DRIVER_FORM_C,
+    PG_DRIVER_WINS,
+    PG_START_CALL_A,
+    PG_START_CALL_B,
+    PG_SESSION_PHRASES_A,
+    PG_SESSION_PHRASES_B,
+    PG_SESSION_PHRASES_C,
+    PG_EVENT31,
+    PG_EVENT32,
+    PG_EVENT33,
+    PG_EVENT34,
+    PG_EVENT35,
+    PG_EVENT1,
+    PG_EVENT38,
+    PG_EVENT2,
+    PG_EVENT3,
+    PG_EVENT0,
+    PG_EVENT4,
+    PG_EVENT7,
+    PG_EVENT8,
+    PG_EVENT9,
+    PG_EVENT10,
+    PG_EVENT20,
+    PG_EVENT24,
+    PG_EVENT21,
+    PG_EVENT22,
+    PG_EVENT23,
+    PG_FAST_TIME,
+    PG_EVENT37,
+    PG_EVENT29,
+    PG_EVENT28,
+    PG_EVENT26,
+    PG_EVENT27,
+    PG_EVENT15,
+    PG_EVENT16,
+    PG_EVENT25,
+    PG_EVENT11,
+    PG_EVENT12,
+    PG_EVENT13,
+    PG_EVENT14,
+    PG_WEATHER_REMARKS,
+    PG_EVENT36,
+    PG_GEARS_A,
+    PG_GEARS_B,
+    PG_GEARS_DOWN,
+    PG_GEARS_UP,
+    PG_EVENT6,
+    PG_EVENT5,
+    PG_POSITION_NAMES,
+    PG_RUNNING_ORDER_B,
+    PG_RUNNING_ORDER_C,
+    PG_RUNNING_ORDER_D,
+    PG_CONNECTOR_A,
+    PG_CONNECTOR_B,
+    PG_ROUND_NAMES,
+    PG_CIRCUIT_INTRO_A,
+    PG_CIRCUIT_INTRO_B,
+    PG_CIRCUIT_INTRO_C,
+    PG_TEAM_FORM_B,
+    PG_TEAM_FORM_A,
+    PG_REMARK1,
+    PG_REMARK2,
+    PG_REMARK3,
+    PG_REMARK4,
+    PG_REMARK5,
+    PG_REMARK6,
+    PG_REMARK7,
+    PG_REMARK8,
+    PG_REMARK9,
+    PG_REMARK10,
+    PG_REMARK11,
+    PG_REMARK12,
+    PG_WINNER_TEAMS,
+    PG_RUNNING_ORDER_INTRO,
+    PG_EVENT42,
+    PG_EVENT43,
+    PG_EVENT39,
     PHRASE_GROUP_COUNT
 };
 
@@ -89,6 +156,12 @@ uint32_t PhraseOf(PhraseGroup group, uint32_t k);
 // The phrase's resource name for an entry value; nullptr when there is none.
 const char* PhraseName(uint32_t value);
 
+// The header of a compressed phrase image of `bytes` bytes, checked against the file's length
+// and the player's two buffers: its length, its RIFF size and the decoded image's data size;
+// false for an image that cannot start.
+bool CheckPhraseImage(const uint8_t* image, uint32_t bytes, uint32_t& header, uint32_t& riffSize,
+                      uint32_t& decodedBytes);
+
 // Reads comment.wnt from the cache set (every offset checked against the file) and prepares the
 // commentary voice. The index, or nullptr.
 const uint8_t* OpenCommentary(const char* cacheSet, const char* commentarySet);
@@ -105,6 +178,10 @@ void PreloadCommentary(int32_t driver, int32_t team, int32_t language, int32_t p
 int32_t CachePhrase(uint32_t entry, const char* setName);
 
 void ResetCommentary();
+// Before the pool is reset: the index, the cache, the player's buffers and the delta table lived
+// there, so the commentary lets go of them, empties its queue and falls silent until it is
+// opened again.
+void ForgetCommentaryPool();
 // Entries queued, or 0 when refused.
 int32_t SayPhrases(int32_t priority, std::initializer_list<uint32_t> values);
 void PlayNextPhrase();

@@ -52,14 +52,16 @@ struct WaveLayout {
     uint32_t compressedBytes = 0;  // compressed: the bytes after the header
 };
 
+// Every end is summed in 64 bits and compared with the length: nothing is taken from the length,
+// so an image shorter than a field's end can never pass for one that holds it.
 bool ReadLayout(const uint8_t* image, uint32_t bytes, WaveLayout& layout) {
     if (bytes < WAVE_FORMAT_SIZE + 4) return false;
     const uint32_t formatSize = ReadU32(image + WAVE_FORMAT_SIZE);
-    if (formatSize < WAVE_FORMAT_FIELDS || formatSize > bytes - 28) return false;
+    if (formatSize < WAVE_FORMAT_FIELDS || uint64_t{28} + formatSize > bytes) return false;
     layout.header = 28 + formatSize;
     layout.dataSize = ReadU32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
     layout.compressed = Tagged(image + WAVE_CHUNK_ID, "cmp ");
-    if (!layout.compressed) return layout.dataSize <= bytes - layout.header;
+    if (!layout.compressed) return uint64_t{layout.header} + layout.dataSize <= bytes;
     // The compressed form: the RIFF size is the image's length; the codec gives at most four
     // samples for every two bytes, so a data size beyond that cannot be filled.
     const uint32_t riffSize = ReadU32(image + WAVE_RIFF_SIZE);
@@ -248,26 +250,25 @@ int32_t LoadSample(uint8_t** image, uint32_t imageBytes, uint8_t* secondImage,
     if (imageBytes < 12 || !Tagged(work + WAVE_TAG, "WAVE")) return -3;
     WaveLayout layout;
     if (!ReadLayout(work, imageBytes, layout)) return -3;
+    // The decoded and upsampled copies are the pool's newest blocks: a sample that is refused
+    // after they were made gives them back, and the caller's image stays its own.
+    uint8_t* const poolMark = Pool.PoolTop;
+    auto refuse = [poolMark](int32_t result) {
+        if (Pool.PoolTop != poolMark) SetMemoryTop(poolMark);
+        return result;
+    };
     if (layout.compressed) {
         work = DecodeImage(work, layout);
         if (work == nullptr) return -6;
     }
-    if (ReadU16(work + WAVE_CHANNELS) != 1) return -4;
-    if (ReadU16(work + WAVE_BITS) != 16) {
-        *image = work;
-        return -4;
-    }
+    if (ReadU16(work + WAVE_CHANNELS) != 1 || ReadU16(work + WAVE_BITS) != 16) return refuse(-4);
     const uint32_t sampleRate = ReadU32(work + WAVE_RATE);
     if (sampleRate == 11025) {
         uint8_t* upsampled = UpsampleWave(work);
-        if (upsampled == nullptr) {
-            *image = work;
-            return -6;
-        }
+        if (upsampled == nullptr) return refuse(-6);
         work = upsampled;
     } else if (sampleRate != 22050) {
-        *image = work;
-        return -4;
+        return refuse(-4);
     }
     const uint32_t formatSize = ReadU32(work + WAVE_FORMAT_SIZE);
     const uint32_t dataSize = ReadU32(work + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
@@ -286,6 +287,7 @@ int32_t LoadSample(uint8_t** image, uint32_t imageBytes, uint8_t* secondImage,
     } else {
         id = CreateMixSample(work, second);
     }
+    if (id < 0) return refuse(id);
     *image = work;
     return id;
 }
@@ -350,6 +352,9 @@ void StartSoundOutput() {
 
 void StopSoundOutput() {
     if (!SoundOn.load()) return;
+    // Under the mixer's lock: a pass under way finishes first, and the timer's next one finds the
+    // output stopped, so nothing mixes once this returns.
+    std::lock_guard<std::recursive_mutex> lock(MixerLock());
     SoundOutputRunning.store(0);
     FreeAllMixChannels();
 }

@@ -86,8 +86,8 @@ void StopReverb();
 // (driver off, back end off or out of buffers), -2 (no image), -3 (not a well-formed WAVE image;
 // also no free per-sample slot), -4 (not mono 16-bit at 22,050 or 11,025 Hz), -5 (all mixer slots
 // taken), -6 (no memory). *image becomes the image actually used (a decoded or upsampled copy in
-// the pool), except for images refused before that. The back ends copy the samples, so the caller
-// may give the image back afterwards.
+// the pool); a refused image takes nothing from the pool and leaves *image as it was. The back
+// ends copy the samples, so the caller may give the image back afterwards.
 int32_t LoadSample(uint8_t** image, uint32_t imageBytes, uint8_t* secondImage,
                    uint32_t secondImageBytes, uint32_t loadFlags);
 
@@ -108,7 +108,8 @@ void SetOutputVolume(int32_t volume);
 void SetAuxVolume(int32_t volume);
 
 void StartSoundOutput();
-// Plays stop: every mixer channel freed (after a running pass), the per-sample voices play on.
+// Plays stop: every mixer channel freed (after a running pass, and no pass mixes after it), the
+// per-sample voices play on.
 void StopSoundOutput();
 
 // Plays: levels clamped to 30, pitch to 16..1024. PlaySampleOnce never loops and gives no handle;

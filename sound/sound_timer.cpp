@@ -25,8 +25,9 @@ void SoundTimerProc() {
     if (SpeechQueueTickOn.load() == 1) CommentaryTick();
     if (SoundOn.load() && SoundOutputRunning.load()) {
         // One lock over the whole pass: the main thread's changes wait for it, and it for them.
+        // Both words again under the lock: a stop that came in meanwhile has had it first.
         std::lock_guard<std::recursive_mutex> lock(MixerLock());
-        if (SoundOn.load()) {
+        if (SoundOn.load() && SoundOutputRunning.load()) {
             MixNextBlock();
             ScanBufferEnds();
         }

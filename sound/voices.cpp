@@ -9,6 +9,7 @@
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
+#include "sound/commentary.h"
 #include "sound/commentary_tick.h"
 #include "sound/menu_sounds.h"
 #include "sound/sound_driver.h"
@@ -71,6 +72,14 @@ void ErrorBox(const char* what, const char* name) {
     ShowErrorBox(text);
 }
 
+// The driver's samples go with it: the commentary voice no longer owns the one it played, so
+// nothing unloads that number from the next driver's samples.
+void ForgetDriverSamples() {
+    CommentaryVoice.OwnsSample = 0;
+    CommentaryVoice.Playing = 0;
+    std::atomic_ref<int32_t>(CommentaryVoice.Channel).store(-1);
+}
+
 // A file of the bank's set in the pool with its size, or nullptr when it is missing.
 uint8_t* LoadBankFile(const char* setName, const char* fileName, uint32_t& bytes) {
     uint8_t* data = LoadResource(setName, fileName, RES_POOL);
@@ -85,6 +94,7 @@ int32_t StartSound(host::WindowHandle window, const char* setName, const char* b
     SoundStatePointer = &SoundState;
     SoundState.PoolTopAddress = poolTopAddress;
     ClearMenuSoundRings();
+    ForgetDriverSamples();
     if (InitSoundDriver(window, speakerMode, rate) != 0) return 0;
     SetMixVoiceLimit(8);
     for (uint16_t& volume : SoundState.GroupVolume) volume = 255;
@@ -118,11 +128,17 @@ int32_t StopSound() {
     StopReverb();
     StopSoundOutput();
     ShutdownSoundDriver();
+    ForgetDriverSamples();
     // The voices lived in the caller's pool, which is reset next.
     Voices = nullptr;
     BankVoiceCount = 0;
     BankEntryCount = 0;
     return 1;
+}
+
+void ReleaseSoundPool() {
+    StopSound();
+    ForgetCommentaryPool();
 }
 
 int32_t LoadSoundBank(const char* setName, const char* bankName) {
@@ -252,9 +268,8 @@ void SetAllVoicesFlags(uint8_t flags) {
 
 int32_t PlayVoice(Voice& voice) {
     if (!On()) return 0;
-    const int32_t handle =
-        PlaySample(static_cast<int32_t>(voice.SampleId), Level(voice), voice.Left, voice.Right,
-                   voice.Pitch, StartFlags(voice));
+    const int32_t handle = PlaySample(static_cast<int32_t>(voice.SampleId), Level(voice),
+                                      voice.Left, voice.Right, voice.Pitch, StartFlags(voice));
     std::atomic_ref<int32_t>(voice.Channel).store(handle);
     if (handle < 0) return 0;
     voice.Playing = 1;

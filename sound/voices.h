@@ -21,13 +21,13 @@ constexpr uint32_t SOUND_GROUP_COUNT = 4;
 constexpr int8_t SPEECH_GAP_TICKS = 24;
 
 struct Voice {
-    uint32_t SampleId;  // shared by every voice of the bank entry
-    int32_t Channel;    // the handle of the last PlayVoice; -1 never started or fired once
-    uint8_t FlagsGroup;  // bits 0-3 the play flags, bits 4-7 the volume group
-    uint8_t Priority;    // 1: always among the channels mixed
-    uint8_t Playing;     // 1 after PlayVoice; a sample that ends by itself leaves it at 1
-    uint8_t ExtraFlags;  // play flags or'ed into every start
-    uint8_t Volume;      // 0..255
+    uint32_t SampleId;    // shared by every voice of the bank entry
+    int32_t Channel;      // the handle of the last PlayVoice; -1 never started or fired once
+    uint8_t FlagsGroup;   // bits 0-3 the play flags, bits 4-7 the volume group
+    uint8_t Priority;     // 1: always among the channels mixed
+    uint8_t Playing;      // 1 after PlayVoice; a sample that ends by itself leaves it at 1
+    uint8_t ExtraFlags;   // play flags or'ed into every start
+    uint8_t Volume;       // 0..255
     uint8_t Left, Right;  // 0..30 (15/15 centre)
     uint8_t OwnsSample;   // 1: unload the sample before the voice gets another
     uint16_t Pitch;       // 256 the recorded rate; 1..2047
@@ -68,6 +68,11 @@ int32_t StartSound(host::WindowHandle window, const char* setName, const char* b
 // Every voice stopped and its sample unloaded, the effect removed, the driver shut down; the menu
 // sound rings emptied. 1, or 0 with sound off.
 int32_t StopSound();
+// Before the pool changes hands (each program resets it as it starts, the control loop before
+// the credits): the sound stopped as StopSound does, once a mixing pass under way is over, and
+// the commentary's blocks forgotten. A program that left without its tear-down (the menus, when
+// the credits are chosen) leaves nothing of the sound working in the next program's memory.
+void ReleaseSoundPool();
 // 1 when every voice the bank's header announces was made.
 int32_t LoadSoundBank(const char* setName, const char* bankName);
 // The driver's end callback (sound timer's thread).

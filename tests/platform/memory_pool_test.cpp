@@ -89,6 +89,29 @@ TEST_F(MemoryPoolTest, ResetWithBaseZeroKeepsBufferFreesBothEndsAndZeroFills) {
     EXPECT_TRUE(AllZero(buffer.data(), buffer.data() + buffer.size()));
 }
 
+// The hand-over hook sees the old owner's blocks as they were: it runs before the reset clears
+// them, once for every reset.
+uint8_t* HandedBlock = nullptr;
+int HandOvers = 0;
+bool BlockIntactAtHandOver = false;
+void SeeTheOldBlock() {
+    ++HandOvers;
+    BlockIntactAtHandOver = HandedBlock != nullptr && HandedBlock[0] == 0x77;
+}
+
+TEST_F(MemoryPoolTest, TheHandOverHookRunsBeforeTheResetClearsThePool) {
+    HandedBlock = AllocMemory(16);
+    HandedBlock[0] = 0x77;
+    HandOvers = 0;
+    PoolHandOverHook = SeeTheOldBlock;
+    InitMemoryPool(nullptr, 0);
+    PoolHandOverHook = nullptr;
+    EXPECT_EQ(HandOvers, 1);
+    EXPECT_TRUE(BlockIntactAtHandOver);
+    EXPECT_EQ(HandedBlock[0], 0) << "and then the reset cleared it";
+    HandedBlock = nullptr;
+}
+
 TEST_F(MemoryPoolTest, AllocMemoryRoundsUpToFourAndZeroTakesNothing) {
     const struct {
         uint32_t bytes;

@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "host/sound.h"
 #include "platform/memory_pool.h"
 #include "platform/textures.h"
+#include "race/car.h"
+#include "race/game_vars_block.h"
 #include "sound/buffer_sound.h"
+#include "sound/commentary_events.h"
 #include "sound/commentary_tick.h"
+#include "sound/mixer.h"
 #include "sound/sound_driver.h"
 #include "sound/voices.h"
-#include "race/game_vars_block.h"
-#include "race/car.h"
-#include "sound/commentary_events.h"
 #include "tests/support/commentary_fixture.h"
 #include "tools/phrase_index_writer.h"
 #include "tools/speech_encoder.h"
@@ -56,7 +58,6 @@ protected:
         host::headless::AdvanceSound(400000);
         ScanBufferEnds();
     }
-
 };
 
 TEST_F(CommentaryTest, TheGroupsFollowTheLanguagesLayout) {
@@ -170,13 +171,23 @@ TEST_F(CommentaryTest, DamagedPhrasesCannotStartAndTheQueueGoesOn) {
         std::function<void(std::vector<uint8_t>&)> spoil;
     };
     const Case cases[] = {
-        {"a RIFF size past the file", [](std::vector<uint8_t>& w) { Put32(w, 4, static_cast<uint32_t>(w.size()) + 10); }},
-        {"a RIFF size past the buffer", [](std::vector<uint8_t>& w) { w.resize(95000); Put32(w, 4, 94000); }},
+        {"a RIFF size past the file",
+         [](std::vector<uint8_t>& w) { Put32(w, 4, static_cast<uint32_t>(w.size()) + 10); }},
+        {"a RIFF size past the buffer",
+         [](std::vector<uint8_t>& w) {
+             w.resize(95000);
+             Put32(w, 4, 94000);
+         }},
         {"a RIFF size inside the header", [](std::vector<uint8_t>& w) { Put32(w, 4, 20); }},
         {"a short header", [](std::vector<uint8_t>& w) { w.resize(30); }},
         {"a format chunk of 20 bytes", [](std::vector<uint8_t>& w) { Put32(w, 16, 20); }},
         {"a decoded size past the buffer", [](std::vector<uint8_t>& w) { Put32(w, 40, 400000); }},
-        {"an uncompressed image", [](std::vector<uint8_t>& w) { w[12] = 'f'; w[13] = 'm'; w[14] = 't'; }},
+        {"an uncompressed image",
+         [](std::vector<uint8_t>& w) {
+             w[12] = 'f';
+             w[13] = 'm';
+             w[14] = 't';
+         }},
         {"a decoded size below the 32 taken off",
          [](std::vector<uint8_t>& w) {
              w.insert(w.begin() + 36, {0, 0});
@@ -200,10 +211,111 @@ TEST_F(CommentaryTest, DamagedPhrasesCannotStartAndTheQueueGoesOn) {
         StopVoice(CommentaryVoice);
     }
     names[286] = "9LIVES";
-    phrases = {{"P0", tools::CompressedWave(Speech(3000))}, {"9LIVES", tools::CompressedWave(Speech(3000))}};
+    phrases = {{"P0", tools::CompressedWave(Speech(3000))},
+               {"9LIVES", tools::CompressedWave(Speech(3000))}};
     ASSERT_NE(Open(), nullptr);
     SayPhrases(200, {PhraseOf(PG_EVENT0, 0)});
     EXPECT_EQ(SoundState.SpeechGap, SPEECH_GAP_TICKS) << "a name that does not begin with a letter";
+}
+
+TEST_F(CommentaryTest, ShortPhraseImagesAreRefusedWithoutReadingPastThem) {
+    // Each image is a vector of exactly its length, so a read past its end is the sanitizer's.
+    const std::vector<uint8_t> good = tools::CompressedWave(Speech(3200));  // 100 blocks
+    std::vector<uint8_t> wide = good;  // an 18-byte format chunk: the header is 46 bytes
+    wide.insert(wide.begin() + 36, {0, 0});
+    Put32(wide, 16, 18);
+    Put32(wide, 4, static_cast<uint32_t>(wide.size()));
+    Put32(wide, 42, 32 + 6400);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* from;
+        size_t length;
+        bool startable;
+    };
+    const Case cases[] = {
+        {"a whole phrase", &good, good.size(), true},
+        {"a whole phrase with an 18-byte format chunk", &wide, wide.size(), true},
+        {"23 bytes", &good, 23, false},
+        {"one short of the header", &good, 43, false},
+        {"the header alone", &good, 44, false},
+        {"an 18-byte format chunk in 44 bytes", &wide, 44, false},
+        {"an 18-byte format chunk in 45 bytes", &wide, 45, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> image(c.from->begin(),
+                                         c.from->begin() + static_cast<std::ptrdiff_t>(c.length));
+        uint32_t header = 0, riffSize = 0, decoded = 0;
+        EXPECT_EQ(CheckPhraseImage(image.data(), static_cast<uint32_t>(image.size()), header,
+                                   riffSize, decoded),
+                  c.startable);
+        if (c.startable) {
+            EXPECT_EQ(decoded, 6400u);
+        }
+    }
+}
+
+// Counts the per-sample back end's slots that hold a sample.
+int BufferSamplesInUse() {
+    int n = 0;
+    for (const HardwareSample& sample : HardwareSamples) n += sample.Buffers[0] != nullptr ? 1 : 0;
+    return n;
+}
+
+TEST_F(CommentaryTest, HalfRatePhrasesSpeakAWholeChampionshipInTheSamePool) {
+    // Phrases of 0.4 s at 11,025 Hz, each upsampled to 22,050 Hz as it starts: on buffers of their
+    // own, and through the mixer piece by piece.
+    struct Case {
+        const char* what;
+        bool emulated;
+    };
+    for (const Case c : {Case{"per-sample buffers", true}, Case{"the mixer", false}}) {
+        SCOPED_TRACE(c.what);
+        host::SetSoundDevice(host::DefaultSoundDevice());
+        if (c.emulated) UseEmulatedDevice();
+        phrases = {{"P0", tools::CompressedWave(Speech(4410), 11025)}};
+        ASSERT_NE(Open(), nullptr);
+        uint8_t* const top = Pool.PoolTop;
+        int inUse = -1;
+        for (int k = 0; k < 300; ++k) {
+            ASSERT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, static_cast<uint32_t>(k % 4))}), 1);
+            int frames = 0;
+            while (!CommentaryVoice.Playing && frames++ < 10) {
+                ServiceCommentary();
+                ConvertNextSamplePiece();
+            }
+            ASSERT_TRUE(CommentaryVoice.Playing) << "phrase " << k;
+            ASSERT_EQ(Pool.PoolTop, top) << "phrase " << k << " kept pool memory";
+            // The phrase plays out, the gap after it runs out, the queue is idle again.
+            for (int tick = 0; tick < 400 && PhraseQueue.Busy.load() != 0; ++tick) {
+                host::headless::AdvanceSound(1024);
+                SoundTimerProc();
+                ServiceCommentary();
+            }
+            ASSERT_EQ(PhraseQueue.Busy.load(), 0) << "phrase " << k << " never ended";
+            // One sample at a time: the last phrase's, given back when the next one starts.
+            const int now = c.emulated ? BufferSamplesInUse() : 0;
+            if (inUse < 0) inUse = now;
+            ASSERT_EQ(now, inUse) << "phrase " << k;
+        }
+        StopSound();
+    }
+}
+
+TEST_F(CommentaryTest, ReopeningTheSetsGivesBackThePhrasesSample) {
+    ASSERT_NE(Open(), nullptr);
+    const int bank = BufferSamplesInUse();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, 0)}), 1);
+        ASSERT_EQ(FramesToSound(), 3);
+        EXPECT_EQ(BufferSamplesInUse(), bank + 1) << "the phrase's sample";
+        ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
+        SetupPhraseGroups(CommentaryIndex, 0);
+        EXPECT_EQ(BufferSamplesInUse(), bank) << "the voice let its sample go";
+        EXPECT_EQ(CommentaryVoice.OwnsSample, 0);
+        ResetCommentary();
+    }
 }
 
 TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
@@ -230,11 +342,11 @@ TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
     std::string boxesShown = testing_support::BoxesShownBy([] {
         for (uint32_t e = 300; e < 350; ++e) CachePhrase(e, "CACHE");
     });
-    EXPECT_NE(boxesShown.find("\"Error\": Exceeded 4Mb Cache - BIG"), std::string::npos) << boxesShown;
+    EXPECT_NE(boxesShown.find("\"Error\": Exceeded 4Mb Cache - BIG"), std::string::npos)
+        << boxesShown;
     EXPECT_NE(PhraseEntryValue(300) & PHRASE_CACHED, 0u);
     EXPECT_EQ(PhraseEntryValue(349) & PHRASE_CACHED, 0u);
 }
-
 
 // --- Commentary events --------------------------------------------------------------------
 
@@ -284,7 +396,8 @@ TEST_F(CommentaryEventsTest, EventSeventeenSaysOnlyTheName) {
     ASSERT_EQ(RaiseCommentaryEvent(17, 1, 0), 1);
     UpdateEventHandler();
     // Not wide naming: form 0 becomes form 3, the driver form C of driver 12.
-    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_DRIVER_FORM_C, 12), 63}}));
+    EXPECT_EQ(Queued(),
+              (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_DRIVER_FORM_C, 12), 63}}));
     EXPECT_EQ(CarNamingCounter[1], 4);
 }
 
@@ -316,7 +429,8 @@ TEST_F(CommentaryEventsTest, NoEventNamesACarInPractice) {
         RaiseCommentaryEvent(event, 0, 0);
         UpdateEventHandler();
         for (const auto& [value, priority] : Queued())
-            for (const PhraseGroup form : {PG_DRIVER_FORM_A, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C, PG_DRIVER_FORM_D})
+            for (const PhraseGroup form :
+                 {PG_DRIVER_FORM_A, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C, PG_DRIVER_FORM_D})
                 EXPECT_NE(value, PhraseOf(form, 7)) << event;
     }
 }

@@ -87,6 +87,28 @@ TEST_F(SoundDriverTest, LoadSampleChecksTheImage) {
              Put32(w, 4, static_cast<uint32_t>(w.size()));
          },
          1, false},
+        // Refused for its format once decoded: the decoded copy goes back to the pool.
+        {"compressed stereo",
+         [](std::vector<uint8_t>& w) {
+             std::memcpy(w.data() + 12, "cmp ", 4);
+             Put32(w, 4, static_cast<uint32_t>(w.size()));
+             w[22] = 2;
+         },
+         -4, true},
+        {"compressed 8 bits",
+         [](std::vector<uint8_t>& w) {
+             std::memcpy(w.data() + 12, "cmp ", 4);
+             Put32(w, 4, static_cast<uint32_t>(w.size()));
+             w[34] = 8;
+         },
+         -4, true},
+        {"compressed 44,100 Hz",
+         [](std::vector<uint8_t>& w) {
+             std::memcpy(w.data() + 12, "cmp ", 4);
+             Put32(w, 4, static_cast<uint32_t>(w.size()));
+             Put32(w, 24, 44100);
+         },
+         -4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,6 +133,55 @@ TEST_F(SoundDriverTest, LoadSampleChecksTheImage) {
     ShutdownSoundDriver();
     uint8_t* pointer = const_cast<uint8_t*>(good.data());
     EXPECT_EQ(LoadSample(&pointer, static_cast<uint32_t>(good.size()), nullptr, 0, 0), -1);
+}
+
+TEST_F(SoundDriverTest, ShortAndOddImagesAreRefusedWithoutReadingPastThem) {
+    // Each image is a vector of exactly its length, so a read past its end is the sanitizer's.
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_QSOUND, 22050), 0);
+    const std::vector<uint8_t> good = tools::WaveImage(testing_support::Tone(400, 50, 8000));
+    tools::WaveImageOptions wide;
+    wide.formatChunkBytes = 18;
+    const std::vector<uint8_t> good18 =
+        tools::WaveImage(testing_support::Tone(400, 50, 8000), wide);
+    std::vector<uint8_t> compressed = good;
+    std::memcpy(compressed.data() + 12, "cmp ", 4);
+    Put32(compressed, 4, static_cast<uint32_t>(compressed.size()));
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* from;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"the tags alone", &good, 12},
+        {"up to the format size", &good, 19},
+        {"the format size and no more", &good, 20},
+        {"23 bytes", &good, 23},
+        {"one short of the format fields' end", &good, 27},
+        {"the format fields, no data chunk", &good, 36},
+        {"one short of the data size's end", &good, 43},
+        {"the header without its samples", &good, 44},
+        {"an 18-byte format chunk, one short of its header", &good18, 45},
+        {"compressed, 23 bytes", &compressed, 23},
+        {"compressed, one short of the header", &compressed, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image(c.from->begin(),
+                                   c.from->begin() + static_cast<std::ptrdiff_t>(c.length));
+        uint8_t* pointer = image.data();
+        uint8_t* const poolTop = Pool.PoolTop;
+        EXPECT_EQ(LoadSample(&pointer, static_cast<uint32_t>(image.size()), nullptr, 0, 0), -3);
+        EXPECT_EQ(pointer, image.data());
+        EXPECT_EQ(Pool.PoolTop, poolTop);
+        // The same image as the second one of a good sample is no image.
+        std::vector<uint8_t> sample = good;
+        uint8_t* first = sample.data();
+        const int32_t id = LoadSample(&first, static_cast<uint32_t>(sample.size()), image.data(),
+                                      static_cast<uint32_t>(image.size()), 0);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(MixSlots[id].flags & SLOT_HAS_IMAGE, 0);
+        UnloadSample(id);
+    }
 }
 
 TEST_F(SoundDriverTest, HalfRateSamplesAreUpsampled) {
