@@ -3,6 +3,7 @@
 // racing line, averaged over a lap's worth of camera positions (one node after another), all on
 // one core; and the same without the racing-line aid's ribbon.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,18 +18,28 @@
 
 namespace {
 
-// The default circuits written once into a directory of their own.
-const std::string& DataRoot() {
-    static const std::string root = [] {
-        const std::string dir =
-            (std::filesystem::temp_directory_path() / "kestrel_world_frame_bench").string();
+// The default circuits written once into a directory of this run's own under the temporary
+// folder, removed again when the program ends.
+struct CircuitDir {
+    std::string path;
+    CircuitDir() {
+        path = (std::filesystem::temp_directory_path() /
+                ("kestrel_world_frame_bench_" + std::to_string(getpid())))
+                   .string();
         std::vector<std::string> written;
         std::string error;
-        if (!tools::WriteDefaultCircuits(dir, written, error))
+        if (!tools::WriteDefaultCircuits(path, written, error))
             std::fprintf(stderr, "world_frame_bench: %s\n", error.c_str());
-        return dir;
-    }();
-    return root;
+    }
+    ~CircuitDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::string& DataRoot() {
+    static const CircuitDir dir;
+    return dir.path;
 }
 
 void BM_WorldFrame(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/host.h"
 #include "host/sound.h"
 
 namespace host {
@@ -67,6 +68,30 @@ bool gNotify = false;
 WindowHandle gNotifyWindow = 0;
 uint64_t gPhase = 0;  // output rate steps toward the next track frame
 Decoder gDecoder;
+
+// What a decoder's error code says of a track file.
+const char* DecodeFault(long code) {
+    switch (code) {
+        case OV_ENOTVORBIS:
+            return "it is not an Ogg Vorbis file";
+        case OV_EBADHEADER:
+            return "its Vorbis headers are damaged";
+        case OV_EVERSION:
+            return "its Vorbis version is not one the game plays";
+        case OV_ENOTAUDIO:
+            return "it holds no sound";
+        case OV_EREAD:
+        case -1:  // the file itself would not open
+            return "it cannot be read";
+        default:
+            return "its sound data is damaged";
+    }
+}
+
+void SayTrackFault(const std::string& gamePath, const char* why, const char* after) {
+    const std::string text = gamePath + " cannot be used: " + why + after;
+    ReportFault(text.c_str());
+}
 
 uint32_t LastTrack() {
     return FIRST_AUDIO_TRACK + static_cast<uint32_t>(gTracks.size()) - 1;
@@ -254,14 +279,26 @@ std::vector<Track> ScanTracks() {
         const auto path = ResolveGamePath(gDirectory + "/" + MusicTrackFileName(n));
         if (!path || GameFileKindOf(gDirectory + "/" + MusicTrackFileName(n)) != GameFileKind::Regular)
             break;
+        // A track that cannot be played ends the disc there, as a missing one does, and says so.
+        const std::string gamePath = gDirectory + "/" + MusicTrackFileName(n);
+        const std::string after = n == FIRST_AUDIO_TRACK
+                                      ? "; the game has no music"
+                                      : "; the music ends with track " + std::to_string(n - 1);
         OggVorbis_File file;
-        if (ov_fopen(path->c_str(), &file) != 0) break;
+        const int opened = ov_fopen(path->c_str(), &file);
+        if (opened != 0) {
+            SayTrackFault(gamePath, DecodeFault(opened), after.c_str());
+            break;
+        }
         const vorbis_info* info = ov_info(&file, -1);
         const ogg_int64_t total = ov_pcm_total(&file, -1);
         Track track{*path, info ? static_cast<uint32_t>(info->rate) : 0,
                     total > 0 ? static_cast<uint64_t>(total) : 0};
         ov_clear(&file);
-        if (track.rate == 0) break;
+        if (track.rate == 0) {
+            SayTrackFault(gamePath, "it declares no sample rate", after.c_str());
+            break;
+        }
         tracks.push_back(track);
     }
     return tracks;

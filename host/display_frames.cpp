@@ -2,7 +2,9 @@
 // to the window back end; their pixels as RGB and their hash.
 #include "host/display_frames.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -25,6 +27,28 @@ FrameStore& Store() {
     return *store;
 }
 
+// The front buffer's rows into packed 16-bit pixels: whole rows at a time (the buffer's pixels
+// are little-endian, as the machine's are), one copy when the rows have no padding.
+void CopyRows(const FrameView& view, uint16_t* pixels) {
+    const size_t rowBytes = size_t{view.width} * 2;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (static_cast<size_t>(view.pitch) == rowBytes) {
+            std::memcpy(pixels, view.pixels, rowBytes * view.height);
+            return;
+        }
+        for (uint32_t y = 0; y < view.height; ++y)
+            std::memcpy(pixels + size_t{y} * view.width,
+                        view.pixels + static_cast<size_t>(y) * view.pitch, rowBytes);
+    } else {
+        for (uint32_t y = 0; y < view.height; ++y) {
+            const uint8_t* row = view.pixels + static_cast<size_t>(y) * view.pitch;
+            for (uint32_t x = 0; x < view.width; ++x)
+                pixels[size_t{y} * view.width + x] =
+                    static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
+        }
+    }
+}
+
 }  // namespace
 
 void PresentDisplayFrame(const FrameView& view) {
@@ -41,13 +65,7 @@ void PresentDisplayFrame(const FrameView& view) {
     frame.height = view.height;
     frame.format = view.format;
     frame.pixels.resize(static_cast<size_t>(view.width) * view.height);
-    for (uint32_t y = 0; y < view.height; ++y) {
-        const uint8_t* row = view.pixels + static_cast<size_t>(y) * view.pitch;
-        for (uint32_t x = 0; x < view.width; ++x) {
-            frame.pixels[static_cast<size_t>(y) * view.width + x] =
-                static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
-        }
-    }
+    CopyRows(view, frame.pixels.data());
     store.recent.push_front(std::move(frame));
 
     const std::string& dir = CurrentSettings().dumpFramesDir;
@@ -102,22 +120,25 @@ uint64_t FrameHash(const DisplayFrame& frame) {
 }
 
 bool WriteFramePng(const DisplayFrame& frame, const std::string& path) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(frame.height) * frame.width * 3);
-    for (uint32_t y = 0; y < frame.height; ++y) {
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t pixel = frame.Rgb(x, y);
-            rgb.push_back(static_cast<uint8_t>(pixel >> 16));
-            rgb.push_back(static_cast<uint8_t>(pixel >> 8));
-            rgb.push_back(static_cast<uint8_t>(pixel));
-        }
+    if (frame.pixels.size() != size_t{frame.width} * frame.height) return false;
+    // Each channel's 8-bit values, looked up by the field's bits: the format is read once for the
+    // frame, not once a pixel.
+    uint32_t shift[3], bits[3], field[3];
+    uint8_t expand[3][256];
+    const uint32_t masks[3] = {frame.format.redMask, frame.format.greenMask, frame.format.blueMask};
+    for (int k = 0; k < 3; ++k) {
+        MaskField(masks[k], shift[k], bits[k]);
+        field[k] = bits[k] >= 8 ? 255u : (1u << bits[k]) - 1;
+        for (uint32_t v = 0; v <= field[k]; ++v)
+            expand[k][v] =
+                static_cast<uint8_t>(raster::ExpandField(v << shift[k], shift[k], bits[k]));
     }
-    const std::vector<uint8_t> png = EncodePng(rgb, frame.width, frame.height);
-
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
+    std::vector<uint8_t> rgb(frame.pixels.size() * 3);
+    uint8_t* out = rgb.data();
+    for (const uint32_t pixel : frame.pixels) {
+        for (int k = 0; k < 3; ++k) *out++ = expand[k][(pixel >> shift[k]) & field[k]];
+    }
+    return WritePngFile(path, rgb.data(), frame.width, frame.height);
 }
 
 }  // namespace host

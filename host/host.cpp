@@ -195,6 +195,14 @@ void DebugOutput(const char* text) {
     }
 }
 
+void ReportFault(const char* text) {
+    if (text == nullptr) return;
+    std::lock_guard<std::recursive_mutex> lock(gDebugLock);
+    if (gSink) gSink(text, gSinkUser);
+    const size_t n = std::char_traits<char>::length(text);
+    std::fprintf(stderr, "kestrel: %s%s", text, (n > 0 && text[n - 1] == '\n') ? "" : "\n");
+}
+
 void SetDebugSink(DebugSink sink, void* user) {
     std::lock_guard<std::recursive_mutex> lock(gDebugLock);
     gSink = sink;

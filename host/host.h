@@ -41,4 +41,9 @@ void DebugOutput(const char* text);
 using DebugSink = void (*)(const char* text, void* user);
 void SetDebugSink(DebugSink sink, void* user);
 
+// A fault in the game's data that the player should learn of (a file refused, and why): one line
+// on standard error, whatever the debug setting, and the same text to the debug output's capture
+// sink (any thread).
+void ReportFault(const char* text);
+
 }  // namespace host

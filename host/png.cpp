@@ -1,86 +1,87 @@
-// PNG files of 8-bit RGB pixels in stored (uncompressed) deflate blocks.
+// PNG files through libpng: one writer for memory and for files, at a fast compression level.
 #include "host/png.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <png.h>
+
+#include <cstdio>
 
 namespace host {
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    static uint32_t table[256];
-    static bool made = false;
-    if (!made) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        made = true;
+// zlib's fastest level and no row filter: for the game's frames, with their long runs of one
+// colour, filtering costs time and gains nothing (a world frame comes to under a tenth of its
+// raw size either way).
+constexpr int COMPRESSION_LEVEL = 1;
+constexpr int ROW_FILTERS = PNG_FILTER_NONE;
+
+// Where the encoded bytes go: a byte vector or an open file.
+struct Sink {
+    std::vector<uint8_t>* bytes = nullptr;
+    FILE* file = nullptr;
+    bool failed = false;
+};
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (sink->bytes != nullptr) {
+        sink->bytes->insert(sink->bytes->end(), data, data + length);
+    } else if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->failed = true;
     }
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
 }
 
-void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 24));
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
+void FlushBytes(png_structp png) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (sink->file != nullptr && std::fflush(sink->file) != 0) sink->failed = true;
 }
 
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    PutBE32(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBE32(out, Crc32(out.data() + start, out.size() - start));
+// libpng reports its errors by long jump: the jump lands in Encode, whose frame holds no object
+// with a destructor, and libpng's own structures are freed after it.
+void Encode(png_structp png, png_infop info, Sink* sink, const uint8_t* rgb, uint32_t width,
+            uint32_t height, bool* done) {
+    if (setjmp(png_jmpbuf(png))) return;
+    png_set_write_fn(png, sink, WriteBytes, FlushBytes);
+    png_set_compression_level(png, COMPRESSION_LEVEL);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, ROW_FILTERS);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    const size_t row = size_t{width} * 3;
+    for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb + y * row);
+    png_write_end(png, nullptr);
+    *done = true;
+}
+
+bool EncodeTo(Sink& sink, const uint8_t* rgb, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0 || rgb == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    bool done = false;
+    if (info != nullptr) Encode(png, info, &sink, rgb, width, height, &done);
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return done && !sink.failed;
 }
 
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
-    // Raw scan lines: a filter byte of 0, then RGB.
-    std::vector<uint8_t> raw;
-    const size_t row = size_t{width} * 3;
-    raw.reserve(size_t{height} * (row + 1));
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const auto line = rgb.begin() + static_cast<std::ptrdiff_t>(y * row);
-        raw.insert(raw.end(), line, line + static_cast<std::ptrdiff_t>(row));
-    }
-    // A zlib stream of stored blocks.
-    std::vector<uint8_t> zlib = {0x78, 0x01};
-    size_t done = 0;
-    do {
-        const size_t length = std::min<size_t>(raw.size() - done, 65535);
-        const bool last = done + length == raw.size();
-        zlib.push_back(last ? 1 : 0);
-        zlib.push_back(static_cast<uint8_t>(length));
-        zlib.push_back(static_cast<uint8_t>(length >> 8));
-        zlib.push_back(static_cast<uint8_t>(~length));
-        zlib.push_back(static_cast<uint8_t>(~length >> 8));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(done),
-                    raw.begin() + static_cast<std::ptrdiff_t>(done + length));
-        done += length;
-    } while (done < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBE32(zlib, (b << 16) | a);
+    std::vector<uint8_t> bytes;
+    if (rgb.size() != size_t{width} * height * 3) return bytes;
+    Sink sink;
+    sink.bytes = &bytes;
+    if (!EncodeTo(sink, rgb.data(), width, height)) bytes.clear();
+    return bytes;
+}
 
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> header;
-    PutBE32(header, width);
-    PutBE32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", zlib);
-    PutChunk(png, "IEND", {});
-    return png;
+bool WritePngFile(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    Sink sink;
+    sink.file = file;
+    const bool encoded = EncodeTo(sink, rgb, width, height);
+    const bool closed = std::fclose(file) == 0;
+    return encoded && closed;
 }
 
 }  // namespace host

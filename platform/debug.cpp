@@ -17,6 +17,17 @@ void DebugPrint(const char* format, ...) {
     host::DebugOutput(buffer);
 }
 
+void ReportRefusedFile(const char* file, const char* format, ...) {
+    char why[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, sizeof why, format, args);
+    va_end(args);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s cannot be used: %s", file, why);
+    host::ReportFault(text);
+}
+
 void ShowErrorBox(const char* text) {
     host::MessageBox(MainWindow, text, "Error", host::MB_ICONEXCLAMATION);
 }

@@ -5,5 +5,10 @@
 // reaches no player: the host may echo it to standard error, and tests capture it.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A data file the game refuses, and why: "FILE cannot be used: WHY" (the reason printf-style),
+// said on standard error and in the debug output. The caller carries on without the file.
+void ReportRefusedFile(const char* file, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // The one generic error box: the text, caption "Error", the exclamation icon, on the main window.
 void ShowErrorBox(const char* text);

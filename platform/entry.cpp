@@ -2,6 +2,7 @@
 // window procedure, the keyboard hook and the shut-down.
 #include "platform/entry.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,15 +97,29 @@ uint8_t ReadLanguageFile() {
     }
     char text[5] = {};
     const size_t length = std::fread(text, 1, 4, file);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (length < 3) return 0;
+    if (failed) {
+        ReportRefusedFile("ingame\\lang.txt", "it cannot be read; the texts are in English");
+        return 0;
+    }
     // Tested in this order; only the first three characters count.
     static const struct {
         const char* code;
         uint8_t language;
     } LANGUAGES[] = {{"ENG", 0}, {"FRC", 1}, {"ITL", 4}, {"SPN", 3}, {"GER", 2}, {"JPN", 5}};
-    for (const auto& entry : LANGUAGES)
-        if (std::strncmp(text, entry.code, 3) == 0) return entry.language;
+    if (length >= 3) {
+        for (const auto& entry : LANGUAGES)
+            if (std::strncmp(text, entry.code, 3) == 0) return entry.language;
+    }
+    // The code as it stands in the file, anything but letters and digits shown as a dot.
+    char shown[4] = {};
+    for (size_t i = 0; i < 3 && i < length; ++i)
+        shown[i] = std::isalnum(static_cast<unsigned char>(text[i])) ? text[i] : '.';
+    ReportRefusedFile("ingame\\lang.txt",
+                      "\"%s\" is not one of ENG, FRC, GER, SPN, ITL and JPN; the texts are in "
+                      "English",
+                      shown);
     return 0;
 }
 

@@ -74,8 +74,11 @@ bool PlaceFont(Font* font, const char* name) {
         DebugPrint("%s: texture loading is closed", entry);
         return false;
     }
+    char file[sizeof entry + sizeof ResourceDir + 16];
+    std::snprintf(file, sizeof file, "%s in %sFONTS", entry, ResourceDir);
     if (length < FNT_BITMAPS) {
-        DebugPrint("%s is not a usable font", entry);
+        ReportRefusedFile(file, "it holds %u bytes, fewer than its %u-byte header", length,
+                          FNT_BITMAPS);
         return false;
     }
     const uint32_t mode = GetLE16(data + 2) & 15u;
@@ -85,9 +88,23 @@ bool PlaceFont(Font* font, const char* name) {
     const uint32_t bitmapBytes = cellWidth / 2 * height;
     const uint32_t paletteAt = RoundUp4(FNT_BITMAPS + FONT_GLYPHS * RoundUp4(bitmapBytes));
     // Only 16-colour fonts of even cells: the bitmaps are 4 bits a pixel, two to a byte.
-    if (font->Colours != 16 || cellWidth % 2 != 0 || cellWidth > MAX_CELL_WIDTH ||
-        height > TEXTURE_PAGE_SIDE || paletteAt + 2 * 16 > length) {
-        DebugPrint("%s is not a usable font", entry);
+    if (font->Colours != 16) {
+        ReportRefusedFile(file, "it has %u colours; fonts are read in 16",
+                          static_cast<unsigned>(font->Colours));
+        return false;
+    }
+    if (cellWidth % 2 != 0) {
+        ReportRefusedFile(file, "its cell width %u is odd", cellWidth);
+        return false;
+    }
+    if (cellWidth > MAX_CELL_WIDTH || height > TEXTURE_PAGE_SIDE) {
+        ReportRefusedFile(file, "its cells of %u x %u texels do not fit a texture page", cellWidth,
+                          height);
+        return false;
+    }
+    if (paletteAt + 2 * 16 > length) {
+        ReportRefusedFile(file, "its glyphs and palette need %u bytes and it holds %u",
+                          paletteAt + 2 * 16, length);
         return false;
     }
     DebugPrint("font %s: %d characters", entry, GetLE16(data + 4));

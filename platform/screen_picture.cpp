@@ -49,7 +49,20 @@ void ConvertPicture(uint8_t* pixels, uint32_t count, const ScreenFormatFields& f
 int32_t LoadScreenPicture(const char* entryName) {
     if (ScreenPicture == nullptr) return 0;
     SetResourceDir("INGAME");
-    if (LoadResource("PICTURES", entryName, RES_SCREEN) == nullptr) return 0;
+    OpenResourceSet("PICTURES");
+    if (!FindResource(entryName)) return 0;  // a missing picture is only a debug text
+    const uint32_t size = ResSize;
+    if (ReadResource(RES_SCREEN) == nullptr) {
+        char file[128];
+        std::snprintf(file, sizeof file, "Picture %.40s in %sPICTURES", entryName, ResourceDir);
+        if (size != SCREEN_PICTURE_SIZE) {
+            ReportRefusedFile(file, "it holds %u bytes, not the %u of a 640 x 480 picture", size,
+                              SCREEN_PICTURE_SIZE);
+        } else {
+            ReportRefusedFile(file, "it cannot be read from PICTURES.DAT");
+        }
+        return 0;
+    }
     ConvertPicture(ScreenPicture, SCREEN_PICTURE_PIXELS, ScreenFormat);
     return 1;
 }

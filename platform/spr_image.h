@@ -23,6 +23,8 @@ struct SprInfo {
 // Width x Height pixels lie inside those bytes. False for a file too short for what it declares,
 // Flags naming none of the three forms, or a palette flag other than 1.
 bool ReadSprInfo(uint8_t* data, uint32_t length, SprInfo* info);
+// The same, with the reason for a refusal written into why (why[0 .. whySize), terminated).
+bool ReadSprInfo(uint8_t* data, uint32_t length, SprInfo* info, char* why, uint32_t whySize);
 
 // Little-endian 16-bit access to file bytes at any alignment.
 inline uint16_t GetLE16(const uint8_t* p) {

@@ -157,8 +157,11 @@ TextureRect* AddTexture(const char* name, uint8_t* data, uint32_t size) {
     }
     if (data == nullptr) return &entry.Rect;
     SprInfo info;
-    if (!ReadSprInfo(data, size, &info)) {
-        DebugPrint("%.8s.SPR is not a usable image", name);
+    char why[128];
+    if (!ReadSprInfo(data, size, &info, why, sizeof why)) {
+        char file[64];
+        std::snprintf(file, sizeof file, "Image %.8s.SPR", name);
+        ReportRefusedFile(file, "%s", why);
         return &entry.Rect;
     }
     if (info.Palette != nullptr) KeyPalette(info.Palette, info.Colours);
@@ -265,15 +268,24 @@ int32_t LoadSpriteFile(const char* name) {
     SeekFile(slot, 0, 0);
     if (length <= 0 || static_cast<size_t>(length) > PoolRoom()) {
         CloseFile(slot);
-        DebugPrint("couldn't load %s\n", name);
+        if (length == 0)
+            ReportRefusedFile(path, "it holds 0 bytes, too few for an image header");
+        else
+            DebugPrint("couldn't load %s\n", name);
         return 0;
     }
     uint8_t* block = AllocMemory(static_cast<uint32_t>(length));
     const bool read = ReadFile(slot, block, static_cast<uint32_t>(length)) == 1;
     CloseFile(slot);
     SprInfo info;
-    if (!read || !ReadSprInfo(block, static_cast<uint32_t>(length), &info)) {
-        DebugPrint(read ? "%s.spr is not a usable image" : "couldn't load %s\n", name);
+    char why[128];
+    if (!read) {
+        DebugPrint("couldn't load %s\n", name);
+        SetMemoryTop(block);
+        return 0;
+    }
+    if (!ReadSprInfo(block, static_cast<uint32_t>(length), &info, why, sizeof why)) {
+        ReportRefusedFile(path, "%s", why);
         SetMemoryTop(block);
         return 0;
     }
@@ -308,8 +320,11 @@ int32_t LoadSpriteResource(const char* name) {
     uint8_t* data = LoadResource(TextureDir, entry, RES_SCRATCH);
     if (data == nullptr) return 0;
     SprInfo info;
-    if (!ReadSprInfo(data, ResSize, &info)) {
-        DebugPrint("%s.SPR is not a usable image", name);
+    char why[128];
+    if (!ReadSprInfo(data, ResSize, &info, why, sizeof why)) {
+        char file[sizeof entry + sizeof ResourceDir + sizeof TextureDir + 8];
+        std::snprintf(file, sizeof file, "%s in %s%s", entry, ResourceDir, TextureDir);
+        ReportRefusedFile(file, "%s", why);
         return 0;
     }
     if (info.Palette != nullptr) KeyPalette(info.Palette, info.Colours);

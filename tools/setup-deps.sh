@@ -4,7 +4,7 @@ set -e
 need=""
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for p in cmake g++ clang make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    libfreetype-dev fonts-dejavu-core ccache libvorbis-dev pkg-config \
+    libfreetype-dev fonts-dejavu-core ccache libvorbis-dev libpng-dev pkg-config \
     espeak-ng libespeak-ng-dev; do
     have "$p" || need="$need $p"
 done

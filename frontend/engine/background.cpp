@@ -150,8 +150,11 @@ void LoadFrontEndPicture(const char* name) {
     CloseFile(file);
     uint8_t* pixels = read ? AllocMemory(BACKGROUND_PIXEL_BYTES) : nullptr;
     if (pixels == nullptr || !ConvertSprImage(pixels, data, static_cast<uint32_t>(length))) {
-        // Not a picture the menus can show: the same as no file at all.
+        // Not a picture the menus can show: the same as no file at all, and said as a fault.
         DebugPrint("file not found");
+        if (pixels != nullptr)
+            ReportRefusedFile(path, "it is not a %d x %d picture in its %d bytes", BACKGROUND_SIDE,
+                              BACKGROUND_SIDE, static_cast<int>(length));
         if (mark != nullptr) SetMemoryTop(mark);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "frontend/engine/background.h"
@@ -137,7 +138,9 @@ TEST_F(BackgroundLoadTest, TheTileReachesATexturePage) {
 }
 
 TEST_F(BackgroundLoadTest, AMissingOrDamagedTileLeavesThePlainGradient) {
+    testing::internal::CaptureStderr();
     LoadFrontEndPicture("fback");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(Logged("file not found"));
     EXPECT_EQ(BackgroundTexture.Page, TEXTURE_PAGE_COUNT);
 
@@ -145,9 +148,17 @@ TEST_F(BackgroundLoadTest, AMissingOrDamagedTileLeavesThePlainGradient) {
     std::vector<uint8_t> noPalette = PaletteFile(tools::SprForm::Colours256);
     PutLE16(noPalette.data() + 6, 0);
     WriteTile(noPalette);
+    testing::internal::CaptureStderr();
     LoadFrontEndPicture("fback");
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Logged("file not found"));
     EXPECT_EQ(BackgroundTexture.Page, TEXTURE_PAGE_COUNT);
+    // The damaged tile, unlike the missing one, is said once on standard error as well.
+    const std::string message = "frontend\\fback.spr cannot be used: it is not a 64 x 64 "
+                                "picture in its " +
+                                std::to_string(noPalette.size()) + " bytes";
+    EXPECT_TRUE(Logged(message));
+    EXPECT_EQ(said, "kestrel: " + message + "\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/sound.h"
 #include "host/window.h"
 #include "tests/support/sound_fixture.h"
@@ -193,10 +194,39 @@ TEST_F(MusicDeviceTest, TheMusicPlaysWithNoSoundDeviceOpen) {
     EXPECT_GT(Loudest(0), 4000);
 }
 
-TEST_F(MusicDeviceTest, ATrackThatIsNotMusicEndsTheDisc) {
-    ASSERT_TRUE(tools::WriteBytes(dir.path() + "/MUSIC/TRACK03.OGG", std::vector<uint8_t>(500, 7)));
-    ASSERT_EQ(Send("open cdaudio alias cdmusic"), host::MUSIC_OK);
-    EXPECT_EQ(Status("number of tracks"), "2");
+TEST_F(MusicDeviceTest, ATrackThatIsNotMusicEndsTheDiscAndIsSaid) {
+    const struct {
+        uint32_t track;
+        uint32_t result;
+        const char* said;
+    } cases[] = {
+        {3, host::MUSIC_OK,
+         "kestrel: music/track03.ogg cannot be used: it is not an Ogg Vorbis file; the music ends "
+         "with track 2\n"},
+        {2, host::MUSIC_ERR_NO_DISC,
+         "kestrel: music/track02.ogg cannot be used: it is not an Ogg Vorbis file; the game has "
+         "no music\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track);
+        WriteTrack(2);
+        WriteTrack(3);
+        ASSERT_TRUE(
+            tools::WriteBytes(dir.path() + "/MUSIC/TRACK0" + std::to_string(c.track) + ".OGG",
+                              std::vector<uint8_t>(500, 7)));
+        std::vector<std::string> seen;
+        host::SetDebugSink(testing_support::CollectDebugText, &seen);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Send("open cdaudio alias cdmusic"), c.result);
+        const std::string said = testing::internal::GetCapturedStderr();
+        host::SetDebugSink(nullptr, nullptr);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(seen.size(), 1u);
+        if (c.result == host::MUSIC_OK) {
+            EXPECT_EQ(Status("number of tracks"), "2");
+        }
+        host::CloseMusicDevice();
+    }
 }
 
 }  // namespace

@@ -253,6 +253,7 @@ TEST_F(DisplayTest, FlipShowsTheBackBufferInTheScreensFormat) {
     const uint16_t red = 0x7C00, blue = 0x001F;
     std::memcpy(pixels + 2 * 10, &red, 2);
     std::memcpy(pixels + 479 * 1536 + 2 * 639, &blue, 2);
+    std::memcpy(pixels + 1280, &red, 2);  // past the row's 640 pixels: not part of the frame
     ASSERT_EQ(rig.back->Unlock(desc.surface), DD_OK);
 
     const uint64_t before = PresentedFrameCount();
@@ -264,6 +265,7 @@ TEST_F(DisplayTest, FlipShowsTheBackBufferInTheScreensFormat) {
     EXPECT_EQ(frame->Rgb(10, 0), 0xFF0000u);
     EXPECT_EQ(frame->Rgb(639, 479), 0x0000FFu);
     EXPECT_EQ(frame->Rgb(11, 0), 0u);
+    EXPECT_EQ(frame->Rgb(0, 1), 0u);
     // The old front buffer is the back buffer now.
     EXPECT_EQ(rig.BackPixel(10, 0), 0);
     EXPECT_EQ(rig.primary->Flip(nullptr, 0), DD_OK);
@@ -453,37 +455,13 @@ TEST_F(DisplayTest, ObserverSeesTheInstructionsAndFailuresCanBeArmed) {
     EXPECT_EQ(rig.device->BeginScene(), DD_OK);
 }
 
-// Reads back the RGB bytes of a PNG file written with stored blocks.
-std::vector<uint8_t> ReadStoredPng(const std::string& path, uint32_t& width, uint32_t& height) {
-    const std::vector<uint8_t> file = testing_support::ReadFileBytes(path);
-    auto be32 = [&](size_t at) {
-        return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
-               uint32_t(file[at + 2]) << 8 | file[at + 3];
-    };
-    EXPECT_EQ(std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-    std::vector<uint8_t> zlib;
-    for (size_t at = 8; at + 8 <= file.size();) {
-        const uint32_t length = be32(at);
-        const std::string type(file.begin() + long(at) + 4, file.begin() + long(at) + 8);
-        if (type == "IHDR") {
-            width = be32(at + 8);
-            height = be32(at + 12);
-        }
-        if (type == "IDAT")
-            zlib.insert(zlib.end(), file.begin() + long(at) + 8,
-                        file.begin() + long(at) + 8 + length);
-        at += 12 + length;
-    }
-    std::vector<uint8_t> raw;
-    for (size_t at = 2; at + 5 <= zlib.size();) {
-        const bool last = zlib[at] & 1;
-        const uint32_t length = zlib[at + 1] | zlib[at + 2] << 8;
-        EXPECT_EQ(length ^ 0xFFFF, uint32_t(zlib[at + 3] | zlib[at + 4] << 8));
-        raw.insert(raw.end(), zlib.begin() + long(at) + 5, zlib.begin() + long(at) + 5 + length);
-        at += 5 + length;
-        if (last) break;
-    }
-    return raw;
+// Reads back the RGB bytes of a PNG file.
+std::vector<uint8_t> ReadPng(const std::string& path, uint32_t& width, uint32_t& height) {
+    std::vector<uint8_t> rgb;
+    EXPECT_TRUE(
+        testing_support::DecodePngRgb(testing_support::ReadFileBytes(path), width, height, rgb))
+        << path;
+    return rgb;
 }
 
 TEST_F(DisplayTest, FramesAreWrittenAsPng) {
@@ -495,21 +473,38 @@ TEST_F(DisplayTest, FramesAreWrittenAsPng) {
     frame.pixels = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     ASSERT_TRUE(WriteFramePng(frame, dir.File("f.png")));
     uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> raw = ReadStoredPng(dir.File("f.png"), width, height);
+    const std::vector<uint8_t> rgb = ReadPng(dir.File("f.png"), width, height);
     EXPECT_EQ(width, 2u);
     EXPECT_EQ(height, 2u);
-    // Each row: filter byte 0, then red, green (first row) and blue, white (second row).
-    EXPECT_EQ(raw, (std::vector<uint8_t>{0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255}));
+    // Red, green (first row), blue, white (second row).
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
     EXPECT_FALSE(WriteFramePng(frame, dir.File("missing/f.png")));
 
-    // A large frame needs several stored blocks.
+    // A 5:5:5 frame, each channel's bits spread over 8 as the frame's own Rgb gives them.
+    DisplayFrame frame555 = frame;
+    frame555.format = Format555();
+    frame555.pixels = {0x7C00, 0x03E0, 0x0010, 0x4210};
+    ASSERT_TRUE(WriteFramePng(frame555, dir.File("g.png")));
+    const std::vector<uint8_t> rgb555 = ReadPng(dir.File("g.png"), width, height);
+    ASSERT_EQ(rgb555.size(), 12u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t expected = frame555.Rgb(i % 2, i / 2);
+        EXPECT_EQ(rgb555[3 * i] << 16 | rgb555[3 * i + 1] << 8 | rgb555[3 * i + 2], expected) << i;
+    }
+
+    // A whole frame of one colour is compressed: a few kilobytes, not the 900 KB of its pixels.
     DisplayFrame big;
     big.width = 640;
     big.height = 480;
     big.format = Format565();
     big.pixels.assign(640 * 480, 0x07E0);
     ASSERT_TRUE(WriteFramePng(big, dir.File("big.png")));
-    EXPECT_EQ(ReadStoredPng(dir.File("big.png"), width, height).size(), 480u * (1 + 640 * 3));
+    EXPECT_LT(testing_support::ReadFileBytes(dir.File("big.png")).size(), 16u * 1024);
+    const std::vector<uint8_t> green = ReadPng(dir.File("big.png"), width, height);
+    ASSERT_EQ(green.size(), 640u * 480 * 3);
+    for (size_t i = 0; i < green.size(); i += 3) {
+        ASSERT_EQ(green[i] << 16 | green[i + 1] << 8 | green[i + 2], 0x00FF00) << i / 3;
+    }
 }
 
 TEST_F(DisplayTest, DumpFramesSettingWritesEveryFrame) {
@@ -526,8 +521,7 @@ TEST_F(DisplayTest, DumpFramesSettingWritesEveryFrame) {
     Settings plain;
     host::Start(plain);
     uint32_t width = 0, height = 0;
-    EXPECT_EQ(ReadStoredPng(dir.File("frame_000002.png"), width, height).size(),
-              480u * (1 + 640 * 3));
+    EXPECT_EQ(ReadPng(dir.File("frame_000002.png"), width, height).size(), 480u * 640 * 3);
     EXPECT_EQ(width, 640u);
     host::Stop();
 }

@@ -132,6 +132,23 @@ TEST(Host, DebugOutputGoesToTheSinkAndEcho) {
     EXPECT_EQ(echoed, "focus lost\nStalled.\n");
 }
 
+TEST(Host, AFaultIsSaidOnceOnStandardErrorWithOrWithoutTheEcho) {
+    for (const bool echo : {false, true}) {
+        SCOPED_TRACE(echo);
+        host::Settings s = testing_support::HeadlessSettings();
+        s.debugEcho = echo;
+        testing_support::HeadlessHost host(s);
+        std::vector<std::string> seen;
+        host::SetDebugSink(testing_support::CollectDebugText, &seen);
+        testing::internal::CaptureStderr();
+        host::ReportFault("FONTS.DAT cannot be used: it is short");
+        const std::string said = testing::internal::GetCapturedStderr();
+        host::SetDebugSink(nullptr, nullptr);
+        EXPECT_EQ(seen, (std::vector<std::string>{"FONTS.DAT cannot be used: it is short"}));
+        EXPECT_EQ(said, "kestrel: FONTS.DAT cannot be used: it is short\n");
+    }
+}
+
 int gExitTicks = 0;
 void ExitTick(void*) {
     ++gExitTicks;

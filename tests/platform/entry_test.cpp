@@ -220,19 +220,33 @@ TEST_F(EntryTest, LanguageComesFromTheFirstThreeCharacters) {
     struct Case {
         const char* text;  // nullptr: no file
         uint8_t language;
+        const char* refused;  // the code shown when the file is refused, or nullptr
     };
     const Case cases[] = {
-        {nullptr, 0}, {"", 0},        {"EN", 0},     {"DEU", 0}, {"ENG", 0},
-        {"FRC", 1},   {"GER", 2},     {"SPN", 3},    {"ITL", 4}, {"JPN", 5},
-        {"JPN\n", 5}, {"ENGLISH", 0}, {"GERMAN", 2}, {"eng", 0}, {"frc", 0},
+        {nullptr, 0, nullptr},  {"", 0, ""},         {"EN", 0, "EN"},       {"DEU", 0, "DEU"},
+        {"ENG", 0, nullptr},    {"FRC", 1, nullptr}, {"GER", 2, nullptr},   {"SPN", 3, nullptr},
+        {"ITL", 4, nullptr},    {"JPN", 5, nullptr}, {"JPN\n", 5, nullptr}, {"ENGLISH", 0, nullptr},
+        {"GERMAN", 2, nullptr}, {"eng", 0, "eng"},   {"frc", 0, "frc"},     {"\x1b[2J", 0, "..2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no file)");
         std::filesystem::remove_all(data_.File("INGAME"));
         debug_.clear();
         if (c.text) WriteLanguageFile(c.text);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(ReadLanguageFile(), c.language);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(DebugSaid("language file NOT found"), c.text == nullptr);
+        // A file that names no language is said once, on standard error and in the debug text.
+        const std::string message =
+            c.refused ? std::string("ingame\\lang.txt cannot be used: \"") + c.refused +
+                            "\" is not one of ENG, FRC, GER, SPN, ITL and JPN; the texts are in "
+                            "English"
+                      : "";
+        EXPECT_EQ(said, c.refused ? "kestrel: " + message + "\n" : "");
+        if (c.refused) {
+            EXPECT_TRUE(DebugSaid(message));
+        }
     }
 }
 

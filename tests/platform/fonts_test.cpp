@@ -143,21 +143,37 @@ TEST_F(FontsTest, FontsThatCannotBePlacedAreEnteredWithoutGlyphs) {
                 {"MANY.FNT", manyColours},
                 {"SHORT.FNT", shortBytes},
                 {"TINY.FNT", std::vector<uint8_t>(40, 0)}});
+    // A damaged font is said once on standard error and in the debug text, naming the file and
+    // the fault; a missing one is only a debug text.
+    const std::string needed = std::to_string(shortBytes.size() + 4);
+    const std::string held = std::to_string(shortBytes.size());
     struct Case {
         const char* name;
-        const char* message;
+        std::string message;
+        bool said;
     };
     const Case cases[] = {
-        {"ODD", "ODD.FNT is not a usable font"},     {"MANY", "MANY.FNT is not a usable font"},
-        {"SHORT", "SHORT.FNT is not a usable font"}, {"TINY", "TINY.FNT is not a usable font"},
-        {"GONE", "font GONE.FNT not found"},
+        {"ODD", "ODD.FNT in FONTS cannot be used: its cell width 15 is odd", true},
+        {"MANY", "MANY.FNT in FONTS cannot be used: it has 256 colours; fonts are read in 16",
+         true},
+        {"SHORT",
+         "SHORT.FNT in FONTS cannot be used: its glyphs and palette need " + needed +
+             " bytes and it holds " + held,
+         true},
+        {"TINY",
+         "TINY.FNT in FONTS cannot be used: it holds 40 bytes, fewer than its 196-byte header",
+         true},
+        {"GONE", "font GONE.FNT not found", false},
     };
     int32_t expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(LoadFont(c.name), expected++);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(Logged(c.message));
+        EXPECT_EQ(said, c.said ? "kestrel: " + c.message + "\n" : "");
         EXPECT_EQ(FontGlyphWidth[0], 0);
         EXPECT_EQ(FontHeight, 0);
     }

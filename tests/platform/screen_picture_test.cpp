@@ -129,6 +129,24 @@ TEST_F(ScreenPictureTest, AMissingPictureLeavesTheBufferAsItWas) {
     EXPECT_EQ(PictureInBuffer(), old);
 }
 
+TEST_F(ScreenPictureTest, ADamagedPictureIsSaidAndLeavesTheBufferAsItWas) {
+    const std::vector<uint16_t> old = Gradient(5);
+    std::vector<uint8_t> cut = *tools::BuildPicture(Gradient(6));
+    cut.resize(cut.size() - 2);
+    WritePictures({Entry("LOADING1.SPR", old), {"LOADING2.SPR", cut}});
+    ASSERT_EQ(LoadScreenPicture("loading1.SPR"), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadScreenPicture("loading2.SPR"), 0);
+    EXPECT_EQ(LoadScreenPicture("loading3.SPR"), 0) << "missing: a debug text only";
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string message =
+        "Picture loading2.SPR in INGAME\\PICTURES cannot be used: it holds 614398 bytes, not the "
+        "614400 of a 640 x 480 picture";
+    EXPECT_EQ(said, "kestrel: " + message + "\n");
+    EXPECT_TRUE(Logged(message));
+    EXPECT_EQ(PictureInBuffer(), old);
+}
+
 TEST_F(ScreenPictureTest, WithoutABufferThePictureRoutinesDoNothing) {
     WritePictures({Entry("LICENSE.SPR", Gradient(1))});
     FreeScreenPicture();

@@ -465,20 +465,24 @@ TEST_F(TexturesTest, DamagedImagesAreRefusedWithoutTouchingThePages) {
     const struct {
         const char* what;
         Bytes bytes;
+        const char* why;  // the start of the reason given
     } cases[] = {
-        {"empty", {}},
-        {"header only", cut(good16, 5)},
-        {"no form in the flags", with16(good16, 2, 8)},
-        {"palette flag not 1", with16(good16, 6, 0)},
-        {"16-colour palette cut short", cut(good16, 30)},
-        {"256-colour palette cut short", cut(good256, 300)},
-        {"16-colour rows cut short", cut(good16, good16.size() - 1)},
-        {"width beyond the file", with16(good16, 10 + 32, 600)},
-        {"height beyond the file", with16(good256, 12 + 512, 4000)},
-        {"direct header cut short", cut(goodDirect, 12)},
-        {"direct pixels cut short", cut(goodDirect, goodDirect.size() - 2)},
-        {"direct width beyond the file", with16(goodDirect, 6, 0xFFFF)},
-        {"16 colours read as 256", with16(good16, 2, 2)},
+        {"empty", {}, "it holds 0 bytes, too few for an image header"},
+        {"header only", cut(good16, 5), "it holds 5 bytes, too few for an image header"},
+        {"no form in the flags", with16(good16, 2, 8), "its flags 0x0008 name no image form"},
+        {"palette flag not 1", with16(good16, 6, 0), "its palette flag is 0, not 1"},
+        {"16-colour palette cut short", cut(good16, 30),
+         "it holds 30 bytes, too few for its 16-colour header"},
+        {"256-colour palette cut short", cut(good256, 300),
+         "it holds 300 bytes, too few for its 256-colour header"},
+        {"16-colour rows cut short", cut(good16, good16.size() - 1), "its "},
+        {"width beyond the file", with16(good16, 10 + 32, 600), "its 600 x "},
+        {"height beyond the file", with16(good256, 12 + 512, 4000), "its "},
+        {"direct header cut short", cut(goodDirect, 12),
+         "it holds 12 bytes, too few for its header"},
+        {"direct pixels cut short", cut(goodDirect, goodDirect.size() - 2), "its "},
+        {"direct width beyond the file", with16(goodDirect, 6, 0xFFFF), "its 65535 x "},
+        {"16 colours read as 256", with16(good16, 2, 2), "it holds "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -489,13 +493,25 @@ TEST_F(TexturesTest, DamagedImagesAreRefusedWithoutTouchingThePages) {
         WriteSpriteFile("BAD", c.bytes);
         uint8_t* top = Pool.PoolTop;
         messages.clear();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(GetTexture("BAD")->W, 0);
-        EXPECT_TRUE(Logged("BAD.SPR is not a usable image"));
         EXPECT_EQ(LoadSpriteFile("BAD"), 0);
         EXPECT_EQ(LoadSpriteResource("BAD"), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(SpriteCount, 0);
         EXPECT_EQ(Pool.PoolTop, top);
         EXPECT_TRUE(PagesUntouched());
+        // Each loader says once which file it refused and why.
+        const std::string files[] = {"Image BAD.SPR", "SPRITES\\BAD.spr", "BAD.SPR in SPRITES"};
+        std::string expected;
+        for (const std::string& file : files) {
+            const std::string start = file + " cannot be used: " + c.why;
+            const auto line = std::find_if(messages.begin(), messages.end(),
+                                           [&](const auto& m) { return m.rfind(start, 0) == 0; });
+            ASSERT_NE(line, messages.end()) << start;
+            expected += "kestrel: " + *line + "\n";
+        }
+        EXPECT_EQ(said, expected);
     }
 }
 

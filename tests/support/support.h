@@ -70,6 +70,11 @@ std::string BoxesShownBy(const std::function<void()>& call);
 std::string ReadFileText(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// The pixels of a PNG file as 8-bit RGB bytes, row by row from the top (decoded by libpng); false
+// when the bytes are not a PNG it can read.
+bool DecodePngRgb(const std::vector<uint8_t>& file, uint32_t& width, uint32_t& height,
+                  std::vector<uint8_t>& rgb);
+
 // The default data set the build wrote (KESTREL_DEFAULT_DATA), copied under dataRoot: the
 // tests that run on it take it from there rather than drawing it again. Throws when the build
 // has not written it.
