@@ -540,10 +540,11 @@ int32_t RepelComputerCars(int32_t n) {
     if (n > MAX_CARS) n = MAX_CARS;
     for (int32_t i = 1; i <= n; ++i) {
         CarAI* a = TrackOrder[i];
-        if (a == nullptr || Cars[a->CarIndex].Controller != -1 || a->Speed == 0) continue;
-        for (int32_t j = 1; j <= n; ++j) {
+        if (a == nullptr || Cars[a->CarIndex].Controller != -1) continue;
+        for (int32_t j = i + 1; j <= n; ++j) {
             CarAI* b = TrackOrder[j];
-            if (j == i || b == nullptr || Cars[b->CarIndex].Controller != -1) continue;
+            if (b == nullptr || Cars[b->CarIndex].Controller != -1) continue;
+            if (a->Speed == 0 && b->Speed == 0) continue;
             const int32_t along = b->Distance - a->Distance;
             const int32_t across = b->Lateral - a->Lateral;
             if (along < -REPEL_ALONG || along > REPEL_ALONG) continue;

@@ -89,9 +89,9 @@ void ElasticContactResponse();
 // across: the four lines, and the drawing of them.
 void CircleDebugDiamond(const ContactCircle& circle, ScreenLineRecord out[4]);
 void DrawCircleDebug(const ContactCircle& circle);
-// The older computer-car pass over the first n cars of the track order: a moving computer car
-// and another within 512 along and 256 across are pushed apart by ((dx, dz) f >> 12) / 64 with
-// f = 2682880 / max(100, (dx^2 + dz^2) >> 8), and a free car of the pair races again.
+// The older computer-car pass over the first n cars of the track order: each pair of computer
+// cars of which one moves, within 512 along and 256 across, is pushed apart by ((dx, dz) f >> 12) /
+// 64 with f = 2682880 / max(100, (dx^2 + dz^2) >> 8), and a free car of the pair races again.
 int32_t RepelComputerCars(int32_t n);
 // The driver's heading turned to the bearing of (x, z) moved on by its speed along the heading.
 void HeadingTowardsMove(CarAI& ai, int32_t x, int32_t z);
