@@ -13,6 +13,9 @@ namespace {
 constexpr int32_t GATE_XZ = 384;
 constexpr int32_t GATE_Y = 128;
 constexpr int32_t VIEW_CENTRE_X = 160, VIEW_CENTRE_Y = 120;
+constexpr int32_t WALL_VIEW_CENTRE_Y = 100;
+constexpr int32_t LOOK_AT_FOCUS = 160;
+constexpr int32_t LOOK_AT_NEAREST = 120;
 
 int32_t Dot(int64_t a0, int64_t b0, int64_t a1, int64_t b1, int64_t a2, int64_t b2) {
     return static_cast<int32_t>((a0 * b0 + a1 * b1 + a2 * b2) >> 12);
@@ -169,8 +172,79 @@ bool DebugViewPoint(int32_t x, int32_t z, int32_t& sx, int32_t& sy) {
     return true;
 }
 
-void DebugDrawVector(const LongVector&, const LongVector&) {}
+bool DebugViewPointLookAt(const FixedRotation& camera, const LongVector& eye,
+                          const LongVector& point, int32_t& sx, int32_t& sy) {
+    // The camera's rows are its axes, so the rotation takes a world offset into the view.
+    const LongVector v = OutOfFrame(camera, Difference(point, eye));
+    if (v.z < LOOK_AT_NEAREST) return false;
+    sx = VIEW_CENTRE_X + static_cast<int32_t>(int64_t{v.x} * LOOK_AT_FOCUS / v.z);
+    sy = VIEW_CENTRE_Y - static_cast<int32_t>(int64_t{v.y} * LOOK_AT_FOCUS / v.z);
+    return true;
+}
 
-void DebugDrawWallEdge(const LongVector&, const LongVector&, uint32_t) {}
+void DebugLookAtRotation(const LongVector& eye, const LongVector& target, FixedRotation& out) {
+    LongVector forward = Difference(target, eye);
+    // Up is towards the smaller y, the third component of a world vector.
+    const LongVector up = {0, 0, -4096};
+    LookAtMatrix(out, forward, up);
+}
 
-void DebugDrawCircle(const LongVector&, int32_t) {}
+bool DebugVectorLine(const LongVector& point, const LongVector& vector, ScreenLineRecord& out) {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!DebugViewPoint(point.x, point.y, x0, y0)) return false;
+    DebugViewPoint(point.x + vector.x / 64, point.y + vector.y / 64, x1, y1);
+    out = {x0, y0, x1, y1, DEBUG_LINE_RED};
+    return true;
+}
+
+ScreenLineRecord DebugWallEdgeLine(const LongVector& a, const LongVector& b, uint32_t colour) {
+    return {a.x / 64 + VIEW_CENTRE_X, -a.y / 64 + WALL_VIEW_CENTRE_Y, b.x / 64 + VIEW_CENTRE_X,
+            -b.y / 64 + WALL_VIEW_CENTRE_Y, colour};
+}
+
+bool DebugCircleLines(const LongVector& centre, int32_t radius,
+                      ScreenLineRecord out[DEBUG_CIRCLE_SEGMENTS]) {
+    int32_t px[DEBUG_CIRCLE_SEGMENTS], py[DEBUG_CIRCLE_SEGMENTS];
+    for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
+        const int32_t angle = k * (4096 / DEBUG_CIRCLE_SEGMENTS);
+        const int32_t x = centre.x + ((FixedSin(angle) * radius) >> 12);
+        const int32_t z = centre.y + ((FixedCos(angle) * radius) >> 12);
+        if (!DebugViewPoint(x, z, px[k], py[k])) return false;
+    }
+    for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
+        const int32_t next = (k + 1) % DEBUG_CIRCLE_SEGMENTS;
+        out[k] = {px[k], py[k], px[next], py[next], DEBUG_LINE_WHITE};
+    }
+    return true;
+}
+
+void DebugDrawVector(const LongVector& point, const LongVector& vector) {
+    ScreenLineRecord line{};
+    if (DebugVectorLine(point, vector, line)) DrawDebugLines(&line, 1);
+}
+
+void DebugDrawWallEdge(const LongVector& a, const LongVector& b, uint32_t colour) {
+    const ScreenLineRecord line = DebugWallEdgeLine(a, b, colour);
+    DrawDebugLines(&line, 1);
+}
+
+void DebugDrawCircle(const LongVector& centre, int32_t radius) {
+    ScreenLineRecord lines[DEBUG_CIRCLE_SEGMENTS];
+    if (DebugCircleLines(centre, radius, lines)) DrawDebugLines(lines, DEBUG_CIRCLE_SEGMENTS);
+}
+
+void RemoveNormalComponent(const LongVector& v, const LongVector& n, LongVector& out) {
+    RemoveComponent12(v, n, out);
+}
+
+void RotationFromVectors(const LongVector& c0, const LongVector& c1, const LongVector& c2,
+                         FixedRotation& out) {
+    StoreColumn(c0, out, 0);
+    StoreColumn(c1, out, 1);
+    StoreColumn(c2, out, 2);
+}
+
+void IdentityMatrix(FixedMatrix& out) {
+    out = {};
+    for (int32_t i = 0; i < 3; ++i) out.M[i][i] = 4096;
+}

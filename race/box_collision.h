@@ -1,11 +1,13 @@
 // The physics module's box collision: two car bodies as oriented rectangles with a velocity
-// exchange as the response, the helpers of that response, and the physics debug view, which
-// draws nothing here. The race resolves contacts with the circle trees instead.
+// exchange as the response, the helpers of that response, and the physics debug view, whose
+// lines go to the gauge-line drawing (which draws nothing on this platform). The race resolves
+// contacts with the circle trees instead.
 #pragma once
 
 #include <cstdint>
 
 #include "race/car.h"
+#include "race/debug_lines.h"
 
 // A car's rectangle in its own lateral and forward axes.
 struct CarRectangle {
@@ -48,7 +50,28 @@ extern PhysicsDebugView DebugView;
 void SetDebugView(int32_t originX, int32_t originZ, int32_t scale);
 // A world point in the view; false with no scale.
 bool DebugViewPoint(int32_t x, int32_t z, int32_t& sx, int32_t& sy);
-// The line drawers of the view draw nothing.
+// A point through a look-at camera (rows lateral, up, forward, from DebugLookAtRotation) at eye:
+// perspective 160 / depth about the view centre; false for a depth below 120.
+bool DebugViewPointLookAt(const FixedRotation& camera, const LongVector& eye,
+                          const LongVector& point, int32_t& sx, int32_t& sy);
+// The camera rotation at eye looking at target, the world's up kept up.
+void DebugLookAtRotation(const LongVector& eye, const LongVector& target, FixedRotation& out);
+
+constexpr int32_t DEBUG_CIRCLE_SEGMENTS = 16;
+// The lines of the drawers below: a vector from a point (the vector / 64) in red, false when the
+// view has no scale; a wall edge seen from above at (x / 64 + 160, -z / 64 + 100); a circle of 16
+// segments in the view, false when the view has no scale.
+bool DebugVectorLine(const LongVector& point, const LongVector& vector, ScreenLineRecord& out);
+ScreenLineRecord DebugWallEdgeLine(const LongVector& a, const LongVector& b, uint32_t colour);
+bool DebugCircleLines(const LongVector& centre, int32_t radius,
+                      ScreenLineRecord out[DEBUG_CIRCLE_SEGMENTS]);
 void DebugDrawVector(const LongVector& point, const LongVector& vector);
 void DebugDrawWallEdge(const LongVector& a, const LongVector& b, uint32_t colour);
 void DebugDrawCircle(const LongVector& centre, int32_t radius);
+
+// Matrix helpers of the module: v less its component along a unit normal n; a rotation whose
+// columns are three vectors (16-bit); the identity with no translation.
+void RemoveNormalComponent(const LongVector& v, const LongVector& n, LongVector& out);
+void RotationFromVectors(const LongVector& c0, const LongVector& c1, const LongVector& c2,
+                         FixedRotation& out);
+void IdentityMatrix(FixedMatrix& out);

@@ -39,6 +39,11 @@ constexpr int32_t TEST_HEIGHT = 256;      // and its y gate
 constexpr int32_t SEPARATE_FROM = 10;     // contact counters summed beyond this push apart
 constexpr int32_t HELD_JOLT_SQ = 1000;    // squared relative speed that jolts a held car
 constexpr uint8_t CRASH_PAUSE = 8;
+constexpr int32_t REPEL_ALONG = 512;    // the older pass: pairs this close along the lap
+constexpr int32_t REPEL_ACROSS = 256;   // and across it
+constexpr int64_t REPEL_NEAREST = 100;  // squared distance / 256 below which the push is full
+constexpr int64_t REPEL_STRENGTH = 2682880;
+constexpr uint8_t AI_HELD_BY_REPEL = AI_RACING;
 
 // Scratch lists of the tested car and the other car of the current pair.
 ContactCircle gListA[CAR_CIRCLE_COUNT];
@@ -115,34 +120,6 @@ void BodyToDriver(CarBody& body, const CarAI& ai) {
     body.Position.y = ai.Z;
 }
 
-// End point pair step of PushApartComputerCars.
-struct EndPush {
-    int16_t X = 0, Z = 0;
-    int32_t Count = 0;
-};
-
-void AddEndPush(int32_t ax, int32_t az, int32_t bx, int32_t bz, EndPush& sum) {
-    const int32_t dx = bx - ax, dz = bz - az;
-    if (dx < -END_TOUCH || dx > END_TOUCH || dz < -END_TOUCH || dz > END_TOUCH) return;
-    const int32_t d2 = dx * dx + dz * dz;
-    if (d2 >= END_TOUCH * END_TOUCH) return;
-    const int32_t q = (END_TOUCH * END_TOUCH - d2) / 256;
-    const int32_t k = (q * 4096) / 257;
-    sum.X = static_cast<int16_t>(sum.X + ((dx * k) >> 12));
-    sum.Z = static_cast<int16_t>(sum.Z + ((dz * k) >> 12));
-    ++sum.Count;
-}
-
-struct EndPoints {
-    int32_t FrontX, FrontZ, RearX, RearZ;
-};
-
-EndPoints CarEnds(const CarAI& ai) {
-    const int32_t s = (FixedSin(ai.Heading) * END_REACH) >> 12;
-    const int32_t c = (-(FixedCos(ai.Heading) * END_REACH)) >> 12;
-    return {ai.X + s, ai.Z + c, ai.X - s, ai.Z - c};
-}
-
 // Held cars: the driver puts the car back on its line, with its pit-box stand kept.
 void RefitHeldCar(int32_t car, int32_t yA, int32_t yB, CarBody& bodyA, CarBody& bodyB) {
     CarAI& ai = CarAIs[car];
@@ -207,14 +184,36 @@ int32_t ContactComputerCars(int32_t n) {
     return 0;
 }
 
+void CarEndPoints(const CarAI& ai, LongVector out[2], int32_t length) {
+    const int32_t s = (FixedSin(ai.Heading) * length) >> 12;
+    const int32_t c = (-(FixedCos(ai.Heading) * length)) >> 12;
+    out[0] = {ai.X + s, ai.Z + c, 0};
+    out[1] = {ai.X - s, ai.Z - c, 0};
+}
+
+int32_t AccumulateEndPush(const LongVector& p, const LongVector& q, int32_t r, EndPushSum& sum) {
+    if (r <= 0) return 0;
+    const int32_t dx = q.x - p.x, dz = q.y - p.y;
+    if (dx < -r || dx > r || dz < -r || dz > r) return 0;
+    const int64_t r2 = int64_t{r} * r;
+    const int64_t d2 = int64_t{dx} * dx + int64_t{dz} * dz;
+    if (d2 >= r2) return 0;
+    const auto k = static_cast<int32_t>((r2 - d2) / r * 4096 / (r + 1));
+    sum.X = static_cast<int16_t>(sum.X + static_cast<int32_t>((int64_t{dx} * k) >> 12));
+    sum.Z = static_cast<int16_t>(sum.Z + static_cast<int32_t>((int64_t{dz} * k) >> 12));
+    ++sum.Count;
+    return 1;
+}
+
 int32_t PushApartComputerCars(CarAI& a, CarAI& b) {
-    const EndPoints ea = CarEnds(a);
-    const EndPoints eb = CarEnds(b);
-    EndPush sum;
-    AddEndPush(ea.FrontX, ea.FrontZ, eb.FrontX, eb.FrontZ, sum);
-    AddEndPush(ea.FrontX, ea.FrontZ, eb.RearX, eb.RearZ, sum);
-    AddEndPush(ea.RearX, ea.RearZ, eb.FrontX, eb.FrontZ, sum);
-    AddEndPush(ea.RearX, ea.RearZ, eb.RearX, eb.RearZ, sum);
+    LongVector ea[2], eb[2];
+    CarEndPoints(a, ea, END_REACH);
+    CarEndPoints(b, eb, END_REACH);
+    EndPushSum sum;
+    AccumulateEndPush(ea[0], eb[0], END_TOUCH, sum);
+    AccumulateEndPush(ea[0], eb[1], END_TOUCH, sum);
+    AccumulateEndPush(ea[1], eb[0], END_TOUCH, sum);
+    AccumulateEndPush(ea[1], eb[1], END_TOUCH, sum);
     if (sum.Count == 0) return 0;
     const int32_t px = sum.X / (2 * sum.Count);
     const int32_t pz = sum.Z / (2 * sum.Count);
@@ -287,6 +286,20 @@ void CollideCircleTrees(const ContactCircle* circle, const ContactCircle* list) 
     }
 }
 
+void CollideCircleLists(const ContactCircle* a, const ContactCircle* b) {
+    Contact.Push = {0, 0, 0};
+    Contact.Count = 0;
+    for (const ContactCircle* circle = a; circle->W != 0; ++circle) CollideCircleTrees(circle, b);
+}
+
+void ScaleCircleList(ContactCircle* list, int32_t count, int32_t factor) {
+    for (int32_t i = 0; i < count; ++i) {
+        list[i].X = Low16((list[i].X * factor) >> 12);
+        list[i].Y = Low16((list[i].Y * factor) >> 12);
+        list[i].Z = Low16((list[i].Z * factor) >> 12);
+    }
+}
+
 void CollideCarWithCars(CarBody& body, CarBody* first, int32_t count, int32_t stride,
                         void (*callback)()) {
     Contact.BodyA = &body;
@@ -314,9 +327,7 @@ void CollideCarWithCars(CarBody& body, CarBody* first, int32_t count, int32_t st
             TransformCircles(CarCircleTree, gListA, CAR_CIRCLE_COUNT);
             ownCircles = true;
         }
-        Contact.Push = {0, 0, 0};
-        Contact.Count = 0;
-        for (const ContactCircle* a = gListA; a->W != 0; ++a) CollideCircleTrees(a, gListB);
+        CollideCircleLists(gListA, gListB);
         if (Contact.Count != 0) {
             Contact.BodyB = other;
             if (callback != nullptr) callback();
@@ -447,4 +458,117 @@ void CarContactCallback() {
     }
     RefitHeldCar(b, yA, yB, bodyA, bodyB);
     RefitHeldCar(a, yA, yB, bodyA, bodyB);
+}
+
+void ElasticContactResponse() {
+    CarBody& a = *Contact.BodyA;
+    CarBody& b = *Contact.BodyB;
+    const LongVector push = Contact.Push;
+    b.Position.x = WrapAdd(b.Position.x, WrapMul(push.x, 2));
+    b.Position.y = WrapAdd(b.Position.y, WrapMul(push.y, 2));
+    a.Position.x = WrapSub(a.Position.x, push.x);
+    a.Position.y = WrapSub(a.Position.y, push.y);
+
+    // Closer than the separation distance: both move out from their midpoint to it.
+    const LongVector gap = {WrapSub(b.Position.x, a.Position.x),
+                            WrapSub(b.Position.y, a.Position.y), 0};
+    const int64_t gapSq = int64_t{gap.x} * gap.x + int64_t{gap.y} * gap.y;
+    if (gapSq < Contact.SeparationSq && gapSq != 0) {
+        LongVector u = {0, 0, 0};
+        NormalizeVector(gap, u);
+        const int32_t midX = a.Position.x + DivTrunc(gap.x, 2);
+        const int32_t midZ = a.Position.y + DivTrunc(gap.y, 2);
+        const int32_t half = Contact.Separation / 2;
+        a.Position.x = midX - ((u.x * half) >> 12);
+        a.Position.y = midZ - ((u.y * half) >> 12);
+        b.Position.x = midX + ((u.x * half) >> 12);
+        b.Position.y = midZ + ((u.y * half) >> 12);
+    }
+
+    // Horizontal velocities towards their mean, vertical ones towards rest.
+    const int32_t blend = Contact.VelocityBlend;
+    const int32_t meanX = DivTrunc(WrapAdd(a.Velocity.x, b.Velocity.x), 2);
+    const int32_t meanZ = DivTrunc(WrapAdd(a.Velocity.y, b.Velocity.y), 2);
+    for (CarBody* body : {&a, &b}) {
+        LongVector& v = body->Velocity;
+        v.x += static_cast<int32_t>((int64_t{meanX} - v.x) * blend >> 12);
+        v.y += static_cast<int32_t>((int64_t{meanZ} - v.y) * blend >> 12);
+        v.z -= static_cast<int32_t>(int64_t{v.z} * blend >> 12);
+    }
+
+    // The part of the relative velocity that closes along the push is turned round.
+    if (push.x != 0 || push.y != 0) {
+        LongVector n = {0, 0, 0};
+        NormalizeVector({push.x, push.y, 0}, n);
+        const int64_t closing = ((int64_t{b.Velocity.x} - a.Velocity.x) * n.x +
+                                 (int64_t{b.Velocity.y} - a.Velocity.y) * n.y) >>
+                                12;
+        if (closing < 0) {
+            const auto dx = static_cast<int32_t>(closing * n.x >> 12);
+            const auto dz = static_cast<int32_t>(closing * n.y >> 12);
+            a.Velocity.x += dx;
+            a.Velocity.y += dz;
+            b.Velocity.x -= dx;
+            b.Velocity.y -= dz;
+        }
+    }
+    for (CarBody* body : {&a, &b}) {
+        body->Velocity64 = {WrapShl(body->Velocity.x, 6), WrapShl(body->Velocity.y, 6),
+                            WrapShl(body->Velocity.z, 6)};
+    }
+}
+
+void CircleDebugDiamond(const ContactCircle& circle, ScreenLineRecord out[4]) {
+    const int32_t cx = 320 + circle.X / 4;
+    const int32_t cy = 240 + circle.Y / 4;
+    const int32_t r = static_cast<int32_t>(circle.W >> 5) / 4;
+    const int32_t px[4] = {cx, cx + r, cx, cx - r};
+    const int32_t py[4] = {cy - r, cy, cy + r, cy};
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t j = (i + 1) & 3;
+        out[i] = {px[i], py[i], px[j], py[j], DEBUG_LINE_WHITE};
+    }
+}
+
+void DrawCircleDebug(const ContactCircle& circle) {
+    ScreenLineRecord lines[4];
+    CircleDebugDiamond(circle, lines);
+    DrawDebugLines(lines, 4);
+}
+
+int32_t RepelComputerCars(int32_t n) {
+    if (n > RunningOrderCount) n = RunningOrderCount;
+    if (n > MAX_CARS) n = MAX_CARS;
+    for (int32_t i = 1; i <= n; ++i) {
+        CarAI* a = TrackOrder[i];
+        if (a == nullptr || Cars[a->CarIndex].Controller != -1) continue;
+        for (int32_t j = i + 1; j <= n; ++j) {
+            CarAI* b = TrackOrder[j];
+            if (b == nullptr || Cars[b->CarIndex].Controller != -1) continue;
+            if (a->Speed == 0 && b->Speed == 0) continue;
+            const int32_t along = b->Distance - a->Distance;
+            const int32_t across = b->Lateral - a->Lateral;
+            if (along < -REPEL_ALONG || along > REPEL_ALONG) continue;
+            if (across < -REPEL_ACROSS || across > REPEL_ACROSS) continue;
+            const int64_t dx = int64_t{b->X} - a->X, dz = int64_t{b->Z} - a->Z;
+            const int64_t near = std::max<int64_t>(REPEL_NEAREST, (dx * dx + dz * dz) >> 8);
+            const int64_t f = REPEL_STRENGTH / near;
+            const auto px = static_cast<int32_t>(((dx * f) >> 12) / 64);
+            const auto pz = static_cast<int32_t>(((dz * f) >> 12) / 64);
+            a->X -= px;
+            a->Z -= pz;
+            b->X += px;
+            b->Z += pz;
+            if (a->Mode == AI_FREE) a->Mode = AI_HELD_BY_REPEL;
+            if (b->Mode == AI_FREE) b->Mode = AI_HELD_BY_REPEL;
+        }
+    }
+    return 0;
+}
+
+void HeadingTowardsMove(CarAI& ai, int32_t x, int32_t z) {
+    const int32_t tx = x + ((FixedSin(ai.Heading) * ai.Speed) >> 12);
+    const int32_t tz = z + ((-(FixedCos(ai.Heading) * ai.Speed)) >> 12);
+    const int32_t dx = tx - ai.X, dz = tz - ai.Z;
+    ai.Heading = static_cast<int16_t>((1024 - FixedAtan2(-dz, dx)) & 0xFFF);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "race/car.h"
+#include "race/debug_lines.h"
 #include "race/wing_damage.h"  // the wing and pit-stop routines the race step calls
 
 struct CarAI;
@@ -62,3 +63,35 @@ int32_t CirclesOverlap(const ContactCircle& p, const ContactCircle& q, int32_t r
 int32_t CirclePush(const ContactCircle& c, const ContactCircle& b, int32_t r, LongVector& push);
 void CollideCircleTrees(const ContactCircle* circle, const ContactCircle* list);
 void CollideListWithCircle(const ContactCircle* list, const ContactCircle* circle);
+
+// Routines the race does not call. A computer car's two end points `length` ahead of and behind
+// its position along its heading (front in out[0], rear in out[1]; x in .x, z in .y).
+void CarEndPoints(const CarAI& ai, LongVector out[2], int32_t length);
+// The push-apart of one pair of end points p and q closer than r: a push along q - p that is
+// 4096 r / (r + 1) at no distance and falls to 0 at r, summed in 16 bits with a count. 1 when
+// the points touch.
+struct EndPushSum {
+    int16_t X = 0, Z = 0;
+    int32_t Count = 0;
+};
+int32_t AccumulateEndPush(const LongVector& p, const LongVector& q, int32_t r, EndPushSum& sum);
+// Contact.Push and Contact.Count for two transformed lists: every circle of a against every
+// circle of b, descending into children.
+void CollideCircleLists(const ContactCircle* a, const ContactCircle* b);
+// The three coordinates of count entries multiplied by factor >> 12 (4096 keeps the size).
+void ScaleCircleList(ContactCircle* list, int32_t count, int32_t factor);
+// A response that throws the bodies apart: Contact.BodyB moved by twice and Contact.BodyA back by
+// once Contact.Push, the two set Contact.Separation apart when closer, the velocities blended by
+// Contact.VelocityBlend towards their mean (the vertical ones towards 0), and the part of their
+// relative velocity that closes along the push turned round.
+void ElasticContactResponse();
+// A circle as a diamond on the screen at (320 + x / 4, 240 + z / 4), a quarter of its radius
+// across: the four lines, and the drawing of them.
+void CircleDebugDiamond(const ContactCircle& circle, ScreenLineRecord out[4]);
+void DrawCircleDebug(const ContactCircle& circle);
+// The older computer-car pass over the first n cars of the track order: each pair of computer
+// cars of which one moves, within 512 along and 256 across, is pushed apart by ((dx, dz) f >> 12) /
+// 64 with f = 2682880 / max(100, (dx^2 + dz^2) >> 8), and a free car of the pair races again.
+int32_t RepelComputerCars(int32_t n);
+// The driver's heading turned to the bearing of (x, z) moved on by its speed along the heading.
+void HeadingTowardsMove(CarAI& ai, int32_t x, int32_t z);

@@ -210,6 +210,36 @@ int32_t TorqueCurve(int32_t atRest, int32_t peak, int32_t floor, int32_t peakSpe
     return std::max(c, floor);
 }
 
+int32_t RampFactor(int32_t x, int32_t y, int32_t r) {
+    if (r == 0 || x <= -r) return 0;
+    return static_cast<int32_t>((int64_t{x} + r) * y / r);
+}
+
+void WheelPoints(const CarBody& body, LongVector out[4]) {
+    const CarHandling& h = *body.Handling;
+    const int32_t hw = h.HalfWidth, hl = h.HalfLength, ho = h.LengthOffset;
+    const int32_t wheelLocal[4][2] = {{-hw, ho + hl}, {hw, ho + hl}, {-hw, ho - hl}, {hw, ho - hl}};
+    for (int i = 0; i < 4; ++i) {
+        const LongVector offset = ToWorld(body.Rotation, wheelLocal[i][0], 0, wheelLocal[i][1]);
+        out[i] = {Add(body.Position.x, offset.x), Add(body.Position.y, offset.y),
+                  Add(body.Position.z, offset.z)};
+    }
+}
+
+void NudgeYawBySkid(CarBody& body, int32_t k, int32_t limit) {
+    if (limit <= 0 || body.Skid > limit || body.Skid < -limit) return;
+    body.YawRate() = Add(body.YawRate(), body.Skid * k / limit);
+}
+
+void DecayYawRate(CarBody& body, int32_t amount) {
+    int32_t& yaw = body.YawRate();
+    if (yaw > 0) {
+        yaw = yaw > amount ? yaw - amount : 0;
+    } else if (yaw < 0) {
+        yaw = yaw < -amount ? yaw + amount : 0;
+    }
+}
+
 void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t brake) {
     const CarHandling& h = *body.Handling;
     SetTranslationXYZ(0, 0, 0);
@@ -393,14 +423,12 @@ void CarPhysicsStep(CarBody& body, int32_t steering, int32_t throttle, int32_t b
     body.WheelSurfaces = surfaces;
 
     // 29-31: the wheels on the ground.
-    const int32_t hw = h.HalfWidth, hl = h.HalfLength, ho = h.LengthOffset;
-    const int32_t wheelLocal[4][2] = {{-hw, ho + hl}, {hw, ho + hl}, {-hw, ho - hl}, {hw, ho - hl}};
+    LongVector wheelPoints[4];
+    WheelPoints(body, wheelPoints);
     const uint32_t group = body.BodyLocator.Section ? body.BodyLocator.Section->LevelGroup : 0;
     int32_t sum = 0;
     for (int i = 0; i < 4; ++i) {
-        const LongVector offset = ToWorld(body.Rotation, wheelLocal[i][0], 0, wheelLocal[i][1]);
-        const LongVector point{Add(body.Position.x, offset.x), Add(body.Position.y, offset.y),
-                               Add(body.Position.z, offset.z)};
+        const LongVector& point = wheelPoints[i];
         SurfaceLocator& wheel = body.WheelLocators[i];
         wheel.Section = body.BodyLocator.Section;
         wheel.Column = body.BodyLocator.Column;

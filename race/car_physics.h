@@ -49,3 +49,14 @@ int32_t GripSaturation(int32_t k);
 // The engine's torque at a speed from a gear's table entries.
 int32_t TorqueCurve(int32_t atRest, int32_t peak, int32_t floor, int32_t peakSpeed,
                     int32_t topSpeed, int32_t speed);
+
+// Operations of the module that the step does not call. (x + r) y / r when x > -r, else 0 (a
+// ramp from 0 at -r to y at 0).
+int32_t RampFactor(int32_t x, int32_t y, int32_t r);
+// The four wheel points of a body in the world: front left, front right, rear left, rear right
+// (the handling's half width and half length about its length offset, turned by the rotation).
+void WheelPoints(const CarBody& body, LongVector out[4]);
+// YawRate += Skid k / limit while |Skid| is at most limit.
+void NudgeYawBySkid(CarBody& body, int32_t k, int32_t limit);
+// YawRate moved towards 0 by amount, without crossing it.
+void DecayYawRate(CarBody& body, int32_t amount);

@@ -18,6 +18,7 @@ uint32_t CarStatesMissed = 0;
 uint32_t CarStateLag = CAR_STATE_LAG;
 uint32_t CarStateDesyncs = 0;
 OwnCarStates OwnStateHistory[OWN_STATE_STEPS];
+PlaybackRow CarMotionSnapshot[MAX_CARS];
 
 namespace {
 
@@ -181,4 +182,12 @@ void ResetCarStateExchange() {
 
 void InstallCarStateExchange() {
     SetCarStateExchange(ReceiveRaceCarStates, SendRaceCarStates);
+}
+
+void SnapshotCarMotion() {
+    TakeMotionSnapshot(CarMotionSnapshot);
+}
+
+void RebuildCarMotion() {
+    RebuildMotionFrom(CarMotionSnapshot);
 }

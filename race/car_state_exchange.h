@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "race/car.h"
+#include "race/race_step.h"  // PlaybackRow
 
 #pragma pack(push, 1)
 // One car, 12 bytes little-endian.
@@ -72,6 +73,11 @@ void SendRaceCarStates();
 void ReceiveRaceCarStates();
 // Writes the prediction for the next step into the newest slot of the history.
 void ExtrapolateCarStates();
+// A snapshot of every car's motion (driver position and fine heading, wheel angles), and the
+// velocities, speeds and wheels rebuilt from the moves made since it was taken.
+extern PlaybackRow CarMotionSnapshot[MAX_CARS];
+void SnapshotCarMotion();
+void RebuildCarMotion();
 // Back to the start values; the link's exchange then calls the two routines above.
 void ResetCarStateExchange();
 void InstallCarStateExchange();

@@ -108,11 +108,6 @@ int32_t CarAtPosition(int32_t position) {
     return -1;
 }
 
-// Steering of a car under player control while it is near a pit line.
-void SteerNearPitLine(int32_t n) {
-    if (CarAIs[n].Mode == AI_FREE) SteerComputerCar(CarAIs[n]);
-}
-
 }  // namespace
 
 void ClearFinishOrder() {
@@ -148,29 +143,15 @@ void UpdateLapLines(int32_t n) {
     const int32_t z = car.Body.Position.y;  // the body keeps x, z, y
     const int8_t side = PointInRegion(x, z, *region);
     if (side == -1 && car.LineSide == 1) {
-        const bool arcade = GameVars.ArcadeMode != 0;
         switch (car.LapLineState) {
             case 0:
-                if (arcade) ArcadeStartLine(n);
-                car.Distance = 0;
-                car.LapLineState = 1;
-                car.StartLineTime = car.LapStartTime = car.LineTime = RaceClock;
-                ++car.Laps;
+                StartLineCrossing(n);
                 break;
             case 1:
-                if (arcade) ArcadeSplit1(n);
-                CarAIs[n].StartRun = 0;
-                car.LineTime = RaceClock;
-                car.Split1Time = RaceClock - car.LapStartTime;
-                car.SplitDelta = BestSplit1 - static_cast<int32_t>(car.Split1Time);
-                car.LapLineState = 2;
+                Split1Crossing(n);
                 break;
             case 2:
-                if (arcade) ArcadeSplit2(n);
-                car.LineTime = RaceClock;
-                car.Split2Time = RaceClock - car.LapStartTime;
-                car.SplitDelta = BestSplit2 - static_cast<int32_t>(car.Split2Time);
-                car.LapLineState = 3;
+                Split2Crossing(n);
                 break;
             default:
                 LapCompleted(n);
@@ -179,6 +160,42 @@ void UpdateLapLines(int32_t n) {
         UpdateCarAhead(n);
     }
     car.LineSide = side;
+}
+
+void StartLineCrossing(int32_t n) {
+    Car& car = Cars[n];
+    if (GameVars.ArcadeMode) ArcadeStartLine(n);
+    car.Distance = 0;
+    car.LapLineState = 1;
+    car.StartLineTime = car.LapStartTime = car.LineTime = RaceClock;
+    ++car.Laps;
+}
+
+void Split1Crossing(int32_t n) {
+    Car& car = Cars[n];
+    if (GameVars.ArcadeMode) ArcadeSplit1(n);
+    CarAIs[n].StartRun = 0;
+    car.LineTime = RaceClock;
+    car.Split1Time = RaceClock - car.LapStartTime;
+    car.SplitDelta = BestSplit1 - static_cast<int32_t>(car.Split1Time);
+    car.LapLineState = 2;
+}
+
+void Split2Crossing(int32_t n) {
+    Car& car = Cars[n];
+    if (GameVars.ArcadeMode) ArcadeSplit2(n);
+    car.LineTime = RaceClock;
+    car.Split2Time = RaceClock - car.LapStartTime;
+    car.SplitDelta = BestSplit2 - static_cast<int32_t>(car.Split2Time);
+    car.LapLineState = 3;
+}
+
+void RecordClassification(int32_t n) {
+    const int32_t row = CarAIs[n].Position - 1;
+    if (row < 0 || row >= MAX_CARS) return;
+    Classification[row].Car = static_cast<uint8_t>(n);
+    Classification[row].Laps = static_cast<uint8_t>(Cars[n].Laps);
+    Classification[row].Time = RaceClock;
 }
 
 void LapCompleted(int32_t n) {
@@ -212,12 +229,7 @@ void LapCompleted(int32_t n) {
         PrevBestDriver = BestLapDriver;
         PrevBestLap = BestLap;
     }
-    const int32_t row = CarAIs[n].Position - 1;
-    if (row >= 0 && row < MAX_CARS) {
-        Classification[row].Car = static_cast<uint8_t>(n);
-        Classification[row].Laps = static_cast<uint8_t>(car.Laps);
-        Classification[row].Time = RaceClock;
-    }
+    RecordClassification(n);
     car.StartLineTime = car.LapStartTime;
     ++car.Laps;
     car.PrevSplit1Time = car.Split1Time;
@@ -318,30 +330,38 @@ void UpdatePitLines(int32_t n) {
         int32_t d = HeadingOffLine(PitEntryLine, ai.Heading);
         if (!(-PIT_LINE_WINDOW < d && d < PIT_LINE_WINDOW)) side = 0;
         if (side != 0) {
-            SteerNearPitLine(n);
+            PitLaneSteer(n);
             if (car.PitLineSide == 1 && side == -1) CrossPitEntry(n);
         } else {
             side = PointInRegion(x, z, PitExitLine);
             d = HeadingOffLine(PitExitLine, ai.Heading);
             if (!(-PIT_LINE_WINDOW < d && d < PIT_LINE_WINDOW)) side = 0;
-            if (side != 0) SteerNearPitLine(n);
+            if (side != 0) PitLaneSteer(n);
         }
         car.PitLineSide = side;
         return;
     }
     const int8_t side = PointInRegion(x, z, PitExitLine);
     if (side != 0) {
-        SteerNearPitLine(n);
-        if (car.PitLineSide == -1 && side == 1) {
-            car.InPitLane = 0;
-            if (car.Controller == 0 || car.Controller == 1) {
-                ai.Mode = AI_FREE;
-                ai.PitState = PIT_NONE;
-                car.Handling.PeakTorque[0] = 0;
-            }
-        }
+        PitLaneSteer(n);
+        if (car.PitLineSide == -1 && side == 1) LeavePitLane(n);
     }
     car.PitLineSide = side;
+}
+
+void PitLaneSteer(int32_t n) {
+    if (CarAIs[n].Mode == AI_FREE) SteerComputerCar(CarAIs[n]);
+}
+
+void LeavePitLane(int32_t n) {
+    Car& car = Cars[n];
+    CarAI& ai = CarAIs[n];
+    car.InPitLane = 0;
+    if (car.Controller == 0 || car.Controller == 1) {
+        ai.Mode = AI_FREE;
+        ai.PitState = PIT_NONE;
+        car.Handling.PeakTorque[0] = 0;
+    }
 }
 
 void CrossPitEntry(int32_t n) {

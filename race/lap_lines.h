@@ -17,6 +17,13 @@ extern void (*PitMenuResetHook)(int32_t slot, bool fuelDone);
 
 // Tests car n against the lines it waits for, once per logic step.
 void UpdateLapLines(int32_t car);
+// The actions of the line states: the lap line from the waiting state (lap 1 begins), split 1
+// and split 2 timed, each with its arcade checkpoint.
+void StartLineCrossing(int32_t car);
+void Split1Crossing(int32_t car);
+void Split2Crossing(int32_t car);
+// The car's classification row (its running position) gets its laps and the race clock.
+void RecordClassification(int32_t car);
 // The end of a lap: its time, the best laps, the classification row and the session end.
 void LapCompleted(int32_t car);
 // Whether a player's car has finished its qualifying or its race: the arcade rules and the Grand
@@ -28,6 +35,10 @@ void UpdateCarAhead(int32_t car);
 // The pit entry and exit lines, and the car's entry into the pit lane.
 void UpdatePitLines(int32_t car);
 void CrossPitEntry(int32_t car);
+// A car under player control near a pit line is steered by its computer driver for the step.
+void PitLaneSteer(int32_t car);
+// The pit exit: out of the pit lane, and a player's car back in its player's hands.
+void LeavePitLane(int32_t car);
 // Car.Tunnel: 1 + the tunnel the car is inside, 0 outside.
 void UpdateTunnels(int32_t car);
 // Every classification row empty; the session reset calls it.

@@ -104,17 +104,6 @@ void CapLineSpeed(const Car& car, CarAI& ai) {
     }
 }
 
-void SnapshotForPlayback() {
-    for (int32_t i = 0; i < MAX_CARS; ++i) {
-        PlaybackRow& row = PlaybackSnapshot[i];
-        row.X = CarAIs[i].X;
-        row.Z = CarAIs[i].Z;
-        row.HeadingFine = static_cast<int32_t>(CarAIs[i].HeadingFine);
-        row.FrontWheelAngle = Cars[i].Body.FrontWheelAngle;
-        row.RearWheelAngle = Cars[i].Body.RearWheelAngle;
-    }
-}
-
 void StepHumanCar(int32_t i, bool playback, bool paused) {
     Car& car = Cars[i];
     CarAI& ai = CarAIs[i];
@@ -250,23 +239,7 @@ void SpawnReplayDebris(int32_t i, uint8_t before) {
 }
 
 void PlaybackVelocities() {
-    for (int32_t i = 0; i < MAX_CARS; ++i) {
-        CarAI& ai = CarAIs[i];
-        CarBody& body = Cars[i].Body;
-        const PlaybackRow& row = PlaybackSnapshot[i];
-        body.Velocity.x = ai.X - row.X;
-        body.Velocity.y = ai.Z - row.Z;
-        SetFineVelocity(body);
-        const int64_t squares = static_cast<int64_t>(body.Velocity.x) * body.Velocity.x +
-                                static_cast<int64_t>(body.Velocity.y) * body.Velocity.y;
-        const int32_t speed =
-            SquareRoot(squares > INT32_MAX ? INT32_MAX : static_cast<int32_t>(squares));
-        ai.Speed = static_cast<int16_t>(speed);
-        ai.SpeedFine = static_cast<uint16_t>(static_cast<uint32_t>(speed) << 6);
-        body.Speed = speed;
-        body.FrontWheelAngle = static_cast<uint16_t>(row.FrontWheelAngle + speed);
-        body.RearWheelAngle = static_cast<uint16_t>(row.RearWheelAngle + speed);
-    }
+    RebuildMotionFrom(PlaybackSnapshot);
     const int32_t cars = CarsInRace();
     for (int32_t i = 0; i < cars; ++i) {
         Cars[i].Body.SteerCos = 4096;
@@ -303,7 +276,7 @@ void UpdateRaceCars() {
     CurrentCar = 0;
     const bool playback = ReplayMode.load() == REPLAY_PLAYBACK;
     const bool paused = PauseState != 0;
-    if (playback) SnapshotForPlayback();
+    if (playback) TakeMotionSnapshot(PlaybackSnapshot);
     ++ReplayFrame;
     const int32_t cars = CarsInRace();
     const bool started = RaceClock > GameVars.StartTime;
@@ -465,6 +438,37 @@ void FollowPitDriver(CarAI& ai, CarBody& body) {
     SetFineVelocity(body);
     ClearDriveWords(body);
     body.ContactFlags = 0;
+}
+
+void TakeMotionSnapshot(PlaybackRow* rows) {
+    for (int32_t i = 0; i < MAX_CARS; ++i) {
+        PlaybackRow& row = rows[i];
+        row.X = CarAIs[i].X;
+        row.Z = CarAIs[i].Z;
+        row.HeadingFine = static_cast<int32_t>(CarAIs[i].HeadingFine);
+        row.FrontWheelAngle = Cars[i].Body.FrontWheelAngle;
+        row.RearWheelAngle = Cars[i].Body.RearWheelAngle;
+    }
+}
+
+void RebuildMotionFrom(const PlaybackRow* rows) {
+    for (int32_t i = 0; i < MAX_CARS; ++i) {
+        CarAI& ai = CarAIs[i];
+        CarBody& body = Cars[i].Body;
+        const PlaybackRow& row = rows[i];
+        body.Velocity.x = ai.X - row.X;
+        body.Velocity.y = ai.Z - row.Z;
+        SetFineVelocity(body);
+        const int64_t squares = static_cast<int64_t>(body.Velocity.x) * body.Velocity.x +
+                                static_cast<int64_t>(body.Velocity.y) * body.Velocity.y;
+        const int32_t speed =
+            SquareRoot(squares > INT32_MAX ? INT32_MAX : static_cast<int32_t>(squares));
+        ai.Speed = static_cast<int16_t>(speed);
+        ai.SpeedFine = static_cast<uint16_t>(static_cast<uint32_t>(speed) << 6);
+        body.Speed = speed;
+        body.FrontWheelAngle = static_cast<uint16_t>(row.FrontWheelAngle + speed);
+        body.RearWheelAngle = static_cast<uint16_t>(row.RearWheelAngle + speed);
+    }
 }
 
 void MoveBodyKinematic(CarBody& body, int32_t dx, int32_t dz) {

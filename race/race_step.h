@@ -85,5 +85,10 @@ void FollowComputerLine(CarAI& ai, CarBody& body);
 void FollowPitDriver(CarAI& ai, CarBody& body);
 // A body's position, speed and heading into its driver record.
 void SyncCarAIFromBody(const CarBody& body, CarAI& ai);
+// The 26 cars' positions, fine headings and wheel angles into rows; then, a step later, each
+// body's velocity from the move its driver record made since (fine velocity 64 times it), the
+// speed as its length into the body and the driver record, and the wheels turned by the speed.
+void TakeMotionSnapshot(PlaybackRow* rows);
+void RebuildMotionFrom(const PlaybackRow* rows);
 // One kinematic physics step by (dx, dz) that leaves the body's velocities as they were.
 void MoveBodyKinematic(CarBody& body, int32_t dx, int32_t dz);

@@ -7,6 +7,9 @@
 
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
+#include "race/car.h"
+#include "race/computer_drivers.h"
+#include "race/track_fit.h"
 
 static_assert(std::endian::native == std::endian::little, "the line records are little-endian");
 
@@ -43,12 +46,14 @@ constexpr uint32_t SECTION_BYTES = sizeof(LineSection);
 constexpr uint32_t BOXES_BYTES = PIT_BOX_COUNT * NODE_BYTES;
 // Lanes 1 of the first and the last section closer than this: the last repeats the first.
 constexpr int64_t REPEAT_DISTANCE = 1280;
+// A car further than this outside its lane's limits is put back in them.
+constexpr int32_t LANE_CLAMP_MARGIN = 128;
 // The pit lane's nearest-section search starts from this distance (in 128ths).
 constexpr int32_t PIT_SIDE_LIMIT = 1000;
 
 uint32_t ReadU32(const uint8_t* p) {
     uint32_t v;
-    std::memcpy(&v, p, sizeof v);
+    ReadBytes(&v, p, sizeof v);
     return v;
 }
 
@@ -277,7 +282,7 @@ bool LoadComputerLines(const uint8_t* data, uint32_t size, int32_t percent, int3
     // 1. The sections and the tuning for the step rate.
     FileSectionCount = static_cast<int32_t>(n);
     LineSections = reinterpret_cast<LineSection*>(AllocMemory(static_cast<uint32_t>(sectionBytes)));
-    std::memcpy(LineSections, data + LINE_HEADER_BYTES, uint64_t{SECTION_BYTES} * n);
+    ReadBytes(LineSections, data + LINE_HEADER_BYTES, uint64_t{SECTION_BYTES} * n);
     AiStepRate = rate;
     AiLaneCount = LINE_LANES;
     AiBehindWidth = 384;
@@ -296,10 +301,10 @@ bool LoadComputerLines(const uint8_t* data, uint32_t size, int32_t percent, int3
     PitLane = ReadU32(pit + 4);
     PitEntrySection = ReadU32(pit + 8);
     PitExitSection = ReadU32(pit + 12);
-    std::memcpy(PitBoxes, pit + PIT_HEADER_BYTES, BOXES_BYTES);
+    const uint8_t* pitNodes = ReadBytes(PitBoxes, pit + PIT_HEADER_BYTES, BOXES_BYTES);
     const int16_t boxSpeed = static_cast<int16_t>(5120000 / (rate * 3600));
     for (LineNode& box : PitBoxes) box.Speed = boxSpeed;
-    std::memcpy(PitLaneNodes, pit + PIT_HEADER_BYTES + BOXES_BYTES, pitBytes);
+    ReadBytes(PitLaneNodes, pitNodes, pitBytes);
 
     // 3. Every line node free, in its lane, at the speed of the difficulty.
     for (int32_t s = 0; s < FileSectionCount; ++s) {
@@ -581,4 +586,52 @@ void BilerpPoint(LongVector& out, const LongVector& a, const LongVector& b, cons
     LerpPoint(p, a, b, s);
     LerpPoint(q, c, d, s);
     LerpPoint(out, p, q, t);
+}
+
+const uint8_t* ReadBytes(void* destination, const uint8_t* source, uint64_t count) {
+    if (count != 0) std::memcpy(destination, source, count);
+    return source + count;
+}
+
+int32_t IsNotSuccessor(const LineNode* a, const LineNode* b) {
+    if (a == nullptr || b == nullptr) return 1;
+    const LineLink link = LinkOf(a);
+    if (link == 0) return 1;
+    return link == b->Next || link == b->Alt1 || link == b->Alt2 ? 0 : 1;
+}
+
+int32_t ClampToLane(const CarAI& ai, LongVector& out, int32_t position) {
+    if (ai.PitState >= PIT_LANE_IN) return 0;
+    const int32_t low = ai.LaneLeft < ai.LaneRight ? ai.LaneLeft : ai.LaneRight;
+    const int32_t high = ai.LaneLeft < ai.LaneRight ? ai.LaneRight : ai.LaneLeft;
+    if (position >= low - LANE_CLAMP_MARGIN && position <= high + LANE_CLAMP_MARGIN) return 0;
+    out.x = ai.X;
+    out.y = ai.Z;
+    return 1;
+}
+
+void FitCarToLine(const CarAI& ai, CarBody& body) {
+    body.Position.x = ai.X;
+    body.Position.y = ai.Z;
+    const LineNode* from = ai.PrevNode;
+    const LineNode* to = from != nullptr ? NextNode(from) : nullptr;
+    if (from != nullptr && to != nullptr) {
+        int32_t span = to->TrackS - from->TrackS;
+        int32_t along = ai.Distance - from->TrackS;
+        // A span over the start line, and a car already past it, count on from the lap's end.
+        if (span < 0) span += LapLength;
+        if (along < 0) along += LapLength;
+        int32_t w = span > 0 ? static_cast<int32_t>(int64_t{along} * 4096 / span) : 0;
+        if (w > 4096) w = 4096;
+        body.Position.z = from->Y + static_cast<int32_t>((int64_t{to->Y} - from->Y) * w >> 12);
+    } else if (ai.Node != nullptr) {
+        body.Position.z = ai.Node->Y;
+    }
+    CarMatrixFromAngles(ai, body);
+    body.Heading = static_cast<uint16_t>(ai.Heading & 0xFFF);
+    body.Speed = ai.Speed;
+    body.Velocity.x = (FixedSin(ai.Heading) * ai.Speed) >> 12;
+    body.Velocity.y = (-(FixedCos(ai.Heading) * ai.Speed)) >> 12;
+    body.Velocity64.x = WrapShl(body.Velocity.x, 6);
+    body.Velocity64.y = WrapShl(body.Velocity.y, 6);
 }

@@ -7,6 +7,9 @@
 
 #include "engine3d/geometry.h"
 
+struct CarAI;
+struct CarBody;
+
 constexpr int32_t LINE_LANES = 3;
 constexpr int32_t PIT_BOX_COUNT = 14;
 constexpr uint8_t PIT_LANE_MARK = 3;  // Lane (and Cost) of a linked pit-lane node
@@ -147,3 +150,19 @@ void BilerpPoint(LongVector& out, const LongVector& a, const LongVector& b, cons
 // The computer drivers' start for a session: their records reset onto the lines (empty until the
 // computer drivers exist).
 void InitComputerCars();
+
+// The byte copy the loader takes each part of the file with: count bytes to destination; returns
+// the source just past them.
+const uint8_t* ReadBytes(void* destination, const uint8_t* source, uint64_t count);
+
+// Routines the race does not call. 0 when a is one of b's three successors (Next, Alt1, Alt2),
+// else 1.
+int32_t IsNotSuccessor(const LineNode* a, const LineNode* b);
+// Copies the driver's position into out (x in .x, z in .y) when `position`, its coordinate across
+// the track, lies more than 128 outside the lane limits CarAI.LaneLeft and LaneRight and the car
+// is not in the pit lane: 1 then, else 0 with out left alone.
+int32_t ClampToLane(const CarAI& ai, LongVector& out, int32_t position);
+// An earlier form of the fit to the track: the body at the driver's position, its height
+// interpolated by TrackS between the driver's previous node and the node after it, level at the
+// driver's heading and moving at its speed.
+void FitCarToLine(const CarAI& ai, CarBody& body);

@@ -27,6 +27,7 @@ void (*SelectLapTimesPanelHook)() = nullptr;
 namespace {
 
 constexpr uint8_t CHAMPIONSHIP_POINTS[6] = {10, 6, 4, 3, 2, 1};
+constexpr uint32_t SESSION_TIME_LIMIT = 3600000;  // ms, practice and qualifying
 
 int32_t RowsInUse() {
     const int32_t count = GameVars.QualifyCount;
@@ -111,16 +112,20 @@ void QualifyingFromRealTimes() {
     GameVars.QualifyCount = static_cast<uint16_t>(count);
 }
 
+void DuelQualifyingList() {
+    int32_t count = 0;
+    if (GameVars.PlayerDriver[1] != -1) {
+        const int32_t extra = GameRandomBetween(1000, 5000);
+        AppendRow(count, static_cast<uint32_t>(CurrentCircuit.ReferenceLap + extra),
+                  GameVars.PlayerDriver[1]);
+    }
+    if (GameVars.PlayerDriver[0] != -1) AppendRow(count, NO_LAP_TIME, GameVars.PlayerDriver[0]);
+    GameVars.QualifyCount = static_cast<uint16_t>(count);
+}
+
 void QualifyingTimesSetup() {
     if (GameVars.Duel == 1) {
-        int32_t count = 0;
-        if (GameVars.PlayerDriver[1] != -1) {
-            const int32_t extra = GameRandomBetween(1000, 5000);
-            AppendRow(count, static_cast<uint32_t>(CurrentCircuit.ReferenceLap + extra),
-                      GameVars.PlayerDriver[1]);
-        }
-        if (GameVars.PlayerDriver[0] != -1) AppendRow(count, NO_LAP_TIME, GameVars.PlayerDriver[0]);
-        GameVars.QualifyCount = static_cast<uint16_t>(count);
+        DuelQualifyingList();
     } else {
         QualifyingFromRealTimes();
     }
@@ -145,6 +150,29 @@ void SetRaceLaps() {
     GameVars.RaceDistance = static_cast<uint32_t>(LapLength >> 7) * laps;
 }
 
+void ResetBestTimes() {
+    BestLap = NO_LAP_TIME;
+    BestLapDriver = -1;
+    BestSplit1 = BestSplit2 = -1;
+    PrevBestLap = NO_LAP_TIME;
+    PrevBestDriver = -1;
+}
+
+void ResetPracticeTiming() {
+    GameVars.TimeLimit = SESSION_TIME_LIMIT;
+    ResetBestTimes();
+}
+
+void InitQualifyingTiming() {
+    GameVars.TimeLimit = SESSION_TIME_LIMIT;
+    BestLap = QualifyingOrder[0].Time;
+    BestLapDriver = static_cast<int16_t>(QualifyingOrder[0].Driver);
+    BestSplit1 = CurrentCircuit.ReferenceSplit1;
+    BestSplit2 = CurrentCircuit.ReferenceSplit2;
+    PrevBestLap = 0xFFFFFFFFu;
+    PrevBestDriver = -1;
+}
+
 void InitSessionTiming() {
     std::memcpy(Classification, ClassificationBackup, sizeof Classification);
     std::memcpy(QualifyingOrder, QualifyingBackup, sizeof QualifyingOrder);
@@ -153,28 +181,15 @@ void InitSessionTiming() {
     if (GameVars.Duel == 1 && GameVars.Session == SESSION_QUALIFY) GameVars.Session = SESSION_RACE;
     switch (GameVars.Session) {
         case SESSION_QUALIFY:
-            GameVars.TimeLimit = 3600000;
-            BestLap = QualifyingOrder[0].Time;
-            BestLapDriver = static_cast<int16_t>(QualifyingOrder[0].Driver);
-            BestSplit1 = CurrentCircuit.ReferenceSplit1;
-            BestSplit2 = CurrentCircuit.ReferenceSplit2;
-            PrevBestLap = 0xFFFFFFFFu;
+            InitQualifyingTiming();
             break;
         case SESSION_RACE:
-            BestLap = NO_LAP_TIME;
-            BestLapDriver = -1;
-            BestSplit1 = BestSplit2 = -1;
-            PrevBestLap = NO_LAP_TIME;
+            ResetBestTimes();
             break;
         default:
-            GameVars.TimeLimit = 3600000;
-            BestLap = NO_LAP_TIME;
-            BestLapDriver = -1;
-            BestSplit1 = BestSplit2 = -1;
-            PrevBestLap = NO_LAP_TIME;
+            ResetPracticeTiming();
             break;
     }
-    PrevBestDriver = -1;
     if (GameVars.ArcadeMode) {
         if (GameVars.Session == SESSION_QUALIFY) {
             SetupCheckpointTimes(1);

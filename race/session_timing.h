@@ -63,6 +63,14 @@ void SortQualifyingOrder();
 // At each session start, before the cars are placed: both tables from their backups, the race
 // length, the session's best-time start values and the arcade time limit.
 void InitSessionTiming();
+// The session start values of the best times (and of the time limit) on their own: practice's,
+// qualifying's (the pole time and the circuit's reference splits to beat) and the race's best
+// times, which leave the time limit as it is.
+void ResetPracticeTiming();
+void InitQualifyingTiming();
+void ResetBestTimes();
+// A duel's list: the opponent's time a little above the reference lap, then the player without one.
+void DuelQualifyingList();
 // The race length of the record and circuit in laps (into GameVars.RaceLaps) and in distance.
 void SetRaceLaps();
 // Stores the car's qualifying time in its driver's row and re-sorts; returns the driver's 1-based

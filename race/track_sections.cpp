@@ -11,6 +11,11 @@
 
 static_assert(std::endian::native == std::endian::little, "the section records are little-endian");
 
+namespace {
+// How far from its origin a section's vertices can lie for the square test.
+constexpr int32_t SECTION_NEAR_REACH = 2304;
+}  // namespace
+
 TrackSectionArray TrackSections;
 SectionBounds SectionBoundsTable[MAX_TRACK_SECTIONS];
 int32_t MaxSectionHeightGap;
@@ -207,4 +212,24 @@ int32_t SectionsAroundPoint(int32_t x, int32_t z, const uint16_t** list) {
 
 int32_t SectionsInSearchRange(int32_t x, int32_t z, const uint16_t** list) {
     return SectionsFromIndex(SearchIndex, x, z, list);
+}
+
+void ClearWallMasks() {
+    for (int32_t i = 0; i < TrackSections.Count; ++i) {
+        TrackSections.Sections[i].EndWalls = 0;
+        TrackSections.Sections[i].SideWalls = 0;
+    }
+}
+
+bool SectionNearSquare(const TrackSection& section, int32_t x, int32_t z, int32_t half) {
+    const int64_t reach = int64_t{SECTION_NEAR_REACH} + half;
+    const int64_t dx = int64_t{x} - section.X, dz = int64_t{z} - section.Z;
+    if (dx > reach || dx < -reach || dz > reach || dz < -reach) return false;
+    const GridVertex* grid = SectionGrid(section);
+    const int32_t vertices = section.Columns * section.Rows;
+    for (int32_t i = 0; i < vertices; ++i) {
+        const int64_t vx = dx - grid[i].X, vz = dz - grid[i].Z;
+        if (vx >= -half && vx <= half && vz >= -half && vz <= half) return true;
+    }
+    return false;
 }

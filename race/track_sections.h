@@ -200,3 +200,13 @@ int32_t WallCollideAlong(const FixedRotation& bodyRotation, const int16_t* probe
 // -1 when a corner lies beyond the edge (push-out accumulated in WallScratch), else 0.
 int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t halfWidth,
                      int32_t halfLength, const CarFrame2D& frame);
+
+// A point strictly beyond the wall edge a -> b is pushed back onto it: the push-out accumulated
+// and the edge's inward normal left in WallScratch, -1. 0 for a point on the inside.
+int32_t PushPointOutOfEdge(PackedPoint a, PackedPoint b, PackedPoint point);
+
+// Operations the race does not call. Every section of TrackSections without walls.
+void ClearWallMasks();
+// Whether any vertex of a section lies within the square of half size `half` about (x, z); a
+// point more than 2304 + half from the section's origin in x or z is refused at once.
+bool SectionNearSquare(const TrackSection& section, int32_t x, int32_t z, int32_t half);

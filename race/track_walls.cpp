@@ -50,15 +50,7 @@ int32_t CornerBeyondEdge(PackedPoint a, PackedPoint b, PackedPoint probe, const 
     for (int i = 0; i < 4; ++i) {
         const int16_t cx = Low16(px + c.X[i]);
         const int16_t cz = Low16(pz + c.Z[i]);
-        if (Cross2D(a, b, PackPoint(cx, cz)) >= 0) continue;
-        const int32_t ax = PointX(a), az = PointZ(a);
-        LongVector normal{az - PointZ(b), PointX(b) - ax, 0};
-        NormalizeVector(normal, normal);
-        const LongVector offset{cx - ax, cz - az, 0};
-        const int32_t depth = Dot12(normal, offset);
-        WallScratch.PushX = Low16(WallScratch.PushX - (WrapMul(normal.x, depth) >> 12));
-        WallScratch.PushZ = Low16(WallScratch.PushZ - (WrapMul(normal.y, depth) >> 12));
-        WallScratch.Normal = normal;
+        if (PushPointOutOfEdge(a, b, PackPoint(cx, cz)) == 0) continue;
         WallScratch.CornerX = cx;
         WallScratch.CornerZ = cz;
         return -1;
@@ -67,6 +59,19 @@ int32_t CornerBeyondEdge(PackedPoint a, PackedPoint b, PackedPoint probe, const 
 }
 
 }  // namespace
+
+int32_t PushPointOutOfEdge(PackedPoint a, PackedPoint b, PackedPoint point) {
+    if (Cross2D(a, b, point) >= 0) return 0;
+    const int32_t ax = PointX(a), az = PointZ(a);
+    LongVector normal{az - PointZ(b), PointX(b) - ax, 0};
+    NormalizeVector(normal, normal);
+    const LongVector offset{PointX(point) - ax, PointZ(point) - az, 0};
+    const int32_t depth = Dot12(normal, offset);
+    WallScratch.PushX = Low16(WallScratch.PushX - (WrapMul(normal.x, depth) >> 12));
+    WallScratch.PushZ = Low16(WallScratch.PushZ - (WrapMul(normal.y, depth) >> 12));
+    WallScratch.Normal = normal;
+    return -1;
+}
 
 int32_t EdgeVsCarBox(PackedPoint a, PackedPoint b, PackedPoint probe, int32_t halfWidth,
                      int32_t halfLength, const CarFrame2D& frame) {

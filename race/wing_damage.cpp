@@ -10,6 +10,7 @@
 #include "race/race_tasks.h"
 #include "platform/draw_modes.h"
 #include "platform/frame_pacing.h"
+#include "platform/game_record.h"
 #include "platform/replay.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
@@ -262,4 +263,23 @@ int32_t RequestPitStop(int32_t index, int32_t duration) {
     ai.PitState = PIT_WANTED;
     car.PitStopStart = 0;
     return 1;
+}
+
+void InitSmokeBurst(SmokeBurst& burst, const LongVector& velocity, const LongVector& base) {
+    // Each draw in a statement of its own, so that every build takes them in the same order.
+    auto spread = [] { return static_cast<int32_t>(GameRandom() & 63u) - 32; };
+    for (SmokePuff& puff : burst.Puffs) {
+        puff.X = base.x;
+        puff.Z = base.y;
+        puff.Y = base.z;
+        const int32_t sx = spread();
+        puff.VX = Low16(WrapMul(velocity.x, 16) + sx);
+        const int32_t sz = spread();
+        puff.VZ = Low16(WrapMul(velocity.y, 16) + sz);
+        const int32_t sy = spread();
+        puff.VY = Low16(WrapMul(velocity.z, 16) + sy);
+        puff.Angle = static_cast<int16_t>(GameRandom() & 4095u);
+        puff.Size = static_cast<int16_t>(4 + 2 * static_cast<int32_t>(GameRandom() % 8u));
+        puff.Colour = SMOKE_GREY;
+    }
 }

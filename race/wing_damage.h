@@ -30,6 +30,20 @@ struct Debris {
     int16_t Bounce;  // velocity kept at a bounce, 4.12
 };
 
+// A burst of grey smoke: four puffs that start at one place.
+constexpr int32_t SMOKE_PUFFS = 4;
+constexpr uint32_t SMOKE_GREY = 0x808080u;
+struct SmokePuff {
+    int32_t X, Z, Y;
+    int16_t VX, VZ, VY;  // 1/16 world units per step
+    int16_t Angle;       // 4096 per turn
+    int16_t Size;        // even, 4 to 18
+    uint32_t Colour;     // 0xRRGGBB
+};
+struct SmokeBurst {
+    SmokePuff Puffs[SMOKE_PUFFS];
+};
+
 // The view camera preset; debris objects are made only while it is not 0.
 extern uint32_t CurrentCameraPreset;
 
@@ -61,3 +75,8 @@ void UpdateComputerPitStops(int32_t car);
 // is under way, on the last lap, once the leader has finished and while the team-mate stops.
 // Returns 1 when granted.
 int32_t RequestPitStop(int32_t car, int32_t duration);
+
+// Fills a burst at `base`: each puff with the velocity x 16 plus a spread of -32 to 31 in each
+// component, an angle and an even size from 4 to 18, drawn from the shared game generator in that
+// order, puff after puff. The race does not call it.
+void InitSmokeBurst(SmokeBurst& burst, const LongVector& velocity, const LongVector& base);

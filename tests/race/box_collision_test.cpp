@@ -73,3 +73,61 @@ TEST_F(BoxCollision, AnImpulseAtTheNoseTurnsTheCar) {
 }
 
 }  // namespace
+
+TEST(DebugView, ALookAtCameraProjectsAt160OverTheDepthAndNothingNearerThan120) {
+    const LongVector eye = {1000, 2000, -50};
+    FixedRotation camera;
+    DebugLookAtRotation(eye, {1000, 3000, -50}, camera);  // looking along +z
+    const struct {
+        LongVector Offset;  // from the eye: x, z, y (a smaller y is higher)
+        bool Seen;
+        int32_t X, Y;
+    } cases[] = {
+        {{0, 500, 0}, true, 160, 120},    // straight ahead: the centre
+        {{100, 500, 0}, true, 192, 120},  // to the right
+        {{0, 500, -100}, true, 160, 88},  // above
+        {{0, 120, 0}, true, 160, 120},    // the nearest depth still seen
+        {{0, 119, 0}, false, 0, 0},      {{0, -500, 0}, false, 0, 0},  // behind the eye
+    };
+    for (const auto& c : cases) {
+        const LongVector point = {eye.x + c.Offset.x, eye.y + c.Offset.y, eye.z + c.Offset.z};
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(DebugViewPointLookAt(camera, eye, point, x, y), c.Seen) << c.Offset.y;
+        EXPECT_EQ(x, c.X) << c.Offset.x;
+        EXPECT_EQ(y, c.Y) << c.Offset.z;
+    }
+}
+
+TEST(DebugView, LinesOfTheViewAndOfTheWallsSeenFromAbove) {
+    SetDebugView(0, 0, 0);
+    ScreenLineRecord line{};
+    ScreenLineRecord circle[DEBUG_CIRCLE_SEGMENTS];
+    EXPECT_FALSE(DebugVectorLine({100, 200, 0}, {640, 0, 0}, line)) << "no scale, no view";
+    EXPECT_FALSE(DebugCircleLines({0, 0, 0}, 100, circle));
+
+    SetDebugView(0, 0, 2);
+    ASSERT_TRUE(DebugVectorLine({100, 200, 0}, {640, 0, 0}, line));
+    EXPECT_EQ(line.X0, 210);
+    EXPECT_EQ(line.Y0, 220);
+    EXPECT_EQ(line.X1, 215);  // the vector / 64 = 10, / 2 per pixel
+    EXPECT_EQ(line.Y1, 220);
+    EXPECT_EQ(line.Colour, DEBUG_LINE_RED);
+
+    const ScreenLineRecord wall = DebugWallEdgeLine({640, -640, 0}, {0, 0, 0}, 0x00FF00u);
+    EXPECT_EQ(wall.X0, 170);
+    EXPECT_EQ(wall.Y0, 110);  // z is turned up the screen about 100
+    EXPECT_EQ(wall.X1, 160);
+    EXPECT_EQ(wall.Y1, 100);
+    EXPECT_EQ(wall.Colour, 0x00FF00u);
+
+    ASSERT_TRUE(DebugCircleLines({0, 0, 0}, 100, circle));
+    EXPECT_EQ(circle[0].X0, 160);  // angle 0 lies along +z
+    EXPECT_EQ(circle[0].Y0, 170);
+    for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
+        const ScreenLineRecord& next = circle[(k + 1) % DEBUG_CIRCLE_SEGMENTS];
+        EXPECT_EQ(circle[k].X1, next.X0);
+        EXPECT_EQ(circle[k].Y1, next.Y0);
+    }
+    DebugDrawCircle({0, 0, 0}, 100);  // handed on; nothing is drawn
+    SetDebugView(0, 0, 0);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -389,3 +390,176 @@ TEST_F(ContactResponse, TheCrashDrawsDoNotDependOnTheSound) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EndPushCase {
+    int32_t Dx, Dz, Radius;
+    int16_t SumX, SumZ;
+    int32_t Touches;
+};
+
+}  // namespace
+
+TEST(EndPush, ThePushIsFullAtNoDistanceAndFallsToNothingAtTheRadius) {
+    const EndPushCase cases[] = {
+        {0, 0, 256, 0, 0, 1},       // on top of each other: touching, but no direction
+        {100, 0, 256, 84, 0, 1},    // (65536 - 10000) / 256 = 216, k = 216 x 4096 / 257 = 3442
+        {0, -100, 256, 0, -85, 1},  // the other way: the shift rounds down
+        {256, 0, 256, 0, 0, 0},     // at the radius: no longer touching
+        {200, 200, 256, 0, 0, 0},   // inside the square but outside the circle
+        {50, 0, 100, 37, 0, 1},     // any radius: (10000 - 2500) / 100 = 75, k = 3041
+    };
+    for (const EndPushCase& c : cases) {
+        EndPushSum sum;
+        const LongVector p = {1000, 2000, 0};
+        const LongVector q = {1000 + c.Dx, 2000 + c.Dz, 0};
+        EXPECT_EQ(AccumulateEndPush(p, q, c.Radius, sum), c.Touches) << c.Dx << " " << c.Dz;
+        EXPECT_EQ(sum.X, c.SumX) << c.Dx << " " << c.Dz;
+        EXPECT_EQ(sum.Z, c.SumZ) << c.Dx << " " << c.Dz;
+        EXPECT_EQ(sum.Count, c.Touches);
+    }
+}
+
+TEST(EndPush, EndPointsLieTheLengthAheadAndBehindAlongTheHeading) {
+    CarAI ai{};
+    ai.X = 500;
+    ai.Z = 700;
+    ai.Heading = 1024;  // along +x
+    LongVector ends[2];
+    CarEndPoints(ai, ends, 300);
+    EXPECT_EQ(ends[0].x, 800);
+    EXPECT_EQ(ends[0].y, 700);
+    EXPECT_EQ(ends[1].x, 200);
+    EXPECT_EQ(ends[1].y, 700);
+}
+
+TEST(CircleLists, ScalingKeepsTheRadiiAndTheChildLinks) {
+    ContactCircle list[CAR_CIRCLE_COUNT];
+    std::copy(CarCircleTree, CarCircleTree + CAR_CIRCLE_COUNT, list);
+    ScaleCircleList(list, CAR_CIRCLE_COUNT, 2048);
+    EXPECT_EQ(list[0].Z, 106);  // 213 / 2, rounded down
+    EXPECT_EQ(list[1].Z, -70);
+    EXPECT_EQ(list[3].X, 63);
+    EXPECT_EQ(list[10].X, -63);
+    for (int32_t i = 0; i < CAR_CIRCLE_COUNT; ++i) EXPECT_EQ(list[i].W, CarCircleTree[i].W);
+}
+
+TEST(CircleLists, TwoListsOnTopOfEachOtherTouchAndFarApartDoNot) {
+    ContactCircle a[CAR_CIRCLE_COUNT], b[CAR_CIRCLE_COUNT];
+    SetMatrix(FixedMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {0, 0, 0}});
+    TransformCircles(CarCircleTree, a, CAR_CIRCLE_COUNT);
+    SetMatrix(FixedMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {100, 0, 0}});
+    TransformCircles(CarCircleTree, b, CAR_CIRCLE_COUNT);
+    Contact.Push = {7, 7, 7};
+    CollideCircleLists(a, b);
+    EXPECT_GT(Contact.Count, 0);
+    EXPECT_GT(Contact.Push.x, 0);  // from the tested list towards the other
+
+    SetMatrix(FixedMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {2000, 0, 0}});
+    TransformCircles(CarCircleTree, b, CAR_CIRCLE_COUNT);
+    CollideCircleLists(a, b);
+    EXPECT_EQ(Contact.Count, 0);
+    EXPECT_EQ(Contact.Push.x, 0);
+    EXPECT_EQ(Contact.Push.y, 0);
+}
+
+TEST(CircleDebug, ACircleIsADiamondAboutTheScreenCentreAtAQuarterScale) {
+    const ContactCircle circle = {400, -80, 0, 40 << 5};
+    ScreenLineRecord lines[4];
+    CircleDebugDiamond(circle, lines);
+    // Centre (420, 220), reach 10: top, right, bottom, left and back to the top.
+    const int32_t corners[5][2] = {{420, 210}, {430, 220}, {420, 230}, {410, 220}, {420, 210}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i].X0, corners[i][0]);
+        EXPECT_EQ(lines[i].Y0, corners[i][1]);
+        EXPECT_EQ(lines[i].X1, corners[i + 1][0]);
+        EXPECT_EQ(lines[i].Y1, corners[i + 1][1]);
+    }
+    DrawCircleDebug(circle);  // hands the lines on; nothing is drawn
+}
+
+TEST(ElasticResponse, ClosingCarsBounceApartAlongThePushAndPartingCarsKeepTheirSpeed) {
+    CarBody a{}, b{};
+    Contact.BodyA = &a;
+    Contact.BodyB = &b;
+    Contact.Separation = 128;
+    Contact.SeparationSq = 16384;
+    Contact.VelocityBlend = 0;
+
+    // B 300 along +x from A, the push along +x: B moves out by 20, A back by 10.
+    a.Position = {0, 0, 0};
+    b.Position = {300, 0, 0};
+    a.Velocity = {30, 5, 0};
+    b.Velocity = {-10, 5, 0};
+    Contact.Push = {10, 0, 0};
+    ElasticContactResponse();
+    EXPECT_EQ(a.Position.x, -10);
+    EXPECT_EQ(b.Position.x, 320);
+    EXPECT_EQ(a.Velocity.x, -10);  // the closing 40 along x turned round
+    EXPECT_EQ(b.Velocity.x, 30);
+    EXPECT_EQ(a.Velocity.y, 5);  // across the push nothing changes
+    EXPECT_EQ(a.Velocity64.x, -640);
+
+    // Already parting: the velocities stand.
+    a.Velocity = {-10, 0, 0};
+    b.Velocity = {10, 0, 0};
+    ElasticContactResponse();
+    EXPECT_EQ(a.Velocity.x, -10);
+    EXPECT_EQ(b.Velocity.x, 10);
+
+    // Closer than the separation: both go out from their midpoint to 128 apart.
+    a.Position = {0, 0, 0};
+    b.Position = {40, 0, 0};
+    Contact.Push = {0, 0, 0};
+    ElasticContactResponse();
+    EXPECT_EQ(a.Position.x, 20 - 64);
+    EXPECT_EQ(b.Position.x, 20 + 64);
+
+    // With a blend factor the horizontal velocities meet half-way and the vertical ones halve.
+    a.Velocity = {20, 0, 8};
+    b.Velocity = {40, 0, 0};
+    Contact.VelocityBlend = 2048;
+    ElasticContactResponse();
+    EXPECT_EQ(a.Velocity.x, 25);
+    EXPECT_EQ(b.Velocity.x, 35);
+    EXPECT_EQ(a.Velocity.z, 4);
+}
+
+TEST_F(ComputerPass, TheOlderPassPushesCloseCarsApartByTheirDistance) {
+    // Cars 0 and 1 are 200 apart in z: f = 2682880 / max(100, 40000 >> 8 = 156) = 17198,
+    // push = ((200 x 17198) >> 12) / 64 = 13.
+    CarAIs[1].Mode = AI_FREE;
+    const int32_t z0 = CarAIs[0].Z, z1 = CarAIs[1].Z, z2 = CarAIs[2].Z;
+    EXPECT_EQ(RepelComputerCars(3), 0);
+    EXPECT_EQ(CarAIs[0].Z, z0 - 13);
+    EXPECT_EQ(CarAIs[1].Z, z1 + 13);
+    EXPECT_EQ(CarAIs[1].Mode, AI_RACING);  // a free car of the pair races again
+    EXPECT_EQ(CarAIs[2].Z, z2);            // 600 behind along the lap: left alone
+
+    // Two cars standing still push nobody.
+    CarAIs[0].Speed = CarAIs[1].Speed = 0;
+    RepelComputerCars(3);
+    EXPECT_EQ(CarAIs[0].Z, z0 - 13);
+}
+
+TEST(HeadingTowards, TheDriverTurnsToThePointMovedOnByItsSpeed) {
+    struct Case {
+        int16_t Heading, Speed;
+        int32_t X, Z;
+        int16_t Expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, -1000, 0},          // straight ahead towards -z
+        {0, 0, 1000, 0, 1024},        // to the side, +x
+        {0, 0, 0, 1000, 2048},        // behind
+        {1024, 1000, 0, -1000, 512},  // (0, -1000) moved 1000 along +x: half-way round
+    };
+    for (const Case& c : cases) {
+        CarAI ai{};
+        ai.Heading = c.Heading;
+        ai.Speed = c.Speed;
+        HeadingTowardsMove(ai, c.X, c.Z);
+        EXPECT_NEAR(ai.Heading, c.Expected, 1) << c.X << " " << c.Z;
+    }
+}

@@ -253,3 +253,58 @@ TEST(CarPhysics, SmallOperations) {
 }
 
 }  // namespace
+
+TEST(PhysicsOperations, TheRampRisesFromNothingAtMinusRToYAtZero) {
+    const int32_t cases[][4] = {
+        // x, y, r, result
+        {-100, 800, 100, 0}, {-101, 800, 100, 0},   {-50, 800, 100, 400},
+        {0, 800, 100, 800},  {100, 800, 100, 1600}, {-1, 800, 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RampFactor(c[0], c[1], c[2]), c[3]) << c[0];
+}
+
+TEST(PhysicsOperations, TheWheelPointsLieAtTheCornersOfTheWheelBase) {
+    CarHandling handling{};
+    handling.HalfWidth = 113;
+    handling.HalfLength = 200;
+    handling.LengthOffset = 20;
+    CarBody body{};
+    body.Handling = &handling;
+    LevelRotation(FACING_Z, body.Rotation);  // the lateral axis along -x
+    body.Position = {1000, 2000, 50};
+    LongVector wheels[4];
+    WheelPoints(body, wheels);
+    const int32_t expected[4][2] = {{1113, 2220}, {887, 2220}, {1113, 1820}, {887, 1820}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(wheels[i].x, expected[i][0]) << i;
+        EXPECT_EQ(wheels[i].y, expected[i][1]) << i;
+        EXPECT_EQ(wheels[i].z, 50) << i;
+    }
+}
+
+TEST(PhysicsOperations, TheSkidNudgesTheYawWithinItsLimitAndTheDecayStopsAtZero) {
+    const int32_t nudges[][4] = {
+        // skid, k, limit, yaw rate after (from 100)
+        {50, 64, 100, 132},
+        {-100, 64, 100, 36},
+        {101, 64, 100, 100},
+        {10, 64, 0, 100},
+    };
+    for (const auto& c : nudges) {
+        CarBody body{};
+        body.YawRate() = 100;
+        body.Skid = static_cast<int16_t>(c[0]);
+        NudgeYawBySkid(body, c[1], c[2]);
+        EXPECT_EQ(body.YawRate(), c[3]) << c[0];
+    }
+    const int32_t decays[][3] = {
+        // yaw rate, amount, after
+        {100, 30, 70}, {20, 30, 0}, {-100, 30, -70}, {-20, 30, 0}, {0, 30, 0},
+    };
+    for (const auto& c : decays) {
+        CarBody body{};
+        body.YawRate() = c[0];
+        DecayYawRate(body, c[1]);
+        EXPECT_EQ(body.YawRate(), c[2]) << c[0];
+    }
+}

@@ -153,3 +153,34 @@ TEST_F(Machine0, NothingHappensBeforeStep10OrOnMachine1) {
 }
 
 }  // namespace
+
+TEST(CarMotion, TheMoveSinceTheSnapshotBecomesTheVelocityAndTheSpeedTurnsTheWheels) {
+    for (int32_t i = 0; i < MAX_CARS; ++i) {
+        CarAIs[i] = CarAI{};
+        Cars[i].Body = CarBody{};
+    }
+    CarAIs[3].X = 1000;
+    CarAIs[3].Z = -2000;
+    Cars[3].Body.FrontWheelAngle = 65530;
+    Cars[3].Body.RearWheelAngle = 100;
+    SnapshotCarMotion();
+    EXPECT_EQ(CarMotionSnapshot[3].X, 1000);
+    EXPECT_EQ(CarMotionSnapshot[3].Z, -2000);
+
+    CarAIs[3].X += 30;  // a 3-4-5 move: speed 50
+    CarAIs[3].Z -= 40;
+    RebuildCarMotion();
+    const CarBody& body = Cars[3].Body;
+    EXPECT_EQ(body.Velocity.x, 30);
+    EXPECT_EQ(body.Velocity.y, -40);
+    EXPECT_EQ(body.Velocity64.x, 30 * 64);
+    EXPECT_EQ(body.Velocity64.y, -40 * 64);
+    EXPECT_EQ(body.Speed, 50);
+    EXPECT_EQ(CarAIs[3].Speed, 50);
+    EXPECT_EQ(CarAIs[3].SpeedFine, 50 * 64);
+    EXPECT_EQ(body.FrontWheelAngle, 44);  // 65530 + 50, wrapping
+    EXPECT_EQ(body.RearWheelAngle, 150);
+    // A car that did not move stands still.
+    EXPECT_EQ(Cars[4].Body.Speed, 0);
+    EXPECT_EQ(CarAIs[4].Speed, 0);
+}

@@ -369,3 +369,35 @@ TEST_F(LapLines, TheCarAheadAndTheGapToIt) {
 }
 
 }  // namespace
+
+TEST_F(LapLines, LeavingThePitLaneHandsOnlyAPlayersCarBackToItsPlayer) {
+    for (int16_t controller : {int16_t{0}, int16_t{1}, int16_t{-1}}) {
+        SCOPED_TRACE(controller);
+        Cars[2].Controller = controller;
+        Cars[2].InPitLane = 1;
+        Cars[2].Handling.PeakTorque[0] = 77;
+        CarAIs[2].Mode = AI_PIT_LANE;
+        CarAIs[2].PitState = PIT_LANE_OUT;
+        LeavePitLane(2);
+        EXPECT_EQ(Cars[2].InPitLane, 0);
+        const bool player = controller != -1;
+        EXPECT_EQ(CarAIs[2].Mode, player ? AI_FREE : AI_PIT_LANE);
+        EXPECT_EQ(CarAIs[2].PitState, player ? PIT_NONE : PIT_LANE_OUT);
+        EXPECT_EQ(Cars[2].Handling.PeakTorque[0], player ? 0 : 77);
+    }
+}
+
+TEST_F(LapLines, AClassificationRowIsWrittenOnlyForAPositionInTheTable) {
+    RaceClock = 4321;
+    Cars[1].Laps = 6;
+    for (uint8_t position : {uint8_t{0}, uint8_t{27}}) {
+        CarAIs[1].Position = position;
+        RecordClassification(1);
+    }
+    for (const ClassificationRow& row : Classification) EXPECT_EQ(row.Car, NO_CLASSIFIED_CAR);
+    CarAIs[1].Position = 26;
+    RecordClassification(1);
+    EXPECT_EQ(Classification[25].Car, 1);
+    EXPECT_EQ(Classification[25].Laps, 6);
+    EXPECT_EQ(Classification[25].Time, 4321u);
+}

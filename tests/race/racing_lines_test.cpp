@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "race/car.h"
+#include "race/computer_drivers.h"
 #include "tests/support/data_root_pool.h"
 #include "tests/support/line_fixture.h"
 
@@ -427,3 +429,92 @@ TEST_F(RacingLinesTest, LinksNameNodesOfEveryTableAndNothingPastThem) {
 }
 
 }  // namespace
+
+TEST(LineBytes, ReadBytesCopiesAndStepsOverWhatItRead) {
+    const uint8_t source[6] = {1, 2, 3, 4, 5, 6};
+    uint8_t out[4] = {};
+    const uint8_t* next = ReadBytes(out, source, 4);
+    EXPECT_EQ(next, source + 4);
+    EXPECT_EQ(out[3], 4);
+    EXPECT_EQ(ReadBytes(out, next, 0), next);
+}
+
+TEST_F(RacingLinesTest, OnlyANodesThreeSuccessorsAreNotNotSuccessors) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 301)));
+    const LineNode* node = &LineSections[5].Lanes[1];
+    for (int32_t lane = 0; lane < LINE_LANES; ++lane) {
+        EXPECT_EQ(IsNotSuccessor(&LineSections[6].Lanes[lane], node), 0) << lane;
+        EXPECT_EQ(IsNotSuccessor(&LineSections[7].Lanes[lane], node), 1) << lane;
+    }
+    EXPECT_EQ(IsNotSuccessor(node, node), 1);
+    EXPECT_EQ(IsNotSuccessor(nullptr, node), 1);
+}
+
+TEST(LaneClamp, ACarFarOutsideItsLaneGivesItsPositionUnlessInThePitLane) {
+    struct Case {
+        int32_t Position;
+        uint8_t PitState;
+        int32_t Copied;
+    };
+    // The lane runs from 100 to -100 (lane 0 lies at the greater value).
+    const Case cases[] = {
+        {0, PIT_NONE, 0},    {228, PIT_NONE, 0},    {229, PIT_NONE, 1},     {-228, PIT_NONE, 0},
+        {-229, PIT_NONE, 1}, {-229, PIT_WANTED, 1}, {-229, PIT_LANE_IN, 0}, {999, PIT_LANE_OUT, 0},
+    };
+    for (const Case& c : cases) {
+        CarAI ai{};
+        ai.LaneLeft = 100;
+        ai.LaneRight = -100;
+        ai.X = 11;
+        ai.Z = 22;
+        ai.PitState = c.PitState;
+        LongVector out = {5, 6, 7};
+        EXPECT_EQ(ClampToLane(ai, out, c.Position), c.Copied) << c.Position;
+        EXPECT_EQ(out.x, c.Copied ? 11 : 5);
+        EXPECT_EQ(out.y, c.Copied ? 22 : 6);
+        EXPECT_EQ(out.z, 7);
+    }
+}
+
+TEST(LineFit, TheEarlyFitTakesTheHeightBetweenTheNodesByTrackDistance) {
+    LineNode from{}, to{};
+    ClearComputerLines();
+    // Two nodes not in any table: the fit falls back on the driver's own node for the height.
+    CarAI ai{};
+    ai.X = 300;
+    ai.Z = -700;
+    ai.Heading = 1024;
+    ai.Speed = 64;
+    to.Y = -40;
+    ai.Node = &to;
+    ai.PrevNode = &from;
+    CarBody body{};
+    FitCarToLine(ai, body);
+    EXPECT_EQ(body.Position.x, 300);
+    EXPECT_EQ(body.Position.y, -700);
+    EXPECT_EQ(body.Position.z, -40);
+    EXPECT_EQ(body.Speed, 64);
+    EXPECT_EQ(body.Heading, 1024);
+    EXPECT_EQ(body.Velocity.x, 64);  // along +x
+    EXPECT_EQ(body.Velocity.y, 0);
+    EXPECT_EQ(body.Velocity64.x, 64 * 64);
+}
+
+TEST_F(RacingLinesTest, TheEarlyFitInterpolatesTheHeightAlongTheLine) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 301)));
+    LineNode& from = LineSections[3].Lanes[1];
+    LineNode* to = NextNode(&from);
+    ASSERT_NE(to, nullptr);
+    from.Y = -100;
+    to->Y = -300;
+    CarAI ai{};
+    ai.PrevNode = &from;
+    ai.Node = to;
+    CarBody body{};
+    const int32_t cases[][2] = {{0, -100}, {2, -200}, {4, -300}, {6, -300}};  // quarters, height
+    for (const auto& [quarter, height] : cases) {
+        ai.Distance = from.TrackS + (to->TrackS - from.TrackS) * quarter / 4;
+        FitCarToLine(ai, body);
+        EXPECT_EQ(body.Position.z, height) << quarter;
+    }
+}

@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "race/track_sections.h"
+#include "tests/support/car.h"
+#include "tests/support/track.h"
 #include "tools/track_writer.h"
 
 namespace {
@@ -120,3 +122,35 @@ TEST(WallCollide, SeventeenColumnsUseBitFifteenForTheFirstEdgeOfTheFirstRow) {
 }
 
 }  // namespace
+
+TEST(SinglePointPush, APointBeyondAnEdgeIsPushedBackOntoItAndOneInsideIsLeftAlone) {
+    // The edge from (0, 0) to (0, 100): its inside lies towards -x.
+    const PackedPoint a = PackPoint(0, 0), b = PackPoint(0, 100);
+    const struct {
+        int16_t X, Z;
+        int32_t Result;
+        int16_t PushX;
+    } cases[] = {{30, 50, -1, -30}, {1, 50, -1, -1}, {0, 50, 0, 0}, {-30, 50, 0, 0}};
+    for (const auto& c : cases) {
+        WallScratch = WallScratchValues{};
+        EXPECT_EQ(PushPointOutOfEdge(a, b, PackPoint(c.X, c.Z)), c.Result) << c.X;
+        EXPECT_EQ(WallScratch.PushX, c.PushX) << c.X;
+        EXPECT_EQ(WallScratch.PushZ, 0) << c.X;
+        if (c.Result != 0) {
+            EXPECT_EQ(WallScratch.Normal.x, -4096);
+        }
+    }
+}
+
+TEST(SectionSquare, ASquareFindsAVertexWithinItAndFarPointsAreRefusedAtOnce) {
+    const testing_support::InstalledTrack track{testing_support::FlatRoad(true)};
+    const TrackSection& section = TrackSections.Sections[0];
+    // The road's vertices lie every 512 in x from -1024 and every 1024 in z from 0.
+    EXPECT_TRUE(SectionNearSquare(section, section.X + 512, section.Z + 1024, 0));
+    EXPECT_TRUE(SectionNearSquare(section, section.X + 600, section.Z + 1100, 100));
+    EXPECT_FALSE(SectionNearSquare(section, section.X + 600, section.Z + 1100, 50));
+    EXPECT_FALSE(SectionNearSquare(section, section.X + 2305 + 2000, section.Z, 2000));
+    ClearWallMasks();
+    EXPECT_EQ(TrackSections.Sections[0].EndWalls, 0u);
+    EXPECT_EQ(TrackSections.Sections[0].SideWalls, 0u);
+}

@@ -344,3 +344,38 @@ TEST_F(DebrisDrawing, TheWingsPartOfTheCarModelIsDrawnWhereItFlies) {
 }
 
 }  // namespace
+
+TEST(SmokeBurst, FourGreyPuffsAtTheBaseWithTheVelocitySpreadAndEvenSizes) {
+    GameRecord record{};
+    record.RandomSeed = 4321;
+    Record = &record;
+    SmokeBurst burst{};
+    InitSmokeBurst(burst, {2, -3, 1}, {500, 600, 700});
+    for (const SmokePuff& puff : burst.Puffs) {
+        EXPECT_EQ(puff.X, 500);
+        EXPECT_EQ(puff.Z, 600);
+        EXPECT_EQ(puff.Y, 700);
+        EXPECT_GE(puff.VX, 32 - 32);
+        EXPECT_LE(puff.VX, 32 + 31);
+        EXPECT_GE(puff.VZ, -48 - 32);
+        EXPECT_LE(puff.VZ, -48 + 31);
+        EXPECT_GE(puff.VY, 16 - 32);
+        EXPECT_LE(puff.VY, 16 + 31);
+        EXPECT_GE(puff.Angle, 0);
+        EXPECT_LT(puff.Angle, 4096);
+        EXPECT_GE(puff.Size, 4);
+        EXPECT_LE(puff.Size, 18);
+        EXPECT_EQ(puff.Size % 2, 0);
+        EXPECT_EQ(puff.Colour, SMOKE_GREY);
+    }
+    // The burst comes from the shared generator alone: the same seed gives the same burst.
+    SmokeBurst again{};
+    record.RandomSeed = 4321;
+    InitSmokeBurst(again, {2, -3, 1}, {500, 600, 700});
+    for (int32_t i = 0; i < SMOKE_PUFFS; ++i) {
+        EXPECT_EQ(again.Puffs[i].VX, burst.Puffs[i].VX);
+        EXPECT_EQ(again.Puffs[i].Size, burst.Puffs[i].Size);
+        EXPECT_EQ(again.Puffs[i].Angle, burst.Puffs[i].Angle);
+    }
+    Record = nullptr;
+}
