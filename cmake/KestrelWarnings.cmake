@@ -15,8 +15,10 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 if(KESTREL_SANITIZE)
     add_compile_options(-fsanitize=${KESTREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KESTREL_SANITIZE})
+    # Line tables are enough for the sanitizers' reports, and keep each of the hundred-odd test
+    # programs of a tree small on disk.
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-        add_compile_options(-g)
+        add_compile_options(-g1)
     endif()
 endif()
 
