@@ -1,9 +1,9 @@
 // The memory pool handed from the menus to the next program while the menus' sound still runs:
 // the credits, chosen in the menus, which then end without their tear-down, and a race start.
-// The whole program on the headless host and the default data set, on the real clock: the sound
-// timer mixes on a thread of its own and the output plays in real time. Once the pool has
-// changed hands the sound is off and no mixing pass writes into it (and under ThreadSanitizer
-// nothing beside the main thread touches it).
+// The whole program on the headless host and the menus' part of the default data set, on the real
+// clock: the sound timer mixes on a thread of its own and the output plays in real time. Once the
+// pool has changed hands the sound is off and no mixing pass writes into it (and under
+// ThreadSanitizer nothing beside the main thread touches it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
@@ -27,6 +29,7 @@
 #include "sound/mixer.h"
 #include "sound/sound_driver.h"
 #include "tests/support/support.h"
+#include "tools/default_data.h"
 
 namespace {
 
@@ -112,8 +115,16 @@ uint32_t RaceCheckThePool(GameRecord* record) {
 class PoolHandOverTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The menus' share of the default data set, written here: the ThreadSanitizer tree
+        // builds no data set of its own.
         data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
+        std::vector<tools::DataProduct> products;
+        for (const tools::DataProduct& product : tools::DefaultProducts())
+            for (const char* name : {"language", "fonts", "menus", "sounds"})
+                if (std::strcmp(product.name, name) == 0) products.push_back(product);
+        tools::DataSetReport report;
+        std::string error;
+        ASSERT_TRUE(tools::WriteDataSet(data->path(), products, report, error)) << error;
     }
     static void TearDownTestSuite() {
         delete data;
