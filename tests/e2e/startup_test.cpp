@@ -26,7 +26,10 @@ namespace {
 constexpr size_t SLOT_SIZE = 3146;
 constexpr size_t SLOT_COUNT = 10;
 constexpr size_t SLOT_EMPTY_OFFSET = 30;
-constexpr auto RUN_LIMIT = std::chrono::seconds(120);
+// Each run ends on the game's own clock (its script closes the window, or --quit-after does);
+// this limit on the wall clock only stops a game that hangs, and leaves a busy machine the room
+// a sanitized game needs (the demo race alone takes minutes there).
+constexpr auto RUN_LIMIT = std::chrono::seconds(900);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit by itself
