@@ -18,8 +18,11 @@ namespace {
 
 using testing_support::LinkProcess;
 
-constexpr int HOSTING_SECONDS = 90;
-constexpr int RUN_SECONDS = 240;
+// Limits on the wall clock for a machine to create its link, and for the two to reach each
+// point of their race: generous, as a linked game keeps real time and a busy machine slows both
+// copies; the test's own limit (1200 s) is more than all of them together.
+constexpr int HOSTING_SECONDS = 240;
+constexpr int RUN_SECONDS = 420;
 
 // A key pressed at a time of the game's clock, held for 150 ms.
 std::string Press(int ms, const char* key) {
@@ -55,11 +58,12 @@ std::string ShortenTheChampionship() {
 
 // The joining machine's keys once linked: Return, again and again, walks the linked menus with
 // their first choices (Arcade, a single race, the teams and drivers, the circuit, the race
-// session) into the race. The link's start keeps real time and takes the keys that fall into it;
-// presses that fall into the race do nothing there.
+// session) into the race. The link's start keeps real time and takes the keys that fall into it,
+// and on a busy machine it takes long: the presses go on for four minutes of the game's clock, so
+// that enough of them come after it. Presses that fall into the race do nothing there.
 std::string WalkIntoTheRace() {
     std::string script;
-    for (int ms = 9500; ms < 30000; ms += 700) script += Press(ms, "Return");
+    for (int ms = 9500; ms < 240000; ms += 700) script += Press(ms, "Return");
     return script;
 }
 

@@ -19,6 +19,7 @@
 #include "host/headless/display_controls.h"
 #include "tests/support/support.h"
 #include "tools/default_pictures.h"
+#include "tools/resource_set_writer.h"
 #include "tools/save_file_writer.h"
 
 namespace {
@@ -26,7 +27,10 @@ namespace {
 constexpr size_t SLOT_SIZE = 3146;
 constexpr size_t SLOT_COUNT = 10;
 constexpr size_t SLOT_EMPTY_OFFSET = 30;
-constexpr auto RUN_LIMIT = std::chrono::seconds(120);
+// Each run ends on the game's own clock (its script closes the window, or --quit-after does);
+// this limit on the wall clock only stops a game that hangs, and leaves a busy machine the room
+// a sanitized game needs (the demo race alone takes minutes there).
+constexpr auto RUN_LIMIT = std::chrono::seconds(900);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit by itself
@@ -218,6 +222,30 @@ TEST_F(StartupTest, FifosInTheDataDoNotHangTheGameAndSaveDatIsKept) {
     struct stat st;
     ASSERT_EQ(lstat((data() + "/save.dat").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(StartupTest, DamagedDataIsSaidOnceAndTheGameRunsOn) {
+    // A language file that names no language, a music track that is no music and a title
+    // picture cut short: each is said once, even with the debug text echoed on standard error.
+    std::ofstream(data() + "/INGAME/lang.txt", std::ios::trunc) << "DEU";
+    std::ofstream(data() + "/MUSIC/track05.ogg", std::ios::trunc) << std::string(300, 'x');
+    {
+        std::vector<tools::ResourceEntry> pictures = {
+            {"LICENSE.SPR", std::vector<uint8_t>(1000, 0)}};
+        std::string error;
+        ASSERT_TRUE(tools::WriteResourceSet(data() + "/INGAME", "PICTURES", pictures, &error))
+            << error;
+    }
+    const RunResult run = RunGame({"--fast", "--debug", "--quit-after", "2000"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* said :
+         {"kestrel: ingame\\lang.txt cannot be used: \"DEU\" is not one of",
+          "kestrel: music/track05.ogg cannot be used: it is not an Ogg Vorbis file; the music "
+          "ends with track 4",
+          "kestrel: Picture license.spr in INGAME\\PICTURES cannot be used: it holds 1000 bytes"}) {
+        EXPECT_EQ(Count(run.output, said), 1u) << said << "\n" << run.output;
+    }
+    EXPECT_EQ(Count(run.output, "cannot be used"), 3u) << run.output;
 }
 
 TEST_F(StartupTest, AFailedSaveAtShutDownIsReportedAndTheRunStillSucceeds) {
