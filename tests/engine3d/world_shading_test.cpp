@@ -197,9 +197,9 @@ TEST_F(WorldShadingTest, BuildsTheCellsAndLightsEveryPartFacingTheSunBrighter) {
 }
 
 // One part lit at load, each corner's light in index order b0..b3. The sun is (0.5, -0.5, 1.2)
-// in the stored order x, z, y, a flat square's normal is along y and a wall's along x; a corner
-// takes its vertex normal, else the edge normal before it, else the one after it, when that lies
-// within 0.85 of the polygon's normal, and the polygon's normal otherwise.
+// in the stored order x, z, y, a flat square's normal is along y and a wall's along x or z; a
+// corner takes its vertex normal, else the edge normal before it, else the one after it, when that
+// lies within 0.85 of the polygon's normal, and the polygon's normal otherwise.
 TEST_F(WorldShadingTest, EachCornerIsLitByTheNormalItChoosesAndTheRippleWhereItLies) {
     struct Case {
         const char* name;
@@ -211,6 +211,9 @@ TEST_F(WorldShadingTest, EachCornerIsLitByTheNormalItChoosesAndTheRippleWhereItL
     };
     const std::vector<tools::WmfVertex> square = {
         {-300, -300, 0}, {300, -300, 0}, {-300, 300, 0}, {300, 300, 0}};
+    // A wall across z, standing from height -300 to 300.
+    const std::vector<tools::WmfVertex> wall = {
+        {-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}};
     // A floor from x -400 to 0 and a wall rising from its edge at x 0: a right-angled fold
     // (vertex normals 45 degrees off, the edges' towards the open corners 22.5 degrees off).
     const std::vector<tools::WmfVertex> fold = {{-400, 0, 0}, {-400, 400, 0}, {0, 0, 0},
@@ -238,6 +241,13 @@ TEST_F(WorldShadingTest, EachCornerIsLitByTheNormalItChoosesAndTheRippleWhereItL
          {2, 3, 0},
          0,
          {248, 248, 248, 248}},
+        {"a wall facing -z, towards the sun's z",
+         wall,
+         {{{0, 1, 2, 3}, 0, 7}},
+         {1, 2, 0},
+         0,
+         {248, 242, 248, 242}},
+        {"a wall facing +z", wall, {{{0, 2, 1, 3}, 0, 7}}, {1, 2, 0}, 0, {138, 138, 132, 132}},
         {"a right-angled fold: vertex normals outside, edge normals at the fold",
          fold,
          {{{0, 1, 2, 3}, 0, 7}, {{2, 3, 4, 5}, 0, 7}},
