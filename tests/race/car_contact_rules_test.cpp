@@ -1,6 +1,7 @@
-// Car-to-car contact rule by rule: the circle trees' child offsets and pair radii, the contacts
-// and push of two whole cars placed side by side, nose to nose, nose to tail and across, and
-// how the response moves free and held cars and shares their velocity.
+// Car-to-car contact rule by rule: the computer drivers' end-point push, the circle trees' child
+// offsets and pair radii, the contacts and push of two whole cars placed side by side, nose to
+// nose, nose to tail and across, and how the response moves free and held cars and shares their
+// velocity.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,6 +86,43 @@ TEST(CircleTrees, APairsRadiusIsTheSumOfTheWholeWordsShiftedDown) {
     EXPECT_EQ(CountTrees(&a[0], b), 0);
     b[20].X = 140;
     EXPECT_EQ(CountTrees(&a[0], b), 1);
+}
+
+// Two held computer drivers pushed apart by their end points, 128 ahead of and behind each
+// position along the heading: each touching pair of ends (within 256 on both axes and a distance
+// below 256) adds its offset x k >> 12 with k = ((65536 - d^2) / 256) x 4096 / 257; the push is
+// the sums / (2 x the pairs), taken off the car ahead and given to the car behind.
+TEST(ComputerPush, TheEndPointsPushInBothAxes) {
+    struct Case {
+        int32_t ax, az, ah, bx, bz, bh;
+        int32_t px, pz;  // the push; 0, 0 for none
+    };
+    const Case cases[] = {
+        {0, 0, 1024, -200, 50, 1024, -15, 13},  // three pairs: (-200, 50), (56, 50), (-200, 50)
+        {1000, 1000, 512, 900, 1100, 512, -12, 11},  // diagonal: ends at +-(90, -91)
+        {0, 0, 0, 30, 200, 0, 8, 15},
+        {0, 0, 1024, -200, -60, 3072, -14, -15},  // facing each other
+        {0, 0, 0, 0, 300, 2048, 0, 21},           // tail to tail: one pair 44 apart
+        {0, 0, 1024, -512, 0, 1024, 0, 0},        // ends exactly 256 apart: no touch
+    };
+    for (const Case& c : cases) {
+        CarAI a{}, b{};
+        for (CarAI* ai : {&a, &b}) {
+            ai->Mode = AI_RACING;
+            ai->Speed = 40;
+        }
+        a.X = c.ax;
+        a.Z = c.az;
+        a.Heading = static_cast<int16_t>(c.ah);
+        b.X = c.bx;
+        b.Z = c.bz;
+        b.Heading = static_cast<int16_t>(c.bh);
+        EXPECT_EQ(PushApartComputerCars(a, b), 0);
+        EXPECT_EQ(a.X, c.ax - c.px) << c.bx << " " << c.bz;
+        EXPECT_EQ(a.Z, c.az - c.pz) << c.bx << " " << c.bz;
+        EXPECT_EQ(b.X, c.bx + c.px) << c.bx << " " << c.bz;
+        EXPECT_EQ(b.Z, c.bz + c.pz) << c.bx << " " << c.bz;
+    }
 }
 
 void Pose(CarBody& body, int32_t x, int32_t z, int32_t heading) {
