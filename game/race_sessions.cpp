@@ -349,7 +349,6 @@ RaceRunEnd RunSessions(RaceRunEnd (*step)(), void (*sessionStart)(), void (*sess
 }
 
 void UpdatePitMenu(int32_t) {}
-void UpdateViewCamera() {}
 void UpdateRaceTasks() {
     UpdateTaskList();
 }
