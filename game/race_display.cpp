@@ -42,16 +42,15 @@
 #include "race/track_sections.h"
 
 const char* const RaceSpriteNames[RACE_SPRITE_FRAME_COUNT] = {
-    "NUMBER0",  "NUMBER1",  "NUMBER2",  "NUMBER3",  "NUMBER4",  "NUMBER5",  "NUMBER6",
-    "NUMBER7",  "NUMBER8",  "NUMBER9",  "WHITENUM", "REDNUM0",  "REDNUM1",  "REDNUM2",
-    "REDNUM3",  "REDNUM4",  "REDNUM5",  "REDNUM6",  "REDNUM7",  "REDNUM8",  "REDNUM9",
-    "ARCNUM0",  "ARCNUM1",  "ARCNUM2",  "ARCNUM3",  "ARCNUM4",  "ARCNUM5",  "ARCNUM6",
-    "ARCNUM7",  "ARCNUM8",  "ARCNUM9",  "ARCMPH",   "ARCKPH",   "ARCSLASH", "ARCSHIFT",
-    "TAGA",     "TAGB",     "1STPLACE", "SMLDIGI0", "SMLDIGI1", "SMLDIGI2", "SMLDIGI3",
-    "SMLDIGI4", "SMLDIGI5", "SMLDIGI6", "SMLDIGI7", "SMLDIGI8", "SMLDIGI9", "SMLMPH",
-    "SMLKPH",   "SMLSHIFT", "NOSECONE", "REARWING", "GO",       "FUEL",     "BRAKE",
-    "SLICKS",   "WETS",     "MORE",     "LESS",     "DOWN5",    "DOWN4",    "DOWN3",
-    "DOWN2",    "DOWN1",    "FUELGAGE", "REPLAY",   "KESTREL1",
+    "NUMBER0",  "NUMBER1",  "NUMBER2",  "NUMBER3",  "NUMBER4",  "NUMBER5",  "NUMBER6",  "NUMBER7",
+    "NUMBER8",  "NUMBER9",  "WHITENUM", "REDNUM0",  "REDNUM1",  "REDNUM2",  "REDNUM3",  "REDNUM4",
+    "REDNUM5",  "REDNUM6",  "REDNUM7",  "REDNUM8",  "REDNUM9",  "ARCNUM0",  "ARCNUM1",  "ARCNUM2",
+    "ARCNUM3",  "ARCNUM4",  "ARCNUM5",  "ARCNUM6",  "ARCNUM7",  "ARCNUM8",  "ARCNUM9",  "ARCMPH",
+    "ARCKPH",   "ARCSLASH", "ARCSHIFT", "TAGA",     "TAGB",     "1STPLACE", "SMLDIGI0", "SMLDIGI1",
+    "SMLDIGI2", "SMLDIGI3", "SMLDIGI4", "SMLDIGI5", "SMLDIGI6", "SMLDIGI7", "SMLDIGI8", "SMLDIGI9",
+    "SMLMPH",   "SMLKPH",   "SMLSHIFT", "NOSECONE", "REARWING", "GO",       "FUEL",     "BRAKE",
+    "SLICKS",   "WETS",     "MORE",     "LESS",     "DOWN5",    "DOWN4",    "DOWN3",    "DOWN2",
+    "DOWN1",    "FUELGAGE", "REPLAY",   "KESTREL1",
 };
 RaceSpriteFrameIndices RaceSpriteFrames{};
 int32_t MainFont = 0, ArcadeFont = 0, TimingFont = 0;
@@ -161,8 +160,8 @@ void ClearRaceDisplay() {
 }
 
 void BuildColourRamps() {
-    if (GameVars.Circuit == MESH_BOUNDS_CIRCUIT) GroupMeshBounds(TrackSections.Sections,
-                                                                 TrackSections.Count);
+    if (GameVars.Circuit == MESH_BOUNDS_CIRCUIT)
+        GroupMeshBounds(TrackSections.Sections, TrackSections.Count);
 }
 
 const LineNode* DrawRaceWorld(const FixedMatrix& camera, int32_t circuit, bool sky,

@@ -75,8 +75,8 @@ bool ReadTrackCameras(const uint8_t* data, uint32_t size) {
     TrackCameraCount = std::min(n, TRACK_CAMERA_LIMIT);
     for (int32_t i = 0; i < TrackCameraCount; ++i) {
         const uint8_t* p = data + 4 + CAMERA_RECORD_BYTES * static_cast<uint32_t>(i);
-        TrackCameras[i] = TrackCamera{ReadI32(p), ReadI32(p + 4), WrapNeg(ReadI32(p + 8)), 1, 0, 0,
-                                      0};
+        TrackCameras[i] =
+            TrackCamera{ReadI32(p), ReadI32(p + 4), WrapNeg(ReadI32(p + 8)), 1, 0, 0, 0};
     }
     const int32_t zones = std::min(m, CAMERA_BOX_LIMIT);
     for (int32_t j = 0; j < zones; ++j) {
@@ -89,11 +89,10 @@ bool ReadTrackCameras(const uint8_t* data, uint32_t size) {
             maxZ = std::max(maxZ, ReadI32(p + 8 * k + 4));
         }
         const int32_t camera = ReadI32(p + 32);
-        CameraBoxes[j] = CameraBox{{minX, maxX, minX, maxX},
-                                   {WrapNeg(minZ), WrapNeg(minZ), WrapNeg(maxZ), WrapNeg(maxZ)},
-                                   static_cast<int16_t>(camera >= 0 && camera < TrackCameraCount
-                                                            ? camera
-                                                            : -1)};
+        CameraBoxes[j] =
+            CameraBox{{minX, maxX, minX, maxX},
+                      {WrapNeg(minZ), WrapNeg(minZ), WrapNeg(maxZ), WrapNeg(maxZ)},
+                      static_cast<int16_t>(camera >= 0 && camera < TrackCameraCount ? camera : -1)};
     }
     CameraBoxes[zones] = CameraBox{};
     ClosingBox = zones;
@@ -145,8 +144,8 @@ void SelectTrackCamera(int32_t x, int32_t y, int32_t z) {
     const int32_t cz = WrapAdd(c.Z, c.OffsetZ);
     // One seventh of the way from the car towards the camera, and a little higher.
     const int32_t vx = WrapSub(x, static_cast<int32_t>(2 * (int64_t{x} - cx) / 14));
-    const int32_t vy = WrapSub(WrapSub(y, static_cast<int32_t>(2 * (int64_t{y} - cy) / 14)),
-                               VIEW_RAISE);
+    const int32_t vy =
+        WrapSub(WrapSub(y, static_cast<int32_t>(2 * (int64_t{y} - cy) / 14)), VIEW_RAISE);
     const int32_t vz = WrapSub(z, static_cast<int32_t>(2 * (int64_t{z} - cz) / 14));
     ViewCamera.X = vx;
     ViewCamera.Y = vy;
@@ -156,9 +155,8 @@ void SelectTrackCamera(int32_t x, int32_t y, int32_t z) {
     const int32_t dz = WrapSub(z, vz);
     // Our yaw runs along (sin, cos) of the ground axis, which Z holds negated.
     ViewCamera.Yaw = static_cast<int16_t>(FixedAtan2(dx, WrapNeg(dz)) & 4095);
-    const int32_t across =
-        IntSqrt(static_cast<int32_t>(std::min<int64_t>(int64_t{dx} * dx + int64_t{dz} * dz,
-                                                       INT32_MAX)));
+    const int32_t across = IntSqrt(
+        static_cast<int32_t>(std::min<int64_t>(int64_t{dx} * dx + int64_t{dz} * dz, INT32_MAX)));
     ViewCamera.Pitch = static_cast<int16_t>(FixedAtan2(dy, across));
     if (ViewCamera.Pitch > 2048) ViewCamera.Pitch = static_cast<int16_t>(ViewCamera.Pitch - 4096);
     ViewCamera.Roll = 0;

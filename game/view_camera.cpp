@@ -22,10 +22,10 @@ ViewCameraState ViewState{};
 namespace {
 
 constexpr CameraPreset DEFAULT_PRESETS[CAMERA_PRESET_COUNT] = {
-    {0, 120, 118, -270, 1},  {0, 216, 202, 26, 1},   {0, 64, 122, 506, 0},
-    {0, 120, 110, 680, 0},   {0, 256, 64, 680, 0},   {0, 348, 46, 1064, 0},
-    {0, 0, 0, 0, 0},         {0, 1024, 46, 736, 0},  {0, 1024, 46, 3136, 0},
-    {0, 1024, 46, 1236, 0},  {0, 1024, 46, 736, 0},  {2048, 312, 46, 1736, 0},
+    {0, 120, 118, -270, 1},   {0, 216, 202, 26, 1},    {0, 64, 122, 506, 0},
+    {0, 120, 110, 680, 0},    {0, 256, 64, 680, 0},    {0, 348, 46, 1064, 0},
+    {0, 0, 0, 0, 0},          {0, 1024, 46, 736, 0},   {0, 1024, 46, 3136, 0},
+    {0, 1024, 46, 1236, 0},   {0, 1024, 46, 736, 0},   {2048, 312, 46, 1736, 0},
     {2048, 104, 104, 636, 0}, {2348, 60, 104, 736, 0}, {1748, 60, 104, 736, 0},
 };
 
@@ -52,7 +52,7 @@ void ViewFromBody(const CarBody& body, bool inPitStop) {
     const FixedRotation& m = body.Rotation;
     const int32_t yawOffset = s.LookBack != 0 && !inPitStop ? 2048 : 0;
     int32_t r = body.YawRate();
-    r = r > YAW_RATE_DEAD_ZONE ? r - YAW_RATE_DEAD_ZONE
+    r = r > YAW_RATE_DEAD_ZONE    ? r - YAW_RATE_DEAD_ZONE
         : r < -YAW_RATE_DEAD_ZONE ? r + YAW_RATE_DEAD_ZONE
                                   : 0;
     int32_t swing = static_cast<int32_t>((int64_t{r} * std::abs(int64_t{r})) >> 11);
@@ -161,8 +161,8 @@ void InitViewingCameras() {
         custom.Distance = static_cast<int16_t>(record->CustomCamera[3]);
         custom.Swing = 0;
     }
-    ViewState.Selectable = (CheatBits() & ROVING_CAMERA) != 0 ? CUSTOM_CAMERA_PRESET + 1
-                                                              : CUSTOM_CAMERA_PRESET;
+    ViewState.Selectable =
+        (CheatBits() & ROVING_CAMERA) != 0 ? CUSTOM_CAMERA_PRESET + 1 : CUSTOM_CAMERA_PRESET;
     const int32_t preset = record != nullptr ? record->CameraPreset : 0;
     SetPreset(std::clamp(preset, 0, CAMERA_PRESET_COUNT - 1));
 }
@@ -224,8 +224,8 @@ void ViewCameraInput() {
     s.HeldButtons = held;
     if (s.LookBackTimer > 0) --s.LookBackTimer;
 
-    const bool editing = (CheatBits() & ROVING_CAMERA) != 0 && (held & PAD_L2) != 0 &&
-                         (held & PAD_R2) != 0;
+    const bool editing =
+        (CheatBits() & ROVING_CAMERA) != 0 && (held & PAD_L2) != 0 && (held & PAD_R2) != 0;
     if (!editing && (held & LOOK_BACK_BUTTON) != 0 &&
         (held & (PAD_FACE_LEFT | PAD_FACE_RIGHT)) == 0) {
         if (s.LookBack == 0) {
@@ -280,8 +280,7 @@ void ReplayAndViewInput() {
     int16_t speed = 1;
     if (ReplayMode.load() == REPLAY_PLAYBACK && (held & PAD_FACE_DOWN) != 0) speed = 2;
     ReplaySpeed.store(speed);
-    const uint16_t viewBits = pad.Status == PAD_STATUS_PRESENT &&
-                                      PadType(pad) == PAD_TYPE_DIGITAL
+    const uint16_t viewBits = pad.Status == PAD_STATUS_PRESENT && PadType(pad) == PAD_TYPE_DIGITAL
                                   ? static_cast<uint16_t>(pad.AnalogueBits & 0x0F)
                                   : 0;
     const uint16_t pressed = static_cast<uint16_t>(viewBits & ~ViewState.HeldViewBits);
