@@ -44,7 +44,7 @@ bool Contains(const CameraBox& box, int32_t x, int32_t z) {
 // A zone whose camera the file does not hold watches nothing.
 bool Usable(int32_t box) {
     const int32_t camera = CameraBoxes[box].Camera;
-    return box == ClosingBox || (camera >= 0 && camera < TrackCameraCount);
+    return camera >= 0 && camera < TrackCameraCount;
 }
 
 }  // namespace
@@ -123,10 +123,11 @@ void ForceTrackCameraSearch() {
 
 void SelectTrackCamera(int32_t x, int32_t y, int32_t z) {
     if (CameraBoxCount <= 0 || TrackCameraCount <= 0) return;
-    if (CurrentBox < 0 || CurrentBox >= CameraBoxCount || !Usable(CurrentBox) ||
+    // The closing zone only marks that a search is due: it never holds the car.
+    if (CurrentBox < 0 || CurrentBox >= ClosingBox || !Usable(CurrentBox) ||
         !Contains(CameraBoxes[CurrentBox], x, z)) {
         int32_t found = -1;
-        for (int32_t j = 0; j < CameraBoxCount; ++j) {
+        for (int32_t j = 0; j < ClosingBox; ++j) {
             if (Usable(j) && Contains(CameraBoxes[j], x, z)) {
                 found = j;
                 break;
