@@ -14,6 +14,7 @@
 #include "game/race_display.h"
 #include "host/host.h"
 #include "platform/frame_pacing.h"
+#include "platform/polygon_backend.h"
 #include "race/scene_camera.h"
 #include "tools/model_frames.h"
 #include "tools/race_frames.h"
