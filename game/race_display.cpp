@@ -37,6 +37,7 @@
 #include "race/race_step.h"
 #include "race/racing_line_aid.h"
 #include "race/racing_lines.h"
+#include "race/rosters.h"
 #include "race/scene_camera.h"
 #include "race/section_groups.h"
 #include "race/track_sections.h"
@@ -157,6 +158,12 @@ void ClearRaceDisplay() {
     ResetPrimBuffers();
     ResetSprites();
     ResetStrings();
+}
+
+void TakeTeamCarModels() {
+    static_assert(TEAM_COUNT == CAR_TEAM_COUNT);
+    for (int32_t t = 0; t < TEAM_COUNT; ++t)
+        std::memcpy(TeamRoster[t].Models, TeamCarModels[t], sizeof TeamRoster[t].Models);
 }
 
 void BuildColourRamps() {

@@ -48,6 +48,9 @@ void InitRaceGraphics();
 void RaceSpriteLoader();
 // At every session start: no sprites or texts, the primitive buffers as set up.
 void ClearRaceDisplay();
+// After the car models are loaded: each team's near, far and minimal model ids into its roster
+// entry, where the grid placement gives them to the team's cars.
+void TakeTeamCarModels();
 // After the world is loaded: circuit 15's mesh bounds.
 void BuildColourRamps();
 // Once per displayed frame: the 3-D picture from the view camera.

@@ -20,6 +20,7 @@
 #include "race/game_vars_block.h"
 #include "race/race_step.h"
 #include "race/racing_lines.h"
+#include "race/rosters.h"
 #include "race/world_file.h"
 #include "race/world_loaders.h"
 #include "tools/car_frames.h"
@@ -80,6 +81,9 @@ void RaceFrames::Load(int32_t circuit, int32_t driver, int32_t preset, bool demo
     ::Record = &r;
     BuildGameVars(&r);
     GameVars.DemoMode = demo ? 1 : 0;
+    // The rosters before the circuit: the grid is drawn from the drivers' car numbers.
+    InitDriverRoster();
+    InitTeamRoster();
     InitTPages();
     TextureLoadOpen = 1;
     InitRaceGraphics();
@@ -87,6 +91,7 @@ void RaceFrames::Load(int32_t circuit, int32_t driver, int32_t preset, bool demo
     InstallWorldLoaders();
     LoadWorld();
     LoadRaceModels();
+    TakeTeamCarModels();
     DownloadAllTPages();
     TextureLoadOpen = 0;
     FinishTrackLoad();

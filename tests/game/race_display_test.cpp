@@ -13,7 +13,9 @@
 #include "platform/graphics_device.h"
 #include "platform/sprites.h"
 #include "race/car.h"
+#include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
+#include "race/rosters.h"
 #include "tests/support/support.h"
 #include "tools/race_frames.h"
 #include "tools/team_cars.h"
@@ -60,6 +62,10 @@ uint32_t Near(const host::DisplayFrame& frame, uint32_t rgb, int tolerance) {
     return n;
 }
 
+int32_t TeamOf(int32_t car) {
+    return DriverRoster[Cars[car].Driver].Team;
+}
+
 TEST_F(RaceDisplayTest, ADrawnRaceFrameShowsTheCircuitAndTheField) {
     frames->Load(0, 0, 3, true);
     // Every frame of PARTY.SPR's list was found, the logo last; the fonts are loaded.
@@ -67,19 +73,60 @@ TEST_F(RaceDisplayTest, ADrawnRaceFrameShowsTheCircuitAndTheField) {
     EXPECT_EQ(RaceSpriteFrames.ArcMph + 1, RaceSpriteFrames.ArcSlash - 1) << "ARCKPH between";
     EXPECT_GT(FrameTable[RaceSpriteFrames.Logo][0].Rect.W, 64) << "the logo, not an empty frame";
     EXPECT_EQ(TimingFont, MainFont + 2);
-    frames->View(frames->LastOnGrid());
+    ASSERT_EQ(GameVars.NumCars, MAX_CARS) << "the whole field on the grid";
+    const int32_t last = frames->LastOnGrid();
+    frames->View(last);
     const host::DisplayFrame& frame = frames->Draw();
     Keep(frame, "grid");
     const uint32_t sky = frame.Rgb(320, 2);
     EXPECT_GT(sky & 255, sky >> 16) << "the sky above the circuit";
-    // The viewed car at the back of the grid fills the lower middle in its team's colour, and
-    // more of the field is seen up the grid.
-    const int32_t team = Cars[GameVars.ViewedCar].Driver / 2 % tools::TEAM_CAR_COUNT;
-    EXPECT_GT(Near(frame, tools::TeamLivery(team).base, 40), 1500u) << Keep(frame, "grid");
+    // The viewed car at the back of the grid fills the lower middle in its team's colour.
+    EXPECT_GT(Near(frame, tools::TeamLivery(TeamOf(last)).base, 40), 1500u) << Keep(frame, "grid");
+}
+
+TEST_F(RaceDisplayTest, TheCarsAheadOnTheGridAreDrawnInTheirTeamsColours) {
+    frames->Load(0, 0, 3, true);
+    const int32_t last = frames->LastOnGrid();
+    frames->View(last);
+    const host::DisplayFrame field = frames->Draw();
+    Keep(field, "grid_field");
+    // The same view with every other car taken off the circuit: what changes is the field.
+    for (int32_t c = 0; c < GameVars.NumCars; ++c)
+        if (c != last) Cars[c].Body.Position.z = -200000;
+    const host::DisplayFrame alone = frames->Draw();
+    Keep(alone, "grid_alone");
+    uint32_t changed = 0, below = 0;
+    bool seen[tools::TEAM_CAR_COUNT] = {};
+    for (uint32_t y = 0; y < field.height; ++y)
+        for (uint32_t x = 0; x < field.width; ++x) {
+            const uint32_t c = field.Rgb(x, y);
+            if (c == alone.Rgb(x, y)) continue;
+            ++changed;
+            below += y > field.height * 3 / 4;
+            for (int t = 0; t < tools::TEAM_CAR_COUNT; ++t) {
+                const uint32_t base = tools::TeamLivery(t).base;
+                bool near = true;
+                for (int shift : {16, 8, 0}) {
+                    const int d =
+                        static_cast<int>(c >> shift & 255) - static_cast<int>(base >> shift & 255);
+                    near = near && d <= 24 && d >= -24;
+                }
+                seen[t] = seen[t] || near;
+            }
+        }
+    EXPECT_GT(changed, 2000u) << "the field ahead is drawn";
+    EXPECT_EQ(below, 0u) << "the others are ahead, up the grid, not under the viewed car";
+    // The rows just ahead hold other teams' cars, each in its own livery.
     int32_t teams = 0;
-    for (int t = 0; t < tools::TEAM_CAR_COUNT; ++t)
-        teams += Near(frame, tools::TeamLivery(t).base, 40) >= 6;
-    EXPECT_GE(teams, 3) << Keep(frame, "grid");
+    for (int32_t c = 0; c < GameVars.NumCars; ++c) {
+        const int32_t team = TeamOf(c);
+        if (c == last || CarAIs[c].Position < CarAIs[last].Position - 6 || team < 0 ||
+            team >= tools::TEAM_CAR_COUNT)
+            continue;
+        if (seen[team]) ++teams;
+        seen[team] = false;  // each team once
+    }
+    EXPECT_GE(teams, 3) << "liveries of the cars in the rows ahead";
 }
 
 TEST_F(RaceDisplayTest, MidRaceTheViewFollowsTheViewedCar) {
