@@ -129,6 +129,31 @@ TEST_F(RaceDisplayTest, TheCarsAheadOnTheGridAreDrawnInTheirTeamsColours) {
     EXPECT_GE(teams, 3) << "liveries of the cars in the rows ahead";
 }
 
+TEST_F(RaceDisplayTest, TheRacingLineIsDrawnOnTheRoadAheadOnlyWhenItIsOn) {
+    frames->Load(0, 0, 3, true);
+    frames->View(frames->LastOnGrid());
+    uint32_t changed[3] = {}, lower[3] = {};
+    const uint8_t line[3] = {0, 1, 0};  // off, on, off again
+    host::DisplayFrame first;
+    for (int k = 0; k < 3; ++k) {
+        GameVars.RacingLine = line[k];
+        frames->Draw();  // the line's start node is kept from the frame before
+        const host::DisplayFrame frame = frames->Draw();
+        Keep(frame, "line" + std::to_string(k));
+        if (k == 0) first = frame;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x)
+                if (frame.Rgb(x, y) != first.Rgb(x, y)) {
+                    ++changed[k];
+                    lower[k] += y >= frame.height / 3;
+                }
+    }
+    GameVars.RacingLine = 0;
+    EXPECT_GT(changed[1], 500u) << "the ribbon on the road";
+    EXPECT_EQ(lower[1], changed[1]) << "on the road, below the horizon";
+    EXPECT_EQ(changed[2], 0u) << "off again: nothing of the line is left";
+}
+
 TEST_F(RaceDisplayTest, MidRaceTheViewFollowsTheViewedCar) {
     frames->Load(0, 0, 3, true);
     frames->Step(600);
