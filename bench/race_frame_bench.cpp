@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "platform/frame_pacing.h"
 #include "platform/polygon_backend.h"
+#include "race/game_vars_block.h"
 #include "race/scene_camera.h"
 #include "tools/model_frames.h"
 #include "tools/race_frames.h"
@@ -40,7 +41,7 @@ void BM_RaceFrame(benchmark::State& state) {
                 frames.View(frames.LastOnGrid());
             } else {
                 frames.Step(900);
-                frames.View(0);
+                frames.View(GameVars.ViewedCar);  // the player's car
             }
             frames.Draw();
             const FixedMatrix camera = SceneCamera;
