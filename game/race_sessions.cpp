@@ -355,7 +355,6 @@ RaceRunEnd RunSessions(RaceRunEnd (*step)(), void (*sessionStart)(), void (*sess
 }
 
 void UpdatePitMenu(int32_t) {}
-void UpdateViewCamera() {}
 void UpdateRaceTasks() {
     UpdateTaskList();
 }
