@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "engine3d/geometry.h"
+#include "platform/game_record.h"  // CAMERA_PRESET_COUNT
 
 struct CarBody;
 
-constexpr int32_t CAMERA_PRESET_COUNT = 15;
 constexpr int32_t CUSTOM_CAMERA_PRESET = 6;
 constexpr int32_t LOOK_BACK_FRAMES = 10;   // a look-back lasts at least this many frames
 constexpr int32_t VIEW_START_BACK = 2000;  // the view starts this much further back and eases in
