@@ -37,7 +37,7 @@ extern int32_t MainFont, ArcadeFont, TimingFont;
 // The sky switch of the pause menu (1 on).
 extern uint8_t SkyEnabled;
 // Each car's light level: 144 in the open, down to 32 in a tunnel.
-extern int32_t CarLightLevel[26];
+extern int32_t CarLightLevel[26];  // one per car (MAX_CARS)
 // The camera of the frame being drawn (rotation world to view, translation the eye).
 extern FixedMatrix RaceCamera;
 

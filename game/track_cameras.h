@@ -44,5 +44,9 @@ bool ReadTrackCameras(const uint8_t* data, uint32_t size);
 // Every game step in trackside mode with the viewed car's x, height and negated z: the zone and
 // camera that hold the car, and the view one seventh of the way from the car to the camera.
 void SelectTrackCamera(int32_t x, int32_t y, int32_t z);
+// True when the circuit's file gave zones and cameras to watch from.
+bool TrackCamerasAvailable();
 // Entering trackside mode: the closing zone becomes current so that the next step searches.
 void ForceTrackCameraSearch();
+// Makes the world loader read the trackside cameras (the race display's set-up calls it).
+void InstallTrackCameraLoaders();

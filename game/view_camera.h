@@ -13,10 +13,14 @@ struct CarBody;
 constexpr int32_t CUSTOM_CAMERA_PRESET = 6;
 constexpr int32_t LOOK_BACK_FRAMES = 10;   // a look-back lasts at least this many frames
 constexpr int32_t VIEW_START_BACK = 2000;  // the view starts this much further back and eases in
+constexpr uint16_t ROVING_CAMERA = 0x400;  // the hidden mode's bit of GameRecord.CheatMode
+// The look-back button: the cross button is the accelerator, so the view looks back on triangle.
+constexpr uint16_t LOOK_BACK_BUTTON = 0x1000;  // PAD_FACE_UP
 
 // The one view camera. X is across, Y the height (growing towards the ground, as the world's)
-// and Z the ground axis stored negated; the angles are 4096 to the turn. Matrix is the rotation
-// view to world built from them (columns: right, down, forward).
+// and Z the ground axis stored negated; the angles are 4096 to the turn (yaw along (sin, cos) of
+// x and the ground axis, pitch positive looking down). Matrix is the rotation world to view built
+// from them: its rows are the view's side, down and forward axes in world order (x, ground, y).
 struct ViewCameraRecord {
     int32_t X, Y, Z;
     int16_t Yaw, Roll, Pitch;
@@ -49,6 +53,13 @@ struct ViewCameraState {
     uint16_t HeldViewBits;  // the view buttons of this machine's pad seen last frame
 };
 extern ViewCameraState ViewState;
+
+// The rotation world to view for a yaw, pitch and roll (the rows as Matrix holds them).
+void ViewRotation(int32_t yaw, int32_t pitch, int32_t roll, FixedRotation& out);
+// The viewed car's eye position in world order (x, ground, y), from the view camera.
+LongVector ViewEye();
+// True while the viewed car stands in its pit box for a stop (the view stays forwards).
+bool CarInPitStop(int32_t car);
 
 // Fills the presets, preset 6 from the record's custom camera; the current preset from the
 // record, held to the presets there are. Called when a circuit is loaded.
