@@ -150,7 +150,7 @@ TEST_F(RaceSessions, ADemoRaceEndsByItselfWithAFullClassification) {
         std::memset(DriverPoints, 0, sizeof DriverPoints);
         testing_support::DebugCapture debug;
         RunRaceSession();
-        EXPECT_EQ(GameVars.Session, SESSION_RACE);
+        EXPECT_EQ(+GameVars.Session, SESSION_RACE);
         ASSERT_EQ(GameVars.NumCars, MAX_CARS);
         // Every car holds one row, and every car has a place.
         std::set<int32_t> cars;
@@ -260,7 +260,7 @@ TEST_F(SessionEnd, TheLadderDuelGivesBackTheChancesOrCostsOne) {
         if (c.playerRetired) Cars[0].FinishPosition = FINISH_RETIRED;
         GameVars.LadderChances = c.chances;
         LadderDuelCheck();
-        EXPECT_EQ(GameVars.LadderChances, c.after) << int(c.chances);
+        EXPECT_EQ(+GameVars.LadderChances, c.after) << int(c.chances);
     }
 }
 
@@ -291,8 +291,8 @@ TEST_F(SessionEnd, ContinuingARoundFollowsTheSeriesBookkeeping) {
         GameVars.LadderChances = c.chances;
         GameVars.EndDone = 1;  // the duel was checked: its chances stand
         EndSession();
-        EXPECT_EQ(GameVars.RaceExit, c.exit);
-        EXPECT_EQ(GameVars.Round, c.roundAfter);
+        EXPECT_EQ(+GameVars.RaceExit, c.exit);
+        EXPECT_EQ(+GameVars.Round, c.roundAfter);
         GameVars.LastRaceExit = GameVars.RaceExit;
         SaveChampionshipState();
         EXPECT_EQ(static_cast<int8_t>(record_.Round), c.recordRound);
@@ -312,20 +312,20 @@ TEST_F(SessionEnd, QuittingOrASingleRaceStoresNoRoundToResume) {
         DriverPoints[3] = 16;
         SaveChampionshipState();
         EXPECT_EQ(static_cast<int8_t>(record_.Round), ROUND_NONE);
-        EXPECT_EQ(record_.Track, 9);
-        EXPECT_EQ(record_.Downforce[0], 3);
-        EXPECT_EQ(record_.Fuel[0], 40);
-        EXPECT_EQ(record_.DriverPoints[3], 16);
+        EXPECT_EQ(+record_.Track, 9);
+        EXPECT_EQ(+record_.Downforce[0], 3);
+        EXPECT_EQ(+record_.Fuel[0], 40);
+        EXPECT_EQ(+record_.DriverPoints[3], 16);
     }
     // A fuel setting of 4 (fuel off) stays in the record; a demo writes nothing.
     record_.Fuel[1] = 4;
     GameVars.Fuel[1] = 100;
     SaveChampionshipState();
-    EXPECT_EQ(record_.Fuel[1], 4);
+    EXPECT_EQ(+record_.Fuel[1], 4);
     GameVars.DemoMode = 1;
     GameVars.Circuit = 2;
     SaveChampionshipState();
-    EXPECT_EQ(record_.Track, 9);
+    EXPECT_EQ(+record_.Track, 9);
 }
 
 TEST_F(SessionEnd, ASingleRaceLapQualifiesOnlyWhenShorterThanTheLastRow) {
@@ -341,9 +341,9 @@ TEST_F(SessionEnd, ASingleRaceLapQualifiesOnlyWhenShorterThanTheLastRow) {
         const bool qualified = lap < 70000;
         EXPECT_EQ(NextRun.load(), qualified ? NEXT_RUN_SEQUENCE : NEXT_RUN_NORMAL) << lap;
         if (qualified) {
-            EXPECT_EQ(record_.PendingResult.Time, lap);
-            EXPECT_EQ(record_.PendingResult.ScoreA, 4);
-            EXPECT_EQ(record_.SequenceKind, SEQUENCE_GP_HISCORE);
+            EXPECT_EQ(+record_.PendingResult.Time, lap);
+            EXPECT_EQ(+record_.PendingResult.ScoreA, 4);
+            EXPECT_EQ(+record_.SequenceKind, SEQUENCE_GP_HISCORE);
         }
     }
     NextRun = NEXT_RUN_NORMAL;
@@ -362,11 +362,11 @@ TEST_F(SessionEnd, AWonSeventeenRoundChampionshipUnlocksTheBonusCircuit) {
         NextRun = NEXT_RUN_NORMAL;
         CheckHiscoreAndWin();
         EXPECT_EQ(NextRun.load(), NEXT_RUN_SEQUENCE);
-        EXPECT_EQ(record_.PendingResult.Kind, RESULT_CHAMPIONSHIP);
-        EXPECT_EQ(record_.PendingResult.ScoreA, 1);
-        EXPECT_EQ(record_.PendingResult.ScoreB, 90);
-        EXPECT_EQ(record_.SequenceKind, SEQUENCE_GP_HISCORE_CREDITS);
-        EXPECT_EQ((record_.CheatMode & CHEAT_BONUS_TRACK) != 0, rounds == 17) << rounds;
+        EXPECT_EQ(+record_.PendingResult.Kind, RESULT_CHAMPIONSHIP);
+        EXPECT_EQ(+record_.PendingResult.ScoreA, 1);
+        EXPECT_EQ(+record_.PendingResult.ScoreB, 90);
+        EXPECT_EQ(+record_.SequenceKind, SEQUENCE_GP_HISCORE_CREDITS);
+        EXPECT_EQ((+record_.CheatMode & CHEAT_BONUS_TRACK) != 0, rounds == 17) << rounds;
     }
     NextRun = NEXT_RUN_NORMAL;
 }
