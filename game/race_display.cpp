@@ -227,7 +227,7 @@ void DrawRaceScene() {
     WetShading = GameVars.Weather;
     DrawRaceCars();
     WetShading = 0;
-    DrawTaskList();
+    DrawTasks();
 }
 
 void DrawRaceCars() {

@@ -7,8 +7,12 @@
 #include "engine3d/engine_services.h"
 #include "engine3d/scenery.h"
 #include "engine3d/world_shading.h"
+#include "game/game_vars.h"
 #include "game/race_display.h"
+#include "game/race_program.h"
 #include "game/race_sessions.h"
+#include "game/start_lights.h"
+#include "game/tasks.h"
 #include "game/view_camera.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -79,7 +83,7 @@ void RaceFrames::Load(int32_t circuit, int32_t driver, int32_t preset, bool demo
     r.Difficulty = 1;
     r.CameraPreset = static_cast<uint8_t>(preset);
     ::Record = &r;
-    BuildGameVars(&r);
+    InitGameVars(&r);
     GameVars.DemoMode = demo ? 1 : 0;
     // The rosters before the circuit: the grid is drawn from the drivers' car numbers.
     InitDriverRoster();
@@ -96,9 +100,13 @@ void RaceFrames::Load(int32_t circuit, int32_t driver, int32_t preset, bool demo
     TextureLoadOpen = 0;
     FinishTrackLoad();
     InitViewingCameras();
-    StartSession();
+    InitSessionTiming();
     ResetRaceState();
     ClearRaceDisplay();
+    InitTaskPool();
+    ClearTaskList();
+    SetupStartLights();
+    GameVars.RaceExit = RACE_EXIT_NONE;
     GameVars.ViewedCar = GameVars.ListenerCar = 0;
     for (int32_t c = 0; c < GameVars.NumCars; ++c)
         if (Cars[c].PlayerSlot == 0)

@@ -118,28 +118,29 @@ TEST_F(StartupTest, QuittingFromTheMenusLeavesTenEmptySaveSlots) {
     ExpectTenEmptySlots();
 }
 
-TEST_F(StartupTest, ReturnInTheMenusRunsADemoRaceToItsEndAndPrintsItsClassification) {
-    // Return every two seconds walks from the home screen into a race; the race runs on the fast
-    // clock without drawing, every car a computer car, and comes back to the menus.
+TEST_F(StartupTest, AnIdleHomeScreenRunsADemoRaceUntilAKeyAndPrintsItsClassification) {
+    // Left alone, the home screen starts the attract race: every car a computer car, drawn,
+    // until a key (Space, which the menus do not read) ends it, and then back to the menus.
     std::string script;
-    for (int ms = 2000; ms < 40000; ms += 2000) {
-        script += std::to_string(ms) + " down Return\n" + std::to_string(ms + 200) + " up Return\n";
+    for (int ms = 20000; ms < 60000; ms += 2000) {
+        script += std::to_string(ms) + " down Space\n" + std::to_string(ms + 200) + " up Space\n";
     }
-    WriteScript(script + "1500000 close\n");
+    WriteScript(script + "62000 close\n");
     const RunResult run = RunGame({"--fast", "--debug", "--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t race = run.output.find("RACE CLASSIFICATION");
     ASSERT_NE(race, std::string::npos) << run.output;
-    // Twenty-six places, the first with its laps and a time, then the fastest lap.
+    // The field's places in order, each with its car number, then the fastest lap.
     std::istringstream lines(run.output.substr(race));
     std::string line;
     std::getline(lines, line);
-    for (int place = 1; place <= 26; ++place) {
-        ASSERT_TRUE(std::getline(lines, line));
-        EXPECT_EQ(std::stoi(line.substr(0, 2)), place) << line;
+    int places = 0;
+    while (std::getline(lines, line) && line.rfind("BEST LAP", 0) != 0) {
+        ASSERT_GE(line.size(), 4u) << line;
+        EXPECT_EQ(std::stoi(line.substr(0, 2)), ++places) << line;
         EXPECT_NE(line.find('#'), std::string::npos) << line;
     }
-    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_GE(places, 20);
     EXPECT_EQ(line.rfind("BEST LAP", 0), 0u) << line;
     EXPECT_EQ(run.output.find("Race left"), std::string::npos);
 }

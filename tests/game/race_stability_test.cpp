@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "game/game_vars.h"
+#include "game/race_program.h"
 #include "game/race_sessions.h"
+#include "game/start_lights.h"
 #include "game/tasks.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
@@ -25,8 +27,8 @@
 #include "race/race_clock.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
-#include "race/track_sections.h"
 #include "race/session_timing.h"
+#include "race/track_sections.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/driver_scenario.h"
 #include "tests/support/line_driver.h"
@@ -211,8 +213,9 @@ protected:
             record_.Gears[p] = record_.Steer[p] = record_.Brakes[p] = 1;
         }
         Record = &record_;
-        BuildGameVars(&record_);
+        InitGameVars(&record_);
         GameVars.DemoMode = 0;
+        GameVars.TwoMachines = 0;  // both players on this machine
         PhysicsResetRace();
         PhysicsInitRace();
         InitDriverRoster();
@@ -221,12 +224,16 @@ protected:
         ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
         GameVars.Difficulty = 2;
         ASSERT_TRUE(FinishTrackLoad());
-        StartSession();
+        InitSessionTiming();
         // The players, whose rows come last, move up into the middle of the grid.
         const int32_t rows = GameVars.QualifyCount;
         std::rotate(QualifyingOrder + PLAYERS_GRID_ROW, QualifyingOrder + rows - 2,
                     QualifyingOrder + rows);
         ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.StartTime = START_TIME_MS;
+        InitTaskPool();
+        ClearTaskList();
     }
 
     // The two human cars, in car order.
@@ -246,9 +253,8 @@ protected:
             const CarBody& body = Cars[h].Body;
             place[h] = FindTrackPosition(body.Position.x, body.Position.y,
                                          static_cast<int32_t>(place[h] >> 12), place[h]);
-            CurrentPads[Cars[h].Controller & 1] =
-                ScriptedPad(h, GameVars.NumCars, static_cast<int32_t>(place[h] >> 12), step,
-                            reversing[h]);
+            CurrentPads[Cars[h].Controller & 1] = ScriptedPad(
+                h, GameVars.NumCars, static_cast<int32_t>(place[h] >> 12), step, reversing[h]);
         }
     }
 
@@ -288,7 +294,7 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
         }
         ScriptPlayers(humans, place, step, reversing);
         RaceLogicTick();
-        DrawRaceFrame();
+        DrawTasks();
         if (TaskCount() > 0) ++debrisSteps;
         const bool started = RaceClock > GameVars.StartTime;
         const std::vector<bool> heldUp = HeldUp(cars);
