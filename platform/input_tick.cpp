@@ -32,6 +32,7 @@ std::atomic<uint32_t> LinkErrors{0};
 namespace {
 
 constexpr uint16_t QUEUE_RESET_DELAY = 5;  // StartDelay at which the queue starts afresh
+constexpr int32_t ANALOGUE_CENTRE = 128;   // the steering value of a wheel held straight
 
 void TickCallback(void*) {
     VBLTick();
@@ -105,6 +106,11 @@ PadPacket BuildLocalPad() {
             } else {
                 ApplyDigitalJoystick(reading, ProgramPhase.load(), PadWord);
             }
+        } else if (joyType == JOY_ANALOGUE) {
+            // Pulled out or not answering: no pedal is left held, whatever it read last.
+            pad.Analogue[ANALOGUE_STEER] = ANALOGUE_CENTRE;
+            pad.Analogue[ANALOGUE_ACCELERATE] = 0;
+            pad.Analogue[ANALOGUE_BRAKE] = 0;
         }
     }
 
