@@ -98,7 +98,9 @@ PadPacket BuildLocalPad() {
     if (mode == CONTROL_JOYSTICK) {
         host::JoystickReading reading{};
         if (host::ReadJoystick(reading)) {
-            if (joyType == JOY_ANALOGUE) {
+            // A game controller moves through the menus as a digital pad whatever its type: its
+            // stick and B work there as on a plain stick's digital pad.
+            if (joyType == JOY_ANALOGUE && !(menus && reading.controller)) {
                 int32_t values[3];
                 ApplyAnalogueJoystick(reading, PadWord, values);
                 for (int i = 0; i < 3; ++i) pad.Analogue[i] = values[i];

@@ -377,6 +377,13 @@ TEST_F(InputTest, AControllerAsAnaloguePadSteersWithTheStickAndDrivesWithTheTrig
         EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_BRAKE]}, c.brake) << c.name;
         EXPECT_EQ(PadType(pad), PAD_TYPE_ANALOGUE) << c.name;
     }
+    // In the menus it moves and backs out as the digital pad does.
+    MenuInputMode = 1;
+    ProgramPhase = PHASE_FRONT_END;
+    host::SetJoystickAxis(host::JOY_AXIS_RIGHT_TRIGGER, 0);
+    host::SetJoystickAxis(host::JOY_AXIS_X, 0);
+    host::SetJoystickButtons(b(host::JOY_BUTTON_EAST));
+    EXPECT_EQ(TickPressed({}), PAD_LEFT | PAD_FACE_RIGHT | PAD_START);
 }
 
 TEST_F(InputTest, APulledOutAnalogueJoystickLeavesNoPedalHeld) {
