@@ -135,8 +135,8 @@ int64_t ClosingDot(const GroundOffset& o, const SoundListener& listener,
 }
 
 // The left and right levels of a source at the offset, for the pan width W (not 0).
-void PanLevels(const SoundListener& listener, const GroundOffset& o, int32_t width,
-               int32_t& left, int32_t& right) {
+void PanLevels(const SoundListener& listener, const GroundOffset& o, int32_t width, int32_t& left,
+               int32_t& right) {
     const int32_t angle = FixedAtan2(o.dz, o.dx) - listener.Heading;
     const int32_t c = Clamp32((int64_t{FixedCos(angle)} * o.distance) >> 8);
     const int32_t s = Clamp32((int64_t{FixedSin(angle)} * o.distance) >> 8);
@@ -172,10 +172,9 @@ void ResetEngineSound() {
     SoundGear = 1;
     GridBlipIndex = 0;
     const int32_t cars = GameVars.NumCars;
-    OpponentVoiceCount =
-        static_cast<uint16_t>(cars >= 3 || GameVars.Session == SESSION_PRACTICE
-                                  ? OPPONENT_VOICE_LIMIT
-                                  : std::max(cars - 1, 0));
+    OpponentVoiceCount = static_cast<uint16_t>(cars >= 3 || GameVars.Session == SESSION_PRACTICE
+                                                   ? OPPONENT_VOICE_LIMIT
+                                                   : std::max(cars - 1, 0));
 }
 
 void SetupCrowdSources(int32_t session) {
@@ -327,7 +326,9 @@ void EngineLayers(int32_t r) {
 void EngineMix(int32_t r, int32_t pedal, int32_t halfDistance) {
     EngineSoundState& e = EngineSound;
     const int32_t k = std::max(e.LevelDivisor, 1);
-    int32_t m = pedal == 1 ? 127 + r / k : pedal == 2 ? 127 + r / (2 * k) / 2 : 127 + r / (2 * k) / 6;
+    int32_t m = pedal == 1   ? 127 + r / k
+                : pedal == 2 ? 127 + r / (2 * k) / 2
+                             : 127 + r / (2 * k) / 6;
     m = std::min(m, 255);
     const int32_t t = std::clamp(191 - 7 * (halfDistance - 4), 31, 191);
     e.Master = m * t / 255;
@@ -499,8 +500,8 @@ void PlaceCrowdSound(int32_t voice, const SoundListener& listener,
     const SoundSource& source = sources[nearest];
     const GroundOffset o = OffsetTo(listener, source.Position);
     if (o.dx == 0 && o.dz == 0) return;
-    SetVoicePitch(*v, DopplerPitch(source.Pitch, o.distance, ClosingDot(o, listener, source),
-                                   v->Pitch));
+    SetVoicePitch(
+        *v, DopplerPitch(source.Pitch, o.distance, ClosingDot(o, listener, source), v->Pitch));
     const int32_t target = FalloffTarget(source.Level, o.distance, SoundState.FalloffDistance);
     SetVoiceVolume(*v, StepToward(v->Volume, target, 2));
     const int32_t width = SoundState.PanWidth;
@@ -553,9 +554,8 @@ void PlaceMovingSound(int32_t voice, const SoundListener& listener, const SoundS
     SetVoicePitch(*v, pitch - SoundRandom(10));
     const int32_t falloff = SoundState.FalloffDistance;
     const int32_t volume =
-        falloff == 0
-            ? 0
-            : StepToward(v->Volume, FalloffTarget(source.Level, o.distance, falloff), 8);
+        falloff == 0 ? 0
+                     : StepToward(v->Volume, FalloffTarget(source.Level, o.distance, falloff), 8);
     SetVoiceVolume(*v, volume);
     int32_t left = 15, right = 15;
     if (SoundState.PanWidth != 0) PanLevels(listener, o, SoundState.PanWidth, left, right);
@@ -575,7 +575,8 @@ void PlaceMovingSound(int32_t voice, const SoundListener& listener, const SoundS
 
 void UpdateOpponentSounds(const CarBody* listenerBody, const LongVector& position,
                           int32_t excludedCar, int32_t falloff, int32_t panWidth) {
-    SoundListener listener{position, listenerBody != nullptr ? listenerBody->Velocity : LongVector{},
+    SoundListener listener{position,
+                           listenerBody != nullptr ? listenerBody->Velocity : LongVector{},
                            RaceSoundView.Yaw - 1024};
     int32_t list[OPPONENT_VOICE_LIMIT];
     NearestCars(excludedCar, list, position);
