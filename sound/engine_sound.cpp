@@ -202,9 +202,9 @@ int32_t CarSoundDistance(const LongVector& eye, const Car& car) {
     return IntSqrt(static_cast<int32_t>(sq));
 }
 
-int32_t ComputeSoundGear(int32_t index, bool fromSpeed) {
+int32_t ComputeSoundGear(int32_t index) {
     Car& car = Cars[index];
-    if (!fromSpeed) {
+    if (car.Controller >= 0 && Released(car)) {
         SoundGear = car.Body.Gear;
         return SoundGear;
     }
@@ -394,6 +394,17 @@ void UpdateEngineSound(int32_t index, int32_t revs, int32_t gearChange, int32_t 
         }
         if (index == watched && flag == SURFACE_OFF_TRACK) RaiseCommentaryEvent(2, index, 7);
     }
+}
+
+void UpdateTyreSounds(int32_t index, int32_t distance, bool touching) {
+    ++EngineSound.FrameCounter;
+    const Car& car = Cars[index];
+    TyreSqueal(car, distance, touching);
+    BumpSound(index, distance, touching);
+    int32_t flag = SURFACE_ON_TRACK;
+    GravelSound(car.Body, distance, flag);
+    OffTrackSound(car.Body, distance, flag);
+    ClearSurfaceFlag(car.Body, distance, flag);
 }
 
 void TyreSqueal(const Car& car, int32_t distance, bool touching) {

@@ -93,9 +93,10 @@ int32_t SoundRandom(int32_t n);
 // The distance from the eye to the car in units of 32, at most 512.
 int32_t CarSoundDistance(const LongVector& eye, const Car& car);
 
-// The gear heard for the car: from its speed before its player is released and for a computer
-// car, else its own gear. A change from the last sound gear sets the car's gear-change value.
-int32_t ComputeSoundGear(int32_t car, bool fromSpeed);
+// The gear heard for the car: from its speed for a computer car and for a human car before its
+// player is released, else its own gear. A change of the gear from the speed sets the car's
+// gear-change value.
+int32_t ComputeSoundGear(int32_t car);
 // The car's revs for gear g, kept in Car.EngineRevs.
 int32_t ComputeEngineRevs(int32_t car, int32_t gear);
 // The three engine layers, the crowd and (for the watched human car) the surface sounds, for revs
@@ -107,6 +108,9 @@ void EngineMix(int32_t revs, int32_t pedal, int32_t halfDistance);
 // The layers' levels and pitches by the band of the revs; starts or stops the low layer.
 void EngineLayers(int32_t revs);
 
+// The tyre and surface sounds of the watched human car where no engine update runs (the
+// trackside cameras): the squeal, the bump and the surface sounds at camera distance d.
+void UpdateTyreSounds(int32_t car, int32_t distance, bool touching);
 // The squeal, for the watched human car at camera distance d (touching: against another car).
 void TyreSqueal(const Car& car, int32_t distance, bool touching);
 // The bump of a contact with another car, and its commentary event.

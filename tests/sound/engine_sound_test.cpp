@@ -197,11 +197,19 @@ TEST_F(RaceSounds, TheSoundGearComesFromTheSpeedAndMarksItsChanges) {
         SCOPED_TRACE(c.speed);
         Cars[3].Body.Speed = c.speed;
         Cars[3].GearChange = 0;
-        EXPECT_EQ(ComputeSoundGear(3, true), c.gear);
+        EXPECT_EQ(ComputeSoundGear(3), c.gear);
         EXPECT_EQ(Cars[3].GearChange, c.change);
     }
+    // A human car uses the speed's gear on the grid and its own once released.
+    Cars[3].Controller = 0;
+    Cars[3].PlayerSlot = 1;
     Cars[3].Body.Gear = 4;
-    EXPECT_EQ(ComputeSoundGear(3, false), 4);
+    Cars[3].Body.Speed = 200;
+    EXPECT_EQ(ComputeSoundGear(3), 3);
+    PlayerRaceRecords[1].Racing = 1;
+    Cars[3].GearChange = 0;
+    EXPECT_EQ(ComputeSoundGear(3), 4);
+    EXPECT_EQ(Cars[3].GearChange, 0);
 }
 
 TEST_F(RaceSounds, OnTheGridTheRevsFollowTheHeldThrottle) {
@@ -404,6 +412,36 @@ TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
     UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
     EXPECT_EQ(V(OPPONENT_VOICE).Volume, 0);
     EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0);
+}
+
+TEST_F(RaceSounds, OnTheGridPlacedCarsBlipTheirEnginesInARingOfFour) {
+    GameVars.StartStage = 3;
+    Playing(OPPONENT_VOICE, 40);
+    SoundState.FalloffDistance = 512;
+    SoundState.PanWidth = 0;
+    const SoundListener listener{{0, 0, 0}, {}, 0};
+    const SoundSource car{{10 * 128, 0, 0}, {}, 127, 300};
+    int32_t placed = 0;
+    while (GridBlipIndex == 0 && placed < 5000) {
+        PlaceMovingSound(OPPONENT_VOICE, listener, car);
+        ++placed;
+    }
+    ASSERT_EQ(GridBlipIndex, 1) << placed << " cars placed without a blip";
+    const Voice& blip = V(GRID_BLIP_VOICE);
+    EXPECT_EQ(blip.Volume, V(OPPONENT_VOICE).Volume);
+    EXPECT_EQ(blip.Left, 15);
+    EXPECT_EQ(blip.Right, 15);
+    EXPECT_LE(blip.Pitch, 287);
+    EXPECT_GT(blip.Pitch, 287 - 64);
+    EXPECT_EQ(blip.Playing, 0);
+    for (int32_t i = 0; i < 20000 && GridBlipIndex != 0; ++i)
+        PlaceMovingSound(OPPONENT_VOICE, listener, car);
+    EXPECT_EQ(GridBlipIndex, 0);
+
+    // Once the cars are released the grid falls quiet.
+    PlayerRaceRecords[0].Racing = 1;
+    for (int32_t i = 0; i < 2000; ++i) PlaceMovingSound(OPPONENT_VOICE, listener, car);
+    EXPECT_EQ(GridBlipIndex, 0);
 }
 
 TEST_F(RaceSounds, TheSurfaceFlagTellsTrackGrassAndGravel) {
