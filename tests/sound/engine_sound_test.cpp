@@ -14,6 +14,7 @@
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/rosters.h"
+#include "sound/commentary_events.h"
 #include "sound/sound_driver.h"
 #include "sound/voices.h"
 #include "tests/support/sound_bank_fixture.h"
@@ -470,6 +471,31 @@ TEST_F(RaceSounds, TheSurfaceFlagTellsTrackGrassAndGravel) {
             EXPECT_EQ(V(OFF_TRACK_VOICE).Left, 4 + 5);
         }
     }
+}
+
+TEST_F(RaceSounds, TheWatchedHumanCarsSurfaceStirsTheCommentary) {
+    Cars[0].Controller = 0;
+    Cars[0].Body.Speed = 200;
+    struct Case {
+        uint32_t frame;
+        uint16_t surfaces;
+        int16_t before, after;
+    };
+    const Case cases[] = {{32, 0x0000, 100, 116},
+                          {32, 0x0020, 100, 92},
+                          {33, 0x0000, 100, 100},
+                          {16, 0x0000, 496, 488},
+                          {16, 0x2000, -496, -496}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surfaces);
+        CommentaryFrames = c.frame;
+        Excitement = c.before;
+        Cars[0].Body.WheelSurfaces = c.surfaces;
+        UpdateEngineSound(0, 3000, 0, 1, 20);
+        EXPECT_EQ(Excitement, c.after);
+    }
+    CommentaryFrames = 0;
+    Excitement = 0;
 }
 
 TEST_F(RaceSounds, TheSquealStartsOnASlideAndStopsOnContact) {
