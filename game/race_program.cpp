@@ -43,6 +43,7 @@
 #include "race/car.h"
 #include "race/car_physics.h"
 #include "race/car_placement.h"
+#include "race/car_state_exchange.h"
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/player_control.h"
@@ -63,6 +64,9 @@
 int32_t TunnelEchoLevel = 0;
 
 namespace {
+
+// Steps of the session that ran on both machines' pads from the link.
+uint32_t LinkedSteps = 0;
 
 constexpr int32_t TUNNEL_ECHO_TOP = 48;
 constexpr int32_t TUNNEL_ECHO_STEP = 16;
@@ -153,6 +157,7 @@ Stage LoadTrackStage(GameRecord& record) {
 
 void SessionStartStage(GameRecord& record) {
     GameVarsBlock& g = GameVars;
+    LinkedSteps = 0;
     SetRaceShifts();
     OpeningSpeech(record);
     StartSession();
@@ -267,6 +272,13 @@ Pass FramePass() {
 // END_SESSION and the dispatch on the exit code.
 Stage EndSessionStage(GameRecord& record) {
     GameVarsBlock& g = GameVars;
+    // How much of a linked session ran linked, and on machine 0 how many of the other machine's
+    // car states differed from its own.
+    if (g.TwoMachines) {
+        DebugPrint("Linked steps %u", static_cast<unsigned>(LinkedSteps));
+        if (MachineNumber.load() == 0)
+            DebugPrint("Car state desyncs %u", static_cast<unsigned>(CarStateDesyncs));
+    }
     InRaceMenu.Draw = NoMenuHandler;
     InRaceMenu.Select = NoMenuHandler;
     if (!g.RaceWon) ClearPhraseQueue();
@@ -390,6 +402,7 @@ void RaceLogicTick() {
         g.SoundFade = 1;
     }
     if (SessionOver()) return;
+    if (LinkExchangeRunning()) ++LinkedSteps;
     // 3.
     ++g.FlashCounter;
     if (PauseNoted) {

@@ -1,7 +1,9 @@
 // Two copies of the game on one machine link from their home screens over loopback UDP: the
 // first creates the link with its LINK PLAY button, the second joins it with its own, and the
 // linked menus (walked by the second one's keys) lead both into the same race, which both run in
-// step, on both machines' pads and exchanging car states, to the same classification.
+// step, on both machines' pads and exchanging car states, to the same classification: the second
+// machine's player drives off with the accelerator held, which starts the Arcade time limit at
+// the first crossing of the line, and the race ends for both when that time runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +23,8 @@ using testing_support::LinkProcess;
 // Limits on the wall clock for a machine to create its link, and for the two to reach each
 // point of their race: generous, as a linked game keeps real time and a busy machine slows both
 // copies; the test's own limit (1200 s) is more than all of them together.
-constexpr int HOSTING_SECONDS = 240;
-constexpr int RUN_SECONDS = 420;
+constexpr int HOSTING_SECONDS = 180;
+constexpr int RUN_SECONDS = 480;
 
 // A key pressed at a time of the game's clock, held for 150 ms.
 std::string Press(int ms, const char* key) {
@@ -65,6 +67,13 @@ std::string WalkIntoTheRace() {
     std::string script;
     for (int ms = 9500; ms < 240000; ms += 700) script += Press(ms, "Return");
     return script;
+}
+
+// Once in the race, the joining machine's player holds the accelerator to the end: the car
+// crosses the line, the Arcade count-down starts, and when it runs out the race is over for
+// both players (exit 7) and each machine writes its classification.
+std::string DriveOff() {
+    return "31000 down A\n";
 }
 
 // The first whole line after the link's start that starts with prefix, or "".
@@ -145,8 +154,8 @@ protected:
     }
 
     std::vector<std::string> Arguments(const std::string& name) const {
-        return {"--host", "headless", "--data", work_.File(name), "--fast", "--debug",
-                "--script", work_.File(name + ".txt")};
+        return {"--host", "headless", "--data",   work_.File(name),
+                "--fast", "--debug",  "--script", work_.File(name + ".txt")};
     }
 
     std::string Outputs() const {
@@ -161,7 +170,7 @@ protected:
 
 // The same race reached, then run to the same classification.
 TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
-    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRace(), RaceRecordShown);
+    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRace() + DriveOff(), RaceRecordShown);
     if (HasFatalFailure()) return;
     const LinkProcess& server = *server_;
     const LinkProcess& client = *client_;
@@ -180,15 +189,14 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
     EXPECT_EQ(LinkedLine(server, "  Two player "),
               "  Two player 1, team 1 0, driver 1 0, team 2 1, driver 2 2");
 
-    ASSERT_TRUE(testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS,
-                                               ClassificationShown))
+    ASSERT_TRUE(
+        testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS, ClassificationShown))
         << Outputs();
     const std::string classification = Classification(server);
     ASSERT_NE(classification, "") << Outputs();
     EXPECT_EQ(Classification(client), classification) << Outputs();
     // Twenty-six places between the title and the fastest lap.
-    EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27)
-        << classification;
+    EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27) << classification;
     // The race ran linked: every step of it on both machines' pads (the same number of steps
     // on both), and machine 0 read the other's car states and found none that differed from
     // its own (each would be written to the debug output too).

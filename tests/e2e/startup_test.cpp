@@ -121,11 +121,14 @@ TEST_F(StartupTest, QuittingFromTheMenusLeavesTenEmptySaveSlots) {
 TEST_F(StartupTest, AnIdleHomeScreenRunsADemoRaceUntilAKeyAndPrintsItsClassification) {
     // Left alone, the home screen starts the attract race: every car a computer car, drawn,
     // until a key (Space, which the menus do not read) ends it, and then back to the menus.
+    // On the fast clock only the game's own waits move time, so a loaded machine reaches the
+    // race at the same game time, only later in real time: the script is timed in game time and
+    // closes soon after the race, as every second in the menus costs real time too.
     std::string script;
-    for (int ms = 20000; ms < 60000; ms += 2000) {
+    for (int ms = 20000; ms < 30000; ms += 2000) {
         script += std::to_string(ms) + " down Space\n" + std::to_string(ms + 200) + " up Space\n";
     }
-    WriteScript(script + "62000 close\n");
+    WriteScript(script + "32000 close\n");
     const RunResult run = RunGame({"--fast", "--debug", "--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t race = run.output.find("RACE CLASSIFICATION");
