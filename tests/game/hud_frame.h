@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,10 +96,13 @@ protected:
         RemoveAllSprites();
         RemoveAllStrings();
     }
-    // The scene with whatever the test added over it, presented, written as a PNG under name.
-    static const host::DisplayFrame& Show(const std::string& name) {
+    // The scene with whatever the test added over it and `draw` draws, presented, written as a PNG
+    // under name. Quads go into the frame's buffers, so `draw` runs after the scene.
+    static const host::DisplayFrame& Show(const std::string& name,
+                                          const std::function<void()>& draw = {}) {
         PresentFrame(PRESENT_NORMAL);
         frames_->DrawScene();
+        if (draw) draw();
         DrawSprites();
         DrawStrings();
         PresentFrame(PRESENT_NORMAL);
