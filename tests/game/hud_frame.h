@@ -40,12 +40,12 @@ inline std::vector<StringNode*> Strings() {
     return out;
 }
 
-// The width of a text object in 320-unit display units.
+// The width of a text object in display units, as the alignment counts it.
 inline int32_t Width(const StringNode* node) {
     int32_t w = 0;
     const PrimNode* glyph = node->FirstPrim;
     for (int32_t i = 0; i < node->Length; ++i, glyph = glyph->Next) w += glyph->W;
-    return w / 2;
+    return GlyphShiftW == 0 && PosShiftX == 1 ? w / 2 : w;
 }
 
 // Whether the object holds `text` in `font`: the same glyphs as a text laid out afresh.
