@@ -5,6 +5,7 @@
 
 #include "game/dash_gauges.h"
 #include "game/race_display.h"
+#include "game/race_panels.h"
 #include "game/race_texts.h"
 #include "platform/frame_pacing.h"
 #include "platform/shade_rect.h"
@@ -23,6 +24,7 @@ uint8_t HudPaused = 0;
 namespace {
 
 constexpr uint8_t WHITE = 240;
+constexpr uint16_t RACE_EXIT_END_REPLAY = 8;  // a demo race ran out of time
 constexpr int32_t SPLIT_HOLD_MS = 5000;
 constexpr int32_t LAP_HOLD_MS = 8000;
 
@@ -278,15 +280,18 @@ int32_t DisplaySpeed() {
     return static_cast<int32_t>(speed * 1080000 / Step() / 1024000);
 }
 
-int32_t LineGap(int32_t behind, int32_t ahead) {
+int32_t LineGapAt(int32_t behind, int32_t ahead, int32_t line, int32_t lap) {
     if (behind < 0 || behind >= MAX_CARS || ahead < 0 || ahead >= MAX_CARS) return 0;
-    const Car& b = Cars[behind];
-    const int32_t line = b.LapLineState;
     if (line < 1 || line > 3) return 0;
-    const uint32_t own = LineCrossing(b, line, b.Laps);
-    const uint32_t theirs = LineCrossing(Cars[ahead], line, b.Laps);
+    const uint32_t own = LineCrossing(Cars[behind], line, lap);
+    const uint32_t theirs = LineCrossing(Cars[ahead], line, lap);
     if (own == 0 || theirs == 0) return 0;
     return static_cast<int32_t>(theirs - own);
+}
+
+int32_t LineGap(int32_t behind, int32_t ahead) {
+    if (behind < 0 || behind >= MAX_CARS) return 0;
+    return LineGapAt(behind, ahead, Cars[behind].LapLineState, Cars[behind].Laps);
 }
 
 void DrawRaceHud() {
@@ -346,4 +351,39 @@ void DrawSpeedDigits() {
 void DrawRaceMessages() {
     if (GameVars.DemoMode == 0 && GameVars.HudStyle <= 2) DrawSpeedDigits();
     DrawShadeRect(144, 0, 360, 640, 480, GameVars.Session == SESSION_RACE ? 0 : 1);
+    const Car& car = Cars[ViewedCar()];
+    const bool shortOfFuel = car.Fuel < FuelPerLap(15);
+    if (GameVars.Session == SESSION_RACE) {
+        if (GameVars.DemoMode != 0) {
+            const int64_t elapsed = static_cast<int64_t>(SteadyClock) - StartMoment;
+            if (elapsed > static_cast<int64_t>(GameVars.TimeLimit) + 3000 &&
+                GameVars.RaceExit == 0) {
+                FadeOut(16);
+                GameVars.SoundFade = 1;
+                GameVars.RaceExit = RACE_EXIT_END_REPLAY;
+            }
+            if (elapsed > static_cast<int64_t>(GameVars.TimeLimit)) {
+                HudPanelTimeLeft();
+                return;
+            }
+        }
+        if (PlayerRaceRecords[GameVars.LocalPlayer & 1].Stage == 6)
+            HudPanelLapTimes();
+        else if (shortOfFuel)
+            HudPanelFuel();
+        else
+            RotateHudPanels();
+        return;
+    }
+    if (ViewedCarInPits()) {
+        HudPanelInPits();
+    } else if (GameVars.Session == SESSION_PRACTICE &&
+               (StartMoment == 0 || Since(StartMoment) < 6000)) {
+        HudPanelTimeLeft();
+    } else if (shortOfFuel) {
+        HudPanelFuel();
+    } else {
+        // The practice and qualifying timing board is not drawn yet: the lap times stand in.
+        HudPanelLapTimes();
+    }
 }

@@ -20,6 +20,8 @@ void DrawRaceMessages();
 // The gap at the last timing line the car behind has crossed: the car ahead's crossing time
 // minus the car behind's, in ms; 0 when either car has no time for that line.
 int32_t LineGap(int32_t behind, int32_t ahead);
+// The same at timing line `line` (1 to 3) of lap `lap` of the car behind.
+int32_t LineGapAt(int32_t behind, int32_t ahead, int32_t line, int32_t lap);
 
 // The fuel, 16.16, below which a car is short for the race: `litres` / laps, a race of no laps
 // counting as one.

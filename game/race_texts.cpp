@@ -2,6 +2,7 @@
 #include "game/race_texts.h"
 
 #include "game/race_display.h"
+#include "platform/display_shifts.h"
 #include "platform/fonts.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
@@ -116,6 +117,15 @@ StringNode* AddHudText(int32_t font, const char* text, int32_t x, int32_t y, uin
     TextB = oldB;
     if (align == TEXT_CENTRE) CentreString(node, x);
     if (align == TEXT_RIGHT) RightAlignString(node, x);
+    // A label that would run off the right edge is moved back onto the screen.
+    int32_t width = 0;
+    const PrimNode* glyph = node->FirstPrim;
+    for (int32_t i = 0; i < node->Length && glyph != nullptr; ++i, glyph = glyph->Next)
+        width += glyph->W;
+    if (GlyphShiftW == 0 && PosShiftX == 1) width >>= 1;
+    if (node->X + width > HUD_SCREEN_WIDTH)
+        node->X = static_cast<int16_t>(HUD_SCREEN_WIDTH - width);
+    if (node->X < 0) node->X = 0;
     return node;
 }
 

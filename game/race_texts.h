@@ -26,9 +26,11 @@ void DrawPanelTags();
 // The depth and transparency the race display's sprites are drawn with.
 constexpr int32_t HUD_SPRITE_DEPTH = 10;
 constexpr int32_t HUD_OPAQUE = 255;
+constexpr int32_t HUD_SCREEN_WIDTH = 320;
 
 // A one-frame text in `font` and colour at (x, y); align 0 left, 1 centred on x, 2 ending at x.
-// The text colour settings are put back afterwards.
+// The text colour settings are put back afterwards, and a text that would leave the screen is
+// moved back onto it.
 enum : int32_t { TEXT_LEFT = 0, TEXT_CENTRE = 1, TEXT_RIGHT = 2 };
 struct StringNode;
 StringNode* AddHudText(int32_t font, const char* text, int32_t x, int32_t y, uint8_t r, uint8_t g,
