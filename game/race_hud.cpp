@@ -383,7 +383,6 @@ void DrawRaceMessages() {
     } else if (shortOfFuel) {
         HudPanelFuel();
     } else {
-        // The practice and qualifying timing board is not drawn yet: the lap times stand in.
-        HudPanelLapTimes();
+        DrawTimingBoard();
     }
 }

@@ -7,6 +7,7 @@
 #include "game/race_display.h"
 #include "game/race_hud.h"
 #include "game/race_texts.h"
+#include "platform/text_objects.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
@@ -344,4 +345,102 @@ void RotateHudPanels() {
     HudPanelTimer = choice.frames;
     HudLastPosition = position;
     HudPanel();
+}
+
+namespace {
+
+void BoardValue(const char* text) {
+    AddHudText(TimingFont, text, 240, 198, 224, 160, 0);
+}
+
+void BoardReference(int32_t ms) {
+    AddHudText(TimingFont, FormatLapTime(ms), 30, 198, 224, 160, 0);
+}
+
+void BoardName(int32_t driver) {
+    White(MainFont, driver < 0 ? "FUDGE" : GetDriverSurname(driver), 55, 185, TEXT_CENTRE);
+}
+
+void BoardDelta(int32_t d) {
+    AddHudText(TimingFont, FormatSignedTime(d), 160, 198, 0, 240, 240, TEXT_CENTRE);
+}
+
+}  // namespace
+
+void DrawTimingBoard() {
+    const int32_t viewed = Viewed();
+    const Car& car = Cars[viewed];
+    const uint8_t layer = TextLayer;
+    TextLayer = 8;
+    White(MainFont, GetDriverSurname(car.Driver), 265, 185, TEXT_CENTRE);
+    const int32_t running = Since(car.LapStartTime);
+    const bool splitShown = Since(car.LineTime) < 5000;
+    const int32_t split1 = static_cast<int32_t>(car.Split1Time);
+    const int32_t split2 = static_cast<int32_t>(car.Split2Time);
+    if (BestLap == NO_LAP_TIME) {
+        if (car.LapLineState == 0) {
+            BoardValue(FormatLapTimeShort(0));
+        } else if (car.LapLineState >= 2 && splitShown) {
+            BoardValue(FormatLapTime(car.LapLineState == 2 ? split1 : split2));
+            DrawPanelTags();
+        } else {
+            BoardValue(FormatLapTimeShort(running));
+        }
+        TextLayer = layer;
+        return;
+    }
+    switch (car.LapLineState) {
+        case 0:
+            break;
+        case 1:
+            if (running < 8000 && car.SplitDelta != 0) {
+                BoardValue(FormatLapTime(static_cast<int32_t>(car.LastLapTime)));
+                DrawPanelTags();
+                if (PrevBestLap == NO_LAP_TIME) {
+                    if (running >= 2000) DrawPositionNumber(40, 190, car.QualifyingPlace);
+                } else {
+                    BoardDelta(car.SplitDelta);
+                    if (car.QualifyingPlace != 0) {
+                        if (running < 1000) {
+                            BoardReference(static_cast<int32_t>(PrevBestLap));
+                            BoardName(PrevBestDriver);
+                        } else {
+                            DrawPositionNumber(40, 190, car.QualifyingPlace);
+                        }
+                    } else {
+                        BoardReference(static_cast<int32_t>(PrevBestLap));
+                        BoardName(BestLapDriver);
+                    }
+                }
+            } else if (running < 8000) {
+                if (car.QualifyingTime >= NO_LAP_TIME)
+                    BoardValue(FormatLapTimeShort(running));
+                else
+                    BoardValue(FormatLapTime(static_cast<int32_t>(BestLap)));
+            } else {
+                BoardValue(FormatLapTimeShort(running));
+                if (running >= 12000) {
+                    BoardReference(BestSplit1);
+                    BoardName(BestLapDriver);
+                }
+            }
+            break;
+        default: {
+            const bool second = car.LapLineState == 2;
+            const int32_t own = second ? split1 : split2;
+            const int32_t best = second ? BestSplit1 : BestSplit2;
+            if (splitShown) {
+                BoardValue(FormatLapTime(own));
+                BoardDelta(best - own);
+                BoardReference(best);
+                DrawPanelTags();
+            } else {
+                BoardValue(FormatLapTimeShort(running));
+                BoardReference(second ? BestSplit2 : static_cast<int32_t>(BestLap));
+            }
+            BoardName(BestLapDriver);
+            break;
+        }
+    }
+    TextLayer = layer;
 }

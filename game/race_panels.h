@@ -28,6 +28,8 @@ void HudPanelVersus(int32_t behind, int32_t ahead);
 
 // Once per frame in the race session: keeps the panel on show for its time, then picks the next.
 void RotateHudPanels();
+// The practice and qualifying board: the viewed car's lap and splits against the session's best.
+void DrawTimingBoard();
 // The panel number 0 to 7 the scheduler picks next from candidate c (the adjustment chain).
 int32_t AdjustHudPanel(int32_t c);
 // Whether the viewed car is in the pit lane.

@@ -234,4 +234,77 @@ TEST_F(RacePanelsTest, AGrandPrixFrameShowsTheBandAndItsPanel) {
     });
 }
 
+// A session best of 1:20.000 (splits 30 and 55 s) by nobody known, 1:21.000 before it.
+void SetSessionBest() {
+    BestLap = 80000;
+    BestSplit1 = 30000;
+    BestSplit2 = 55000;
+    BestLapDriver = -1;
+    PrevBestLap = 81000;
+    PrevBestDriver = -1;
+}
+
+TEST_F(RacePanelsTest, TheTimingBoardComparesTheLapWithTheSessionsBest) {
+    GameVars.Session = SESSION_QUALIFY;
+    struct Case {
+        const char* why;
+        void (*setup)();
+        std::vector<std::pair<int32_t, const char*>> texts;  // font index 0 main, 1 timing
+    };
+    const Case cases[] = {
+        {"no best, before the line",
+         [] {
+             BestLap = NO_LAP_TIME;
+             Viewed().LapLineState = 0;
+         },
+         {{1, "0.0"}}},
+        {"no best, just past split 1",
+         [] {
+             BestLap = NO_LAP_TIME;
+             Viewed().LapLineState = 2;
+             Viewed().LineTime = SteadyClock - 100;
+             Viewed().Split1Time = 31000;
+         },
+         {{1, "31.000"}}},
+        {"past split 1: own split, the difference and the best split",
+         [] {
+             SetSessionBest();
+             Viewed().LapLineState = 2;
+             Viewed().LineTime = SteadyClock - 100;
+             Viewed().Split1Time = 29500;
+         },
+         {{1, "29.500"}, {1, "-0.500"}, {1, "30.000"}, {0, "FUDGE"}}},
+        {"later in the lap: running time and the best split 2",
+         [] {
+             SetSessionBest();
+             Viewed().LapLineState = 2;
+             Viewed().LapStartTime = SteadyClock - 40000;
+             Viewed().LineTime = SteadyClock - 6000;
+         },
+         {{1, "40.0"}, {1, "55.000"}}},
+        {"a lap done, no position gained",
+         [] {
+             SetSessionBest();
+             Viewed().LapLineState = 1;
+             Viewed().LapStartTime = Viewed().LineTime = SteadyClock - 3000;
+             Viewed().LastLapTime = 80000;
+             Viewed().SplitDelta = 1000;
+             Viewed().QualifyingPlace = 0;
+         },
+         {{1, "1:20.000"}, {1, "-1.000"}, {1, "1:21.000"}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameVars.Session = SESSION_QUALIFY;
+        c.setup();
+        DrawTimingBoard();
+        for (const auto& [font, text] : c.texts)
+            EXPECT_NE(Find(font == 0 ? MainFont : TimingFont, text), nullptr)
+                << c.why << ": " << text;
+        for (StringNode* n : Strings()) EXPECT_EQ(n->Layer, 8) << c.why;
+    }
+    BestLap = NO_LAP_TIME;
+    PrevBestLap = NO_LAP_TIME;
+}
+
 }  // namespace
