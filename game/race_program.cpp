@@ -17,6 +17,7 @@
 #include "game/pit_menu.h"
 #include "game/race_display.h"
 #include "game/race_hud.h"
+#include "game/race_panels.h"
 #include "game/race_sessions.h"
 #include "game/start_lights.h"
 #include "game/tasks.h"
@@ -387,6 +388,8 @@ void RaceLogicTick() {
     GameVarsBlock& g = GameVars;
     // 1, 2.
     UpdateFade();
+    // The head-up display's message count and panel timer stand still while paused.
+    HudPaused = PauseState != 0 ? 1 : 0;
     if (PauseState != 0) {
         if (!PauseNoted) {
             PauseMenuSetup();
@@ -468,6 +471,7 @@ uint32_t RunRace(GameRecord* record) {
     InitMathTables();
     InitGameVars(record);
     GameVarsBlock& g = GameVars;
+    SelectLapTimesPanelHook = SelectLapTimesPanel;
     // Two players on two linked machines: this machine's player is its machine's.
     const bool linked = g.TwoMachines == 1 && MachinesLinked();
     g.TwoMachines = linked ? 1 : 0;
