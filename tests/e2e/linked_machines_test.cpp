@@ -63,17 +63,24 @@ std::string ShortenTheChampionship() {
 // session) into the race. The link's start keeps real time and takes the keys that fall into it,
 // and on a busy machine it takes long: the presses go on for four minutes of the game's clock, so
 // that enough of them come after it. Presses that fall into the race do nothing there.
-std::string WalkIntoTheRace() {
-    std::string script;
-    for (int ms = 9500; ms < 240000; ms += 700) script += Press(ms, "Return");
-    return script;
-}
-
+//
 // Once in the race, the joining machine's player holds the accelerator to the end: the car
 // crosses the line, the Arcade count-down starts, and when it runs out the race is over for
-// both players (exit 7) and each machine writes its classification.
-std::string DriveOff() {
-    return "31000 down A\n";
+// both players (exit 7) and each machine writes its classification. The accelerator goes down
+// at 31 s among the presses; should the menus still be running then, it chooses as Return does.
+constexpr int DRIVE_OFF_MS = 31000;
+
+std::string WalkIntoTheRaceAndDriveOff() {
+    std::string script;
+    bool drivingOff = false;
+    for (int ms = 9500; ms < 240000; ms += 700) {
+        if (!drivingOff && ms >= DRIVE_OFF_MS) {
+            script += std::to_string(DRIVE_OFF_MS) + " down A\n";
+            drivingOff = true;
+        }
+        script += Press(ms, "Return");
+    }
+    return script;
 }
 
 // The first whole line after the link's start that starts with prefix, or "".
@@ -170,7 +177,7 @@ protected:
 
 // The same race reached, then run to the same classification.
 TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
-    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRace() + DriveOff(), RaceRecordShown);
+    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRaceAndDriveOff(), RaceRecordShown);
     if (HasFatalFailure()) return;
     const LinkProcess& server = *server_;
     const LinkProcess& client = *client_;
