@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "game/game_vars.h"
+#include "game/race_program.h"
 #include "game/race_sessions.h"
+#include "game/start_lights.h"
+#include "game/tasks.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "platform/frame_pacing.h"
@@ -72,7 +75,7 @@ void BM_RaceLogicTick(benchmark::State& state) {
     std::vector<double> micros;
     for (auto _ : state) {
         state.PauseTiming();
-        BuildGameVars(&record);
+        InitGameVars(&record);
         PhysicsResetRace();
         PhysicsInitRace();
         InitDriverRoster();
@@ -82,8 +85,12 @@ void BM_RaceLogicTick(benchmark::State& state) {
             state.SkipWithError("the circuit did not load");
             break;
         }
-        StartSession();
+        InitSessionTiming();
         ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.StartTime = START_TIME_MS;
+        InitTaskPool();
+        ClearTaskList();
         state.ResumeTiming();
         for (int32_t step = 0; step < STEPS; ++step) {
             const auto start = std::chrono::steady_clock::now();

@@ -1,4 +1,5 @@
-// The race program as the control loop sees it.
+// The race program as the control loop sees it: the circuit loaded, the sessions the record asks
+// for run one after another with their frame loop, and the progress written back.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +9,20 @@ struct GameRecord;
 // Runs the race the record asks for; returns 0. Returns at once when Quit is set; otherwise
 // NextRun says what follows (NEXT_RUN_NORMAL the menus, NEXT_RUN_SEQUENCE a hiscore entry).
 uint32_t RunRace(GameRecord* record);
+
+// The logic callback of the frame loop: one game step per complete input slot. Once a session's
+// exit code is set only the fade moves on: linked machines group their steps into frames apart,
+// and the steps after the end must leave the race as it ended on both.
+void RaceLogicTick();
+// The per-frame callback after the steps: the menus' frame, the view after an empty tank, the
+// sound fade, the view buttons.
+void RaceFrameHook();
+// The 2-D overlay of a live race: the head-up display, a demo's caption and the wrong-way
+// warning of the viewed car.
+void DrawRaceOverlay();
+
+// The tunnel echo's level (0 to 48), moved by 16 each step towards the viewed car's tunnel state.
+extern int32_t TunnelEchoLevel;
+
+// The wrong-way warning in a language (0 to 5).
+const char* WrongWayText(int32_t language);

@@ -1,52 +1,47 @@
-// The race program's simulation: the race's values built from the record, the circuit loaded,
-// each session started, reset, stepped and ended with its classification and points, and the
-// demo race that runs the sessions without drawing.
+// The race's circuit load and its sessions: each started, reset and ended with its result
+// pages, its end-of-race menu and the bookkeeping of championships and ladders; and when the
+// race program finishes, the hiscore candidate and the progress written back into the record.
 #pragma once
 
 #include <cstdint>
 
-struct GameRecord;
+// 1 once the race program has seen the first paused step of a pause (cleared at every session
+// start and on the first step after the pause).
+extern uint8_t PauseNoted;
 
-// How a run of sessions goes on or ended: Continue from a step that leaves the race running, and
-// from a run whose sessions all came to their end.
-enum class RaceRunEnd { Continue, Escaped, Aborted, Quit };
-
-// GameVars from the record: rules, circuit, session, players and their aids, the race options.
-void BuildGameVars(GameRecord* record);
-// The circuit's loading as far as the simulation goes: rosters, the world and its lines, the
-// qualifying list. False (with a debug line) when the circuit cannot be used.
+// Loads the current circuit and everything the sessions need, in order: the in-race menu off,
+// rosters and viewing cameras, the round's choices, the race display, world and models, colour
+// ramps, the exit code 1, the qualifying list and the drivers' range. False (with a debug line)
+// when the circuit cannot be used.
 bool LoadTrack();
-// What LoadTrack does once the world is loaded: the bonus circuit's pit boxes, the qualifying
-// list and the drivers' range behind; false when no circuit is loaded.
+// LoadTrack's steps after the world and the models: the exit code, the qualifying list and the
+// computer drivers' range behind; false when no circuit is loaded.
 bool FinishTrackLoad();
-// At each session start: the session's timing, and in a demo race the qualifying list again.
+
+// At every session start: no pause, the wait for the other machine of a linked race, the
+// session's timing, the intro pages, the display and the race state reset, a demo's viewed car,
+// and the controller replay recording (or, after the replay choice, playing back).
 void StartSession();
-// The session reset after StartSession: clocks, finish order, records, grid and lines.
+// Everything a session starts from: clocks, button repeat, the session's words, the fade-in,
+// every car and driver record, the grid, the view and the racing lines.
 void ResetRaceState();
-// The race's logic step, once per complete input slot: clock, time limit, start lights, cars;
-// nothing while paused or once the session is over.
-void RaceLogicTick();
-// The start lights: at the start signal the start moment is noted and the players race.
-void UpdateStartSequence();
-// After a session: a race's classification, saved result and points; a qualifying session's
-// grid kept for the race.
+
+// After a session whose exit code is not 4: a race session's classification, duel check, points,
+// result pages and end-of-race menu (once per race, however often it is replayed), and the round
+// bookkeeping of the exit code the menu chose. Practice and qualifying return at once.
 void EndSession();
-// True once the session is over: its exit code is set, or (in a demo race, where no player ends
-// it) every car still running has done the session's laps or the leader has finished and every
-// other car has crossed the line since.
+// Player 1 against the rival (PlayerDriver[1]) in the classification: a win gives back all three
+// chances, anything else costs one.
+void LadderDuelCheck();
+// When the race program finishes (not on abort or quit): the round, points, circuit and set-up,
+// the display settings and the camera written back into the record.
+void SaveChampionshipState();
+// When the race program finishes: the standings, and whether a hiscore entry or a winner's
+// sequence follows (the record's PendingResult, SequenceKind and WinSequence; NextRun).
+void CheckHiscoreAndWin();
+
+// True once the session is over: its exit code is set, or (in a demo race, which no player
+// ends) the leader has finished and every car still running has crossed the line since.
 bool SessionOver();
 // The session's classification through the debug output: place, car number, driver, laps, time.
 void PrintClassification();
-// The sessions the record asks for, from its session to the race, each run by `step` (which runs
-// whatever logic steps are due and says whether to go on) and ended. `sessionStart`, when given,
-// runs before each session starts, `sessionEnd` after each classification.
-RaceRunEnd RunSessions(RaceRunEnd (*step)(), void (*sessionStart)() = nullptr,
-                       void (*sessionEnd)() = nullptr);
-
-// The in-race game's pages, menus, cameras and tasks, empty until the race is drawn.
-void UpdatePitMenu(int32_t car);
-void UpdateViewCamera();
-void UpdateRaceTasks();
-// The race's drawing of one displayed frame, after its logic steps: the tasks (the flying wings)
-// seen from SceneCamera.
-void DrawRaceFrame();

@@ -1,5 +1,6 @@
-// The race program's task list: a fixed pool of tasks, each a handler and its data, updated once
-// per logic step and drawn once per frame. New tasks join the active list at the next update.
+// The race's tasks: short-lived objects with a handler and data of their own (the start-light
+// gantry, flying car parts) in one fixed pool of 8,192 bytes, updated once per logic step and
+// drawn once per displayed frame. New tasks join the active list at the next update.
 #pragma once
 
 #include <cstddef>
@@ -7,28 +8,58 @@
 
 #include "race/race_tasks.h"
 
-constexpr int32_t TASK_POOL_SIZE = 32;
-constexpr size_t TASK_DATA_SIZE = 256;  // the largest data a task may ask for
+constexpr uint32_t TASK_POOL_BYTES = 8192;
+constexpr uint32_t TASK_BLOCK_HEADER = 4;
+// A block is in use while bit 0 of its header is set.
+constexpr uint32_t TASK_BLOCK_USED = 1;
 
-// Empties the list and makes SpawnTask the race's way to spawn tasks.
-void InitTaskList();
-// Asks the handler for its data size and takes a task from the pool: cleared data, or null when
-// the pool is full or the size does not fit.
-void* SpawnTask(TaskHandler handler);
-// The new tasks join the active list (message TASK_JOINED); then every active task is updated
-// and those that answer 0 are destroyed and removed, in the order they joined.
-void UpdateTaskList();
-// Every active task draws.
-void DrawTaskList();
-// Destroys every task (end of a session).
+// A task as it lies in its block: the list link, the handler, then the handler's data.
+struct Task {
+    Task* Next;
+    TaskHandler Handler;
+};
+constexpr uint32_t TASK_FIELDS = sizeof(Task);
+
+// The pool: a chain of blocks, each a 32-bit header (the pool offset of the next block's header,
+// bit 0 set while in use) and its payload; the last header is 0.
+alignas(8) extern uint8_t TaskPool[TASK_POOL_BYTES];
+extern Task* NewTasks;     // spawned since the last update, most recent first
+extern Task* ActiveTasks;  // in update order
+
+// One free block over the whole pool; every task of the session before is gone (no destroy
+// message). At every session start, and it makes SpawnTask the race's way to spawn tasks.
+void InitTaskPool();
+// Empties the active list (and the new list); after InitTaskPool.
 void ClearTaskList();
-// Tasks in the pool, new and active.
+// A block of at least `bytes`: first fit, free neighbours merged on the way, split only when
+// more than 16 bytes would be left. Its payload, or null when nothing fits.
+void* AllocTask(uint32_t bytes);
+// Marks a block taken by AllocTask free again.
+void FreeTask(void* payload);
+// The payload length of the block holding `payload`.
+uint32_t TaskBlockLength(const void* payload);
+
+// A task of the size its handler gives (TASK_SIZE), cleared, on the new list; its data, or null
+// when the pool is full.
+void* SpawnTask(TaskHandler handler);
+// The data of a task.
+void* TaskData(Task* task);
+
+// Once per logic step: the new tasks join the front of the active list (TASK_JOINED, most recent
+// first), then every active task with a handler is updated and those that answer 0 are
+// destroyed and freed.
+void UpdateTasks();
+// Once per displayed frame, from the scene drawing: every active task with a handler draws.
+void DrawTasks();
+
+// Tasks spawned and not yet freed, new and active.
 int32_t TaskCount();
-// The list's whole state as memory (the pool and its spawn counter), for keeping a race aside
-// and putting it back whole.
+
+// The task state as memory (the pool and both list heads), for keeping a race aside and putting
+// it back whole.
 struct TaskListMemory {
     void* Pool;
     size_t PoolBytes;
-    uint32_t* NextOrder;
+    Task** Lists[2];
 };
 TaskListMemory TaskListState();

@@ -24,7 +24,12 @@ JoystickReading CentredReading(const JoystickCaps& caps) {
     JoystickReading reading{};
     for (int i = 0; i < JOY_AXIS_COUNT; ++i)
         reading.axis[i] = caps.axisMin[i] + (caps.axisMax[i] - caps.axisMin[i]) / 2;
+    if (caps.controller) {
+        reading.axis[JOY_AXIS_RIGHT_TRIGGER] = caps.axisMin[JOY_AXIS_RIGHT_TRIGGER];
+        reading.axis[JOY_AXIS_LEFT_TRIGGER] = caps.axisMin[JOY_AXIS_LEFT_TRIGGER];
+    }
     reading.pov = JOY_POV_CENTRED;
+    reading.controller = caps.controller;
     return reading;
 }
 
@@ -63,6 +68,16 @@ JoystickCaps StandardJoystickCaps() {
     caps.axes = 4;
     caps.buttons = 8;
     caps.pov = true;
+    return caps;
+}
+
+JoystickCaps ControllerJoystickCaps() {
+    JoystickCaps caps{};
+    for (int i = 0; i < JOY_AXIS_COUNT; ++i) caps.axisMax[i] = JOY_AXIS_MAX;
+    caps.axes = JOY_AXIS_COUNT;
+    caps.buttons = JOY_CONTROLLER_BUTTONS;
+    caps.pov = true;
+    caps.controller = true;
     return caps;
 }
 

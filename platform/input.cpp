@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "host/clock.h"
 #include "host/keyboard.h"
@@ -36,6 +37,42 @@ constexpr uint16_t DIGITAL_BUTTONS[8] = {
 // The analogue pad's buttons for joystick buttons 1 to 4 held alone.
 constexpr uint16_t ANALOGUE_BUTTONS[4] = {PAD_R2, PAD_L2, PAD_FACE_RIGHT, PAD_DOWN};
 
+// A game controller's buttons (host/joystick.h's numbers) on the pad's, the joystick's
+// counterpart of the key presets. As a digital pad the buttons fall where a console pad has them,
+// the triggers being L2 and R2; as an analogue pad the triggers are the pedals and the shoulders
+// change gear. Both stick clicks press nothing.
+constexpr uint16_t CONTROLLER_DIGITAL_BUTTONS[host::JOY_CONTROLLER_BUTTONS] = {
+    PAD_FACE_DOWN, PAD_FACE_RIGHT, PAD_FACE_LEFT, PAD_FACE_UP, PAD_L1,
+    PAD_R1,        PAD_SELECT,     PAD_START,     0,           0,
+};
+constexpr uint16_t CONTROLLER_ANALOGUE_BUTTONS[host::JOY_CONTROLLER_BUTTONS] = {
+    PAD_FACE_DOWN, PAD_FACE_RIGHT, PAD_FACE_LEFT, PAD_FACE_UP, PAD_L2,
+    PAD_R2,        PAD_SELECT,     PAD_START,     0,           0,
+};
+
+// The tick reads the calibration while the controller screen may calibrate a joystick that was
+// plugged in after the start.
+std::mutex gCalibrationLock;
+
+struct Calibration {
+    uint32_t min[JOY_CALIBRATED_AXES];
+    uint32_t centre[JOY_CALIBRATED_AXES];
+    uint32_t deadZone[JOY_CALIBRATED_AXES];
+    float scale[JOY_CALIBRATED_AXES];
+};
+
+Calibration CurrentCalibration() {
+    std::lock_guard<std::mutex> hold(gCalibrationLock);
+    Calibration c;
+    for (int axis = 0; axis < JOY_CALIBRATED_AXES; ++axis) {
+        c.min[axis] = JoyMin[axis];
+        c.centre[axis] = JoyCentre[axis];
+        c.deadZone[axis] = JoyDeadZone[axis];
+        c.scale[axis] = JoyScale[axis];
+    }
+    return c;
+}
+
 void Press(uint16_t& padWord, uint16_t button) {
     padWord = static_cast<uint16_t>(padWord & ~button);
 }
@@ -49,6 +86,54 @@ int32_t LowestKeyHeld(const KeyArray& state) {
 
 int32_t ScaleAxis(int64_t distance, float scale) {
     return static_cast<int32_t>(static_cast<float>(distance) * scale);
+}
+
+// How far a controller's trigger is pressed, on the scale of the stick's push from its centre: a
+// trigger's whole travel is half a stick axis.
+int64_t TriggerPush(const host::JoystickReading& reading, const Calibration& c, int axis) {
+    const uint32_t v = reading.axis[axis];
+    return v > c.min[axis] ? (int64_t{v} - c.min[axis]) / 2 : 0;
+}
+
+// The d-pad (the hat) presses the directions.
+void ApplyPov(uint32_t pov, uint16_t& padWord) {
+    if (pov == host::JOY_POV_CENTRED) return;
+    const uint32_t d = pov % 36000;
+    if (d >= 31500 || d <= 4500) Press(padWord, PAD_UP);
+    if (d >= 4500 && d <= 13500) Press(padWord, PAD_RIGHT);
+    if (d >= 13500 && d <= 22500) Press(padWord, PAD_DOWN);
+    if (d >= 22500 && d <= 31500) Press(padWord, PAD_LEFT);
+}
+
+// Calibrates the X, Y, Z and R axes from the capabilities.
+void Calibrate(const host::JoystickCaps& caps) {
+    std::lock_guard<std::mutex> hold(gCalibrationLock);
+    for (int axis = 0; axis < JOY_CALIBRATED_AXES; ++axis) {
+        const uint32_t low = caps.axisMin[axis];
+        const uint32_t high = std::max(caps.axisMax[axis], low);
+        JoyMin[axis] = low;
+        JoyRange[axis] = high - low;
+        JoyCentre[axis] = low + JoyRange[axis] / 2;
+        JoyDeadZone[axis] = JoyCentre[axis] / 4;
+        if (JoyRange[axis] != 0)
+            JoyScale[axis] = (axis == 0 ? 256.0f : 512.0f) / static_cast<float>(JoyRange[axis]);
+    }
+}
+
+// Calibrates joystick 1 when there is one; true when it is there, reads and has its stick
+// centred (a stick held off centre counts as no joystick).
+bool FindJoystick() {
+    host::JoystickCaps caps{};
+    if (host::JoystickCount() <= 0 || !host::GetJoystickCaps(caps)) return false;
+    Calibrate(caps);
+    host::JoystickReading reading{};
+    if (!host::ReadJoystick(reading)) return false;
+    const Calibration c = CurrentCalibration();
+    const auto centred = [&](int axis) {
+        const uint32_t v = reading.axis[axis];
+        return v + c.deadZone[axis] >= c.centre[axis] && v <= c.centre[axis] + c.deadZone[axis];
+    };
+    return centred(0) && centred(1);
 }
 
 // Why the start-up's acquire failed, for the debug output.
@@ -100,27 +185,7 @@ void StartKeyboard() {
 void InitDirectInput() {
     StartKeyboard();
 
-    host::JoystickCaps caps{};
-    const bool devices = host::JoystickCount() > 0 && host::GetJoystickCaps(caps);
-    if (devices) {
-        for (int axis = 0; axis < JOY_CALIBRATED_AXES; ++axis) {
-            const uint32_t low = caps.axisMin[axis];
-            const uint32_t high = std::max(caps.axisMax[axis], low);
-            JoyMin[axis] = low;
-            JoyRange[axis] = high - low;
-            JoyCentre[axis] = low + JoyRange[axis] / 2;
-            JoyDeadZone[axis] = JoyCentre[axis] / 4;
-            if (JoyRange[axis] != 0)
-                JoyScale[axis] = (axis == 0 ? 256.0f : 512.0f) / static_cast<float>(JoyRange[axis]);
-        }
-    }
-    host::JoystickReading reading{};
-    const auto centred = [&](int axis) {
-        const uint32_t v = reading.axis[axis];
-        return v + JoyDeadZone[axis] >= JoyCentre[axis] && v <= JoyCentre[axis] + JoyDeadZone[axis];
-    };
-    // A stick held off centre at start-up counts as no joystick.
-    JoystickPresent = devices && host::ReadJoystick(reading) && centred(0) && centred(1) ? 1 : 0;
+    JoystickPresent = FindJoystick() ? 1 : 0;
 
     SelectKeyPreset(0);
     if (JoystickPresent == 1) {
@@ -130,6 +195,15 @@ void InitDirectInput() {
         ControlMode = CONTROL_KEYBOARD;
     }
     MenuInputMode = 0;
+}
+
+void LookForJoystick() {
+    host::JoystickCaps caps{};
+    // Asking for the capabilities opens a device plugged in since the last look.
+    if (host::JoystickCount() <= 0 || !host::GetJoystickCaps(caps)) return;
+    // A joystick in use keeps its calibration: the tick may be reading with it.
+    if (JoystickPresent.load() == 1 || ControlMode.load() == CONTROL_JOYSTICK) return;
+    JoystickPresent = FindJoystick() ? 1 : 0;
 }
 
 void ReleaseDirectInput() {
@@ -209,37 +283,75 @@ int32_t WaitAnyKey() {
 }
 
 void ApplyDigitalJoystick(const host::JoystickReading& reading, int32_t phase, uint16_t& padWord) {
-    for (int i = 0; i < 8; ++i)
-        if (reading.buttons & (1u << i)) Press(padWord, DIGITAL_BUTTONS[i]);
-    if (phase == PHASE_FRONT_END && reading.buttons == 2) Press(padWord, PAD_START);
+    const Calibration c = CurrentCalibration();
+    if (reading.controller) {
+        for (int i = 0; i < host::JOY_CONTROLLER_BUTTONS; ++i)
+            if (reading.buttons & (1u << i)) Press(padWord, CONTROLLER_DIGITAL_BUTTONS[i]);
+        // B backs out of a menu page, as button 2 of a plain stick does.
+        if (phase == PHASE_FRONT_END && reading.buttons == 1u << host::JOY_BUTTON_EAST)
+            Press(padWord, PAD_START);
+        ApplyPov(reading.pov, padWord);
+        const auto pressed = [&](int axis) {
+            return TriggerPush(reading, c, axis) > c.deadZone[axis];
+        };
+        if (pressed(host::JOY_AXIS_LEFT_TRIGGER)) Press(padWord, PAD_L2);
+        if (pressed(host::JOY_AXIS_RIGHT_TRIGGER)) Press(padWord, PAD_R2);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            if (reading.buttons & (1u << i)) Press(padWord, DIGITAL_BUTTONS[i]);
+        if (phase == PHASE_FRONT_END && reading.buttons == 2) Press(padWord, PAD_START);
+    }
     const uint32_t x = reading.axis[host::JOY_AXIS_X];
     const uint32_t y = reading.axis[host::JOY_AXIS_Y];
-    if (x > JoyCentre[0] + JoyDeadZone[0]) Press(padWord, PAD_RIGHT);
-    if (x < JoyCentre[0] - JoyDeadZone[0]) Press(padWord, PAD_LEFT);
-    if (y > JoyCentre[1] + JoyDeadZone[1]) Press(padWord, PAD_DOWN);
-    if (y < JoyCentre[1] - JoyDeadZone[1]) Press(padWord, PAD_UP);
+    if (x > c.centre[0] + c.deadZone[0]) Press(padWord, PAD_RIGHT);
+    if (x < c.centre[0] - c.deadZone[0]) Press(padWord, PAD_LEFT);
+    if (y > c.centre[1] + c.deadZone[1]) Press(padWord, PAD_DOWN);
+    if (y < c.centre[1] - c.deadZone[1]) Press(padWord, PAD_UP);
 }
 
 void ApplyAnalogueJoystick(const host::JoystickReading& reading, uint16_t& padWord,
                            int32_t analogue[3]) {
-    for (int i = 0; i < 4; ++i)
-        if (reading.buttons == (1u << i)) Press(padWord, ANALOGUE_BUTTONS[i]);
-
+    const Calibration c = CurrentCalibration();
     const int64_t x = reading.axis[host::JOY_AXIS_X];
-    analogue[ANALOGUE_STEER] = std::clamp(ScaleAxis(x - JoyMin[0], JoyScale[0]), 0, 255);
+    analogue[ANALOGUE_STEER] = std::clamp(ScaleAxis(x - c.min[0], c.scale[0]), 0, 255);
 
-    const int64_t y = reading.axis[host::JOY_AXIS_Y];
-    const int64_t centre = JoyCentre[1];
-    const int64_t dead = JoyDeadZone[1];
+    // How far the accelerator and the brake are pushed, and the dead zone and scale of each.
+    int64_t acceleratePush = 0;
+    int64_t brakePush = 0;
+    int64_t accelerateDead = c.deadZone[1];
+    int64_t brakeDead = c.deadZone[1];
+    float accelerateScale = c.scale[1];
+    float brakeScale = c.scale[1];
+    if (reading.controller) {
+        // Every button counts, held alone or not: a gear change while braking is one press.
+        for (int i = 0; i < host::JOY_CONTROLLER_BUTTONS; ++i)
+            if (reading.buttons & (1u << i)) Press(padWord, CONTROLLER_ANALOGUE_BUTTONS[i]);
+        ApplyPov(reading.pov, padWord);
+        acceleratePush = TriggerPush(reading, c, host::JOY_AXIS_RIGHT_TRIGGER);
+        brakePush = TriggerPush(reading, c, host::JOY_AXIS_LEFT_TRIGGER);
+        accelerateDead = c.deadZone[host::JOY_AXIS_RIGHT_TRIGGER];
+        brakeDead = c.deadZone[host::JOY_AXIS_LEFT_TRIGGER];
+        accelerateScale = c.scale[host::JOY_AXIS_RIGHT_TRIGGER];
+        brakeScale = c.scale[host::JOY_AXIS_LEFT_TRIGGER];
+    } else {
+        for (int i = 0; i < 4; ++i)
+            if (reading.buttons == (1u << i)) Press(padWord, ANALOGUE_BUTTONS[i]);
+        const int64_t y = reading.axis[host::JOY_AXIS_Y];
+        const int64_t centre = c.centre[1];
+        if (y < centre) acceleratePush = centre - y;
+        if (y > centre) brakePush = y - centre;
+    }
+
     int32_t accelerate = 0;
     int32_t brake = 0;
-    if (y < centre - dead) {
+    if (acceleratePush > accelerateDead) {
         Press(padWord, PAD_FACE_DOWN);
-        accelerate = ScaleAxis(centre - y, JoyScale[1]);
+        accelerate = ScaleAxis(acceleratePush, accelerateScale);
         if (accelerate > 240) accelerate = 255;
         if (accelerate < 40) accelerate = 0;
-    } else if (y > centre + dead) {
-        brake = ScaleAxis(y - centre, JoyScale[1]);
+    }
+    if (brakePush > brakeDead) {
+        brake = ScaleAxis(brakePush, brakeScale);
         if (brake < 55) brake = 0;
         if (brake > 240) brake = 255;
     }

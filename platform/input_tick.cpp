@@ -34,6 +34,7 @@ std::atomic<uint16_t> TickSeenMachine{0};
 namespace {
 
 constexpr uint16_t QUEUE_RESET_DELAY = 5;  // StartDelay at which the queue starts afresh
+constexpr int32_t ANALOGUE_CENTRE = 128;   // the steering value of a wheel held straight
 
 void TickCallback(void*) {
     VBLTick();
@@ -99,7 +100,9 @@ PadPacket BuildLocalPad() {
     if (mode == CONTROL_JOYSTICK) {
         host::JoystickReading reading{};
         if (host::ReadJoystick(reading)) {
-            if (joyType == JOY_ANALOGUE) {
+            // A game controller moves through the menus as a digital pad whatever its type: its
+            // stick and B work there as on a plain stick's digital pad.
+            if (joyType == JOY_ANALOGUE && !(menus && reading.controller)) {
                 int32_t values[3];
                 ApplyAnalogueJoystick(reading, PadWord, values);
                 for (int i = 0; i < 3; ++i) pad.Analogue[i] = values[i];
@@ -107,6 +110,11 @@ PadPacket BuildLocalPad() {
             } else {
                 ApplyDigitalJoystick(reading, ProgramPhase.load(), PadWord);
             }
+        } else if (joyType == JOY_ANALOGUE) {
+            // Pulled out or not answering: no pedal is left held, whatever it read last.
+            pad.Analogue[ANALOGUE_STEER] = ANALOGUE_CENTRE;
+            pad.Analogue[ANALOGUE_ACCELERATE] = 0;
+            pad.Analogue[ANALOGUE_BRAKE] = 0;
         }
     }
 

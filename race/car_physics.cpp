@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "race/track_vectors.h"
+
 int32_t SoftGripMode = 0;
 int32_t SoftGripSlope = 128;
 int32_t SlopeLimit = 0;
@@ -149,9 +151,8 @@ int32_t ProbeWalls(CarBody& body, const LongVector& old) {
 }  // namespace
 
 void YawMatrix(FixedMatrix& out, int32_t a) {
-    const int32_t a2 = Mul12(a, a);
-    const int32_t c = 4096 - a2 / 2;
-    const int32_t s = Mul12(4096 - a2 / 6, a);
+    const int32_t c = SmallAngleCos(a);
+    const int32_t s = SmallAngleSin(a);
     const int32_t rows[3][3] = {{c, 0, -s}, {0, 4096, 0}, {s, 0, c}};
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) out.M[r][k] = static_cast<int16_t>(rows[r][k]);

@@ -193,8 +193,8 @@ constexpr int32_t MAX_WALL_PROBES = 64;
 // beyond the reach of every probe left out. At most MAX_WALL_PROBES points are probed.
 int32_t WallCollideAlong(const FixedRotation& bodyRotation, const int16_t* probeX,
                          const int16_t* probeZ, int32_t count, int32_t halfWidth,
-                         int32_t halfLength, const GridVertex* grid, int32_t columns,
-                         int32_t rows, uint32_t sideWalls, uint32_t endWalls);
+                         int32_t halfLength, const GridVertex* grid, int32_t columns, int32_t rows,
+                         uint32_t sideWalls, uint32_t endWalls);
 
 // One wall edge a -> b (the inside is where Cross2D(a, b, P) >= 0) against the car's rectangle.
 // -1 when a corner lies beyond the edge (push-out accumulated in WallScratch), else 0.
@@ -210,3 +210,37 @@ void ClearWallMasks();
 // Whether any vertex of a section lies within the square of half size `half` about (x, z); a
 // point more than 2304 + half from the section's origin in x or z is refused at once.
 bool SectionNearSquare(const TrackSection& section, int32_t x, int32_t z, int32_t half);
+
+// The cell walk of LocateInCell giving edge-ratio coordinates instead, as the last-resort scan
+// does: U = s3 / (s1 + s3) and V = s0 / (s0 + s2) of the cell's edge tests (4.12, 2048 for a zero
+// divisor). 0 with the cell and U, V stored, or -1 with the locator unchanged.
+int32_t LocateInCellByEdges(SurfaceLocator& locator, const LongVector& point);
+// LocateOnSurface with LocateInCellByEdges as its first step.
+int32_t LocateOnSurfaceByEdges(SurfaceLocator& locator, const LongVector& point);
+
+// Where the segment from a point on the locator's section to a point off it leaves the section,
+// by five halvings: the last midpoint found on the section (the inside point when none is), the
+// locator moved to it. Only the locator's section is walked.
+LongVector FindBorderCrossing(SurfaceLocator& locator, const LongVector& inside,
+                              const LongVector& outside);
+
+// The world x and z of a locator's cell coordinates, on the two triangles of the cell that the
+// cell walk and the ground height use. -1 for a locator without a section or outside its grid.
+int32_t LocatorToWorld(const SurfaceLocator& locator, int32_t& x, int32_t& z);
+// The same by bilinear interpolation of the four corners: A + U (B - A) along the first row and
+// D + U (C - D) along the second, V of the way between them.
+int32_t LocatorToWorldBilinear(const SurfaceLocator& locator, int32_t& x, int32_t& z);
+
+// Moves cell coordinates outside 0..4096 onto the nearest point of the cell's border: 1 when
+// they were moved, 0 when they already lay in the cell.
+int32_t NearestCellBorderPoint(SurfaceLocator& locator);
+
+// The cell's edges A->B and A->D (x, z, y) and, as the result, the bilinear height of its four
+// corners at U and V (clamped to 0..4096); 0 with the vectors untouched for a locator without a
+// section or outside its grid.
+int32_t CellEdgeVectors(const SurfaceLocator& locator, LongVector& alongU, LongVector& alongV);
+
+// The cell of a section holding the point, walking from the grid's outline guess
+// (GuessSectionCell): 0 with the locator set to the section, cell and U, V, or -1 with the
+// locator unchanged.
+int32_t FindCellFromGuess(SurfaceLocator& locator, TrackSection* section, const LongVector& point);

@@ -80,16 +80,21 @@ bool InsideOutline(const GridVertex* grid, int32_t columns, int32_t rows, int32_
 
 }  // namespace
 
-int32_t LocateInCell(SurfaceLocator& locator, const LongVector& point) {
-    if (!locator.Section) return -1;
+namespace {
+
+// The cell walk from the locator's cell (at most 64 moves): true with the cell holding the point
+// in column and row, its edge tests in t and its corners A and C; false when the walk leaves the
+// section or runs out of moves.
+bool WalkToCell(const SurfaceLocator& locator, PackedPoint p, int32_t& column, int32_t& row,
+                CellTests& t, PackedPoint& a, PackedPoint& c) {
+    if (!locator.Section) return false;
     const TrackSection& s = *locator.Section;
-    if (!CellInRange(s, locator.Column, locator.Row)) return -1;
+    if (!CellInRange(s, locator.Column, locator.Row)) return false;
     const GridVertex* grid = SectionGrid(s);
-    const PackedPoint p = RelativePoint(s, point);
-    int32_t column = locator.Column, row = locator.Row;
+    column = locator.Column;
+    row = locator.Row;
     for (int32_t moves = 0;;) {
-        PackedPoint a, c;
-        const CellTests t = TestCell(grid, s.Columns, column, row, p, &a, &c);
+        t = TestCell(grid, s.Columns, column, row, p, &a, &c);
         if (t.s0 < 0)
             --row;
         else if (t.s1 < 0)
@@ -98,45 +103,89 @@ int32_t LocateInCell(SurfaceLocator& locator, const LongVector& point) {
             ++row;
         else if (t.s3 < 0)
             --column;
-        else {
-            const int32_t diagonal = Cross2D(c, a, p);
-            int32_t u = 0, v = 0;
-            if (diagonal >= 0) {  // triangle A-B-C
-                const int32_t sum = WrapAdd(WrapAdd(t.s0, t.s1), diagonal);
-                const int32_t n = sum >> 6;
-                if (n != 0) {
-                    u = DivTrunc(WrapShl(WrapSub(sum, t.s1), 6), n);
-                    v = DivTrunc(WrapShl(t.s0, 6), n);
-                }
-            } else {  // triangle A-C-D
-                const int32_t sum = WrapSub(WrapAdd(t.s3, t.s2), diagonal);
-                const int32_t n = sum >> 6;
-                if (n != 0) {
-                    u = DivTrunc(WrapShl(t.s3, 6), n);
-                    v = DivTrunc(WrapShl(WrapSub(sum, t.s2), 6), n);
-                }
-            }
-            locator.Column = column;
-            locator.Row = row;
-            locator.U = u;
-            locator.V = v;
-            return 0;
-        }
-        if (!CellInRange(s, column, row) || ++moves > 64) return -1;
+        else
+            return true;
+        if (!CellInRange(s, column, row) || ++moves > 64) return false;
     }
+}
+
+// Cell coordinates from the ratios of opposite edge tests: U = s3 / (s1 + s3) and V = s0 / (s0 +
+// s2) in 4.12, each 2048 when its divisor is 0.
+void EdgeRatioCoordinates(const CellTests& t, int32_t& u, int32_t& v) {
+    const int32_t uSum = WrapAdd(t.s1, t.s3) >> 6;
+    const int32_t vSum = WrapAdd(t.s0, t.s2) >> 6;
+    u = uSum == 0 ? 2048 : DivTrunc(WrapShl(t.s3, 6), uSum);
+    v = vSum == 0 ? 2048 : DivTrunc(WrapShl(t.s0, 6), vSum);
+}
+
+void ClampCellIntoSection(SurfaceLocator& locator) {
+    if (!locator.Section) return;
+    const TrackSection& s = *locator.Section;
+    if (locator.Column < 0) locator.Column = 0;
+    if (locator.Column > s.Columns - 2) locator.Column = s.Columns - 2;
+    if (locator.Row < 0) locator.Row = 0;
+    if (locator.Row > s.Rows - 2) locator.Row = s.Rows - 2;
+}
+
+}  // namespace
+
+int32_t LocateInCell(SurfaceLocator& locator, const LongVector& point) {
+    if (!locator.Section) return -1;
+    const PackedPoint p = RelativePoint(*locator.Section, point);
+    int32_t column, row;
+    CellTests t;
+    PackedPoint a, c;
+    if (!WalkToCell(locator, p, column, row, t, a, c)) return -1;
+    const int32_t diagonal = Cross2D(c, a, p);
+    int32_t u = 0, v = 0;
+    if (diagonal >= 0) {  // triangle A-B-C
+        const int32_t sum = WrapAdd(WrapAdd(t.s0, t.s1), diagonal);
+        const int32_t n = sum >> 6;
+        if (n != 0) {
+            u = DivTrunc(WrapShl(WrapSub(sum, t.s1), 6), n);
+            v = DivTrunc(WrapShl(t.s0, 6), n);
+        }
+    } else {  // triangle A-C-D
+        const int32_t sum = WrapSub(WrapAdd(t.s3, t.s2), diagonal);
+        const int32_t n = sum >> 6;
+        if (n != 0) {
+            u = DivTrunc(WrapShl(t.s3, 6), n);
+            v = DivTrunc(WrapShl(WrapSub(sum, t.s2), 6), n);
+        }
+    }
+    locator.Column = column;
+    locator.Row = row;
+    locator.U = u;
+    locator.V = v;
+    return 0;
+}
+
+int32_t LocateInCellByEdges(SurfaceLocator& locator, const LongVector& point) {
+    if (!locator.Section) return -1;
+    const PackedPoint p = RelativePoint(*locator.Section, point);
+    int32_t column, row;
+    CellTests t;
+    PackedPoint a, c;
+    if (!WalkToCell(locator, p, column, row, t, a, c)) return -1;
+    locator.Column = column;
+    locator.Row = row;
+    EdgeRatioCoordinates(t, locator.U, locator.V);
+    return 0;
+}
+
+int32_t LocateOnSurfaceByEdges(SurfaceLocator& locator, const LongVector& point) {
+    if (LocateInCellByEdges(locator, point) == 0) return 0;
+    const uint32_t group = locator.Section ? locator.Section->LevelGroup : 0;
+    if (FindSectionBySearch(locator, point, group) == 0) return 0;
+    ClampCellIntoSection(locator);
+    return -1;
 }
 
 int32_t LocateOnSurface(SurfaceLocator& locator, const LongVector& point) {
     if (LocateInCell(locator, point) == 0) return 0;
     const uint32_t group = locator.Section ? locator.Section->LevelGroup : 0;
     if (FindSectionBySearch(locator, point, group) == 0) return 0;
-    if (locator.Section) {
-        const TrackSection& s = *locator.Section;
-        if (locator.Column < 0) locator.Column = 0;
-        if (locator.Column > s.Columns - 2) locator.Column = s.Columns - 2;
-        if (locator.Row < 0) locator.Row = 0;
-        if (locator.Row > s.Rows - 2) locator.Row = s.Rows - 2;
-    }
+    ClampCellIntoSection(locator);
     return -1;
 }
 
@@ -186,13 +235,10 @@ int32_t ScanSectionsForPoint(SurfaceLocator& locator, const LongVector& point, u
                 const bool counter = t.s0 < 1 && t.s1 < 1 && t.s2 < 1 && t.s3 < 1;
                 if (!clockwise && !counter) continue;
                 if ((t.s0 == 0 && t.s2 == 0) || (t.s1 == 0 && t.s3 == 0)) continue;
-                const int32_t uSum = WrapAdd(t.s1, t.s3) >> 6;
-                const int32_t vSum = WrapAdd(t.s0, t.s2) >> 6;
                 locator.Section = s;
                 locator.Column = column;
                 locator.Row = row;
-                locator.U = uSum == 0 ? 2048 : DivTrunc(WrapShl(t.s3, 6), uSum);
-                locator.V = vSum == 0 ? 2048 : DivTrunc(WrapShl(t.s0, 6), vSum);
+                EdgeRatioCoordinates(t, locator.U, locator.V);
                 return 0;
             }
         }
@@ -265,4 +311,109 @@ int32_t SurfaceCode(const SurfaceLocator& locator) {
     const TrackSection& s = *locator.Section;
     if (!CellInRange(s, locator.Column, locator.Row)) return 0;
     return (SectionGrid(s)[locator.Row * s.Columns + locator.Column].Info >> 12) & 7;
+}
+
+LongVector FindBorderCrossing(SurfaceLocator& locator, const LongVector& inside,
+                              const LongVector& outside) {
+    LongVector in = inside, out = outside;
+    for (int32_t halving = 0; halving < 5; ++halving) {
+        const LongVector mid{WrapAdd(in.x, WrapSub(out.x, in.x) >> 1),
+                             WrapAdd(in.y, WrapSub(out.y, in.y) >> 1),
+                             WrapAdd(in.z, WrapSub(out.z, in.z) >> 1)};
+        SurfaceLocator probe = locator;
+        if (LocateInCell(probe, mid) == 0) {
+            locator = probe;
+            in = mid;
+        } else {
+            out = mid;
+        }
+    }
+    return in;
+}
+
+namespace {
+
+// Corner a of the locator's cell (0 = A, 1 = B, 2 = C, 3 = D); the locator must hold a cell of
+// its section.
+const GridVertex& CellCorner(const SurfaceLocator& locator, int32_t corner) {
+    const TrackSection& s = *locator.Section;
+    const int32_t base = locator.Row * s.Columns + locator.Column;
+    const int32_t offsets[4] = {0, 1, s.Columns + 1, s.Columns};
+    return SectionGrid(s)[base + offsets[corner]];
+}
+
+bool HoldsCell(const SurfaceLocator& locator) {
+    return locator.Section && CellInRange(*locator.Section, locator.Column, locator.Row);
+}
+
+// a + ((b - a) f >> 12), the 4.12 step from a towards b.
+int32_t Lerp12(int32_t a, int32_t b, int32_t f) {
+    return WrapAdd(a, WrapMul(WrapSub(b, a), f) >> 12);
+}
+
+int32_t Clamp4096(int32_t v) {
+    return v < 0 ? 0 : (v > 4096 ? 4096 : v);
+}
+
+}  // namespace
+
+int32_t LocatorToWorld(const SurfaceLocator& locator, int32_t& x, int32_t& z) {
+    if (!HoldsCell(locator)) return -1;
+    const GridVertex &a = CellCorner(locator, 0), &b = CellCorner(locator, 1);
+    const GridVertex &c = CellCorner(locator, 2), &d = CellCorner(locator, 3);
+    const int32_t u = locator.U, v = locator.V;
+    // The same two triangles the cell walk's coordinates and the ground height use.
+    int32_t dx, dz;
+    if (u > v) {
+        dx = WrapAdd(WrapMul(b.X - a.X, u), WrapMul(c.X - b.X, v)) >> 12;
+        dz = WrapAdd(WrapMul(b.Z - a.Z, u), WrapMul(c.Z - b.Z, v)) >> 12;
+    } else {
+        dx = WrapAdd(WrapMul(c.X - d.X, u), WrapMul(d.X - a.X, v)) >> 12;
+        dz = WrapAdd(WrapMul(c.Z - d.Z, u), WrapMul(d.Z - a.Z, v)) >> 12;
+    }
+    x = WrapAdd(WrapAdd(locator.Section->X, a.X), dx);
+    z = WrapAdd(WrapAdd(locator.Section->Z, a.Z), dz);
+    return 0;
+}
+
+int32_t LocatorToWorldBilinear(const SurfaceLocator& locator, int32_t& x, int32_t& z) {
+    if (!HoldsCell(locator)) return -1;
+    const GridVertex &a = CellCorner(locator, 0), &b = CellCorner(locator, 1);
+    const GridVertex &c = CellCorner(locator, 2), &d = CellCorner(locator, 3);
+    const int32_t u = locator.U, v = locator.V;
+    const int32_t nearX = Lerp12(a.X, b.X, u), farX = Lerp12(d.X, c.X, u);
+    const int32_t nearZ = Lerp12(a.Z, b.Z, u), farZ = Lerp12(d.Z, c.Z, u);
+    x = WrapAdd(locator.Section->X, Lerp12(nearX, farX, v));
+    z = WrapAdd(locator.Section->Z, Lerp12(nearZ, farZ, v));
+    return 0;
+}
+
+int32_t NearestCellBorderPoint(SurfaceLocator& locator) {
+    const int32_t u = Clamp4096(locator.U), v = Clamp4096(locator.V);
+    const int32_t moved = u != locator.U || v != locator.V ? 1 : 0;
+    locator.U = u;
+    locator.V = v;
+    return moved;
+}
+
+int32_t CellEdgeVectors(const SurfaceLocator& locator, LongVector& alongU, LongVector& alongV) {
+    if (!HoldsCell(locator)) return 0;
+    const GridVertex &a = CellCorner(locator, 0), &b = CellCorner(locator, 1);
+    const GridVertex &c = CellCorner(locator, 2), &d = CellCorner(locator, 3);
+    alongU = {b.X - a.X, b.Z - a.Z, b.Y - a.Y};
+    alongV = {d.X - a.X, d.Z - a.Z, d.Y - a.Y};
+    const int32_t u = Clamp4096(locator.U), v = Clamp4096(locator.V);
+    return Lerp12(Lerp12(a.Y, b.Y, u), Lerp12(d.Y, c.Y, u), v);
+}
+
+int32_t FindCellFromGuess(SurfaceLocator& locator, TrackSection* section, const LongVector& point) {
+    if (!section) return -1;
+    const PackedPoint p = RelativePoint(*section, point);
+    const int32_t guess =
+        GuessSectionCell(SectionGrid(*section), section->Columns, section->Rows,
+                         static_cast<int16_t>(p & 0xFFFFu), static_cast<int16_t>(p >> 16));
+    SurfaceLocator walk{section, guess & 0xFF, guess >> 8, 0, 0};
+    if (LocateInCell(walk, point) != 0) return -1;
+    locator = walk;
+    return 0;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tools/default_car.h"
+#include "tools/race_sprites.h"
 
 namespace tools {
 
@@ -40,14 +41,14 @@ constexpr uint8_t STAY_LIGHT = 64;
 
 // A flat square facing -z (front) or +z (back) at depth z.
 void Lens(WmfPart& part, int x, int y, int z, int half, int facing) {
-    const uint8_t a = AddVertex(part, static_cast<int16_t>(x - half), static_cast<int16_t>(y - half),
-                                static_cast<int16_t>(z));
-    const uint8_t b = AddVertex(part, static_cast<int16_t>(x + half), static_cast<int16_t>(y - half),
-                                static_cast<int16_t>(z));
-    const uint8_t c = AddVertex(part, static_cast<int16_t>(x + half), static_cast<int16_t>(y + half),
-                                static_cast<int16_t>(z));
-    const uint8_t d = AddVertex(part, static_cast<int16_t>(x - half), static_cast<int16_t>(y + half),
-                                static_cast<int16_t>(z));
+    const uint8_t a = AddVertex(part, static_cast<int16_t>(x - half),
+                                static_cast<int16_t>(y - half), static_cast<int16_t>(z));
+    const uint8_t b = AddVertex(part, static_cast<int16_t>(x + half),
+                                static_cast<int16_t>(y - half), static_cast<int16_t>(z));
+    const uint8_t c = AddVertex(part, static_cast<int16_t>(x + half),
+                                static_cast<int16_t>(y + half), static_cast<int16_t>(z));
+    const uint8_t d = AddVertex(part, static_cast<int16_t>(x - half),
+                                static_cast<int16_t>(y + half), static_cast<int16_t>(z));
     part.polygons.push_back(FacingQuad(part, a, b, c, d, {0, 0, static_cast<int16_t>(facing)}));
 }
 
@@ -109,7 +110,8 @@ WmfModel StartLightsGantry() {
     WmfPart hoods;
     for (int i = 0; i < LAMP_COUNT; ++i) {
         const int x = FIRST_LAMP_X + LAMP_STEP_X * i;
-        for (const int y : {-LAMP_ROW_Y, LAMP_ROW_Y}) AddBox(hoods, x - 32, x + 32, y - 36, y - 30, -22, 4);
+        for (const int y : {-LAMP_ROW_Y, LAMP_ROW_Y})
+            AddBox(hoods, x - 32, x + 32, y - 36, y - 30, -22, 4);
     }
     WmfPart stay;
     AddBox(stay, left - 360, right + 360, -134, -112, 12, 28);
@@ -140,8 +142,8 @@ std::vector<uint8_t> LoadedFlatColourModel(const WmfModel& model,
             Put16(b, 20 + 6 * v, w.x);
             Put16(b, 22 + 6 * v, w.y);
             Put16(b, 24 + 6 * v, w.z);
-            largest = std::max<int64_t>(largest, int64_t{w.x} * w.x + int64_t{w.y} * w.y +
-                                                     int64_t{w.z} * w.z);
+            largest = std::max<int64_t>(
+                largest, int64_t{w.x} * w.x + int64_t{w.y} * w.y + int64_t{w.z} * w.z);
         }
         Put16(b, 10, static_cast<int32_t>(std::sqrt(static_cast<double>(largest))));
         for (size_t k = 0; k < part.polygons.size(); ++k) {
@@ -209,8 +211,8 @@ WmfModel HelmetShape() {
                 FacingQuad(part, a[m], a[n], b[n], b[m], outward({a[m], a[n], b[n], b[m]})));
         }
         const auto& last = rings.back();
-        part.polygons.push_back(FacingTriangle(part, bottom, last[n], last[m],
-                                               outward({bottom, last[n], last[m]})));
+        part.polygons.push_back(
+            FacingTriangle(part, bottom, last[n], last[m], outward({bottom, last[n], last[m]})));
     }
     model.parts = {part};
     return model;
@@ -236,8 +238,8 @@ SprImage DrawCarShadow(bool frontWing, bool rearWing) {
         const auto y = [](double l) { return (l + 168.0) * 32.0 / 336.0; };
         FillRect(image, x(forward0), y(lateral0), x(forward1), y(lateral1), 1);
     };
-    car(-240, 330, -30, 30);     // tub, engine cover and nose
-    car(-200, 100, -96, 96);     // floor and side pods
+    car(-240, 330, -30, 30);  // tub, engine cover and nose
+    car(-200, 100, -96, 96);  // floor and side pods
     for (const double side : {-1.0, 1.0}) {
         const double inner = side * 106, outer = side * 156;
         car(118, 194, std::min(inner, outer), std::max(inner, outer));    // front wheels
@@ -269,8 +271,8 @@ SprImage DrawGlowSprite() {
 
 SprImage DrawPointerSprite() {
     // Screen down is the image's left: the sprite is laid on the screen turned and flipped.
-    SprImage image = Blank16(32, 32,
-                             {CLEAR, SprColour(10, 31, 10), SprColour(31, 27, 2), SprColour(6, 4, 0)});
+    SprImage image =
+        Blank16(32, 32, {CLEAR, SprColour(10, 31, 10), SprColour(31, 27, 2), SprColour(6, 4, 0)});
     FillRect(image, 0, 0, 32, 32, 1);
     FillRect(image, 2, 2, 30, 30, 0);
     for (int y = 2; y < 30; ++y)
@@ -318,7 +320,10 @@ bool WriteCarExtras(const std::string& dataRoot, std::string* error) {
             return false;
         }
     }
-    return WriteSetIfChanged(ingame, "SPRITES", CarSpriteSetEntries(), error);
+    // The race's own frames share the set with the car sprites.
+    std::vector<ResourceEntry> sprites = CarSpriteSetEntries();
+    for (ResourceEntry& entry : RaceSpriteSetEntries()) sprites.push_back(std::move(entry));
+    return WriteSetIfChanged(ingame, "SPRITES", sprites, error);
 }
 
 }  // namespace tools

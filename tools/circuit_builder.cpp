@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "race/circuit_table.h"
 #include "race/racing_lines.h"
+#include "tools/cameras_writer.h"
 #include "tools/circuit_files_writer.h"
 #include "tools/circuit_scenery.h"
 #include "tools/track_writer.h"
@@ -59,8 +61,13 @@ constexpr double PIT_STEP = 12.0;        // between pit-lane nodes and between b
 constexpr double PIT_APRON_RAMP = 30.0;  // the apron is full width this far before and after
 constexpr double GRID_FIRST = 6.0;       // pole position behind the start line
 constexpr double GRID_STEP = 8.0;
-constexpr double GRID_OFF_LINE = 0.25;  // metres
+constexpr double GRID_OFF_LINE = 0.25;            // metres
 constexpr double PLAYER_SLOTS[2] = {84.0, 96.0};  // slot 31 and slot 30, in the pit lane
+// The trackside cameras: stretches of the lap (one zone and one camera each), how far the zones
+// reach past their stretch and beyond the verges, and where the cameras stand (metres).
+constexpr int32_t TRACKSIDE_STRETCHES = 40;
+constexpr double ZONE_OVERLAP = 4.0, ZONE_SAMPLE = 2.0, ZONE_MARGIN = 10.0;
+constexpr double CAMERA_SET_BACK = 14.0, CAMERA_HEIGHT = 6.0;
 
 const std::vector<std::string> TEXTURE_NAMES = {"tarmac", "kerb", "apron", "grass",   "gravel",
                                                 "wall",   "sky0", "sky1",  "rainsky", "sea1"};
@@ -916,6 +923,36 @@ bool BuildCircuit(const CircuitDesign& design, const std::string& directory, Bui
         }
     }
 
+    // The trackside cameras: the lap cut into stretches, each a zone from verge to verge (the pit
+    // lane with it) watched by a camera beside the middle of the stretch, on the outside of a bend
+    // and away from the pits on a straight, a few metres above the ground.
+    std::vector<CameraPoint> cameras;
+    std::vector<CameraZone> zones;
+    for (int32_t k = 0; k < TRACKSIDE_STRETCHES; ++k) {
+        const double s0 = lap * k / TRACKSIDE_STRETCHES, s1 = lap * (k + 1) / TRACKSIDE_STRETCHES;
+        int32_t x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
+        for (double s = s0 - ZONE_OVERLAP; s <= s1 + ZONE_OVERLAP; s += ZONE_SAMPLE) {
+            const double u = c.UOf(s);
+            for (int32_t side : {-1, 1}) {
+                const Vec p = c.Place(u, side * (edge + c.Verges(u, side).width + ZONE_MARGIN));
+                x0 = std::min(x0, place.X(p));
+                x1 = std::max(x1, place.X(p));
+                z0 = std::min(z0, place.Z(p));
+                z1 = std::max(z1, place.Z(p));
+            }
+        }
+        zones.push_back(ZoneOf(x0, z0, x1, z1, k));
+        const double u = c.UOf((s0 + s1) / 2);
+        const Piece& piece = c.PieceAt(u);
+        const int32_t side = piece.arc ? (piece.curvature > 0 ? -1 : 1) : -pit;
+        const double lat = side * (edge + c.Verges(u, side).width + CAMERA_SET_BACK);
+        const Vec at = c.Place(u, lat);
+        cameras.push_back(
+            {place.X(at),
+             static_cast<int32_t>(std::lround(c.GroundY(u, lat))) - Units(CAMERA_HEIGHT),
+             place.Z(at)});
+    }
+
     std::vector<UVEntry> uv;
     for (uint16_t k = 0; k < 6; ++k)
         uv.push_back({0, 0, 63, 0, 0, 126, static_cast<uint16_t>(k + 1)});
@@ -926,8 +963,8 @@ bool BuildCircuit(const CircuitDesign& design, const std::string& directory, Bui
     for (const UVEntry& e : SceneryUVEntries(names.size())) uv.push_back(e);
     out = BuiltCircuit{};
     out.directory = directory;
-    out.world = BuildWorldFile(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows), uv,
-                               names, track);
+    out.world =
+        BuildWorldFile(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows), uv, names, track);
     if (out.world.empty()) {
         error = "the world file cannot be laid out";
         return false;
@@ -939,6 +976,8 @@ bool BuildCircuit(const CircuitDesign& design, const std::string& directory, Bui
         {"PITS.DAT", BuildPitsFile(pitIn, pitOut)},
         {"TUNNELS.DAT", BuildTunnelsFile(tunnels, static_cast<int32_t>(tunnels.size()))},
         {"CROWD.DAT", BuildCrowdFile(crowd, static_cast<int32_t>(crowd.size()))},
+        {"CAMERAS.DAT", BuildCamerasFile(cameras, static_cast<int32_t>(cameras.size()), zones,
+                                         static_cast<int32_t>(zones.size()))},
     };
     out.textures = BuildWorldTextures(names, design.palette);
     out.lapMetres = lap;

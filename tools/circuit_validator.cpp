@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/track_cameras.h"
 #include "platform/memory_pool.h"
 #include "race/circuit_data.h"
 #include "race/circuit_table.h"
@@ -30,6 +31,9 @@ constexpr double LATERAL_LIMIT = 30.0;    // m/s^2 no target speed may ask for m
 constexpr double BRAKING_LIMIT = 16.0;    // m/s^2 no fall of the target speeds may ask for more
 constexpr double SIXTH_GEAR_TOP = 414.0;  // world units per step
 constexpr int32_t SAMPLE_STEP = 64;       // along a path when looking for line crossings
+// A trackside camera stands beside the road: this far from the nearest racing-line node at the
+// least and at the most, above the ground there; and it watches its zone's nodes from no further.
+constexpr double CAMERA_NEAREST = 6.0, CAMERA_FURTHEST = 120.0, CAMERA_REACH = 450.0;  // metres
 
 // Formats a reason into `error` and returns false.
 bool Fail(std::string& error, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -539,6 +543,62 @@ bool CheckGrid(std::string& error) {
     return true;
 }
 
+// CAMERAS.DAT as the race reads it: within its limits, every zone's camera there, every camera
+// beside the road, and every node of the racing lanes and the pit lane inside a zone whose camera
+// is near enough to show the car there.
+bool CheckCameras(const std::vector<uint8_t>& bytes, std::string& error) {
+    ResetTrackCameras();
+    if (!ReadTrackCameras(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return Fail(error, "CAMERAS.DAT is refused");
+    auto count = [&](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const int32_t cameras = count(0);
+    const int32_t zones = count(4 + CAMERA_RECORD_BYTES * static_cast<uint32_t>(cameras));
+    if (cameras < 1 || cameras > TRACK_CAMERA_LIMIT || zones < 1 || zones > CAMERA_BOX_LIMIT)
+        return Fail(error, "CAMERAS.DAT has %d cameras and %d zones", cameras, zones);
+    for (int32_t j = 0; j < ClosingBox; ++j)
+        if (CameraBoxes[j].Camera < 0)
+            return Fail(error, "CAMERAS.DAT: zone %d names no camera there is", j);
+    std::vector<const LineNode*> nodes;
+    for (int32_t s = 0; s < FileSectionCount; ++s)
+        for (const LineNode& node : LineSections[s].Lanes) nodes.push_back(&node);
+    for (int32_t k = 0; k < PitNodeCount; ++k) nodes.push_back(&PitLaneNodes[k]);
+    for (int32_t i = 0; i < TrackCameraCount; ++i) {
+        const TrackCamera& cam = TrackCameras[i];
+        double nearest = 1e18;
+        const LineNode* closest = nullptr;
+        for (const LineNode* node : nodes) {
+            const double d = std::hypot(double(node->X) - cam.X, double(node->Z) + cam.Z);
+            if (d < nearest) {
+                nearest = d;
+                closest = node;
+            }
+        }
+        if (nearest < CAMERA_NEAREST * UNITS || nearest > CAMERA_FURTHEST * UNITS)
+            return Fail(error, "CAMERAS.DAT: camera %d stands %.0f m from the road", i,
+                        nearest / UNITS);
+        if (closest != nullptr && cam.Y >= closest->Y)
+            return Fail(error, "CAMERAS.DAT: camera %d is not above the ground", i);
+    }
+    for (const LineNode* node : nodes) {
+        bool seen = false;
+        for (int32_t j = 0; j < ClosingBox && !seen; ++j) {
+            const CameraBox& box = CameraBoxes[j];
+            const int32_t z = -node->Z;
+            if (node->X < box.X[0] || node->X > box.X[1] || z < box.Z[2] || z > box.Z[0]) continue;
+            const TrackCamera& cam = TrackCameras[box.Camera];
+            seen = std::hypot(double(node->X) - cam.X, double(node->Z) + cam.Z) <=
+                   CAMERA_REACH * UNITS;
+        }
+        if (!seen)
+            return Fail(error, "CAMERAS.DAT: no camera shows a car at (%d, %d)", node->X, node->Z);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ValidateCircuit(const BuiltCircuit& c, int32_t id, std::string& error) {
@@ -582,7 +642,9 @@ bool ValidateCircuit(const BuiltCircuit& c, int32_t id, std::string& error) {
     if ((id == 4 || id == 15) && TunnelCount == 0) return Fail(error, "the circuit has no tunnel");
     if (CrowdCount == 0) return Fail(error, "the circuit has no crowd");
     if (!CheckDataLines(id, error) || !CheckGrid(error)) return false;
-    return true;
+    const std::vector<uint8_t>* cameras = Entry(c.resource, "CAMERAS.DAT");
+    if (cameras == nullptr) return Fail(error, "RESOURCE lacks CAMERAS.DAT");
+    return CheckCameras(*cameras, error);
 }
 
 }  // namespace tools

@@ -282,8 +282,9 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"fonts", 1, WriteFonts, FontFaces},
         // The car body and its livery.
         {"cars", 2, WriteDefaultCarModels, nullptr},
-        // The start lights, the helmet, the car shadows and the effect sprites.
-        {"car_extras", 1, WriteCarExtras, nullptr},
+        // The start lights, the helmet, the car shadows, the effect sprites and the race's
+        // sprite frames.
+        {"car_extras", 2, WriteCarExtras, FontFaces},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"frontend_art", 1, WriteFrontEndArt, FontFaces},

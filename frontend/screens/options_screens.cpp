@@ -32,14 +32,16 @@ constexpr uint8_t CONTROLLER_DIGITAL = 1;
 constexpr uint8_t CONTROLLER_ANALOGUE = 2;
 
 // The controller type follows the platform at the first visit, falls back to the keyboard
-// without a joystick, and sets the platform's control mode.
+// without a joystick, and sets the platform's control mode. A joystick plugged in since the
+// start is looked for first.
 void SyncControllerType() {
+    LookForJoystick();
     if (ControllerSyncPending) {
         if (ControlMode.load() == CONTROL_KEYBOARD) {
             ControllerType = CONTROLLER_KEYBOARD;
         } else if (ControlMode.load() == CONTROL_JOYSTICK) {
-            ControllerType = JoyType.load() == JOY_ANALOGUE ? CONTROLLER_ANALOGUE
-                                                            : CONTROLLER_DIGITAL;
+            ControllerType =
+                JoyType.load() == JOY_ANALOGUE ? CONTROLLER_ANALOGUE : CONTROLLER_DIGITAL;
         }
         ControllerSyncPending = 0;
     }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "host/host_internal.h"
+#include "host/sdl/sdl_joystick.h"
 #include "host/window.h"
 
 namespace host {
@@ -181,6 +182,9 @@ private:
             case SDL_KEYUP:
                 if (const KeyInfo* key = FindKeyBySdlScancode(event.key.keysym.scancode))
                     detail::DeliverKeyEvent(*key, event.type == SDL_KEYDOWN);
+                break;
+            case SDL_JOYDEVICEADDED:
+                sdl::JoystickAdded();
                 break;
             default:
                 break;

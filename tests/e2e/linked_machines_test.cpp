@@ -1,7 +1,9 @@
 // Two copies of the game on one machine link from their home screens over loopback UDP: the
 // first creates the link with its LINK PLAY button, the second joins it with its own, and the
 // linked menus (walked by the second one's keys) lead both into the same race, which both run in
-// step, on both machines' pads and exchanging car states, to the same classification.
+// step, on both machines' pads and exchanging car states, to the same classification: the second
+// machine's player drives off with the accelerator held, which starts the Arcade time limit at
+// the first crossing of the line, and the race ends for both when that time runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +20,11 @@ namespace {
 
 using testing_support::LinkProcess;
 
-constexpr int HOSTING_SECONDS = 90;
-constexpr int RUN_SECONDS = 240;
+// Limits on the wall clock for a machine to create its link, and for the two to reach each
+// point of their race: generous, as a linked game keeps real time and a busy machine slows both
+// copies; the test's own limit (1200 s) is more than all of them together.
+constexpr int HOSTING_SECONDS = 180;
+constexpr int RUN_SECONDS = 480;
 
 // A key pressed at a time of the game's clock, held for 150 ms.
 std::string Press(int ms, const char* key) {
@@ -55,11 +60,26 @@ std::string ShortenTheChampionship() {
 
 // The joining machine's keys once linked: Return, again and again, walks the linked menus with
 // their first choices (Arcade, a single race, the teams and drivers, the circuit, the race
-// session) into the race. The link's start keeps real time and takes the keys that fall into it;
-// presses that fall into the race do nothing there.
-std::string WalkIntoTheRace() {
+// session) into the race. The link's start keeps real time and takes the keys that fall into it,
+// and on a busy machine it takes long: the presses go on for four minutes of the game's clock, so
+// that enough of them come after it. Presses that fall into the race do nothing there.
+//
+// Once in the race, the joining machine's player holds the accelerator to the end: the car
+// crosses the line, the Arcade count-down starts, and when it runs out the race is over for
+// both players (exit 7) and each machine writes its classification. The accelerator goes down
+// at 31 s among the presses; should the menus still be running then, it chooses as Return does.
+constexpr int DRIVE_OFF_MS = 31000;
+
+std::string WalkIntoTheRaceAndDriveOff() {
     std::string script;
-    for (int ms = 9500; ms < 30000; ms += 700) script += Press(ms, "Return");
+    bool drivingOff = false;
+    for (int ms = 9500; ms < 240000; ms += 700) {
+        if (!drivingOff && ms >= DRIVE_OFF_MS) {
+            script += std::to_string(DRIVE_OFF_MS) + " down A\n";
+            drivingOff = true;
+        }
+        script += Press(ms, "Return");
+    }
     return script;
 }
 
@@ -141,8 +161,8 @@ protected:
     }
 
     std::vector<std::string> Arguments(const std::string& name) const {
-        return {"--host", "headless", "--data", work_.File(name), "--fast", "--debug",
-                "--script", work_.File(name + ".txt")};
+        return {"--host", "headless", "--data",   work_.File(name),
+                "--fast", "--debug",  "--script", work_.File(name + ".txt")};
     }
 
     std::string Outputs() const {
@@ -157,7 +177,7 @@ protected:
 
 // The same race reached, then run to the same classification.
 TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
-    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRace(), RaceRecordShown);
+    RunUntil(EndTheTitle() + PressLinkPlay(2500) + WalkIntoTheRaceAndDriveOff(), RaceRecordShown);
     if (HasFatalFailure()) return;
     const LinkProcess& server = *server_;
     const LinkProcess& client = *client_;
@@ -176,15 +196,14 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
     EXPECT_EQ(LinkedLine(server, "  Two player "),
               "  Two player 1, team 1 0, driver 1 0, team 2 1, driver 2 2");
 
-    ASSERT_TRUE(testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS,
-                                               ClassificationShown))
+    ASSERT_TRUE(
+        testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS, ClassificationShown))
         << Outputs();
     const std::string classification = Classification(server);
     ASSERT_NE(classification, "") << Outputs();
     EXPECT_EQ(Classification(client), classification) << Outputs();
     // Twenty-six places between the title and the fastest lap.
-    EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27)
-        << classification;
+    EXPECT_EQ(std::count(classification.begin(), classification.end(), '\n'), 27) << classification;
     // The race ran linked: every step of it on both machines' pads (the same number of steps
     // on both), and machine 0 read the other's car states and found none that differed from
     // its own (each would be written to the debug output too).

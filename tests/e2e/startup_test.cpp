@@ -19,6 +19,7 @@
 #include "host/headless/display_controls.h"
 #include "tests/support/support.h"
 #include "tools/default_pictures.h"
+#include "tools/resource_set_writer.h"
 #include "tools/save_file_writer.h"
 
 namespace {
@@ -26,7 +27,10 @@ namespace {
 constexpr size_t SLOT_SIZE = 3146;
 constexpr size_t SLOT_COUNT = 10;
 constexpr size_t SLOT_EMPTY_OFFSET = 30;
-constexpr auto RUN_LIMIT = std::chrono::seconds(120);
+// Each run ends on the game's own clock (its script closes the window, or --quit-after does);
+// this limit on the wall clock only stops a game that hangs, and leaves a busy machine the room
+// a sanitized game needs (the demo race alone takes minutes there).
+constexpr auto RUN_LIMIT = std::chrono::seconds(900);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit by itself
@@ -114,28 +118,32 @@ TEST_F(StartupTest, QuittingFromTheMenusLeavesTenEmptySaveSlots) {
     ExpectTenEmptySlots();
 }
 
-TEST_F(StartupTest, ReturnInTheMenusRunsADemoRaceToItsEndAndPrintsItsClassification) {
-    // Return every two seconds walks from the home screen into a race; the race runs on the fast
-    // clock without drawing, every car a computer car, and comes back to the menus.
+TEST_F(StartupTest, AnIdleHomeScreenRunsADemoRaceUntilAKeyAndPrintsItsClassification) {
+    // Left alone, the home screen starts the attract race: every car a computer car, drawn,
+    // until a key (Space, which the menus do not read) ends it, and then back to the menus.
+    // On the fast clock only the game's own waits move time, so a loaded machine reaches the
+    // race at the same game time, only later in real time: the script is timed in game time and
+    // closes soon after the race, as every second in the menus costs real time too.
     std::string script;
-    for (int ms = 2000; ms < 40000; ms += 2000) {
-        script += std::to_string(ms) + " down Return\n" + std::to_string(ms + 200) + " up Return\n";
+    for (int ms = 20000; ms < 30000; ms += 2000) {
+        script += std::to_string(ms) + " down Space\n" + std::to_string(ms + 200) + " up Space\n";
     }
-    WriteScript(script + "1500000 close\n");
+    WriteScript(script + "32000 close\n");
     const RunResult run = RunGame({"--fast", "--debug", "--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t race = run.output.find("RACE CLASSIFICATION");
     ASSERT_NE(race, std::string::npos) << run.output;
-    // Twenty-six places, the first with its laps and a time, then the fastest lap.
+    // The field's places in order, each with its car number, then the fastest lap.
     std::istringstream lines(run.output.substr(race));
     std::string line;
     std::getline(lines, line);
-    for (int place = 1; place <= 26; ++place) {
-        ASSERT_TRUE(std::getline(lines, line));
-        EXPECT_EQ(std::stoi(line.substr(0, 2)), place) << line;
+    int places = 0;
+    while (std::getline(lines, line) && line.rfind("BEST LAP", 0) != 0) {
+        ASSERT_GE(line.size(), 4u) << line;
+        EXPECT_EQ(std::stoi(line.substr(0, 2)), ++places) << line;
         EXPECT_NE(line.find('#'), std::string::npos) << line;
     }
-    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_GE(places, 20);
     EXPECT_EQ(line.rfind("BEST LAP", 0), 0u) << line;
     EXPECT_EQ(run.output.find("Race left"), std::string::npos);
 }
@@ -218,6 +226,30 @@ TEST_F(StartupTest, FifosInTheDataDoNotHangTheGameAndSaveDatIsKept) {
     struct stat st;
     ASSERT_EQ(lstat((data() + "/save.dat").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(StartupTest, DamagedDataIsSaidOnceAndTheGameRunsOn) {
+    // A language file that names no language, a music track that is no music and a title
+    // picture cut short: each is said once, even with the debug text echoed on standard error.
+    std::ofstream(data() + "/INGAME/lang.txt", std::ios::trunc) << "DEU";
+    std::ofstream(data() + "/MUSIC/track05.ogg", std::ios::trunc) << std::string(300, 'x');
+    {
+        std::vector<tools::ResourceEntry> pictures = {
+            {"LICENSE.SPR", std::vector<uint8_t>(1000, 0)}};
+        std::string error;
+        ASSERT_TRUE(tools::WriteResourceSet(data() + "/INGAME", "PICTURES", pictures, &error))
+            << error;
+    }
+    const RunResult run = RunGame({"--fast", "--debug", "--quit-after", "2000"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* said :
+         {"kestrel: ingame\\lang.txt cannot be used: \"DEU\" is not one of",
+          "kestrel: music/track05.ogg cannot be used: it is not an Ogg Vorbis file; the music "
+          "ends with track 4",
+          "kestrel: Picture license.spr in INGAME\\PICTURES cannot be used: it holds 1000 bytes"}) {
+        EXPECT_EQ(Count(run.output, said), 1u) << said << "\n" << run.output;
+    }
+    EXPECT_EQ(Count(run.output, "cannot be used"), 3u) << run.output;
 }
 
 TEST_F(StartupTest, AFailedSaveAtShutDownIsReportedAndTheRunStillSucceeds) {

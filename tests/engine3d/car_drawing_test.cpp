@@ -29,7 +29,7 @@ using testing_support::PageVertices;
 
 constexpr uint32_t POOL_KB = 1024;
 using testing_support::PAGE_SPRITES;  // sprite 900 + p is on page p
-constexpr int32_t SHADOW_BASE = 950;   // the four shadow sprites, on pages 9 to 12
+constexpr int32_t SHADOW_BASE = 950;  // the four shadow sprites, on pages 9 to 12
 
 // Pages of the fixture's models.
 constexpr uint32_t NEAR_PAGES[3] = {1, 2, 3};
@@ -167,8 +167,8 @@ TEST_F(CarDrawingTest, RangeAndView) {
         CarDrawPose pose = CarAhead(0, 1024);
         pose.Position = {c.offset.x, c.offset.y, WrapAdd(c.offset.z, Camera().T.z)};
         const CarDrawn drawn = Draw(pose);
-        EXPECT_EQ(drawn.BodyLevel >= 0, c.drawn) << c.offset.x << " " << c.offset.y << " "
-                                                 << c.offset.z;
+        EXPECT_EQ(drawn.BodyLevel >= 0, c.drawn)
+            << c.offset.x << " " << c.offset.y << " " << c.offset.z;
         EXPECT_EQ(DepthBias, 0.0f) << "every way out leaves the bias at 0";
     }
 }
@@ -176,9 +176,9 @@ TEST_F(CarDrawingTest, RangeAndView) {
 TEST_F(CarDrawingTest, LostWingsHideTheirPartsAndPickTheShadow) {
     struct Case {
         uint32_t hidden;
-        int32_t shadow;                   // offset from CarSpriteBase
-        std::set<uint32_t> nearAbsent;    // near pages not drawn at 1000
-        std::set<uint32_t> farAbsent;     // far pages not drawn at 3000
+        int32_t shadow;                 // offset from CarSpriteBase
+        std::set<uint32_t> nearAbsent;  // near pages not drawn at 1000
+        std::set<uint32_t> farAbsent;   // far pages not drawn at 3000
     };
     const Case cases[] = {
         {0, 0, {}, {}},
@@ -208,6 +208,29 @@ TEST_F(CarDrawingTest, TheHelmetShowsUnlessTheCarPointsAwayOrThereIsNone) {
     HelmetModel = 0;
     EXPECT_FALSE(Draw(CarAhead(1000, 400)).Helmet);
     EXPECT_EQ(Pages().count(HELMET_PAGE), 0u);
+}
+
+// The car's forward axis against the view (row 2, column 2 of camera x body) hides the helmet
+// from 3500 on: a turn whose cosine is that entry, its sine the rest of a unit.
+TEST_F(CarDrawingTest, TheHelmetHidesFromAFacingOf3500On) {
+    struct Case {
+        int16_t cosine, sine;
+        bool helmet;
+    };
+    const Case cases[] = {
+        {3499, 2130, true}, {3500, 2128, false}, {3501, 2126, false}, {-4096, 0, true}};
+    for (const Case& c : cases) {
+        FixedRotation turn{};
+        turn[0][0] = turn[2][2] = c.cosine;
+        turn[0][2] = c.sine;
+        turn[2][0] = static_cast<int16_t>(-c.sine);
+        turn[1][1] = 4096;
+        CarDrawPose pose = CarAhead(1000, 0);
+        MultiplyMatrix(Camera().M, turn, pose.Rotation);
+        const CarDrawn drawn = Draw(pose);
+        EXPECT_EQ(drawn.Helmet, c.helmet) << c.cosine;
+        EXPECT_EQ(Pages().count(HELMET_PAGE) == 1, c.helmet) << c.cosine;
+    }
 }
 
 TEST_F(CarDrawingTest, TheShadowLeavesTheLightTableAsItWas) {
@@ -263,13 +286,13 @@ TEST_F(CarDrawingTest, BillboardScaledBySpriteDepthAndSize) {
         float alpha;
     };
     const Case cases[] = {
-        {88, 28, 0, 0, 0},          // D 88: too near
-        {91, 28, 0, 0, 0},          // a quarter of 91 is 22: D 88 still
-        {92, 28, 1, 389, 255},      // D 92: 28 x 4 x 320 / 92
-        {400, 28, 1, 89, 255},      //
-        {400, -28, 1, -89, 128},    // translucent
-        {28000, 28, 1, 1, 255},     // the far end
-        {28004, 28, 0, 0, 0},       // beyond it
+        {88, 28, 0, 0, 0},        // D 88: too near
+        {91, 28, 0, 0, 0},        // a quarter of 91 is 22: D 88 still
+        {92, 28, 1, 389, 255},    // D 92: 28 x 4 x 320 / 92
+        {400, 28, 1, 89, 255},    //
+        {400, -28, 1, -89, 128},  // translucent
+        {28000, 28, 1, 1, 255},   // the far end
+        {28004, 28, 0, 0, 0},     // beyond it
     };
     for (const Case& c : cases) {
         Prim prim{};
@@ -304,8 +327,8 @@ TEST_F(CarDrawingTest, GlowsAreTintedAndTranslucent) {
 TEST_F(CarDrawingTest, TheRainLightGlowsBehindTheCar) {
     Projection.Distance = 320;
     struct Case {
-        int32_t yaw;     // 0: pointing away from the camera
-        int32_t depth;   // the car's
+        int32_t yaw;    // 0: pointing away from the camera
+        int32_t depth;  // the car's
         int32_t drawn;
         float glowDepth;
     };
@@ -340,12 +363,13 @@ TEST(CarDrawing, WheelSurfaceColours) {
         {0x3000, 0, WheelSurfaceColour(0x0003, 3)},  // wheel 0 reads the top nibble
         {0x0340, 1, WheelSurfaceColour(0x3000, 0)},
         {0x0340, 2, WheelSurfaceColour(0x0004, 3)},
-        {0x7000, 0, tarmac},                        // codes beyond gravel are tarmac
-        {0x8000, 0, tarmac},                        // only three bits are a code
-        {0x1000, 0, tarmac},                        // kerbs throw up what the tarmac does
+        {0x7000, 0, tarmac},  // codes beyond gravel are tarmac
+        {0x8000, 0, tarmac},  // only three bits are a code
+        {0x1000, 0, tarmac},  // kerbs throw up what the tarmac does
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WheelSurfaceColour(c.surfaces, c.wheel), c.colour) << c.surfaces << " " << c.wheel;
+        EXPECT_EQ(WheelSurfaceColour(c.surfaces, c.wheel), c.colour)
+            << c.surfaces << " " << c.wheel;
     EXPECT_NE(WheelSurfaceColour(0x0003, 3), tarmac) << "grass";
     EXPECT_NE(WheelSurfaceColour(0x0004, 3), WheelSurfaceColour(0x0003, 3)) << "gravel";
 }
@@ -374,7 +398,10 @@ TEST(CarDrawing, TheFrontWheelsTurnWithTheSteeringAndAreNarrower) {
         {"straight", &identity, 4096, 0, {{{3367, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
         // The axle (4000, 0, -901): -3034407 >> 12 rounds down to -741.
         {"steered", &identity, 4000, 901, {{{3288, 0, 901}, {0, 4096, 0}, {-741, 0, 4000}}}},
-        {"steered on a turned car", &turned, 4000, 901,
+        {"steered on a turned car",
+         &turned,
+         4000,
+         901,
          {{{740, 0, -4000}, {0, 4096, 0}, {3288, 0, 901}}}},
     };
     for (const Case& c : cases) {
@@ -391,7 +418,7 @@ TEST(CarDrawing, TheHeadLeansWithTheRateOfTurn) {
     };
     const Case cases[] = {
         {0, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},
-        {63, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},   // under one angle unit
+        {63, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},  // under one angle unit
         {64 * 1024, {{{0, 0, -4096}, {-4096, 0, 0}, {0, 4096, 0}}}},
         {-64 * 1024, {{{0, 0, 4096}, {4096, 0, 0}, {0, 4096, 0}}}},
     };

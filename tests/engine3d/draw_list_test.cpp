@@ -72,6 +72,35 @@ TEST_F(DrawListTest, RangeAndDepthTests) {
     }
 }
 
+// The view wedge at depth 1000 (distance 320 and centre 320: the side planes lie at 45 degrees)
+// with the margin 512 and the depth taken 10 further reaches |x| <= 1010 + 512 * sqrt 2, that is
+// 1734.08; the vertical test puts 320 y / 240, truncated, against the same limit.
+TEST_F(DrawListTest, TheViewWedgeTakesTheDepthTenFurtherAndScalesTheVerticalByFourToThree) {
+    struct Case {
+        int32_t x, y;
+        int32_t accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1734, 0, 1, "inside only with the depth 10 further"},
+        {-1734, 0, 1, "both side planes"},
+        {1735, 0, 0, "past the right side plane"},
+        {-1735, 0, 0, "past the left side plane"},
+        {0, 1301, 1, "4/3 of 1301 is 1734.67, truncated to 1734"},
+        {0, 1302, 0, "4/3 of 1302 is 1736: rejected, though 1302 itself is inside"},
+        {0, -1301, 1, "the division truncates towards zero: -1734, not -1735"},
+        {0, -1302, 0, "below the view"},
+        {0, 1297, 1, "4/3 of 1297 is 1729: inside only with the depth 10 further"},
+    };
+    for (const Case& test : cases) {
+        head = nullptr;
+        DrawNode node;
+        FixedMatrix object;
+        EXPECT_EQ(Offer(node, object, test.x, test.y, 1000), test.accepted)
+            << test.x << ", " << test.y << ": " << test.why;
+    }
+}
+
 TEST_F(DrawListTest, ListRunsNearestFirstAndLaterEqualDepthsFirst) {
     DrawNode nodes[5];
     FixedMatrix objects[5];

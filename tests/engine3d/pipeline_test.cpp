@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine3d/geometry.h"
@@ -207,6 +209,82 @@ TEST_F(PipelineTest, NearClippingOfTriangles) {
         }
         EXPECT_GE(onNearPlane, test.newCorners) << test.name;
     }
+}
+
+// The near clip worked through by hand. Corners A (-10, -10), B (10, -10) and C (-10, 10) in
+// camera space, lights 10, 200 and 100, texture (0, 0), (0.5, 0) and (0, 0.5); the near ones at
+// depth 30 and the others at 400, so every edge meets the near plane (depth 50) at t = 20 / 370.
+// A new corner lies at camera (x, y) of the near end + (far end - near end) t, projected with the
+// near plane's scale 6.4 about the centre (320, 240) and snapped to 1/16; its light and texture
+// are interpolated by the same t, and its reciprocal w is 6.4 x 50 / 320 = 1. A far corner keeps
+// its projection: scale 0.8, reciprocal w 0.125.
+TEST_F(PipelineTest, NearClippedCornersLieOnTheNearPlaneAtTheEdgesCrossing) {
+    struct Corner {
+        float sx, sy, rhw, tu, tv;
+        uint32_t grey;
+    };
+    const float t = 20.0f / 370.0f;
+    const Corner wAB = {262.9375f, 176.0f, 1.0f, 0.5f * t, 0.0f, 20};  // x -8.9189, light 20.27
+    const Corner wCA = {256.0f, 182.9375f, 1.0f, 0.0f, 0.5f * t, 14};  // y -8.9189, light 14.86
+    const Corner wBC = {377.0625f, 182.9375f, 1.0f, 0.5f * (1 - t), 0.5f * t, 194};  // light 194.6
+    const Corner b = {328.0f, 232.0f, 0.125f, 0.5f, 0.0f, 200};
+    const Corner c = {312.0f, 248.0f, 0.125f, 0.0f, 0.5f, 100};
+    struct Case {
+        const char* name;
+        float zB;
+        std::vector<std::array<Corner, 3>> fan;
+    };
+    const Case cases[] = {
+        {"A near: W(A, B), B, C, W(C, A)", 400.0f, {{wAB, b, c}, {wAB, c, wCA}}},
+        {"A and B near: W(B, C), C, W(C, A)", 30.0f, {{wBC, c, wCA}}},
+    };
+    const UVRecord record{{0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f}};
+    for (const Case& test : cases) {
+        FlushAllExecuteBuffers();
+        Place(0, -10, -10, 30);
+        Place(1, 10, -10, test.zB);
+        Place(2, -10, 10, 400);
+        CurrentUVRecord = record;
+        DrawPolygon(record, PolygonWord(0, 1, 2, 2), 0x6464C80A);
+        const auto triangles = PageTriangleCorners(0);
+        ASSERT_EQ(triangles.size(), test.fan.size()) << test.name;
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            for (size_t k = 0; k < 3; ++k) {
+                const host::TLVertex& got = triangles[i][k];
+                const Corner& want = test.fan[i][k];
+                const std::string where = std::string(test.name) + ", triangle " +
+                                          std::to_string(i) + " corner " + std::to_string(k);
+                EXPECT_EQ(got.sx, want.sx) << where;
+                EXPECT_EQ(got.sy, want.sy) << where;
+                EXPECT_FLOAT_EQ(got.rhw, want.rhw) << where;
+                EXPECT_NEAR(got.tu, want.tu, 1e-5f) << where;
+                EXPECT_NEAR(got.tv, want.tv, 1e-5f) << where;
+                EXPECT_EQ(got.colour, 0xFF000000u | want.grey * 0x010101u) << where;
+            }
+        }
+    }
+}
+
+// A corner made on the near plane gets its own clip code: one that falls left of the screen is
+// clipped there by the screen clipper.
+TEST_F(PipelineTest, ANearPlaneCornerOffTheScreenIsClippedAtTheEdge) {
+    // A at camera x -200, depth 30: the crossing towards B lies at x -188.6, screen x -887.
+    Place(0, -200, -10, 30);
+    Place(1, 10, -10, 400);
+    Place(2, -10, 10, 400);
+    CurrentUVRecord = {};
+    DrawPolygon(UVRecord{}, PolygonWord(0, 1, 2, 2), 0x80808080);
+    const auto triangles = PageTriangleCorners(0);
+    ASSERT_FALSE(triangles.empty());
+    bool onTheEdge = false;
+    for (const auto& tri : triangles) {
+        for (const host::TLVertex& v : tri) {
+            EXPECT_GE(v.sx, 0.0f);
+            EXPECT_LE(v.sx, 640.0f);
+            onTheEdge |= v.sx == 0.0f;
+        }
+    }
+    EXPECT_TRUE(onTheEdge);
 }
 
 TEST_F(PipelineTest, APolygonAcrossAScreenCornerDrawsNothing) {

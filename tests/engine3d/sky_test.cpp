@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/graphics_device.h"
 #include "platform/resource_set.h"
-#include "platform/triangle_emit.h"
 #include "platform/textures.h"
+#include "platform/triangle_emit.h"
 #include "tests/support/data_root_pool.h"
 #include "tests/support/page_buffers.h"
 #include "tools/resource_set_writer.h"
@@ -39,8 +40,8 @@ TEST_F(SkyTest, TheHorizonFollowsPitchAndRollAndAVerticalViewKeepsTheLastOne) {
         int32_t pitch, roll;
         int32_t y, offset;
     };
-    const Case cases[] = {{0, 0, 240, 0}, {0, 1024, 240, 320}, {0, -1024, 240, -320},
-                          {0, 2048, 240, 0}};
+    const Case cases[] = {
+        {0, 0, 240, 0}, {0, 1024, 240, 320}, {0, -1024, 240, -320}, {0, 2048, 240, 0}};
     for (const Case& c : cases) {
         const Horizon h = FindHorizon(Looking(c.pitch), c.roll);
         EXPECT_EQ(h.y, c.y) << c.pitch << " " << c.roll;
@@ -57,7 +58,7 @@ std::vector<host::TLVertex> SkyVertices() {
 }
 
 TEST_F(SkyTest, TheGradientRunsFromTheTopColourToTheHorizonBehindEverything) {
-    SkyColourTop = 0x102030;       // red 0x30, green 0x20, blue 0x10
+    SkyColourTop = 0x102030;  // red 0x30, green 0x20, blue 0x10
     SkyColourHorizon = 0x405060;
     const FixedMatrix camera = Looking(0);
     DrawSkyGradient(camera, 256, camera);  // o = 640 sin(22.5 degrees) / 2 = 122
@@ -89,6 +90,37 @@ TEST_F(SkyTest, TheBandsAddTheGroundDownToTheBottom) {
     }
     EXPECT_TRUE(bottom);
     EXPECT_TRUE(ground);
+}
+
+// The banded sky is three quads in this order: the sky from the top colour to the horizon colour
+// at Yh + 12, the band from the horizon colour at Yh - 8 to the ground colour at Yh + 12, and the
+// ground from Yh - 8 down to the bottom; every end of a rolled line moves by o.
+TEST_F(SkyTest, TheBandsAreTheSkyTheBandAndTheGroundInThatOrder) {
+    SkyColourTop = 0x102030;
+    SkyColourHorizon = 0x405060;
+    SkyColourGround = 0x0A0B0C;
+    const uint32_t top = 0xFF302010u, horizon = 0xFF605040u, ground = 0xFF0C0B0Au;
+    const FixedMatrix camera = Looking(0);
+    DrawSkyBands(camera, 256, camera);  // Yh = 240, o = 122
+    struct Corner {
+        float x, y;
+        uint32_t colour;
+    };
+    const Corner expected[] = {
+        {0, 0, top},       {640, 0, top},       {640, 374, horizon}, {0, 130, horizon},
+        {0, 110, horizon}, {640, 354, horizon}, {640, 374, ground},  {0, 130, ground},
+        {0, 110, ground},  {640, 354, ground},  {640, 480, ground},  {0, 480, ground},
+    };
+    const auto v = SkyVertices();
+    ASSERT_EQ(v.size(), std::size(expected));
+    for (size_t k = 0; k < v.size(); ++k) {
+        EXPECT_EQ(v[k].sx, expected[k].x) << "corner " << k;
+        EXPECT_EQ(v[k].sy, expected[k].y) << "corner " << k;
+        EXPECT_EQ(v[k].colour, expected[k].colour) << "corner " << k;
+        EXPECT_EQ(v[k].sz, 0.999969482421875f) << "corner " << k;
+        EXPECT_EQ(v[k].rhw, 1.000030517578125f) << "corner " << k;
+    }
+    EXPECT_EQ(CurrentTexturePage, 0u) << "the page before is restored";
 }
 
 class BackdropTest : public testing_support::DataRootPoolTest {

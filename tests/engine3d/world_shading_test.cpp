@@ -76,8 +76,8 @@ protected:
         std::fill(arena.begin(), arena.end(), 0xEE);
         std::copy(file.begin(), file.end(), arena.begin());
         light = arena.data() + LIGHT_AT;
-        const char* why = ShadeWorld(arena.data(), static_cast<uint32_t>(file.size()), light,
-                                     lightBytes, grid);
+        const char* why =
+            ShadeWorld(arena.data(), static_cast<uint32_t>(file.size()), light, lightBytes, grid);
         std::copy(arena.begin(), arena.begin() + static_cast<ptrdiff_t>(file.size()), file.begin());
         return why;
     }
@@ -111,6 +111,42 @@ TEST(CornerLight, WetLightsLieBetween130And169AndDryOnesBetween16And250) {
         EXPECT_GE(least, wet ? 130 : 16);
         EXPECT_LE(most, wet ? 169 : 250);
         EXPECT_LT(least, wet ? 140 : 40) << "the range is used";
+    }
+    WetShading = 0;
+}
+
+// The corner light worked through by hand: t = trunc(127 d); L = 127 + t (127 - t for an
+// object), clamped; the curve 255 - (M + M M / 255) / 2 with M = 255 - L; for the world the
+// ripple f = cos x + sin z + cos(x/2) + sin(z/2) + cos(x/5) + sin(z/5) scaling L by
+// (f / 2 + 12288) / 16384 x 4096 >> 12; the clamp to 16..250 and the wet (L + 765) / 6.
+TEST(CornerLight, FollowsTheCurveTheRippleAndTheWet) {
+    struct Case {
+        float d;
+        bool object;
+        int32_t x, z;
+        int wet;
+        int32_t light;
+    };
+    const Case cases[] = {
+        {0.0f, false, 0, 0, 0, 178},  // 159, ripple f = 12288: x 4608 / 4096
+        {0.0f, true, 0, 0, 0, 159},   // no ripple for an object
+        {0.5f, false, 0, 0, 0, 241},  // t 63: L 190, curve 215
+        {0.5f, true, 0, 0, 0, 88},    // the sun from the other side: L 64, curve 88
+        {0.25f, false, 2048, 2048, 0, 174}, {0.25f, true, 2048, 2048, 0, 126},
+        {1.0f, false, 0, 0, 0, 250},  // 255 x 4608 / 4096 = 286, clamped
+        {1.0f, true, 0, 0, 0, 16},    // 0 clamped up
+        {-1.0f, true, 0, 0, 0, 250},        {-1.0f, false, 0, 0, 0, 16},
+        {0.0f, false, 1024, 1024, 0, 192},  // f = 0 + 4096 + 2896 + 2896 + 3316 + 2405
+        {0.0f, false, 1024, 0, 0, 152},     // cosines of x only
+        {0.0f, false, 0, 1024, 0, 218},     // sines of z only
+        {0.0f, false, 2048, 0, 0, 115},     // f = -4096 + 0 + 3316 = -780
+        {0.0f, false, 3000, -777, 0, 81},   {0.0f, false, 0, 0, 1, 157},   // (178 + 765) / 6
+        {0.0f, false, 2048, 0, 1, 146},     {-1.0f, false, 0, 0, 1, 130},  // (16 + 765) / 6
+    };
+    for (const Case& c : cases) {
+        WetShading = c.wet;
+        EXPECT_EQ(CornerLight(c.d, c.object, c.x, c.z), c.light)
+            << c.d << " object " << c.object << " at " << c.x << ", " << c.z << " wet " << c.wet;
     }
     WetShading = 0;
 }
@@ -160,6 +196,87 @@ TEST_F(WorldShadingTest, BuildsTheCellsAndLightsEveryPartFacingTheSunBrighter) {
     EXPECT_EQ(Visited(), (std::vector<const ModelHeader*>{lit, under, black}));
 }
 
+// One part lit at load, each corner's light in index order b0..b3. The sun is (0.5, -0.5, 1.2)
+// in the stored order x, z, y, a flat square's normal is along y and a wall's along x or z; a
+// corner takes its vertex normal, else the edge normal before it, else the one after it, when that
+// lies within 0.85 of the polygon's normal, and the polygon's normal otherwise.
+TEST_F(WorldShadingTest, EachCornerIsLitByTheNormalItChoosesAndTheRippleWhereItLies) {
+    struct Case {
+        const char* name;
+        std::vector<tools::WmfVertex> vertices;
+        std::vector<tools::WorldPolygon> polygons;
+        std::array<int16_t, 3> centre;
+        int wet;
+        std::vector<uint8_t> lights;
+    };
+    const std::vector<tools::WmfVertex> square = {
+        {-300, -300, 0}, {300, -300, 0}, {-300, 300, 0}, {300, 300, 0}};
+    // A wall across z, standing from height -300 to 300.
+    const std::vector<tools::WmfVertex> wall = {
+        {-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}};
+    // A floor from x -400 to 0 and a wall rising from its edge at x 0: a right-angled fold
+    // (vertex normals 45 degrees off, the edges' towards the open corners 22.5 degrees off).
+    const std::vector<tools::WmfVertex> fold = {{-400, 0, 0}, {-400, 400, 0}, {0, 0, 0},
+                                                {0, 400, 0},  {0, 0, -400},   {0, 400, -400}};
+    // The same with the second face folded back over the first (150 degrees): no smoothing.
+    const std::vector<tools::WmfVertex> sharp = {{-400, 0, 0}, {-400, 400, 0},  {0, 0, 0},
+                                                 {0, 400, 0},  {-346, 0, -200}, {-346, 400, -200}};
+    const Case cases[] = {
+        {"a square facing away from the sun, centre (2, 3): the ripple at each corner",
+         square,
+         {{{0, 2, 1, 3}, 0, 7}},
+         {2, 3, 0},
+         0,
+         {33, 36, 30, 33}},
+        {"the same in the wet", square, {{{0, 2, 1, 3}, 0, 7}}, {2, 3, 0}, 1, {131, 131, 130, 131}},
+        {"the same at shade level 15",
+         square,
+         {{{0, 2, 1, 3}, 0, 15}},
+         {2, 3, 0},
+         0,
+         {72, 78, 65, 72}},
+        {"the same facing the sun: clamped at 250, then level 7",
+         square,
+         {{{0, 1, 2, 3}, 0, 7}},
+         {2, 3, 0},
+         0,
+         {248, 248, 248, 248}},
+        {"a wall facing -z, towards the sun's z",
+         wall,
+         {{{0, 1, 2, 3}, 0, 7}},
+         {1, 2, 0},
+         0,
+         {248, 242, 248, 242}},
+        {"a wall facing +z", wall, {{{0, 2, 1, 3}, 0, 7}}, {1, 2, 0}, 0, {138, 138, 132, 132}},
+        {"a right-angled fold: vertex normals outside, edge normals at the fold",
+         fold,
+         {{{0, 1, 2, 3}, 0, 7}, {{2, 3, 4, 5}, 0, 7}},
+         {0, 0, 0},
+         0,
+         {28, 31, 15, 16, 69, 77, 122, 135}},
+        {"a sharp fold: the polygon normal at the fold",
+         sharp,
+         {{{0, 1, 2, 3}, 0, 7}, {{2, 3, 4, 5}, 0, 7}},
+         {0, 0, 0},
+         0,
+         {28, 31, 29, 32, 246, 248, 241, 248}},
+    };
+    for (const Case& c : cases) {
+        tools::WorldPart part;
+        part.vertices = c.vertices;
+        part.polygons = c.polygons;
+        part.centre = c.centre;
+        auto file = WorldFile(1, 1, 1, {{part}});
+        WetShading = c.wet;
+        ASSERT_EQ(Shade(file), nullptr) << c.name;
+        WetShading = 0;
+        const ModelHeader* lit = World.Cells[0].Geometry;
+        ASSERT_NE(lit, nullptr) << c.name;
+        const std::vector<uint8_t> got(PartLightCodes(lit), PartLightCodes(lit) + c.lights.size());
+        EXPECT_EQ(got, c.lights) << c.name;
+    }
+}
+
 TEST_F(WorldShadingTest, EntriesSelectedByTheSectionGridsAreMarked) {
     auto file = WorldFile(1, 1, 3, {{Square(100, 0, 7)}});
     GridEntrySet grid{};
@@ -199,10 +316,10 @@ TEST_F(WorldShadingTest, DamagedWorldFilesAreRefusedAndLeaveNoWorld) {
          },
          4096, "UV entry 2 of 1"},
         {"more lit polygons than the buffer holds", [](auto&) {}, 4, "buffer holds 1"},
-        {"a part in two chains",
-         [](auto& f) { std::memcpy(f.data() + 8, f.data() + 4, 4); }, 4096, "two chains"},
-        {"a chain linking outside",
-         [](auto& f) { PartAt(f, 0)->NextOffset = 30000; }, 4096, "links outside"},
+        {"a part in two chains", [](auto& f) { std::memcpy(f.data() + 8, f.data() + 4, 4); }, 4096,
+         "two chains"},
+        {"a chain linking outside", [](auto& f) { PartAt(f, 0)->NextOffset = 30000; }, 4096,
+         "links outside"},
     };
     for (const Case& c : cases) {
         auto file = WorldFile(2, 1, 1, {{Square(100, 0, 7)}, {Square(50, 0, 7)}});
@@ -233,7 +350,8 @@ protected:
     static std::vector<uint8_t> Table(size_t entries, uint16_t texture = 1) {
         std::vector<uint8_t> t;
         for (size_t k = 0; k < entries; ++k) {
-            const uint8_t e[12] = {0, 0, static_cast<uint8_t>(texture), 0, 63, 0, 0, 0, 0, 126, 0, 0};
+            const uint8_t e[12] = {0, 0, static_cast<uint8_t>(texture), 0, 63, 0, 0, 0, 0, 126,
+                                   0, 0};
             t.insert(t.end(), e, e + 12);
         }
         t.insert(t.end(), 12, 0);

@@ -11,10 +11,12 @@
 #include "frontend/content/content_tables.h"
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
+#include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/sliders.h"
 #include "frontend/screens/button_functions.h"
 #include "frontend/screens/button_steps.h"
+#include "platform/control_words.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
 #include "platform/input_tick.h"
@@ -22,6 +24,7 @@
 #include "platform/memory_pool.h"
 #include "race/rosters.h"
 #include "tests/support/record_pool.h"
+#include "tools/menu_script_writer.h"
 
 namespace {
 
@@ -486,6 +489,314 @@ TEST_F(ButtonsTest, TheLinkButtonStartsAndCancelsTheLinkOnlyWithAService) {
     EXPECT_EQ(ScreenEngineState.LinkState, 3);
     Link.link = 0;
     ServiceCreated = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons that lead on, with a script whose screens have numbers of their own, so that each
+// way on can be told from the others.
+class ButtonRoutesTest : public ButtonsTest {
+protected:
+    void SetUp() override {
+        ButtonsTest::SetUp();
+        tools::MenuScriptSpec script;
+        for (const char* name :
+             {"scr_home", "scr_mode", "scr_gtype", "scr_goptions", "scr_team1", "scr_team2",
+              "scr_circuit", "scr_qualify", "scr_file", "scr_cdplay"}) {
+            tools::MenuScreenSpec screen;
+            screen.name = name;
+            tools::MenuButtonSpec button;
+            button.name = std::string(name) + "_b";
+            screen.buttons = {button};
+            screen.defaultButton = button.name;
+            script.screens.push_back(screen);
+        }
+        script_ = *tools::BuildMenuScript(script);
+        ASSERT_EQ(LinkMenuScript(script_.data(), static_cast<uint32_t>(script_.size()), nullptr, 0),
+                  1);
+        ScreenEngineState = ScreenEngineBlock{};
+    }
+    void TearDown() override {
+        ForgetMenuScript();
+        ButtonsTest::TearDown();
+    }
+    // The screen a forward move was asked for, or "" when none was.
+    static std::string Asked() {
+        const ScreenEngineBlock& e = ScreenEngineState;
+        if (e.SlideOut != 1 || e.PendingForward != 1) return "";
+        for (const char* name :
+             {"scr_home", "scr_mode", "scr_gtype", "scr_goptions", "scr_team1", "scr_team2",
+              "scr_circuit", "scr_qualify", "scr_file", "scr_cdplay"})
+            if (FindSymbolNumber(name) == e.Target) return name;
+        return "?";
+    }
+    std::vector<uint8_t> script_;
+};
+
+TEST_F(ButtonRoutesTest, TheGameOptionsLeadToTheTwoPlayerTeamScreenForTwoOrADuel) {
+    const struct {
+        uint8_t twoPlayer, duel, gameType;
+        const char* screen;
+    } cases[] = {
+        {0, 0, 0, "scr_team1"}, {1, 0, 0, "scr_team2"}, {0, 1, 0, "scr_team2"},
+        {0, 1, 1, "scr_team2"}, {0, 1, 2, "scr_team1"},  // no duel on the ladder
+        {1, 1, 2, "scr_team2"}, {1, 0, 2, "scr_team2"}, {0, 0, 1, "scr_team1"},
+    };
+    for (const auto& c : cases) {
+        ScreenEngineState = ScreenEngineBlock{};
+        record_.TwoPlayer = c.twoPlayer;
+        record_.Duel = c.duel;
+        record_.GameType = c.gameType;
+        gopt_cont(S, 0, 0);
+        EXPECT_EQ(Asked(), c.screen) << int{c.twoPlayer} << int{c.duel} << int{c.gameType};
+    }
+}
+
+TEST_F(ButtonRoutesTest, TheTeamScreensLeadToTheCircuitOrTheSessionsWithTheSeriesOrder) {
+    const struct {
+        uint8_t gameType, order, track;
+        uint8_t trackAfter;
+        const char* screen;
+    } cases[] = {
+        {0, 0, 255, 0, "scr_circuit"}, {0, 0, 5, 5, "scr_circuit"},   {0, 1, 255, 0, "scr_circuit"},
+        {0, 1, 5, 5, "scr_circuit"},   {1, 0, 7, 0, "scr_qualify"},   {1, 1, 7, 255, "scr_qualify"},
+        {2, 0, 7, 255, "scr_qualify"}, {1, 0, 255, 0, "scr_qualify"},
+    };
+    for (auto* button : {team1_cont, team2_cont}) {
+        for (const auto& c : cases) {
+            ScreenEngineState = ScreenEngineBlock{};
+            record_.GameType = c.gameType;
+            record_.Order = c.order;
+            record_.Track = c.track;
+            button(S, 0, 0);
+            EXPECT_EQ(record_.Track, c.trackAfter) << int{c.gameType} << int{c.order};
+            EXPECT_EQ(Asked(), c.screen) << int{c.gameType} << int{c.order};
+        }
+    }
+}
+
+TEST_F(ButtonRoutesTest, TheOtherWaysOn) {
+    const struct {
+        void (*button)(uint32_t, uint32_t, uint32_t);
+        const char* screen;
+    } cases[] = {
+        {home_single, "scr_mode"},     {mode_arc, "scr_gtype"},
+        {mode_gp, "scr_gtype"},        {gtype_single, "scr_goptions"},
+        {gtype_champ, "scr_goptions"}, {gtype_ladder, "scr_goptions"},
+        {opts_file, "scr_file"},       {sound_cd, "scr_cdplay"},
+    };
+    for (const auto& c : cases) {
+        ScreenEngineState = ScreenEngineBlock{};
+        c.button(S, 0, 0);
+        EXPECT_EQ(Asked(), c.screen);
+    }
+    record_.TwoPlayer = 1;
+    home_single(S, 0, 0);
+    EXPECT_EQ(record_.TwoPlayer, 0);
+    const uint8_t types[] = {0, 1, 2};
+    void (*const gtypes[])(uint32_t, uint32_t, uint32_t) = {gtype_single, gtype_champ,
+                                                            gtype_ladder};
+    for (int i = 2; i >= 0; --i) {
+        gtypes[i](S, 0, 0);
+        EXPECT_EQ(record_.GameType, types[i]);
+    }
+    // Back from the rules, the sound page and the CD player.
+    for (auto* button : {mode_exit, sound_exit, cdplay_exit}) {
+        ScreenEngineState = ScreenEngineBlock{};
+        ScreenEngineState.PendingForward = 1;
+        button(S, 0, 0);
+        EXPECT_EQ(ScreenEngineState.SlideOut, 1);
+        EXPECT_EQ(ScreenEngineState.PendingForward, 0);
+    }
+    Quit = 0;
+    NextRun = 0;
+    opts_cred(S, 0, 0);
+    EXPECT_EQ(Quit.load(), 1);
+    EXPECT_EQ(NextRun.load(), NEXT_RUN_CREDITS);
+    Quit = 0;
+    NextRun = 0;
+}
+
+// The driving aids follow the rules (on for Arcade, off for Grand Prix) unless the player's own
+// set-up is kept and the rules stay the same.
+TEST_F(ButtonsTest, TheDrivingAidsFollowTheRules) {
+    const struct {
+        void (*button)(uint32_t, uint32_t, uint32_t);
+        uint8_t kept, arcade, aids;  // before
+        uint8_t aidsAfter, keptAfter, arcadeAfter;
+    } cases[] = {
+        {mode_arc, 0, 0, 0, 1, 0, 1}, {mode_arc, 1, 0, 0, 1, 0, 1}, {mode_arc, 1, 1, 0, 0, 1, 1},
+        {mode_arc, 0, 1, 0, 1, 0, 1}, {mode_gp, 0, 0, 1, 0, 0, 0},  {mode_gp, 1, 1, 1, 0, 0, 0},
+        {mode_gp, 1, 0, 1, 1, 1, 0},  {mode_gp, 0, 1, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.button == mode_arc ? "arcade" : "grand prix")
+                                        << " kept " << int{c.kept} << " from " << int{c.arcade});
+        ScreenEngineState.SetupKept = c.kept;
+        record_.ArcadeMode = c.arcade;
+        record_.Steer[0] = record_.Steer[1] = record_.Brakes[0] = record_.Brakes[1] = c.aids;
+        record_.Gears[0] = record_.Gears[1] = 7;
+        c.button(S, 0, 0);
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_EQ(record_.Steer[p], c.aidsAfter) << p;
+            EXPECT_EQ(record_.Brakes[p], c.aidsAfter) << p;
+            EXPECT_EQ(record_.Gears[p], 7) << "the gears are the player's";
+        }
+        EXPECT_EQ(ScreenEngineState.SetupKept, c.keptAfter);
+        EXPECT_EQ(record_.ArcadeMode, c.arcadeAfter);
+    }
+}
+
+// Every toggle flips its value (0 to 1, anything else to 0) on both steps, lights the step's
+// arrow and clicks on the step's side.
+TEST_F(ButtonsTest, EveryToggleFlipsItsValuesOnBothSides) {
+    const struct {
+        void (*button)(uint32_t, uint32_t, uint32_t);
+        std::vector<uint8_t*> fields;
+    } cases[] = {
+        {car_gears, {&record_.Gears[0], &record_.Gears[1]}},
+        {car_steer, {&record_.Steer[0], &record_.Steer[1]}},
+        {car_brakes, {&record_.Brakes[0], &record_.Brakes[1]}},
+        {rsetup_tyres, {&record_.Tyres}},
+        {rsetup_dmge, {&record_.Damage}},
+        {rsetup_boost, {&record_.Boost}},
+        {rsetup_order, {&record_.Order}},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t event : {L, R}) {
+            SCOPED_TRACE(testing::Message() << &c - cases << " event " << event);
+            const uint8_t starts[] = {0, 1, 5};
+            for (size_t k = 0; k < c.fields.size(); ++k) *c.fields[k] = starts[k];
+            ScreenEngineState.ArrowFlashLeft = ScreenEngineState.ArrowFlashRight = 0;
+            Calls.clear();
+            c.button(event, 0, 0);
+            const uint8_t flipped[] = {1, 0, 0};
+            for (size_t k = 0; k < c.fields.size(); ++k) EXPECT_EQ(*c.fields[k], flipped[k]) << k;
+            EXPECT_EQ(Calls, std::vector<std::string>{event == L ? "click 7" : "click 23"});
+            EXPECT_EQ(ScreenEngineState.ArrowFlashLeft, event == L ? 1 : 0);
+            EXPECT_EQ(ScreenEngineState.ArrowFlashRight, event == R ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(ButtonsTest, StepsWithAndWithoutWrap) {
+    const struct {
+        void (*button)(uint32_t, uint32_t, uint32_t);
+        uint8_t* field;
+        uint8_t start;
+        uint32_t event;
+        uint8_t after;
+        const char* sound;
+    } cases[] = {
+        {rsetup_wthr, &record_.Weather, 0, L, 2, "click 7"},
+        {rsetup_wthr, &record_.Weather, 1, L, 0, "click 7"},
+        {rsetup_wthr, &record_.Weather, 2, L, 1, "click 7"},
+        {rsetup_wthr, &record_.Weather, 0, R, 1, "click 23"},
+        {rsetup_wthr, &record_.Weather, 1, R, 2, "click 23"},
+        {rsetup_wthr, &record_.Weather, 2, R, 0, "click 23"},
+        {ctrl_config, &record_.CtrlConfig, 3, L, 2, "click 7"},
+        {ctrl_config, &record_.CtrlConfig, 7, R, 0, "click 23"},
+        {ctrl_config, &record_.CtrlConfig, 6, R, 7, "click 23"},
+        {cdplay_mode, &record_.CdPlayMode, 0, L, 0, "refuse 7"},
+        {cdplay_mode, &record_.CdPlayMode, 0, R, 1, "click 23"},
+        {cdplay_mode, &record_.CdPlayMode, 1, R, 2, "click 23"},
+        {cdplay_mode, &record_.CdPlayMode, 2, R, 2, "refuse 7"},  // both refusals on the left
+        {cdplay_mode, &record_.CdPlayMode, 2, L, 1, "click 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << &c - cases);
+        *c.field = c.start;
+        Calls.clear();
+        c.button(c.event, 0, 0);
+        EXPECT_EQ(*c.field, c.after);
+        EXPECT_EQ(Calls, std::vector<std::string>{c.sound});
+    }
+}
+
+TEST_F(ButtonsTest, OnlyGrandPrixChampionshipsTakeTheRoundsAsTheSeason) {
+    const struct {
+        uint8_t arcade, gameType;
+        bool season;
+    } cases[] = {{0, 1, true}, {0, 0, false}, {0, 2, false}, {1, 1, false}, {1, 2, false}};
+    for (const auto& c : cases) {
+        record_.ArcadeMode = c.arcade;
+        record_.GameType = c.gameType;
+        record_.SeasonRounds = 9;
+        ScreenEngineState.ChampionshipRounds = 9;
+        SetSliderValue(&RoundsSlider, 3);
+        gopt_rounds(L, 0, 0);
+        EXPECT_EQ(record_.Rounds, 2);
+        EXPECT_EQ(record_.SeasonRounds, c.season ? 2 : 9) << int{c.arcade} << int{c.gameType};
+        EXPECT_EQ(ScreenEngineState.ChampionshipRounds, c.season ? 2 : 9);
+    }
+}
+
+// The window of five rows follows the cursor: the track list (12 tracks) and the programme.
+TEST_F(ButtonsTest, TheCursorsWindowsFollowThem) {
+    const struct {
+        uint8_t cursor, top;
+        uint32_t event;
+        uint8_t cursorAfter, topAfter;
+        bool refused;
+    } tracks[] = {
+        {0, 0, L, 0, 0, true},    {3, 3, L, 2, 2, false}, {3, 1, L, 2, 1, false},
+        {4, 0, R, 5, 1, false},   {3, 0, R, 4, 0, false}, {11, 7, R, 11, 7, true},
+        {10, 6, R, 11, 7, false},
+    };
+    for (auto* button : {cdplay_slct, cdplay_play, cdplay_add}) {
+        for (const auto& c : tracks) {
+            SCOPED_TRACE(testing::Message() << "track " << int{c.cursor} << " top " << int{c.top}
+                                            << " event " << c.event);
+            CdTrackCursor = c.cursor;
+            CdTrackTop = c.top;
+            Calls.clear();
+            button(c.event, 0, 0);
+            EXPECT_EQ(CdTrackCursor, c.cursorAfter);
+            EXPECT_EQ(CdTrackTop, c.topAfter);
+            EXPECT_EQ(!Calls.empty() && Calls[0].rfind("refuse", 0) == 0, c.refused);
+        }
+    }
+    const struct {
+        uint8_t cursor, top;
+        uint16_t length;
+        uint32_t event;
+        uint8_t cursorAfter, topAfter;
+        bool refused;
+    } programme[] = {
+        {1, 0, 8, L, 1, 0, true},  {0, 0, 0, L, 0, 0, true},  {3, 2, 8, L, 2, 1, false},
+        {4, 2, 8, L, 3, 2, false}, {8, 3, 8, R, 8, 3, true},  {5, 0, 8, R, 6, 1, false},
+        {4, 0, 8, R, 5, 0, false}, {7, 3, 8, R, 8, 3, false},
+    };
+    for (const auto& c : programme) {
+        SCOPED_TRACE(testing::Message()
+                     << "entry " << int{c.cursor} << " top " << int{c.top} << " event " << c.event);
+        CdProgramCursor = c.cursor;
+        CdProgramTop = c.top;
+        CdProgramLength = c.length;
+        Calls.clear();
+        cdplay_del(c.event, 0, 0);
+        EXPECT_EQ(CdProgramCursor, c.cursorAfter);
+        EXPECT_EQ(CdProgramTop, c.topAfter);
+        EXPECT_EQ(!Calls.empty() && Calls[0].rfind("refuse", 0) == 0, c.refused);
+    }
+}
+
+// A new entry goes in after the selected one; the window moves once the cursor passes row 5.
+TEST_F(ButtonsTest, AddingToTheProgrammeMovesItsWindowPastTheFifthRow) {
+    const uint8_t tops[] = {0, 0, 0, 0, 0, 1, 2, 3};
+    for (uint8_t i = 0; i < 8; ++i) {
+        CdTrackCursor = i;
+        cdplay_add(S, 0, 0);
+        EXPECT_EQ(CdProgramCursor, i + 1);
+        EXPECT_EQ(CdProgramTop, tops[i]) << int{i};
+    }
+    CdProgramCursor = 2;
+    CdTrackCursor = 11;
+    cdplay_add(S, 0, 0);
+    EXPECT_EQ(std::vector<int8_t>(CdProgram, CdProgram + 5), (std::vector<int8_t>{0, 1, 11, 2, 3}));
+    EXPECT_EQ(CdProgramCursor, 3);
 }
 
 }  // namespace

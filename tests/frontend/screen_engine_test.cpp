@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/content/record_fields.h"
@@ -47,6 +49,10 @@ void Refuse(int32_t pan) {
 void Pitch(int32_t voice, int32_t pitch) {
     Heard.push_back("voice " + std::to_string(voice) + " at " + std::to_string(pitch));
 }
+void Pan(int32_t voice, int32_t left, int32_t right) {
+    Heard.push_back("pan " + std::to_string(voice) + " " + std::to_string(left) + " " +
+                    std::to_string(right));
+}
 
 MenuButtonSpec Button(const char* name, int16_t kind, const char* function,
                       const char* target = "") {
@@ -75,6 +81,11 @@ MenuScreenSpec Column(const char* name, const char* back, std::vector<MenuButton
     return screen;
 }
 
+const char* const SECTION_SCREENS[] = {
+    "scr_mode",    "scr_options", "scr_ctrl",     "scr_sound",     "scr_file",  "scr_hiscore",
+    "scr_screen",  "scr_cdplay",  "scr_gtype",    "scr_goptions",  "scr_team1", "scr_team2",
+    "scr_circuit", "scr_qualify", "scr_carsetup", "scr_racesetup", "scr_other"};
+
 tools::MenuScriptSpec EngineScript() {
     tools::MenuScriptSpec script;
     script.labels = {{"LABELA"}};
@@ -92,7 +103,23 @@ tools::MenuScriptSpec EngineScript() {
                                   Button("n_home", BUTTON_PLAIN, "menu_change")});
     next.buttons[2].param1 = 200;  // no screen has it
     next.buttons[3].param1 = 256;  // the home screen's number, 0, in its low byte
-    script.screens = {home, next};
+    // A button with a neighbour on every side, its kind set by the test.
+    MenuScreenSpec grid =
+        Column("scr_grid", "g_back",
+               {Button("g_up", BUTTON_PLAIN, "rec"), Button("g_mid", BUTTON_PLAIN, "rec"),
+                Button("g_down", BUTTON_PLAIN, "rec"), Button("g_back", BUTTON_PLAIN, "rec"),
+                Button("g_left", BUTTON_PLAIN, "rec"), Button("g_right", BUTTON_PLAIN, "rec")});
+    grid.buttons[1].left = "g_left";
+    grid.buttons[1].right = "g_right";
+    script.screens = {home, next, grid};
+    // One screen for each title section, and one that has none.
+    for (const char* name : SECTION_SCREENS) {
+        MenuScreenSpec screen;
+        screen.name = name;
+        screen.buttons = {Button((std::string(name) + "_b").c_str(), BUTTON_PLAIN, "")};
+        screen.defaultButton = screen.buttons[0].name;
+        script.screens.push_back(screen);
+    }
     for (const auto& screen : script.screens)
         for (const auto& button : screen.buttons)
             script.icons.push_back({button.icon, button.name, "LABELA", "LABELA"});
@@ -115,6 +142,7 @@ protected:
         FrontEndSound.PlayMoveSound = Move;
         FrontEndSound.PlayRefuseSound = Refuse;
         FrontEndSound.SetVoicePitch = Pitch;
+        FrontEndSound.SetVoicePan = Pan;
         Heard.clear();
         Events.clear();
         ClearMenuFunctions();
@@ -189,6 +217,31 @@ protected:
         }
         Step();
         return delivered;
+    }
+
+    // Asks for the screen by name as a menu_change button would and waits until it is entered
+    // and idle; returns the section and sub-title it was entered with.
+    std::pair<int, int> Enter(const char* screen) {
+        menu_change(MENU_EVENT_SELECT, static_cast<uint32_t>(FindSymbolNumber(screen)), 0);
+        for (int i = 0; i < 300 && !ScreenEngineState.Entering; ++i) Step();
+        EXPECT_EQ(ScreenEngineState.Entering, 1) << screen;
+        Step();
+        const std::pair<int, int> entered{ScreenEngineState.Section,
+                                          ScreenEngineState.SubtitleKind};
+        Settle();
+        EXPECT_EQ(CurrentScreen->Number, FindSymbolNumber(screen));
+        return entered;
+    }
+
+    // The middle button of the grid screen, of the kind given, selected with no input held.
+    MenuButton* GridButton(int16_t kind) {
+        if (CurrentScreen->Number != FindSymbolNumber("scr_grid")) Enter("scr_grid");
+        MenuButton* mid = FindButton(FindSymbolNumber("g_mid"));
+        mid->Kind = kind;
+        Select("g_mid");
+        Events.clear();
+        Heard.clear();
+        return mid;
     }
 
     GameRecord record{};
@@ -463,6 +516,268 @@ TEST_F(ScreenEngineTest, EnterKillsAFailedLinkAndTheMenusSlideHome) {
     EXPECT_EQ(CurrentScreen, ScreenList);
     EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
     EXPECT_EQ(record.ScreenHistoryDepth, 0);
+}
+
+// Each kind takes the pad its own way: a move to the neighbour on that side, or the event to
+// the button; select on kinds 2 to 5 moves down instead.
+TEST_F(ScreenEngineTest, EachKindTakesThePadItsOwnWay) {
+    Settle();
+    struct Row {
+        const char *left, *right, *up, *down, *select;  // the selection after the press
+        std::vector<int32_t> l, r, sel;                 // the events delivered
+    };
+    const Row sideMoves = {"g_left", "g_right", "g_up", "g_down", "g_mid", {}, {}, {6}};
+    const Row sideEvents = {"g_mid", "g_mid", "g_up", "g_down", "g_down", {1}, {2}, {}};
+    const struct {
+        int16_t kind;
+        Row row;
+    } kinds[] = {
+        {BUTTON_PLAIN, sideMoves},
+        {BUTTON_STEPPER, sideEvents},
+        {BUTTON_SLIDER, sideEvents},
+        {BUTTON_FAST_STEPPER, sideEvents},
+        {BUTTON_SPACER, {"g_left", "g_right", "g_up", "g_down", "g_down", {}, {}, {}}},
+        {BUTTON_CHOOSER, {"g_mid", "g_mid", "g_up", "g_down", "g_mid", {1}, {2}, {6}}},
+    };
+    for (const auto& k : kinds) {
+        const struct {
+            uint16_t pad;
+            const char* selected;
+            std::vector<int32_t> events;
+        } presses[] = {{PAD_LEFT, k.row.left, k.row.l},
+                       {PAD_RIGHT, k.row.right, k.row.r},
+                       {PAD_UP, k.row.up, {}},
+                       {PAD_DOWN, k.row.down, {}},
+                       {PAD_FACE_DOWN, k.row.select, k.row.sel}};
+        for (const auto& press : presses) {
+            SCOPED_TRACE("kind " + std::to_string(k.kind) + " pad " + std::to_string(press.pad));
+            GridButton(k.kind);
+            Step(press.pad);
+            EXPECT_EQ(Selected(), FindSymbolNumber(press.selected));
+            EXPECT_EQ(Events, press.events);
+            const bool moved = std::string(press.selected) != "g_mid";
+            EXPECT_EQ(Heard,
+                      moved ? std::vector<std::string>{"move 15"} : std::vector<std::string>{});
+            Step();
+        }
+    }
+}
+
+// The file screen's page state and the home screen's link state decide which inputs count.
+TEST_F(ScreenEngineTest, ThePageAndTheLinkStateGateTheInputs) {
+    Settle();
+    const struct {
+        uint8_t page, link;
+        uint16_t pad;
+        std::vector<int32_t> events;
+        const char* selected;
+    } cases[] = {
+        {0, 0, PAD_LEFT, {1}, "g_mid"},
+        {1, 0, PAD_LEFT, {1}, "g_mid"},
+        {2, 0, PAD_LEFT, {}, "g_mid"},
+        {3, 0, PAD_RIGHT, {}, "g_mid"},
+        {4, 0, PAD_LEFT, {}, "g_mid"},
+        {5, 0, PAD_RIGHT, {2}, "g_mid"},
+        {0, 0, PAD_UP, {}, "g_up"},
+        {1, 0, PAD_UP, {3}, "g_mid"},  // the file page takes up and down as events
+        {1, 0, PAD_DOWN, {4}, "g_mid"},
+        {5, 0, PAD_UP, {}, "g_mid"},
+        {0, 1, PAD_DOWN, {}, "g_mid"},
+        {0, 3, PAD_UP, {}, "g_mid"},
+        {0, 0, PAD_FACE_DOWN, {6}, "g_mid"},
+        {1, 0, PAD_FACE_DOWN, {6}, "g_mid"},
+        {6, 0, PAD_FACE_DOWN, {}, "g_mid"},
+        {7, 0, PAD_FACE_DOWN, {6}, "g_mid"},
+        {11, 0, PAD_FACE_DOWN, {6}, "g_mid"},
+        {12, 0, PAD_FACE_DOWN, {}, "g_mid"},
+        {0, 1, PAD_FACE_DOWN, {}, "g_mid"},
+        {0, 2, PAD_FACE_DOWN, {6}, "g_mid"},
+        {0, 3, PAD_FACE_DOWN, {}, "g_mid"},
+        {0, 0, PAD_START, {8}, "g_mid"},  // to the back button, g_back
+        {0, 3, PAD_START, {8}, "g_mid"},
+        {1, 0, PAD_START, {}, "g_mid"},
+        {0, 1, PAD_START, {}, "g_mid"},
+        {0, 2, PAD_START, {}, "g_mid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " link " + std::to_string(c.link) +
+                     " pad " + std::to_string(c.pad));
+        GridButton(BUTTON_CHOOSER);
+        FilePageState = c.page;
+        ScreenEngineState.LinkState = c.link;
+        Step(c.pad);
+        EXPECT_EQ(Events, c.events);
+        EXPECT_EQ(Selected(), FindSymbolNumber(c.selected));
+        FilePageState = 0;
+        ScreenEngineState.LinkState = 0;
+        Step();
+    }
+}
+
+TEST_F(ScreenEngineTest, TypedCharactersReachOnlyThePagesThatTakeThem) {
+    Settle();
+    const struct {
+        uint8_t page, link;
+        bool delivered;
+    } cases[] = {{1, 0, true},  {7, 0, true}, {11, 0, true}, {6, 0, false}, {12, 0, false},
+                 {0, 0, false}, {1, 2, true}, {1, 1, false}, {1, 3, false}};
+    KeyArray keys{};
+    keys.Keys[KEY_Q] = 0x80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " link " + std::to_string(c.link));
+        GridButton(BUTTON_PLAIN);
+        FilePageState = c.page;
+        ScreenEngineState.LinkState = c.link;
+        KeyState.Store(keys);
+        Step();
+        KeyState.Store(KeyArray{});
+        Step();
+        EXPECT_EQ(Events, c.delivered ? std::vector<int32_t>{'Q' * 256} : std::vector<int32_t>{});
+        FilePageState = 0;
+        ScreenEngineState.LinkState = 0;
+    }
+}
+
+// An analogue pad's stick (byte 7) steers left below 0x60 and right above 0xa0; player 2's pad is
+// read first, so player 1's stick wins when both point somewhere.
+TEST_F(ScreenEngineTest, AnAnalogueStickStepsLeftAndRight) {
+    Settle();
+    const struct {
+        uint8_t type1, stick1, type2, stick2;
+        std::vector<int32_t> events;
+    } cases[] = {
+        {PAD_TYPE_ANALOGUE, 0x5F, PAD_TYPE_DIGITAL, 0x80, {MENU_EVENT_LEFT}},
+        {PAD_TYPE_ANALOGUE, 0x60, PAD_TYPE_DIGITAL, 0x80, {}},
+        {PAD_TYPE_ANALOGUE, 0xA0, PAD_TYPE_DIGITAL, 0x80, {}},
+        {PAD_TYPE_ANALOGUE, 0xA1, PAD_TYPE_DIGITAL, 0x80, {MENU_EVENT_RIGHT}},
+        {PAD_TYPE_DIGITAL, 0x00, PAD_TYPE_DIGITAL, 0x00, {}},
+        {PAD_TYPE_DIGITAL, 0x80, PAD_TYPE_ANALOGUE, 0x00, {MENU_EVENT_LEFT}},
+        {PAD_TYPE_ANALOGUE, 0xFF, PAD_TYPE_ANALOGUE, 0x00, {MENU_EVENT_RIGHT}},
+        {PAD_TYPE_ANALOGUE, 0x80, PAD_TYPE_ANALOGUE, 0xFF, {MENU_EVENT_RIGHT}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stick1) + " " + std::to_string(c.stick2));
+        GridButton(BUTTON_CHOOSER);
+        PadPacket pads[2] = {IdlePadPacket(), IdlePadPacket()};
+        pads[0].Type = static_cast<uint8_t>(c.type1 << 4);
+        pads[0].AnalogueBits = c.stick1;
+        pads[1].Type = static_cast<uint8_t>(c.type2 << 4);
+        pads[1].AnalogueBits = c.stick2;
+        CurrentPads[0] = pads[0];
+        CurrentPads[1] = pads[1];
+        HandleFrontEndInput();
+        EXPECT_EQ(Events, c.events);
+        EXPECT_EQ(Selected(), FindSymbolNumber("g_mid"));
+        Step();
+    }
+}
+
+// The title section and sub-title of each screen, worked out on the step that enters it.
+TEST_F(ScreenEngineTest, EachScreenIsEnteredWithItsSectionAndSubtitle) {
+    Settle();
+    const struct {
+        const char* screen;
+        int section;
+        bool subtitle;  // the rule set's sub-title, else the product's
+    } cases[] = {
+        {"scr_mode", 1, false},      {"scr_options", 7, false}, {"scr_ctrl", 7, false},
+        {"scr_sound", 7, false},     {"scr_file", 7, false},    {"scr_hiscore", 7, false},
+        {"scr_screen", 7, false},    {"scr_cdplay", 7, false},  {"scr_gtype", 2, true},
+        {"scr_goptions", 3, true},   {"scr_team1", 4, true},    {"scr_team2", 4, true},
+        {"scr_circuit", 5, true},    {"scr_qualify", 6, true},  {"scr_carsetup", 10, true},
+        {"scr_racesetup", 15, true}, {"scr_other", 0, true},    {"scr_home", 0, false},
+    };
+    for (const uint8_t arcade : {uint8_t{0}, uint8_t{1}}) {
+        record.ArcadeMode = arcade;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + (arcade ? " arcade" : " grand prix"));
+            const auto [section, subtitle] = Enter(c.screen);
+            EXPECT_EQ(section, c.section);
+            EXPECT_EQ(subtitle, c.subtitle ? (arcade ? 1 : 2) : 0);
+            EXPECT_EQ(ScreenEngineState.SubtitleKind, 0) << "only on the entering step";
+        }
+    }
+}
+
+// Leaving a screen keeps its selection as its default; a screen gone back to keeps its own
+// selection, one gone forward to starts on its default, and home starts on "home_single".
+TEST_F(ScreenEngineTest, ScreensRememberTheirSelection) {
+    Settle();
+    const int16_t home = FindSymbolNumber("scr_home");
+    Select("h_go");
+    Step(PAD_FACE_DOWN);
+    Settle();
+    ASSERT_EQ(CurrentScreen->Number, FindSymbolNumber("scr_next"));
+    EXPECT_EQ(Selected(), FindSymbolNumber("n_back")) << "the screen's default button";
+
+    // Back with Esc from another button: the back button's function, the whoosh on the left.
+    CurrentScreen->Selected = FindSymbolNumber("n_home");
+    Heard.clear();
+    Step(PAD_START);
+    Settle();
+    ASSERT_EQ(CurrentScreen->Number, home);
+    EXPECT_EQ(Selected(), FindSymbolNumber("h_go")) << "home kept what it had";
+    EXPECT_EQ(record.ScreenHistoryDepth, 0);
+    EXPECT_NE(std::find(Heard.begin(), Heard.end(), "pan 20 15 0"), Heard.end());
+
+    Step(PAD_FACE_DOWN);
+    Settle();
+    EXPECT_EQ(Selected(), FindSymbolNumber("n_home")) << "what it had when left";
+
+    // The slide home of a killed link.
+    ScreenEngineState.PendingForward = 0;
+    ScreenEngineState.PendingHome = 1;
+    ScreenEngineState.SlideOut = 1;
+    Settle();
+    EXPECT_EQ(CurrentScreen->Number, home);
+    EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
+    EXPECT_EQ(ScreenEngineState.PendingHome, 0);
+    EXPECT_EQ(record.ScreenHistoryDepth, 0);
+}
+
+// Back takes the entry at the history's depth less one; arriving on the home screen empties the
+// history whatever it held.
+TEST_F(ScreenEngineTest, BackTakesTheLastEntryAndHomeEmptiesTheHistory) {
+    Settle();
+    const uint16_t home = static_cast<uint16_t>(FindSymbolNumber("scr_home"));
+    const uint16_t next = static_cast<uint16_t>(FindSymbolNumber("scr_next"));
+    const uint16_t grid = static_cast<uint16_t>(FindSymbolNumber("scr_grid"));
+    const struct {
+        std::vector<uint16_t> history;
+        uint16_t screen;
+        uint8_t depth;
+    } cases[] = {
+        {{next, grid, home}, home, 0},
+        {{home, home, grid}, grid, 2},
+        {{home, grid}, grid, 1},
+        {{grid}, grid, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history.size());
+        Enter("scr_next");
+        record.ScreenHistoryDepth = static_cast<uint8_t>(c.history.size());
+        for (size_t i = 0; i < c.history.size(); ++i) record.ScreenHistory[i] = c.history[i];
+        menu_return(MENU_EVENT_SELECT, 0, 0);
+        Settle();
+        EXPECT_EQ(CurrentScreen->Number, c.screen);
+        EXPECT_EQ(record.ScreenHistoryDepth, c.depth);
+    }
+    // Forward pushes the screen left.
+    Enter("scr_grid");
+    record.ScreenHistoryDepth = 2;
+    Enter("scr_next");
+    EXPECT_EQ(record.ScreenHistoryDepth, 3);
+    EXPECT_EQ(uint16_t{record.ScreenHistory[2]}, grid);
+}
+
+TEST_F(ScreenEngineTest, QuittingForARaceWritesTheRecord) {
+    Settle();
+    record.DemoMode = 1;
+    menu_quit(MENU_EVENT_SELECT, 0, 0);
+    EXPECT_EQ(ScreenEngineState.LeaveFrontEnd, 1);
+    EXPECT_EQ(record.DemoMode, 0);
+    EXPECT_EQ(uint32_t{record.ScreenWidth}, 640u);
+    EXPECT_EQ(uint32_t{record.ScreenHeight}, 240u);
 }
 
 }  // namespace

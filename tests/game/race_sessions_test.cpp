@@ -1,16 +1,22 @@
-// Whole sessions of a demo race on a default circuit with a full computer field: each ends by
-// itself with a complete classification and points, and the race is the same every time it runs.
+// A whole demo race on a default circuit with a full computer field: it ends by itself with a
+// complete classification and points, and the race is the same every time it runs.
 #include "game/race_sessions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/game_vars.h"
+#include "game/race_program.h"
+#include "game/start_lights.h"
+#include "game/tasks.h"
+#include "platform/control_words.h"
+#include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "race/car.h"
@@ -64,14 +70,27 @@ uint64_t RaceStateHash() {
 // A car to look at and listen to in place of the one the grid chose, -1 none.
 int32_t ForcedListener = -1;
 
-RaceRunEnd OneStep() {
+void OneStep() {
     if (ForcedListener >= 0) {
         GameVars.ViewedCar = GameVars.ListenerCar = static_cast<uint16_t>(ForcedListener);
     }
     RaceLogicTick();
     ++StepsRun;
     if (StepHashes != nullptr) StepHashes->push_back(RaceStateHash());
-    return RaceRunEnd::Continue;
+}
+
+// The prepared race session as the race program runs it, without its display: started, stepped
+// until it is over and its fade has run out, and ended.
+void RunRaceSession() {
+    InitSessionTiming();
+    ResetRaceState();
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    InitTaskPool();
+    ClearTaskList();
+    SetupStartLights();
+    GameVars.EndDone = 0;
+    while (GameVars.RaceExit == RACE_EXIT_NONE || FadeSpeed != 0) OneStep();
+    EndSession();
 }
 
 int32_t SoundCalls = 0;
@@ -104,11 +123,13 @@ protected:
         DefaultCircuitTest::TearDown();
     }
 
-    // The record's race prepared as the race program prepares it.
-    void Prepare(uint8_t arcade, uint8_t session) {
+    // The record's demo race prepared as the race program prepares it, on CIRCUIT.
+    void Prepare(uint8_t arcade) {
         record_.ArcadeMode = arcade;
-        record_.Session = session;
-        BuildGameVars(&record_);
+        record_.DemoMode = 1;
+        InitGameVars(&record_);
+        GameVars.ArcadeMode = arcade;
+        GameVars.Circuit = CIRCUIT;
         PhysicsResetRace();
         PhysicsInitRace();
         InitDriverRoster();
@@ -122,14 +143,14 @@ protected:
     GameRecord record_{};
 };
 
-TEST_F(RaceSessions, EverySessionEndsByItselfWithAFullClassification) {
+TEST_F(RaceSessions, ADemoRaceEndsByItselfWithAFullClassification) {
     for (uint8_t arcade : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(arcade ? "arcade" : "Grand Prix");
-        Prepare(arcade, SESSION_PRACTICE);
+        Prepare(arcade);
         std::memset(DriverPoints, 0, sizeof DriverPoints);
         testing_support::DebugCapture debug;
-        EXPECT_EQ(RunSessions(OneStep), RaceRunEnd::Continue);
-        EXPECT_EQ(GameVars.Session, SESSION_RACE);
+        RunRaceSession();
+        EXPECT_EQ(+GameVars.Session, SESSION_RACE);
         ASSERT_EQ(GameVars.NumCars, MAX_CARS);
         // Every car holds one row, and every car has a place.
         std::set<int32_t> cars;
@@ -150,11 +171,9 @@ TEST_F(RaceSessions, EverySessionEndsByItselfWithAFullClassification) {
         for (uint8_t p : DriverPoints) points += p;
         EXPECT_EQ(points, expected);
         EXPECT_GT(expected, 0);
-        for (const char* heading :
-             {"PRACTICE CLASSIFICATION", "QUALIFYING CLASSIFICATION", "RACE CLASSIFICATION"}) {
-            EXPECT_NE(debug.text.find(heading), std::string::npos) << heading;
-        }
+        EXPECT_NE(debug.text.find("RACE CLASSIFICATION"), std::string::npos);
         // A demo race leaves the record's championship alone.
+        SaveChampionshipState();
         EXPECT_EQ(std::count(std::begin(record_.DriverPoints), std::end(record_.DriverPoints), 0),
                   DRIVER_COUNT);
     }
@@ -169,14 +188,14 @@ TEST_F(RaceSessions, TheSameRaceTwiceGivesTheSameStateEveryStep) {
         // The third run looks at and listens to another car, with another camera preset (no
         // wing debris is drawn) and the crash sound: nothing of it reaches the race.
         record_.CameraPreset = run == 2 ? 0 : 3;
-        Prepare(0, SESSION_RACE);
+        Prepare(0);
         if (run == 2) {
             ForcedListener = 7;
             RaceSoundHook = CountSound;
             CrashSoundHook = CountSound;
         }
         StepHashes = &runs[run];
-        EXPECT_EQ(RunSessions(OneStep), RaceRunEnd::Continue);
+        RunRaceSession();
         StepHashes = nullptr;
         ForcedListener = -1;
         CrashSoundHook = nullptr;
@@ -233,6 +252,171 @@ TEST(DemoRaceEnd, ACarIsHomeOnlyOnceItHasCrossedTheFinishLineSinceTheWinner) {
         EXPECT_EQ(SessionOver(), c.over) << c.what;
     }
     GameVars = GameVarsBlock{};
+}
+
+}  // namespace
+
+namespace {
+
+// The end of a race session and the race program's finish, on a classification made by hand.
+class SessionEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record_ = GameRecord{};
+        record_.Rounds = 17;
+        Record = &record_;
+        InitDriverRoster();
+        InitTeamRoster();
+        InitGameVars(&record_);
+        GameVars.Session = SESSION_RACE;
+        GameVars.NumCars = 4;
+        GameVars.PlayerDriver[0] = 3;
+        GameVars.PlayerDriver[1] = 8;
+        std::memset(Cars, 0, sizeof Cars);
+        std::memset(DriverPoints, 0, sizeof DriverPoints);
+        for (int32_t i = 0; i < MAX_CARS; ++i) Classification[i] = {NO_CLASSIFIED_CAR, 0, 0};
+    }
+    void TearDown() override { Record = nullptr; }
+
+    // Car i drives drivers[i] and is classified i + 1.
+    void Classify(std::initializer_list<int16_t> drivers) {
+        uint8_t car = 0;
+        for (const int16_t d : drivers) {
+            Cars[car].Driver = d;
+            Cars[car].FinishPosition = static_cast<uint8_t>(car + 1);
+            Classification[car] = {car, 5, 60000u + car};
+            ++car;
+        }
+    }
+    GameRecord record_{};
+};
+
+TEST_F(SessionEnd, TheLadderDuelGivesBackTheChancesOrCostsOne) {
+    const struct {
+        std::initializer_list<int16_t> order;
+        bool playerRetired;
+        uint8_t chances, after;
+    } cases[] = {
+        {{3, 8, 1, 2}, false, 1, 3},  // ahead of the rival: all three chances back
+        {{8, 3, 1, 2}, false, 3, 2},  // behind: one chance fewer
+        {{3, 8, 1, 2}, true, 2, 1},   // ahead but retired counts as behind
+        {{1, 2, 8, 5}, false, 1, 0},  // not classified at all
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Classify(c.order);
+        if (c.playerRetired) Cars[0].FinishPosition = FINISH_RETIRED;
+        GameVars.LadderChances = c.chances;
+        LadderDuelCheck();
+        EXPECT_EQ(+GameVars.LadderChances, c.after) << int(c.chances);
+    }
+}
+
+// EndSession's exit code 6 (the end-of-race menu's choice in a series) by the round's outcome.
+TEST_F(SessionEnd, ContinuingARoundFollowsTheSeriesBookkeeping) {
+    const struct {
+        uint16_t type;
+        int16_t round;
+        uint8_t chances;
+        uint16_t exit;
+        int16_t roundAfter;
+        int8_t recordRound;  // as SaveChampionshipState stores it
+    } cases[] = {
+        {RACE_CHAMPIONSHIP, 5, 3, RACE_EXIT_CONTINUE, 6, 7},
+        {RACE_CHAMPIONSHIP, 17, 3, RACE_EXIT_SERIES_DONE, -1, -1},
+        {RACE_LADDER, 4, 3, RACE_EXIT_CONTINUE, 5, 6},  // duel won
+        {RACE_LADDER, 12, 3, RACE_EXIT_SERIES_DONE, -1, -1},
+        {RACE_LADDER, 4, 2, RACE_EXIT_RESTART, 4, 4},  // lost with chances left: raced again
+        {RACE_LADDER, 4, 0, RACE_EXIT_QUIT, 4, -1},    // the last chance gone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << " round " << c.round << " chances " << int(c.chances));
+        SetUp();
+        GameVars.RaceType = c.type;
+        GameVars.Rounds = c.type == RACE_LADDER ? 12 : 17;
+        GameVars.Round = c.round;
+        GameVars.LadderChances = c.chances;
+        GameVars.EndDone = 1;  // the duel was checked: its chances stand
+        EndSession();
+        EXPECT_EQ(+GameVars.RaceExit, c.exit);
+        EXPECT_EQ(+GameVars.Round, c.roundAfter);
+        GameVars.LastRaceExit = GameVars.RaceExit;
+        SaveChampionshipState();
+        EXPECT_EQ(static_cast<int8_t>(record_.Round), c.recordRound);
+    }
+}
+
+TEST_F(SessionEnd, QuittingOrASingleRaceStoresNoRoundToResume) {
+    for (const uint16_t type : {RACE_SINGLE, RACE_CHAMPIONSHIP}) {
+        SetUp();
+        GameVars.RaceType = type;
+        GameVars.Round = 5;
+        GameVars.Circuit = 9;
+        GameVars.Downforce[0] = 1;
+        GameVars.Fuel[0] = 40;
+        GameVars.RaceExit = GameVars.LastRaceExit =
+            type == RACE_SINGLE ? RACE_EXIT_RESTART : RACE_EXIT_QUIT;
+        DriverPoints[3] = 16;
+        SaveChampionshipState();
+        EXPECT_EQ(static_cast<int8_t>(record_.Round), ROUND_NONE);
+        EXPECT_EQ(+record_.Track, 9);
+        EXPECT_EQ(+record_.Downforce[0], 3);
+        EXPECT_EQ(+record_.Fuel[0], 40);
+        EXPECT_EQ(+record_.DriverPoints[3], 16);
+    }
+    // A fuel setting of 4 (fuel off) stays in the record; a demo writes nothing.
+    record_.Fuel[1] = 4;
+    GameVars.Fuel[1] = 100;
+    SaveChampionshipState();
+    EXPECT_EQ(+record_.Fuel[1], 4);
+    GameVars.DemoMode = 1;
+    GameVars.Circuit = 2;
+    SaveChampionshipState();
+    EXPECT_EQ(+record_.Track, 9);
+}
+
+TEST_F(SessionEnd, ASingleRaceLapQualifiesOnlyWhenShorterThanTheLastRow) {
+    for (const uint32_t lap : {69999u, 70000u}) {
+        SetUp();
+        GameVars.Circuit = 2;
+        GameVars.ListenerCar = 1;
+        record_.Hiscores.GrandPrixLaps[2][7].LapTime = 70000;
+        Cars[1].QualifyingTime = lap;
+        Cars[1].FinishPosition = 4;
+        NextRun = NEXT_RUN_NORMAL;
+        CheckHiscoreAndWin();
+        const bool qualified = lap < 70000;
+        EXPECT_EQ(NextRun.load(), qualified ? NEXT_RUN_SEQUENCE : NEXT_RUN_NORMAL) << lap;
+        if (qualified) {
+            EXPECT_EQ(+record_.PendingResult.Time, lap);
+            EXPECT_EQ(+record_.PendingResult.ScoreA, 4);
+            EXPECT_EQ(+record_.SequenceKind, SEQUENCE_GP_HISCORE);
+        }
+    }
+    NextRun = NEXT_RUN_NORMAL;
+}
+
+TEST_F(SessionEnd, AWonSeventeenRoundChampionshipUnlocksTheBonusCircuit) {
+    for (const uint16_t rounds : {uint16_t{17}, uint16_t{18}}) {
+        SetUp();
+        GameVars.RaceType = RACE_CHAMPIONSHIP;
+        GameVars.Rounds = rounds;
+        GameVars.Round = -1;
+        DriverPoints[3] = 90;  // player 1's driver leads the standings
+        DriverPoints[8] = 40;
+        record_.Hiscores.GrandPrixChampionship[7].ScoreB = 10;
+        record_.CheatMode = 0;
+        NextRun = NEXT_RUN_NORMAL;
+        CheckHiscoreAndWin();
+        EXPECT_EQ(NextRun.load(), NEXT_RUN_SEQUENCE);
+        EXPECT_EQ(+record_.PendingResult.Kind, RESULT_CHAMPIONSHIP);
+        EXPECT_EQ(+record_.PendingResult.ScoreA, 1);
+        EXPECT_EQ(+record_.PendingResult.ScoreB, 90);
+        EXPECT_EQ(+record_.SequenceKind, SEQUENCE_GP_HISCORE_CREDITS);
+        EXPECT_EQ((+record_.CheatMode & CHEAT_BONUS_TRACK) != 0, rounds == 17) << rounds;
+    }
+    NextRun = NEXT_RUN_NORMAL;
 }
 
 }  // namespace

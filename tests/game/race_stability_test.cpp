@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "game/game_vars.h"
+#include "game/race_program.h"
 #include "game/race_sessions.h"
+#include "game/start_lights.h"
 #include "game/tasks.h"
+#include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "race/car.h"
@@ -25,8 +28,8 @@
 #include "race/race_clock.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
-#include "race/track_sections.h"
 #include "race/session_timing.h"
+#include "race/track_sections.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/driver_scenario.h"
 #include "tests/support/line_driver.h"
@@ -211,8 +214,9 @@ protected:
             record_.Gears[p] = record_.Steer[p] = record_.Brakes[p] = 1;
         }
         Record = &record_;
-        BuildGameVars(&record_);
+        InitGameVars(&record_);
         GameVars.DemoMode = 0;
+        GameVars.TwoMachines = 0;  // both players on this machine
         PhysicsResetRace();
         PhysicsInitRace();
         InitDriverRoster();
@@ -221,12 +225,16 @@ protected:
         ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
         GameVars.Difficulty = 2;
         ASSERT_TRUE(FinishTrackLoad());
-        StartSession();
+        InitSessionTiming();
         // The players, whose rows come last, move up into the middle of the grid.
         const int32_t rows = GameVars.QualifyCount;
         std::rotate(QualifyingOrder + PLAYERS_GRID_ROW, QualifyingOrder + rows - 2,
                     QualifyingOrder + rows);
         ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.StartTime = START_TIME_MS;
+        InitTaskPool();
+        ClearTaskList();
     }
 
     // The two human cars, in car order.
@@ -246,9 +254,8 @@ protected:
             const CarBody& body = Cars[h].Body;
             place[h] = FindTrackPosition(body.Position.x, body.Position.y,
                                          static_cast<int32_t>(place[h] >> 12), place[h]);
-            CurrentPads[Cars[h].Controller & 1] =
-                ScriptedPad(h, GameVars.NumCars, static_cast<int32_t>(place[h] >> 12), step,
-                            reversing[h]);
+            CurrentPads[Cars[h].Controller & 1] = ScriptedPad(
+                h, GameVars.NumCars, static_cast<int32_t>(place[h] >> 12), step, reversing[h]);
         }
     }
 
@@ -288,7 +295,7 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
         }
         ScriptPlayers(humans, place, step, reversing);
         RaceLogicTick();
-        DrawRaceFrame();
+        DrawTasks();
         if (TaskCount() > 0) ++debrisSteps;
         const bool started = RaceClock > GameVars.StartTime;
         const std::vector<bool> heldUp = HeldUp(cars);
@@ -358,11 +365,6 @@ TEST_P(RaceStability, AFullFieldWithContactsStaysOnTheCircuitAndKeepsMoving) {
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, RaceStability, testing::Range(0, CIRCUIT_COUNT));
 
-RaceRunEnd DemoStep() {
-    RaceLogicTick();
-    return RaceRunEnd::Continue;
-}
-
 // Demo races, every car a computer car, on circuits where slower cars were once classified while
 // still on their last lap. A demo race ends once the winner is home and every other car still
 // running has crossed the finish line since: the cars that did the race's laps are classified by
@@ -381,9 +383,13 @@ TEST_P(DemoRaceEnd, EveryCarClassifiedHasCrossedTheFinishLineSinceTheWinner) {
     record_.Team2 = -1;
     record_.Fuel[0] = record_.Fuel[1] = 100;
     record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
+    record_.DemoMode = 1;
     Record = &record_;
-    BuildGameVars(&record_);
+    InitGameVars(&record_);
     ASSERT_EQ(GameVars.DemoMode, 1);
+    GameVars.Circuit = static_cast<int16_t>(circuit);
+    // The race's own end, not the display's demo time-out.
+    GameVars.TimeLimit = 0x7FFFFFFF;
     PhysicsResetRace();
     PhysicsInitRace();
     InitDriverRoster();
@@ -392,7 +398,23 @@ TEST_P(DemoRaceEnd, EveryCarClassifiedHasCrossedTheFinishLineSinceTheWinner) {
     ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
     GameVars.Difficulty = 2;
     ASSERT_TRUE(FinishTrackLoad());
-    ASSERT_EQ(RunSessions(DemoStep), RaceRunEnd::Continue);
+    InitSessionTiming();
+    QualifyingTimesSetup();
+    ResetRaceState();
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    InitTaskPool();
+    ClearTaskList();
+    SetupStartLights();
+    GameVars.EndDone = 0;
+    // A demo race is over within its laps and a few spare ones, 30 steps a second.
+    constexpr int32_t MAX_STEPS = 30 * 60 * 60;
+    int32_t steps = 0;
+    while ((GameVars.RaceExit == RACE_EXIT_NONE || FadeSpeed != 0) && steps < MAX_STEPS) {
+        RaceLogicTick();
+        ++steps;
+    }
+    ASSERT_NE(GameVars.RaceExit, RACE_EXIT_NONE) << "the demo race did not end";
+    EndSession();
 
     const int32_t cars = GameVars.NumCars;
     const int32_t winner = Classification[0].Car;

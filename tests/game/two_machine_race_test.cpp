@@ -18,7 +18,9 @@
 
 #include "engine3d/geometry.h"
 #include "game/game_vars.h"
+#include "game/race_program.h"
 #include "game/race_sessions.h"
+#include "game/start_lights.h"
 #include "game/tasks.h"
 #include "host/clock.h"
 #include "host/joystick.h"
@@ -208,6 +210,7 @@ void LocalView(const Side& side) {
 void EndOfSession(Side& s) {
     EndSession();
     if (GameVars.Session != SESSION_RACE) {
+        BackupQualifyingOrder();
         ++GameVars.Session;
         s.sessionStarting = true;
         return;
@@ -229,8 +232,12 @@ void Logic() {
     Side& s = *gSide;
     if (s.weekendOver) return;
     if (s.sessionStarting) {
-        StartSession();
+        InitSessionTiming();
         ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.StartTime = START_TIME_MS;
+        InitTaskPool();
+        ClearTaskList();
         s.sessionStarting = false;
         s.sessionSteps = 0;
         s.driverPosition = s.stuckSince = s.reverseUntil = 0;
@@ -302,10 +309,9 @@ protected:
         r.Track = CIRCUIT;
         r.Difficulty = 2;
         r.Laps = 6;  // of the circuit's 71: a four-lap race, long enough for planned stops
-        // Fuel off (player 1's setting of 4: nobody runs dry), yet the settings' mean of 69 plans
-        // a stop at half distance for the field.
-        r.Fuel[0] = 4;
-        r.Fuel[1] = 38;
+        // Fuel for 69 in 100 of the distance: the field plans a stop at half distance.
+        r.Fuel[0] = 69;
+        r.Fuel[1] = 69;
         r.Damage = 1;
         r.TwoPlayer = 1;
         r.Driver1 = 0;
@@ -332,7 +338,11 @@ protected:
         GameRecord& r = side.machine.record;
         RaceRecord(r, side.number);
         Record = &r;
-        BuildGameVars(&r);
+        const uint32_t running = LinkRunning.load();
+        InitGameVars(&r);
+        // The race program's wait before the first session starts the exchange again; here the
+        // link was brought up by hand and stays as it was.
+        LinkRunning = running;
         GameVars.DemoMode = 0;
         GameVars.TwoMachines = 1;
         GameVars.LocalPlayer = side.number;
@@ -440,7 +450,7 @@ protected:
     void Frame(Side& side) {
         PhysicsFrameReset();
         side.mostSteps = std::max(side.mostSteps, RunInputFrames(Logic));
-        if (side.number == 0) DrawRaceFrame();
+        if (side.number == 0) DrawTasks();
         const Car* own = PlayerCars[GameVars.LocalPlayer & 1];
         side.hands = Hands{};
         if (own == nullptr || side.weekendOver) return;
@@ -614,8 +624,12 @@ TEST_F(TwoMachineRace, StepsAfterASessionEndedChangeNothing) {
     gSide = &side;
     PrepareRace(side);
     GameVars.Session = SESSION_RACE;
-    StartSession();
+    InitSessionTiming();
     ResetRaceState();
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    GameVars.StartTime = START_TIME_MS;
+    InitTaskPool();
+    ClearTaskList();
     for (int step = 0; step < 300; ++step) RaceLogicTick();  // past the start signal
     ASSERT_GT(RaceClock, GameVars.StartTime);
     GameVars.RaceExit = 7;  // the players chose to end the race in the pause menu

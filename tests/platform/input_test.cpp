@@ -278,6 +278,175 @@ TEST_F(InputTest, JoystickAsAnaloguePad) {
     }
 }
 
+TEST_F(InputTest, AControllerAsDigitalPadFallsLikeAConsolePad) {
+    host::ScriptJoystick(host::ControllerJoystickCaps());
+    InitDirectInput();
+    ASSERT_EQ(ControlMode.load(), CONTROL_JOYSTICK);
+    struct Case {
+        const char* name;
+        int32_t phase;
+        uint32_t buttons;
+        uint32_t pov;
+        uint32_t leftTrigger, rightTrigger;
+        uint16_t pressed;
+    };
+    constexpr uint32_t N = host::JOY_POV_CENTRED;
+    const auto b = [](int button) { return 1u << button; };
+    const Case cases[] = {
+        {"at rest", PHASE_RACE, 0, N, 0, 0, 0},
+        {"south", PHASE_RACE, b(host::JOY_BUTTON_SOUTH), N, 0, 0, PAD_FACE_DOWN},
+        {"east", PHASE_RACE, b(host::JOY_BUTTON_EAST), N, 0, 0, PAD_FACE_RIGHT},
+        {"west", PHASE_RACE, b(host::JOY_BUTTON_WEST), N, 0, 0, PAD_FACE_LEFT},
+        {"north", PHASE_RACE, b(host::JOY_BUTTON_NORTH), N, 0, 0, PAD_FACE_UP},
+        {"left shoulder", PHASE_RACE, b(host::JOY_BUTTON_LEFT_SHOULDER), N, 0, 0, PAD_L1},
+        {"right shoulder", PHASE_RACE, b(host::JOY_BUTTON_RIGHT_SHOULDER), N, 0, 0, PAD_R1},
+        {"back", PHASE_RACE, b(host::JOY_BUTTON_BACK), N, 0, 0, PAD_SELECT},
+        {"start", PHASE_RACE, b(host::JOY_BUTTON_START), N, 0, 0, PAD_START},
+        {"stick click", PHASE_RACE, b(host::JOY_BUTTON_LEFT_STICK), N, 0, 0, 0},
+        {"east alone in the menus", PHASE_FRONT_END, b(host::JOY_BUTTON_EAST), N, 0, 0,
+         PAD_FACE_RIGHT | PAD_START},
+        {"west alone in the menus", PHASE_FRONT_END, b(host::JOY_BUTTON_WEST), N, 0, 0,
+         PAD_FACE_LEFT},
+        {"d-pad up", PHASE_RACE, 0, 0, 0, 0, PAD_UP},
+        {"d-pad down and left", PHASE_RACE, 0, 22500, 0, 0, PAD_DOWN | PAD_LEFT},
+        {"d-pad right", PHASE_RACE, 0, 9000, 0, 0, PAD_RIGHT},
+        {"triggers inside the dead zone", PHASE_RACE, 0, N, 16382, 16382, 0},
+        {"left trigger", PHASE_RACE, 0, N, 16384, 0, PAD_L2},
+        {"right trigger", PHASE_RACE, 0, N, 0, 65535, PAD_R2},
+    };
+    for (const Case& c : cases) {
+        ProgramPhase = c.phase;
+        host::SetJoystickButtons(c.buttons);
+        host::SetJoystickPov(c.pov);
+        host::SetJoystickAxis(host::JOY_AXIS_LEFT_TRIGGER, c.leftTrigger);
+        host::SetJoystickAxis(host::JOY_AXIS_RIGHT_TRIGGER, c.rightTrigger);
+        EXPECT_EQ(TickPressed({}), c.pressed) << c.name;
+    }
+    // Back and start together ask to leave the race, as the pad's SELECT and START do.
+    host::SetJoystickPov(N);
+    host::SetJoystickAxis(host::JOY_AXIS_LEFT_TRIGGER, 0);
+    host::SetJoystickAxis(host::JOY_AXIS_RIGHT_TRIGGER, 0);
+    host::SetJoystickButtons(b(host::JOY_BUTTON_BACK) | b(host::JOY_BUTTON_START));
+    TickPressed({});
+    EXPECT_EQ(AbortRequest.load(), 1u);
+}
+
+TEST_F(InputTest, AControllerAsAnaloguePadSteersWithTheStickAndDrivesWithTheTriggers) {
+    host::ScriptJoystick(host::ControllerJoystickCaps());
+    InitDirectInput();
+    JoyType = JOY_ANALOGUE;
+    struct Case {
+        const char* name;
+        uint32_t buttons;
+        uint32_t x;
+        uint32_t rightTrigger, leftTrigger;
+        uint16_t pressed;
+        int32_t steer, accelerate, brake;
+    };
+    constexpr uint32_t C = 32767;
+    const auto b = [](int button) { return 1u << button; };
+    const Case cases[] = {
+        {"at rest", 0, C, 0, 0, 0, 127, 0, 0},
+        {"full left", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"full right", 0, 65535, 0, 0, 0, 255, 0, 0},
+        {"accelerator floored", 0, C, 65535, 0, PAD_FACE_DOWN, 127, 255, 0},
+        {"accelerator half way", 0, C, 32768, 0, PAD_FACE_DOWN, 127, 128, 0},
+        {"accelerator just past the dead zone", 0, C, 16384, 0, PAD_FACE_DOWN, 127, 64, 0},
+        {"accelerator inside the dead zone", 0, C, 16382, 0, 0, 127, 0, 0},
+        {"brake floored", 0, C, 0, 65535, 0, 127, 0, 255},
+        {"brake half way", 0, C, 0, 32768, 0, 127, 0, 128},
+        {"both pedals", 0, C, 65535, 65535, PAD_FACE_DOWN, 127, 255, 255},
+        {"right shoulder changes up", b(host::JOY_BUTTON_RIGHT_SHOULDER), C, 0, 0, PAD_R2, 127, 0,
+         0},
+        {"left shoulder changes down", b(host::JOY_BUTTON_LEFT_SHOULDER), C, 0, 0, PAD_L2, 127, 0,
+         0},
+        {"reverse while changing down",
+         b(host::JOY_BUTTON_EAST) | b(host::JOY_BUTTON_LEFT_SHOULDER), C, 0, 0,
+         PAD_FACE_RIGHT | PAD_L2, 127, 0, 0},
+        {"start", b(host::JOY_BUTTON_START), C, 0, 0, PAD_START, 127, 0, 0},
+    };
+    for (const Case& c : cases) {
+        host::SetJoystickButtons(c.buttons);
+        host::SetJoystickAxis(host::JOY_AXIS_X, c.x);
+        host::SetJoystickAxis(host::JOY_AXIS_RIGHT_TRIGGER, c.rightTrigger);
+        host::SetJoystickAxis(host::JOY_AXIS_LEFT_TRIGGER, c.leftTrigger);
+        EXPECT_EQ(TickPressed({}), c.pressed) << c.name;
+        const PadPacket pad = LocalPads[0].Load();
+        EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_STEER]}, c.steer) << c.name;
+        EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_ACCELERATE]}, c.accelerate) << c.name;
+        EXPECT_EQ(int32_t{pad.Analogue[ANALOGUE_BRAKE]}, c.brake) << c.name;
+        EXPECT_EQ(PadType(pad), PAD_TYPE_ANALOGUE) << c.name;
+    }
+    // In the menus it moves and backs out as the digital pad does.
+    MenuInputMode = 1;
+    ProgramPhase = PHASE_FRONT_END;
+    host::SetJoystickAxis(host::JOY_AXIS_RIGHT_TRIGGER, 0);
+    host::SetJoystickAxis(host::JOY_AXIS_X, 0);
+    host::SetJoystickButtons(b(host::JOY_BUTTON_EAST));
+    EXPECT_EQ(TickPressed({}), PAD_LEFT | PAD_FACE_RIGHT | PAD_START);
+}
+
+TEST_F(InputTest, APulledOutAnalogueJoystickLeavesNoPedalHeld) {
+    struct Case {
+        const char* name;
+        host::JoystickCaps caps;
+        int axis;  // the accelerator
+        uint32_t floored;
+    };
+    const Case cases[] = {
+        {"controller", host::ControllerJoystickCaps(), host::JOY_AXIS_RIGHT_TRIGGER, 65535},
+        {"plain stick", host::StandardJoystickCaps(), host::JOY_AXIS_Y, 0},
+    };
+    for (const Case& c : cases) {
+        host::ScriptJoystick(c.caps);
+        InitDirectInput();
+        JoyType = JOY_ANALOGUE;
+        host::SetJoystickAxis(c.axis, c.floored);
+        host::SetJoystickAxis(host::JOY_AXIS_X, 0);
+        TickPressed({});
+        ASSERT_EQ(int32_t{LocalPads[0].Load().Analogue[ANALOGUE_ACCELERATE]}, 255) << c.name;
+
+        host::RemoveScriptedJoystick();
+        ResetInputQueue();
+        EXPECT_EQ(TickPressed({}), 0) << c.name;
+        const PadPacket queued = OutgoingPad;  // what enters the queue
+        EXPECT_EQ(PadType(queued), PAD_TYPE_DIGITAL) << c.name;
+        EXPECT_EQ(static_cast<uint16_t>(~queued.Buttons), 0) << c.name;
+        EXPECT_EQ(int32_t{queued.Analogue[ANALOGUE_ACCELERATE]}, 0) << c.name;
+        EXPECT_EQ(int32_t{queued.Analogue[ANALOGUE_BRAKE]}, 0) << c.name;
+        EXPECT_EQ(int32_t{queued.Analogue[ANALOGUE_STEER]}, 128) << c.name;
+        // The keyboard drives on.
+        EXPECT_EQ(TickPressed({KEY_A}), PAD_FACE_DOWN) << c.name;
+    }
+}
+
+TEST_F(InputTest, AJoystickPluggedInLaterIsFoundByTheNextLook) {
+    InitDirectInput();
+    ASSERT_EQ(JoystickPresent.load(), 0u);
+    LookForJoystick();
+    EXPECT_EQ(JoystickPresent.load(), 0u);
+
+    // Plugged in with its stick held over: not yet; centred: found and calibrated, the control
+    // mode left to the controller screen.
+    host::ScriptJoystick(host::ControllerJoystickCaps());
+    host::SetJoystickAxis(host::JOY_AXIS_X, 0);
+    LookForJoystick();
+    EXPECT_EQ(JoystickPresent.load(), 0u);
+    host::SetJoystickAxis(host::JOY_AXIS_X, 32767);
+    LookForJoystick();
+    EXPECT_EQ(JoystickPresent.load(), 1u);
+    EXPECT_EQ(ControlMode.load(), CONTROL_KEYBOARD);
+    EXPECT_EQ(JoyCentre[host::JOY_AXIS_RIGHT_TRIGGER], 32767u);
+    EXPECT_EQ(JoyDeadZone[host::JOY_AXIS_RIGHT_TRIGGER], 8191u);
+
+    // Pulled out, it stays offered; its reads fail and press nothing.
+    host::RemoveScriptedJoystick();
+    LookForJoystick();
+    EXPECT_EQ(JoystickPresent.load(), 1u);
+    ControlMode = CONTROL_JOYSTICK;
+    EXPECT_EQ(TickPressed({}), 0);
+}
+
 TEST_F(InputTest, AnaloguePadKeepsTheKeyBindingsAndTheExtraButtons) {
     PlugInStick();
     JoyType = JOY_ANALOGUE;

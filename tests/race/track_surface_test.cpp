@@ -351,4 +351,263 @@ TEST(WholeGridTest, GuessesTheCellFromTheOuterCorners) {
     EXPECT_EQ(packed >> 20, 1742u);
 }
 
+// One cell at (1000, 2000) whose last row is longer than its first: A (0, 0), B (256, 0),
+// C (320, 256), D (0, 256), with the heights 100, 200, 600 and 300 at A, B, C and D.
+tools::TrackDataBuilder Trapezoid() {
+    tools::TrackDataBuilder builder;
+    tools::SectionSpec spec;
+    spec.x = 1000;
+    spec.z = 2000;
+    spec.columns = 2;
+    spec.rows = 2;
+    spec.grid = {{0, 0, 100, 0}, {256, 0, 200, 0}, {0, 256, 300, 0}, {320, 256, 600, 0}};
+    EXPECT_EQ(builder.AddSection(spec), 0);
+    return builder;
+}
+
+TEST(EdgeRatioWalk, GivesTheRatiosOfOppositeEdgeTests) {
+    struct Case {
+        const char* what;
+        int32_t x, z;    // relative to the origin
+        int32_t u, v;    // edge ratios: s3 / (s1 + s3), s0 / (s0 + s2)
+        int32_t bu, bv;  // what the barycentric walk gives for the same point
+    };
+    // For (64, 192): s0 = 48896, s1 = 61376, s2 = 20544, s3 = 16384 (s0 and s1 lose a unit's
+    // worth to the borrow of the x difference), so U = (16384 << 6) / (77760 >> 6) = 863 and
+    // V = (48896 << 6) / (69440 >> 6) = 2884; the triangle A-C-D gives 819 and 3068.
+    const Case cases[] = {
+        {"upper triangle", 64, 192, 863, 2884, 819, 3068},
+        {"lower triangle", 200, 64, 3014, 849, 2946, 1009},
+        {"near the diagonal", 160, 128, 2277, 1809, 2048, 2037},
+    };
+    Track track(Trapezoid());
+    for (const Case& c : cases) {
+        const LongVector p{1000 + c.x, 2000 + c.z, 0};
+        SurfaceLocator edges = At(0), barycentric = At(0);
+        ASSERT_EQ(LocateInCellByEdges(edges, p), 0) << c.what;
+        EXPECT_EQ(edges.U, c.u) << c.what;
+        EXPECT_EQ(edges.V, c.v) << c.what;
+        ASSERT_EQ(LocateInCell(barycentric, p), 0) << c.what;
+        EXPECT_EQ(barycentric.U, c.bu) << c.what;
+        EXPECT_EQ(barycentric.V, c.bv) << c.what;
+    }
+}
+
+TEST(EdgeRatioWalk, WalksToTheCellAndKeepsTheLocatorWhenThePointIsOff) {
+    Track track(Straight());
+    // The first case of the barycentric walk: s0 = 32512, s1 = 98304, s2 = 98368, s3 = 32768,
+    // so U = (32768 << 6) / 2048 = 1024 and V = (32512 << 6) / 2045 = 1017.
+    SurfaceLocator loc = At(0, 0, 0);
+    ASSERT_EQ(LocateInCellByEdges(loc, PointInCell(0, 2, 1, 1024, 1024, 0)), 0);
+    EXPECT_EQ(loc.Column, 2);
+    EXPECT_EQ(loc.Row, 1);
+    EXPECT_EQ(loc.U, 1024);
+    EXPECT_EQ(loc.V, 1017);
+
+    SurfaceLocator off = At(0, 1, 2);
+    off.U = 123;
+    EXPECT_EQ(LocateInCellByEdges(off, {600, 1000, 0}), -1);
+    EXPECT_EQ(off.Column, 1);
+    EXPECT_EQ(off.Row, 2);
+    EXPECT_EQ(off.U, 123);
+    SurfaceLocator none{nullptr, 0, 0, 0, 0};
+    EXPECT_EQ(LocateInCellByEdges(none, {0, 100, 0}), -1);
+}
+
+TEST(EdgeRatioWalk, ATinyCellGivesTheFixedCoordinates) {
+    // A 4 x 4 cell: s1 + s3 = 16 and s0 + s2 = 13 both shift down to 0, so U = V = 2048, where the
+    // barycentric walk gives 0 and 0.
+    tools::TrackDataBuilder builder;
+    tools::SectionSpec spec;
+    spec.columns = 2;
+    spec.rows = 2;
+    spec.grid = {{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 4, 0, 0}, {4, 4, 0, 0}};
+    builder.AddSection(spec);
+    Track track(builder);
+    SurfaceLocator loc = At(0);
+    ASSERT_EQ(LocateInCellByEdges(loc, {1, 2, 0}), 0);
+    EXPECT_EQ(loc.U, 2048);
+    EXPECT_EQ(loc.V, 2048);
+    ASSERT_EQ(LocateInCell(loc, {1, 2, 0}), 0);
+    EXPECT_EQ(loc.U, 0);
+    EXPECT_EQ(loc.V, 0);
+}
+
+TEST(EdgeRatioLocate, MovesOnToTheNextSectionOrClampsTheCell) {
+    tools::TrackDataBuilder builder;
+    tools::TrackCursor cursor{0, 0, 0, 0};
+    tools::PieceOptions options;
+    builder.AddStraight(cursor, 2048, 0, options);
+    builder.AddStraight(cursor, 2048, 0, options);
+    Track track(builder);
+    MaxSectionHeightGap = 10000;
+    SurfaceLocator loc = At(0, 3, 3);
+    EXPECT_EQ(LocateOnSurfaceByEdges(loc, PointInCell(1, 2, 1, 1024, 1024, -50)), 0);
+    EXPECT_EQ(loc.Section, &TrackSections.Sections[1]);
+    EXPECT_EQ(loc.Column, 2);
+    EXPECT_EQ(loc.Row, 1);
+
+    SurfaceLocator off = At(0, 9, -2);
+    EXPECT_EQ(LocateOnSurfaceByEdges(off, {4000, 1000, 0}), -1);
+    EXPECT_EQ(off.Section, &TrackSections.Sections[0]);
+    EXPECT_EQ(off.Column, 3);
+    EXPECT_EQ(off.Row, 0);
+    MaxSectionHeightGap = 0;
+}
+
+TEST(BorderCrossing, FiveHalvingsEndOnTheLastMidpointInside) {
+    // A flat square 0..1024 in x and z, cells of 256.
+    tools::TrackDataBuilder builder;
+    builder.AddRectangle(0, 0, 0, 0, 1024, 1024, 0, tools::PieceOptions{});
+    Track track(builder);
+    struct Case {
+        const char* what;
+        LongVector outside;
+        LongVector crossing;
+        int32_t column;
+    };
+    // Towards +x the midpoints are 1012 (in), 1262, 1137, 1074 and 1043 (out); towards -x 12 (in),
+    // -238, -113, -51 and -20, each step an arithmetic halving of the difference.
+    const Case cases[] = {
+        {"towards +x", {1512, 600, 1000}, {1012, 600, 500}, 3},
+        {"towards -x", {-488, 600, -1000}, {12, 600, -500}, 0},
+        {"every midpoint outside", {512, 40600, 0}, {512, 600, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(0, 2, 2);
+        ASSERT_EQ(LocateInCell(loc, {512, 600, 0}), 0);
+        const LongVector crossing = FindBorderCrossing(loc, {512, 600, 0}, c.outside);
+        EXPECT_EQ(crossing.x, c.crossing.x) << c.what;
+        EXPECT_EQ(crossing.y, c.crossing.y) << c.what;
+        EXPECT_EQ(crossing.z, c.crossing.z) << c.what;
+        EXPECT_EQ(loc.Column, c.column) << c.what;
+        EXPECT_EQ(loc.Row, 2) << c.what;
+    }
+}
+
+TEST(LocatorToWorld, TrianglesAndBilinearFormsOnACell) {
+    Track track(Trapezoid());
+    struct Case {
+        const char* what;
+        int32_t u, v;
+        int32_t x, z;                  // on the two triangles
+        int32_t bilinearX, bilinearZ;  // from the four corners
+    };
+    // U > V: A + U (B - A) + V (C - B), x = (256 * 3072 + 64 * 1024) >> 12 = 208; bilinear:
+    // 192 along the first row, 240 along the second, 192 + (48 * 1024 >> 12) = 204.
+    const Case cases[] = {
+        {"triangle A-B-C", 3072, 1024, 1208, 2064, 1204, 2064},
+        {"triangle A-C-D", 1024, 3072, 1080, 2192, 1076, 2192},
+        {"corner C", 4096, 4096, 1320, 2256, 1320, 2256},
+        {"corner A", 0, 0, 1000, 2000, 1000, 2000},
+        {"before A-D: extrapolated", -1024, 0, 920, 2000, 936, 2000},
+    };
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(0);
+        loc.U = c.u;
+        loc.V = c.v;
+        int32_t x = 0, z = 0;
+        ASSERT_EQ(LocatorToWorld(loc, x, z), 0) << c.what;
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(z, c.z) << c.what;
+        ASSERT_EQ(LocatorToWorldBilinear(loc, x, z), 0) << c.what;
+        EXPECT_EQ(x, c.bilinearX) << c.what;
+        EXPECT_EQ(z, c.bilinearZ) << c.what;
+    }
+    int32_t x = 7, z = 7;
+    const SurfaceLocator none{nullptr, 0, 0, 0, 0};
+    EXPECT_EQ(LocatorToWorld(none, x, z), -1);
+    EXPECT_EQ(LocatorToWorldBilinear(At(0, 1, 0), x, z), -1);  // no cell in column 1
+    EXPECT_EQ(x, 7);
+}
+
+TEST(LocatorToWorld, UndoesTheCellWalkOnEveryCellOfACurve) {
+    tools::TrackDataBuilder builder;
+    tools::TrackCursor cursor{5000, -3000, 0, 300};
+    builder.AddCurve(cursor, 2500, 1024, 0, tools::PieceOptions{});
+    Track track(builder);
+    const TrackSection& s = TrackSections.Sections[0];
+    for (int32_t row = 0; row < s.Rows - 1; ++row)
+        for (int32_t column = 0; column < s.Columns - 1; ++column) {
+            const LongVector p = CellCentre(0, column, row);
+            SurfaceLocator loc = At(0, column, row);
+            ASSERT_EQ(LocateInCell(loc, p), 0);
+            int32_t x, z;
+            ASSERT_EQ(LocatorToWorld(loc, x, z), 0);
+            // Only the 4.12 rounding of U and V and the borrow of Cross2D stand between them.
+            EXPECT_NEAR(x, p.x, 2) << column << "," << row;
+            EXPECT_NEAR(z, p.y, 2) << column << "," << row;
+        }
+}
+
+TEST(NearestCellBorderPoint, HoldsCoordinatesToTheCell) {
+    struct Case {
+        int32_t u, v, wantU, wantV, moved;
+    };
+    const Case cases[] = {
+        {5000, 2000, 4096, 2000, 1}, {-5, -7, 0, 0, 1}, {2048, 4097, 2048, 4096, 1},
+        {100, 4096, 100, 4096, 0},   {0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SurfaceLocator loc{nullptr, 0, 0, c.u, c.v};
+        EXPECT_EQ(NearestCellBorderPoint(loc), c.moved) << c.u << "," << c.v;
+        EXPECT_EQ(loc.U, c.wantU) << c.u << "," << c.v;
+        EXPECT_EQ(loc.V, c.wantV) << c.u << "," << c.v;
+    }
+}
+
+TEST(CellEdgeVectors, GivesTheEdgesFromAAndTheBilinearHeight) {
+    Track track(Trapezoid());
+    struct Case {
+        int32_t u, v, height;
+    };
+    // At the centre: 150 along the first row, 450 along the second, 150 + (300 * 2048 >> 12) =
+    // 300, where the triangles give 350.
+    const Case cases[] = {
+        {2048, 2048, 300}, {4096, 0, 200}, {0, 4096, 300}, {4096, 4096, 600},
+        {6000, -10, 200},  {1024, 0, 125}, {0, 1, 100},    {1, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SurfaceLocator loc = At(0);
+        loc.U = c.u;
+        loc.V = c.v;
+        LongVector alongU{}, alongV{};
+        EXPECT_EQ(CellEdgeVectors(loc, alongU, alongV), c.height) << c.u << "," << c.v;
+        EXPECT_EQ(alongU.x, 256);
+        EXPECT_EQ(alongU.y, 0);
+        EXPECT_EQ(alongU.z, 100);
+        EXPECT_EQ(alongV.x, 0);
+        EXPECT_EQ(alongV.y, 256);
+        EXPECT_EQ(alongV.z, 200);
+    }
+    SurfaceLocator centre = At(0);
+    centre.U = centre.V = 2048;
+    EXPECT_EQ(GroundHeight(centre), 350);
+}
+
+TEST(CellFromGuess, FindsEveryCellOfACurveFromTheOutlineGuess) {
+    tools::TrackDataBuilder builder;
+    tools::TrackCursor cursor{5000, -3000, 0, 300};
+    tools::PieceOptions options;
+    options.columns = 17;
+    options.rows = 17;
+    builder.AddCurve(cursor, 4000, 900, 0, options);
+    builder.AddStraight(cursor, 2048, 0, tools::PieceOptions{});
+    Track track(builder);
+    TrackSection* curve = &TrackSections.Sections[0];
+    for (int32_t row = 0; row < curve->Rows - 1; ++row)
+        for (int32_t column = 0; column < curve->Columns - 1; ++column) {
+            SurfaceLocator loc = At(1, 3, 3);  // on the other section
+            ASSERT_EQ(FindCellFromGuess(loc, curve, CellCentre(0, column, row)), 0);
+            EXPECT_EQ(loc.Section, curve);
+            EXPECT_EQ(loc.Column, column);
+            EXPECT_EQ(loc.Row, row);
+        }
+    SurfaceLocator loc = At(1, 3, 3);
+    EXPECT_EQ(FindCellFromGuess(loc, curve, CellCentre(1, 1, 1)), -1);
+    EXPECT_EQ(loc.Section, &TrackSections.Sections[1]);
+    EXPECT_EQ(loc.Column, 3);
+    EXPECT_EQ(FindCellFromGuess(loc, nullptr, CellCentre(0, 1, 1)), -1);
+}
+
 }  // namespace

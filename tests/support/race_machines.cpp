@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "game/game_vars.h"
-#include "race/scene_camera.h"
-#include "race/race_tasks.h"
 #include "game/tasks.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
@@ -25,8 +23,10 @@
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/race_step.h"
+#include "race/race_tasks.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
+#include "race/scene_camera.h"
 #include "race/session_timing.h"
 #include "race/track_sections.h"
 #include "race/wing_damage.h"
@@ -156,7 +156,8 @@ std::vector<Region> FixedRegions() {
         // Damage, debris and the task list.
         Of(CurrentCameraPreset),
         {tasks.Pool, tasks.PoolBytes},
-        {tasks.NextOrder, sizeof *tasks.NextOrder},
+        {tasks.Lists[0], sizeof *tasks.Lists[0]},
+        {tasks.Lists[1], sizeof *tasks.Lists[1]},
         Of(SpawnTaskService),
         // The car-state exchange.
         Of(CarStates),

@@ -68,8 +68,8 @@ TEST(CircuitBuilder, TheLapIsScaledToItsLengthAndTheFilesAreNamedForTheDirectory
     std::vector<std::string> names;
     for (const auto& e : out.resource) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"SQUARE.AI", "SPLITS.DAT", "GRIDPOS.DAT", "PITS.DAT",
-                                               "TUNNELS.DAT", "CROWD.DAT", "INSTS.DAT",
-                                               "MEDIUM.DAT", "FARSTUFF.DAT"}));
+                                               "TUNNELS.DAT", "CROWD.DAT", "CAMERAS.DAT",
+                                               "INSTS.DAT", "MEDIUM.DAT", "FARSTUFF.DAT"}));
     EXPECT_EQ(out.textures.size(), 10u + 8) << "the track's and the scenery's";
     EXPECT_EQ(out.backdrop.size(), 16u);
 }

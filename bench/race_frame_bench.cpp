@@ -1,0 +1,77 @@
+// One whole race frame on a default circuit at 640 x 480: the race's scene drawing (sky,
+// backdrop, scenery, the cars) through the 3-D pipeline and the rasterizer, presented; the full
+// field on the grid from behind the last car, and mid-race from the viewed car; and beside them
+// the dressed circuit alone from the same camera. One core; fps is frames per second of processor
+// time.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "game/race_display.h"
+#include "host/host.h"
+#include "platform/frame_pacing.h"
+#include "platform/polygon_backend.h"
+#include "race/game_vars_block.h"
+#include "race/scene_camera.h"
+#include "tools/model_frames.h"
+#include "tools/race_frames.h"
+
+namespace {
+
+enum Scene { GRID = 0, MID_RACE = 1, GRID_WORLD_ONLY = 2, MID_RACE_WORLD_ONLY = 3 };
+
+void BM_RaceFrame(benchmark::State& state) {
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("kestrel-race-frame-bench-" + std::to_string(::getpid()));
+    std::string error;
+    if (!tools::WriteRaceFramesData(data.string(), 0, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (tools::StartHeadlessHost(data.string().c_str())) {
+        {
+            tools::RaceFrames frames;
+            frames.Load(0, 0, 3, true);
+            const auto scene = static_cast<Scene>(state.range(0));
+            if (scene == GRID || scene == GRID_WORLD_ONLY) {
+                frames.View(frames.LastOnGrid());
+            } else {
+                frames.Step(900);
+                frames.View(GameVars.ViewedCar);  // the player's car
+            }
+            frames.Draw();
+            const FixedMatrix camera = SceneCamera;
+            const bool worldOnly = scene == GRID_WORLD_ONLY || scene == MID_RACE_WORLD_ONLY;
+            const std::clock_t start = std::clock();
+            for (auto _ : state) {
+                if (worldOnly) {
+                    DrawRaceWorld(camera, 0, true, nullptr);
+                } else {
+                    frames.DrawScene();
+                }
+                PresentFrame(PRESENT_NORMAL);
+            }
+            const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            state.counters["fps"] =
+                seconds > 0.0 ? static_cast<double>(state.iterations()) / seconds : 0.0;
+        }
+        host::Stop();
+    } else {
+        state.SkipWithError("the headless host did not start");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_RaceFrame)
+    ->ArgName("scene")
+    ->Arg(GRID)
+    ->Arg(MID_RACE)
+    ->Arg(GRID_WORLD_ONLY)
+    ->Arg(MID_RACE_WORLD_ONLY)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,252 @@
+// A race chosen in the menus and driven, the whole program on the headless host with the fast
+// clock and the default data: the quick race from the home screen, the player holding the
+// accelerator from the first frame of the race. The frames show the circuit and the field, the
+// start lights come on one by one, the player's car stays on its grid slot until the start and
+// then drives away along the circuit; after a while the player retires and the race goes back to
+// the menus. KESTREL_RACE_PNG_DIR=DIR keeps the frames of the start (each light coming on, the
+// start) and of the drive as DIR/race_<step>_<what>.png.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/engine/front_end.h"
+#include "frontend/engine/front_end_sound.h"
+#include "game/game_vars.h"
+#include "game/start_lights.h"
+#include "game/tasks.h"
+#include "host/display.h"
+#include "host/headless/display_controls.h"
+#include "host/headless/headless.h"
+#include "host/host.h"
+#include "platform/control_words.h"
+#include "platform/entry.h"
+#include "platform/frame_pacing.h"
+#include "platform/game_record.h"
+#include "platform/memory_pool.h"
+#include "program/program_hooks.h"
+#include "race/car.h"
+#include "race/car_placement.h"
+#include "race/race_clock.h"
+#include "tests/support/support.h"
+#include "tools/lang_file_writer.h"
+
+namespace {
+
+// The player retires this long after the start.
+constexpr uint32_t DRIVE_MS = 8000;
+// How far the car must have come by then, in world units.
+constexpr int64_t DRIVEN_AT_LEAST = 3000;
+
+struct RaceSeen {
+    bool keysPressed = false;  // the menus' keys for the quick race
+    bool accelerator = false;  // held from the race's first frame on
+    bool retired = false;      // the player left the race
+    bool backInMenus = false;
+    int menuFrames = 0;
+    int raceFrames = 0;
+    uint64_t lastFrame = 0;
+    int lightsOn = 0;             // lights shown on the gantry, 0 to 5
+    std::vector<int> lightOrder;  // each count as it first showed
+    LongVector grid{};            // the player's car on the grid
+    bool gridTaken = false;
+    int64_t movedBeforeStart = 0;
+    int64_t driven = 0;
+    std::vector<uint64_t> frameHashes;
+    uint32_t mostColours = 0;
+    std::string pngDir;
+};
+RaceSeen* Seen = nullptr;
+
+int64_t Distance2(const LongVector& a, const LongVector& b) {
+    const int64_t dx = int64_t{a.x} - b.x, dz = int64_t{a.y} - b.y;
+    return dx * dx + dz * dz;
+}
+
+int LightsOn() {
+    Task* task = ActiveTasks;
+    while (task != nullptr) {
+        Task fields{};
+        std::memcpy(&fields, task, sizeof fields);
+        if (fields.Handler == StartLightsTaskHandler) {
+            const auto* s = static_cast<const StartLights*>(TaskData(task));
+            int on = 0;
+            for (int i = 0; i < START_LIGHT_COUNT; ++i)
+                on += s->Timer < (i + 1) * StartLightValues.Interval ? 1 : 0;
+            return on;
+        }
+        task = fields.Next;
+    }
+    return -1;
+}
+
+uint32_t DistinctColours(const host::DisplayFrame& frame) {
+    std::vector<bool> seen(65536, false);
+    uint32_t n = 0;
+    for (const uint16_t p : frame.pixels) {
+        if (!seen[p]) {
+            seen[p] = true;
+            ++n;
+        }
+    }
+    return n;
+}
+
+void Keep(const host::DisplayFrame& frame, const std::string& what) {
+    RaceSeen& s = *Seen;
+    if (s.pngDir.empty()) return;
+    host::WriteFramePng(frame,
+                        s.pngDir + "/race_" + std::to_string(s.raceFrames) + "_" + what + ".png");
+}
+
+// Once per displayed frame of the race, from the card's execute of it.
+void RaceFrame() {
+    RaceSeen& s = *Seen;
+    const host::DisplayFrame* frame = host::RecentFrame();
+    if (frame == nullptr) return;
+    ++s.raceFrames;
+    if (!s.accelerator) {
+        host::headless::SimulateKey("A", true);
+        s.accelerator = true;
+    }
+    const Car* car = PlayerCars[0];
+    if (car == nullptr || GameVars.Session != SESSION_RACE) return;
+    if (!s.gridTaken) {
+        s.grid = car->Body.Position;
+        s.gridTaken = true;
+    }
+    const uint32_t colours = DistinctColours(*frame);
+    if (colours > s.mostColours) s.mostColours = colours;
+    if (s.frameHashes.size() < 400) s.frameHashes.push_back(host::FrameHash(*frame));
+    const int on = LightsOn();
+    if (on > s.lightsOn) {
+        s.lightsOn = on;
+        s.lightOrder.push_back(on);
+        Keep(*frame, "lights" + std::to_string(on));
+    }
+    if (StartMoment == 0) {
+        const int64_t d = Distance2(car->Body.Position, s.grid);
+        if (d > s.movedBeforeStart) s.movedBeforeStart = d;
+        return;
+    }
+    s.driven = Distance2(car->Body.Position, s.grid);
+    if (!s.retired && RaceClock > StartMoment + DRIVE_MS) {
+        Keep(*frame, "driving");
+        // The pause menu's retire item: the race is over for the player.
+        GameVars.RaceExit = RACE_EXIT_RACE_OVER;
+        FadeOut(16);
+        s.retired = true;
+        host::headless::SimulateKey("A", false);
+    }
+}
+
+void Executed(const uint8_t*, uint32_t, void*) {
+    RaceSeen& s = *Seen;
+    if (ProgramPhase.load() != PHASE_RACE) return;
+    const uint64_t n = host::PresentedFrameCount();
+    if (n == s.lastFrame) return;
+    s.lastFrame = n;
+    RaceFrame();
+}
+
+void MenuFrame() {
+    RaceSeen& s = *Seen;
+    ++s.menuFrames;
+    if (s.raceFrames > 0) {
+        s.backInMenus = true;
+        host::headless::SimulateClose();
+        return;
+    }
+    // The home screen settles, then Down and Return choose the quick race.
+    static const char* const keys[] = {"Down", "Return"};
+    const int at = s.menuFrames - 30;
+    if (at < 0 || s.keysPressed) return;
+    const int key = at / 8;
+    if (key >= 2) {
+        s.keysPressed = true;
+        return;
+    }
+    host::headless::SimulateKey(keys[key], at % 8 < 4);
+}
+
+class RaceRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data = new testing_support::TempDir;
+        testing_support::CopyDefaultData(data->path());
+    }
+    static void TearDownTestSuite() {
+        delete data;
+        data = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
+        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
+        host::SetDebugSink(testing_support::CollectDebugText, &debug);
+        InstallProgram();
+        FrontEndSound = SilentFrontEndSound();
+        Quit = 0;
+        NextRun = NEXT_RUN_NORMAL;
+        ProgramPhase = PHASE_STARTUP;
+        MenuInputMode = 1;
+        AppActive = 1;
+        Record = nullptr;
+        const char* dir = std::getenv("KESTREL_RACE_PNG_DIR");
+        seen.pngDir = dir != nullptr ? dir : "";
+        Seen = &seen;
+        FrontEndFrameObserver = MenuFrame;
+        host::SetExecuteObserver(Executed, nullptr);
+        // A key held from the start ends the title's wait at once.
+        host::headless::SimulateKey("Space", true);
+    }
+    void TearDown() override {
+        host::SetExecuteObserver(nullptr, nullptr);
+        FrontEndFrameObserver = nullptr;
+        Seen = nullptr;
+        FrontEndSound = SilentFrontEndSound();
+        ProgramHooks = PlatformProgramHooks();
+        host::SetDebugSink(nullptr, nullptr);
+        host::Stop();
+        if (MainBuffer) {
+            ForgetMemoryPool();
+            std::free(MainBuffer);
+            MainBuffer = nullptr;
+        }
+        Record = nullptr;
+    }
+    int Lines(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : debug) n += line == text ? 1 : 0;
+        return n;
+    }
+    static testing_support::TempDir* data;
+    std::vector<std::string> debug;
+    RaceSeen seen;
+};
+testing_support::TempDir* RaceRunTest::data = nullptr;
+
+TEST_F(RaceRunTest, AQuickRaceIsDrivenFromTheLightsAndGoesBackToTheMenus) {
+    host::headless::SimulateKey("Space", false);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    ASSERT_GT(seen.raceFrames, 0) << "no race was run";
+    EXPECT_TRUE(seen.backInMenus);
+    // A drawn race, not the loading picture: many colours, and the picture changes.
+    EXPECT_GT(seen.mostColours, 200u);
+    ASSERT_GT(seen.frameHashes.size(), 20u);
+    EXPECT_NE(seen.frameHashes.front(), seen.frameHashes.back());
+    // The lights came on one at a time.
+    EXPECT_EQ(seen.lightOrder, (std::vector<int>{1, 2, 3, 4, 5}));
+    // The car held its slot until the start, then left it with the accelerator held.
+    EXPECT_LT(seen.movedBeforeStart, int64_t{64} * 64);
+    EXPECT_GT(seen.driven, DRIVEN_AT_LEAST * DRIVEN_AT_LEAST);
+    EXPECT_TRUE(seen.retired);
+    EXPECT_EQ(Lines("GO"), Record->CdMode == RACE_AUDIO_COMMENTARY ? 1 : 0);
+    EXPECT_EQ(Lines("RACE CLASSIFICATION"), 1);
+    EXPECT_EQ(NextRun.load(), NEXT_RUN_NORMAL);
+    EXPECT_EQ(Record->DemoMode, 0);
+}
+
+}  // namespace

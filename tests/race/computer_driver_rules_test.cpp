@@ -1,0 +1,494 @@
+// The computer drivers' rules one at a time, each against a table of cases: the car in the way
+// and the car close behind, the overtaking and following gaps, leaving the box, keeping to the
+// line, the distance and lap count, and the integration of speed, heading and position.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "race/computer_drivers.h"
+#include "race/racing_lines.h"
+#include "tests/support/driver_scenario.h"
+
+namespace {
+
+// Two records with the running-order globals they read; no line graph. The lap is 100,000 long,
+// a car is slow below 100, and the ranges are the race's.
+class DriverRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = {LapLength,     AiSlowSpeed, AiPressureRange, AiBehindRange,
+                 AiBehindWidth, AiAccel,     AiBrake};
+        Reset();
+    }
+    // The globals and the two records as every case starts.
+    void Reset() {
+        LapLength = 100000;
+        AiSlowSpeed = 100;
+        AiPressureRange = 2560;
+        AiBehindRange = 2048;
+        AiBehindWidth = 384;
+        AiAccel = 180;
+        AiBrake = 546;
+        for (CarAI& ai : CarAIs) ai = CarAI{};
+        for (int k = 0; k < 2; ++k) {
+            CarAI& ai = CarAIs[k];
+            ai.Mode = AI_RACING;
+            ai.Computer = 1;
+            ai.Laps = 1;
+            ai.LaneWidth = 256;
+            ai.SideWidth = 384;
+            ai.FollowGap = 640;
+            ai.Speed = 50;
+            ai.Skill = 4096;
+            ai.LastBehind = &ai;
+            ai.CarIndex = static_cast<uint8_t>(k);
+        }
+        me.Distance = 10000;
+        me.Node = &mine;
+        other.Node = &theirs;
+        RunningOrderCount = 2;
+    }
+    void TearDown() override {
+        LapLength = saved[0];
+        AiSlowSpeed = saved[1];
+        AiPressureRange = saved[2];
+        AiBehindRange = saved[3];
+        AiBehindWidth = saved[4];
+        AiAccel = saved[5];
+        AiBrake = saved[6];
+        for (CarAI& ai : CarAIs) ai = CarAI{};
+        RunningOrderCount = 0;
+    }
+    // The other car `gap` ahead of me (or behind, negative): the track order puts it first when
+    // ahead.
+    void OtherAt(int32_t gap) {
+        other.Distance = me.Distance + gap;
+        TrackOrder[1] = gap >= 0 ? &other : &me;
+        TrackOrder[2] = gap >= 0 ? &me : &other;
+    }
+    int32_t MyEntry() const { return TrackOrder[1] == &me ? 1 : 2; }
+
+    CarAI& me = CarAIs[0];
+    CarAI& other = CarAIs[1];
+    LineNode mine{}, theirs{};
+    std::array<int32_t, 7> saved{};
+};
+
+// Ahead within 15,359: a car is in the way when it lies across within the lane width (my own,
+// or for a free car or one a lap ahead 512 when it is fast and 300 + speed x 212 / slow speed
+// otherwise), both outside the pit lane; or when both are in the pit lane and it does not stand
+// in its box. A car in the way is followed unless it is faster, more than 2560 ahead and the
+// start run is over. A driven car faster than 10 heading for my node is followed as well.
+TEST_F(DriverRules, TheCarInTheWay) {
+    struct Case {
+        const char* what;
+        int32_t gap, lateral;
+        uint8_t mode;
+        int16_t speed;
+        uint32_t laps;
+        uint8_t myPit, itsPit, startRun;
+        bool sameNode;
+        bool near, following;
+    };
+    const Case cases[] = {
+        {"inside my lane", 1000, 255, AI_RACING, 40, 1, 0, 0, 0, false, true, true},
+        {"inside on the other side", 1000, -255, AI_RACING, 40, 1, 0, 0, 0, false, true, true},
+        {"on my lane's edge", 1000, 256, AI_RACING, 40, 1, 0, 0, 0, false, false, false},
+        {"a fast free car: 512", 1000, 511, AI_FREE, 200, 1, 0, 0, 0, false, true, true},
+        {"outside it", 1000, 512, AI_FREE, 200, 1, 0, 0, 0, false, false, false},
+        {"a slow free car: 300 + 50 x 212 / 100", 1000, 405, AI_FREE, 50, 1, 0, 0, 0, false, true,
+         true},
+        {"outside it", 1000, 406, AI_FREE, 50, 1, 0, 0, 0, false, false, false},
+        {"a free car at speed 100 is slow", 1000, 511, AI_FREE, 100, 1, 0, 0, 0, false, true, true},
+        {"its width is then 512", 1000, 512, AI_FREE, 100, 1, 0, 0, 0, false, false, false},
+        {"a standing free car: 300", 1000, 299, AI_FREE, 0, 1, 0, 0, 0, false, true, true},
+        {"outside it", 1000, 300, AI_FREE, 0, 1, 0, 0, 0, false, false, false},
+        {"a fast car a lap ahead: 512", 1000, 400, AI_RACING, 200, 2, 0, 0, 0, false, true, true},
+        {"the same car on my lap: my lane", 1000, 400, AI_RACING, 200, 1, 0, 0, 0, false, false,
+         false},
+        {"a slow car a lap ahead: 363", 1000, 362, AI_RACING, 30, 2, 0, 0, 0, false, true, true},
+        {"outside it", 1000, 363, AI_RACING, 30, 2, 0, 0, 0, false, false, false},
+        {"the last gap looked at", 15359, 0, AI_RACING, 40, 1, 0, 0, 0, false, true, true},
+        {"too far ahead", 15360, 0, AI_RACING, 40, 1, 0, 0, 0, false, false, false},
+        {"a faster car beyond 2560: not followed", 3000, 0, AI_RACING, 60, 1, 0, 0, 0, false, true,
+         false},
+        {"a faster car within 2560", 2560, 0, AI_RACING, 60, 1, 0, 0, 0, false, true, true},
+        {"a faster car on the start run", 3000, 0, AI_RACING, 60, 1, 0, 0, 1, false, true, true},
+        {"on the start run any lane is in the way", 3000, 5000, AI_RACING, 40, 1, 0, 0, 1, false,
+         true, true},
+        {"it is in the pit lane, I am not", 1000, 0, AI_RACING, 40, 1, 0, 2, 0, false, false,
+         false},
+        {"I am in the pit lane, it is not", 1000, 0, AI_RACING, 40, 1, 2, 0, 0, false, false,
+         false},
+        {"both in the pit lane, any lane", 1000, 3000, AI_PIT_LANE, 40, 1, 2, 2, 0, false, true,
+         true},
+        {"both in the pit lane after the boxes", 1000, 3000, AI_PIT_LANE, 40, 1, 6, 6, 0, false,
+         true, true},
+        {"it stands in its box", 1000, 3000, AI_PIT_LANE, 40, 1, 2, 4, 0, false, false, false},
+        {"both wanting a stop: still on the track", 1000, 0, AI_RACING, 40, 1, 1, 1, 0, false, true,
+         true},
+        {"heading for my node", 1000, 3000, AI_RACING, 11, 1, 0, 0, 0, true, true, true},
+        {"heading for it at 10", 1000, 3000, AI_RACING, 10, 1, 0, 0, 0, true, false, false},
+        {"a free car heading for it", 1000, 3000, AI_FREE, 50, 1, 0, 0, 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        OtherAt(c.gap);
+        other.Lateral = c.lateral;
+        other.Mode = c.mode;
+        other.Speed = c.speed;
+        other.Laps = c.laps;
+        other.PitState = c.itsPit;
+        other.Node = c.sameNode ? &mine : &theirs;
+        me.PitState = c.myPit;
+        me.StartRun = c.startRun;
+        FindCarAhead();
+        EXPECT_EQ(me.Near == &other, c.near);
+        EXPECT_EQ(me.Following, c.following ? 1 : 0);
+        EXPECT_EQ(me.SameNode, c.sameNode && c.near ? 1 : 0);
+        EXPECT_EQ(me.Pressed, 0);
+    }
+}
+
+// Behind, while not in the pit lane: the first car within 2048 and 384 across presses me; the
+// car directly behind counts its steps while it stays within 2560.
+TEST_F(DriverRules, TheCarCloseBehind) {
+    struct Case {
+        int32_t gap, lateral;
+        uint8_t myPit;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {-2047, 383, 0, true},  {-2047, -383, 0, true}, {-2048, 0, 0, false},
+        {-1000, 384, 0, false}, {-10, 0, 1, true},      {-10, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        OtherAt(c.gap);
+        other.Lateral = c.lateral;
+        me.PitState = c.myPit;
+        FindCarAhead();
+        EXPECT_EQ(me.Pressed, c.pressed ? 1 : 0) << c.gap << " " << c.lateral << " " << +c.myPit;
+        EXPECT_EQ(me.Near == &other, c.pressed) << c.gap << " " << c.lateral;
+        EXPECT_EQ(me.Following, 0);
+    }
+
+    Reset();
+    OtherAt(-2560);
+    me.Yield = 1;
+    FindCarAhead();
+    EXPECT_EQ(me.LastBehind, &other) << "a new car behind";
+    EXPECT_EQ(me.BehindSteps, 0u);
+    EXPECT_EQ(me.Yield, 0);
+    FindCarAhead();
+    FindCarAhead();
+    EXPECT_EQ(me.BehindSteps, 2u) << "the same car within 2560";
+    OtherAt(-2561);
+    FindCarAhead();
+    EXPECT_EQ(me.BehindSteps, 0u) << "dropped back";
+    OtherAt(-100);
+    FindCarAhead();
+    me.BehindSteps = 32000;
+    FindCarAhead();
+    EXPECT_EQ(me.BehindSteps, 0u) << "restarts above 32,000";
+}
+
+// A car wants to overtake one that is not faster and at most 3840 ahead when the gap is below
+// (640 for a driven car, 1024 for a free one) + 256 + dv x 128 / 3, dv at least 0.
+TEST_F(DriverRules, TheGapThatMakesACarWantToOvertake) {
+    struct Case {
+        uint8_t mode;
+        int16_t speed;
+        int32_t dv, gap;
+        bool wants;
+    };
+    const Case cases[] = {
+        {AI_RACING, 50, 0, 895, true},    {AI_RACING, 50, 0, 896, false},
+        {AI_FREE, 50, 0, 1279, true},     {AI_FREE, 50, 0, 1280, false},
+        {AI_RACING, 50, 3, 1023, true},   {AI_RACING, 50, 3, 1024, false},
+        {AI_RACING, 50, -5, 895, true},   {AI_RACING, 50, -5, 896, false},
+        {AI_RACING, 51, 0, 100, false},  // faster than me
+        {AI_RACING, 50, 100, 3840, true}, {AI_RACING, 50, 100, 3841, false},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        other.Mode = c.mode;
+        other.Speed = c.speed;
+        me.Near = &other;
+        EXPECT_EQ(WantsToOvertake(me, c.dv, c.gap), c.wants)
+            << +c.mode << " " << c.speed << " dv " << c.dv << " gap " << c.gap;
+    }
+}
+
+// Following brakes when the gap is below (640 driven, 1024 free) + dv x 128 / 3: hard behind a
+// braking car, gently otherwise.
+TEST_F(DriverRules, FollowingBrakesWithinTheFollowingGap) {
+    struct Case {
+        uint8_t mode;
+        int32_t itsAccel, dv, gap;
+        int32_t accel;
+    };
+    const int32_t kept = 77;
+    const Case cases[] = {
+        {AI_RACING, 0, 0, 639, -180},  {AI_RACING, 0, 0, 640, kept}, {AI_RACING, -5, 0, 639, -546},
+        {AI_RACING, 5, 0, 639, -180},  {AI_FREE, 0, 0, 1023, -180},  {AI_FREE, 0, 0, 1024, kept},
+        {AI_RACING, 0, 3, 767, -180},  {AI_RACING, 0, 3, 768, kept}, {AI_RACING, 0, -3, 511, -180},
+        {AI_RACING, 0, -3, 512, kept},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        other.Mode = c.mode;
+        other.Accel = c.itsAccel;
+        me.Near = &other;
+        me.Accel = kept;
+        FollowBrake(me, c.dv, c.gap);
+        EXPECT_EQ(me.Accel, c.accel) << +c.mode << " dv " << c.dv << " gap " << c.gap;
+    }
+}
+
+// A car stays in its box while a car moving through the pit lane is within 2560 ahead or 3840
+// behind.
+TEST_F(DriverRules, LeavingTheBoxWaitsForThePitLaneTraffic) {
+    struct Case {
+        uint8_t pit;
+        int32_t offset;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {PIT_LANE_IN, 2560, false},  {PIT_LANE_IN, 2561, true},    {PIT_LANE_IN, -3840, false},
+        {PIT_LANE_IN, -3841, true},  {PIT_STANDING, 100, true},    {PIT_WANTED, 100, true},
+        {PIT_NONE, -100, true},      {PIT_TURNING_IN, 100, false}, {PIT_LEAVING, -100, false},
+        {PIT_LANE_OUT, 2000, false},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        OtherAt(c.offset);
+        me.PitState = PIT_STANDING;
+        other.PitState = c.pit;
+        EXPECT_EQ(CanLeaveBox(MyEntry()), c.leaves) << +c.pit << " at " << c.offset;
+    }
+}
+
+// On the line graph of a default circuit.
+class DriverRulesOnALine : public testing_support::DriverScenario {};
+
+// Coming back to the racing line from the middle lane waits for the cars about the target node:
+// behind within 1280 one closer than the side width (twice it for a free car, 2560 on the start
+// run) keeps me in my lane; ahead one closer than 512 (2560 on the start run) does; one closer
+// than the following gap (+ 256 when it is a lap ahead, + closing speed x 128 / 3) makes me
+// brake on my way.
+TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& me = AddCar(20, 1);
+    CarAI& other = AddCar(40, 1);
+    const LineNode* target = NextNode(me.Node);
+    ASSERT_NE(target, nullptr);
+    struct Case {
+        const char* what;
+        int32_t gap;  // of the other car, ahead when positive
+        uint8_t mode;
+        int16_t mySpeed;
+        uint32_t laps;
+        int32_t itsAccel;
+        uint8_t startRun;
+        bool keeps;
+        int32_t accel;  // mine afterwards (0 untouched)
+    };
+    const int32_t accel = AiAccel, brake = AiBrake;
+    const Case cases[] = {
+        {"ahead within 512", 511, AI_RACING, 50, 1, 0, 0, false, 0},
+        {"ahead within the following gap", 639, AI_RACING, 50, 1, 0, 0, true, -accel},
+        {"ahead at the following gap", 640, AI_RACING, 50, 1, 0, 0, true, 0},
+        {"ahead and braking", 600, AI_RACING, 50, 1, -1, 0, true, -brake},
+        {"a lap ahead within the gap + 256", 895, AI_RACING, 50, 2, 0, 0, true, -accel},
+        {"a lap ahead at the gap + 256", 896, AI_RACING, 50, 2, 0, 0, true, 0},
+        {"closing by 3: the gap + 128", 767, AI_RACING, 53, 1, 0, 0, true, -accel},
+        {"closing by 3, at the gap + 128", 768, AI_RACING, 53, 1, 0, 0, true, 0},
+        {"ahead on the start run within 2560", 2559, AI_RACING, 50, 1, 0, 1, false, 0},
+        {"ahead on the start run beyond", 2560, AI_RACING, 50, 1, 0, 1, true, 0},
+        {"behind within the side width", -383, AI_RACING, 50, 1, 0, 0, false, 0},
+        {"behind at the side width", -384, AI_RACING, 50, 1, 0, 0, true, 0},
+        {"behind on the start run within 2560", -1279, AI_RACING, 50, 1, 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.Distance = 20000;
+        me.Speed = c.mySpeed;
+        me.Accel = 0;
+        me.StartRun = c.startRun;
+        me.Pressed = 0;
+        me.Laps = 1;
+        other.Distance = me.Distance + c.gap;
+        other.Lateral = target->TrackT;
+        other.Mode = c.mode;
+        other.Speed = 50;
+        other.Laps = c.laps;
+        other.Accel = c.itsAccel;
+        RunningOrderCount = 2;
+        TrackOrder[1] = c.gap > 0 ? &other : &me;
+        TrackOrder[2] = c.gap > 0 ? &me : &other;
+        EXPECT_EQ(KeepToLine(TrackOrder[1] == &me ? 1 : 2), c.keeps);
+        EXPECT_EQ(me.Accel, c.accel);
+    }
+}
+
+// The distance along the lap is measured from the node before the car's node, along its
+// direction; across it the lateral offset grows to the line's right, (DirZ, -DirX). A fall of
+// more than half a lap counts a lap, a rise of more than half a lap takes one back.
+TEST_F(DriverRulesOnALine, TheDistanceAlongTheLapAndTheLapCount) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    const LineNode& p = *PrevNode(car.Node);
+    const int32_t half = LapLength / 2;
+    const struct {
+        int32_t along, across;
+        int32_t before;  // the distance before the step, relative to the new one
+        int32_t lapsAfter;
+    } cases[] = {
+        {0, 0, half + 1, 6}, {0, 0, half, 5}, {300, 0, -half - 1, 4},
+        {0, 500, -half, 5},  {0, -500, 0, 5},
+    };
+    for (const auto& c : cases) {
+        car.X = p.X + ((p.DirX * c.along + p.DirZ * c.across) >> 12);
+        car.Z = p.Z + ((p.DirZ * c.along - p.DirX * c.across) >> 12);
+        const int32_t expected = p.LapDistance + c.along;
+        car.Distance = expected + c.before;
+        car.Laps = 5;
+        UpdateDistanceAndLaps();
+        EXPECT_NEAR(car.Distance, expected, 3) << c.along << " " << c.across;
+        EXPECT_NEAR(car.Lateral, c.across, 3) << c.along << " " << c.across;
+        EXPECT_EQ(car.Laps, static_cast<uint32_t>(c.lapsAfter)) << c.before;
+    }
+}
+
+// A driven car's speed takes its acceleration (never below 0) and its position moves by the
+// speed along (sin h, -cos h), each term shifted down by 12 with the shift of a negative value
+// rounding down.
+TEST_F(DriverRulesOnALine, SpeedAndPositionIntegrate) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    struct Case {
+        uint16_t speedFine;
+        int32_t accel;
+        int16_t heading;
+        int16_t speed;
+        int8_t pedal;
+        int32_t dx, dz;
+    };
+    const Case cases[] = {
+        {640, 0, 0, 10, 0, 0, -10},      {640, 64, 1024, 11, 1, 11, 0},
+        {6400, 0, 512, 100, 0, 70, -71}, {6400, 0, 2560, 100, 0, -71, 70},
+        {640, -700, 0, 0, -1, 0, 0},     {6400, -6400, 2048, 0, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        car.Mode = AI_RACING;
+        car.PitState = PIT_NONE;
+        car.TurnRate = 0;
+        car.SpeedFine = c.speedFine;
+        car.Accel = c.accel;
+        car.Heading = c.heading;
+        car.HeadingFine = static_cast<uint32_t>(c.heading) << 6;
+        const int32_t x = car.X, z = car.Z;
+        IntegrateComputerCars();
+        EXPECT_EQ(car.Speed, c.speed) << c.heading << " " << c.accel;
+        EXPECT_EQ(car.SpeedFine, static_cast<uint16_t>(c.speed << 6)) << c.accel;
+        EXPECT_EQ(car.Pedal, c.pedal) << c.accel;
+        EXPECT_EQ(car.Accel, 0);
+        EXPECT_EQ(car.Heading, c.heading);
+        EXPECT_EQ(car.X - x, c.dx) << c.heading;
+        EXPECT_EQ(car.Z - z, c.dz) << c.heading;
+    }
+}
+
+// The turn towards a node: the mean of the heading errors to the node itself and to the node's
+// own heading, each x 640 / the distance, all rounded towards zero.
+TEST_F(DriverRulesOnALine, TheTurnRateAimsAtTheNodeAndItsHeading) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    LineNode* node = car.Node;
+    const struct {
+        int32_t back, side;  // where the car stands, from the node, in the node's frame
+        int16_t turn;        // the car's heading less the node's
+    } cases[] = {{2000, 0, 0}, {2000, 0, 100}, {2000, 0, -100}, {1000, 300, 0}, {1000, -300, 50}};
+    for (const auto& c : cases) {
+        car.X = node->X - ((node->DirX * c.back - node->DirZ * c.side) >> 12);
+        car.Z = node->Z - ((node->DirZ * c.back + node->DirX * c.side) >> 12);
+        car.Heading = static_cast<int16_t>((node->Heading + c.turn) & 0xFFF);
+        car.LaneChange = 0;
+        AimAtNode(car);
+        const auto wrap = [](int32_t d) { return ((d + 2048) % 4096 + 4096) % 4096 - 2048; };
+        const int32_t d1 = wrap(node->Heading - car.Heading);
+        const int32_t d2 = wrap(car.HeadingToNode - car.Heading);
+        EXPECT_EQ(car.TurnRate, (d2 * 640 / car.ToNodeDist + d1 * 640 / car.ToNodeDist) / 2)
+            << c.back << " " << c.side << " " << c.turn;
+        EXPECT_NEAR(car.ToNodeDist, c.back + c.side * c.side / (2 * c.back), 3);
+        if (c.side == 0) {
+            EXPECT_NEAR(car.TurnRate, -c.turn * 640 / c.back, 1) << "turn back";
+        }
+        if (c.turn == 0 && c.side != 0) {
+            EXPECT_EQ(car.TurnRate > 0, c.side > 0) << c.side;
+        }
+        EXPECT_EQ(node->Occupied, 1);
+    }
+}
+
+// The target speed is skill x the node's speed on the racing line (or on the start run), 95 %
+// of it off the line or while changing lanes, and the node's own speed in the pit lane. A driven
+// car that no routine has given an acceleration brakes above it, takes the curve below the
+// node's speed (110 % of it close behind a car it follows) and holds its speed otherwise.
+TEST_F(DriverRulesOnALine, TheTargetSpeedDecidesTheAcceleration) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    CarAI& ahead = CarAIs[10];
+    LineNode* node = car.Node;
+    const int32_t brake = -AiAccel, hard = -AiBrake;
+    const int32_t curve = 29;  // the default curve at 100: 48 + 21 x 100 / 178 = 59, at skill 1/2
+    struct Case {
+        const char* what;
+        uint8_t cost, laneChange, startRun, pit, mode;
+        int16_t speed;
+        int32_t gapAhead;  // of the car followed, 0 for none
+        int32_t accelBefore;
+        int32_t accel;
+    };
+    const Case cases[] = {
+        {"on the line, above skill x speed", 0, 0, 0, 0, AI_RACING, 101, 0, 0, brake},
+        {"on the line, at it", 0, 0, 0, 0, AI_RACING, 100, 0, 0, curve},
+        {"off the line, above 95 %", 1, 0, 0, 0, AI_RACING, 96, 0, 0, brake},
+        {"off the line, at 95 %", 1, 0, 0, 0, AI_RACING, 95, 0, 0, curve},
+        {"changing lanes on the line", 0, 1, 0, 0, AI_RACING, 96, 0, 0, brake},
+        {"the start run off the line", 1, 0, 1, 0, AI_RACING, 100, 0, 0, curve},
+        {"the pit lane: the node's own speed", 0, 0, 0, 2, AI_PIT_LANE, 150, 0, 0, 32},
+        {"the pit lane, above it", 0, 0, 0, 2, AI_PIT_LANE, 201, 0, 0, brake},
+        {"following within 1536", 0, 0, 0, 0, AI_RACING, 100, 1535, 0, curve * 110 / 100},
+        {"following at 1536", 0, 0, 0, 0, AI_RACING, 100, 1536, 0, curve},
+        {"following on the start run", 0, 0, 1, 0, AI_RACING, 100, 1000, 0, curve},
+        {"an acceleration already decided", 0, 0, 0, 0, AI_RACING, 101, 0, 5, 5},
+        {"a free car", 0, 0, 0, 0, AI_FREE, 101, 0, 0, 0},
+        {"standing in the box", 0, 0, 0, 4, AI_PIT_LANE, 101, 0, 0, 0},
+        {"turning on the spot, rolling", 0, 0, 0, 0, AI_TURNING, 5, 0, 0, hard},
+        {"turning on the spot, standing", 0, 0, 0, 0, AI_TURNING, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->Speed = 200;
+        node->Cost = c.cost;
+        car.Skill = 2048;
+        car.LaneChange = c.laneChange;
+        car.StartRun = c.startRun;
+        car.PitState = c.pit;
+        car.Mode = c.mode;
+        car.Speed = c.speed;
+        car.Accel = c.accelBefore;
+        car.Following = c.gapAhead != 0;
+        car.Near = c.gapAhead != 0 ? &ahead : nullptr;
+        ahead.Distance = car.Distance + c.gapAhead;
+        UpdateTargetSpeeds();
+        EXPECT_EQ(car.Accel, c.accel);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,528 @@
+// The race's engine, tyre and ambient sounds: the engine bands and their cross-fade, a change
+// down, the camera at the car, the revs, the sound gear, the crowd and the other cars' engines.
+#include "sound/engine_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/frame_pacing.h"
+#include "platform/input_queue.h"
+#include "race/circuit_data.h"
+#include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
+#include "race/race_clock.h"
+#include "race/rosters.h"
+#include "sound/commentary_events.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
+#include "tests/support/sound_bank_fixture.h"
+
+namespace {
+
+using testing_support::BankSample;
+
+constexpr int32_t RACE_BANK_VOICES = 51;
+constexpr int32_t LOOPED[] = {CROWD_VOICE,        ENGINE_HIGH_VOICE, OPPONENT_VOICE,
+                              OPPONENT_VOICE + 1, OFF_TRACK_VOICE,   ENGINE_MIDDLE_VOICE,
+                              SQUEAL_VOICE,       ENGINE_LOW_VOICE};
+
+class RaceSounds : public testing_support::SoundBankTest {
+protected:
+    void SetUp() override {
+        SoundBankTest::SetUp();
+        std::vector<tools::SoundBankSample> samples;
+        for (int32_t i = 0; i < RACE_BANK_VOICES; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "S%02d", i);
+            samples.push_back(BankSample(name, 1000 + static_cast<uint32_t>(i)));
+        }
+        WriteBank(samples);
+        ASSERT_EQ(Start(), 1) << boxes;
+        for (int32_t v : LOOPED) Voices[v].ExtraFlags = PLAY_LOOP;
+        savedFrameStep = FrameStep;
+        FrameStep = 2;
+        InitDriverRoster();
+        InitTeamRoster();
+        for (int32_t i = 0; i < MAX_CARS; ++i) {
+            Cars[i] = Car{};
+            Cars[i].Controller = -1;
+            Cars[i].PlayerSlot = -1;
+            Cars[i].Driver = static_cast<int16_t>(i);
+            Cars[i].Body.Gear = 1;
+            CarAIs[i] = CarAI{};
+            SetGearTables(i);
+        }
+        GameVars = GameVarsBlock{};
+        GameVars.NumCars = 26;
+        GameVars.Session = SESSION_RACE;
+        PlayerRaceRecords[0] = PlayerRaceRecord{};
+        PlayerRaceRecords[1] = PlayerRaceRecord{};
+        RaceClock = 5000;
+        RaceSoundView = SoundView{};
+        SoundState.BumpSoundDelay = 0;
+        ResetEngineSound();
+    }
+    void TearDown() override {
+        FrameStep = savedFrameStep;
+        RaceClock = 0;
+        GameVars = GameVarsBlock{};
+        SoundBankTest::TearDown();
+    }
+    static Voice& V(int32_t n) { return Voices[n]; }
+    // Starts a looped voice at a volume, as the session's set-up does.
+    static void Playing(int32_t n, int32_t volume) {
+        ASSERT_EQ(PlayVoice(V(n)), 1);
+        SetVoiceVolume(V(n), volume);
+    }
+
+    int16_t savedFrameStep = 1;
+};
+
+struct BandCase {
+    int32_t revs;
+    int32_t l0, l2, l4;
+    int32_t p0, p2, p4;
+    bool lowPlays;
+};
+
+TEST_F(RaceSounds, TheBandOfTheRevsSetsTheLayers) {
+    const BandCase cases[] = {
+        {500, 255, 0, 0, 269, 256, 205 + 14 * 205 / 255, true},
+        {1320, 255, 127, 0, 255 + 60 * 1320 / 2040, 255 + 65 * (1320 - 5400) / 3360,
+         205 + (255 + 65 * (1320 - 5400) / 3360 - 255) * 205 / 255, true},
+        {4000, 0, 255, 255, 256, 228, 273, false},
+        {9000, 0, 255, 255, 256, 255 + 65 * 3600 / 3360, 305 + (65 * 3600 / 3360) * 305 / 255,
+         false},
+        {30000, 0, 255, 255, 256, 255 + 65 * 24600 / 3360, 307 + (65 * 24600 / 3360) * 307 / 255,
+         false},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(c.revs);
+        ResetEngineSound();
+        StopVoice(V(ENGINE_LOW_VOICE));
+        if (!c.lowPlays) PlayVoice(V(ENGINE_LOW_VOICE));
+        EngineLayers(c.revs);
+        EXPECT_EQ(::EngineSound.L0, c.l0);
+        EXPECT_EQ(::EngineSound.L2, c.l2);
+        EXPECT_EQ(::EngineSound.L4, c.l4);
+        EXPECT_EQ(::EngineSound.P0, c.p0);
+        EXPECT_EQ(::EngineSound.P2, c.p2);
+        EXPECT_EQ(::EngineSound.P4, c.p4);
+        EXPECT_EQ(V(ENGINE_LOW_VOICE).Playing != 0, c.lowPlays);
+    }
+}
+
+TEST_F(RaceSounds, TheLowLayerFadesAsTheMiddleRises) {
+    EngineLayers(1320);
+    ASSERT_EQ(::EngineSound.L2, 127);
+    EngineLayers(1320);
+    EXPECT_EQ(::EngineSound.L0, 255 - 127);
+}
+
+TEST_F(RaceSounds, TheHeardLayersRiseAtMost64AndWobbleBelowTheirPitch) {
+    for (int32_t v : {ENGINE_LOW_VOICE, ENGINE_MIDDLE_VOICE, ENGINE_HIGH_VOICE}) Playing(v, 0);
+    UpdateEngineSound(0, 500, 0, 1, 20);
+    const int32_t m = ::EngineSound.Master;
+    EXPECT_EQ(m, (127 + 500 / 7) * (191 - 7 * 16) / 255);
+    EXPECT_EQ(::EngineSound.L0, 64);
+    EXPECT_EQ(V(ENGINE_LOW_VOICE).Volume, 64 * m / 255);
+    EXPECT_EQ(V(ENGINE_MIDDLE_VOICE).Volume, 0);
+    EXPECT_LE(V(ENGINE_LOW_VOICE).Pitch, 269);
+    EXPECT_GT(V(ENGINE_LOW_VOICE).Pitch, 269 - 10);
+
+    // The first second of the race clock is silent.
+    RaceClock = 999;
+    UpdateEngineSound(0, 500, 0, 1, 20);
+    EXPECT_EQ(V(ENGINE_LOW_VOICE).Volume, 0);
+}
+
+TEST_F(RaceSounds, AChangeDownDropsEveryLayerTo16) {
+    for (int32_t v : {ENGINE_LOW_VOICE, ENGINE_MIDDLE_VOICE, ENGINE_HIGH_VOICE}) Playing(v, 0);
+    ::EngineSound.L0 = ::EngineSound.L2 = ::EngineSound.L4 = 200;
+    UpdateEngineSound(0, 4000, -3, 1, 20);
+    EXPECT_EQ(::EngineSound.L0, 16);
+    EXPECT_EQ(::EngineSound.L2, 16);
+    EXPECT_EQ(::EngineSound.L4, 16);
+    UpdateEngineSound(0, 4000, 0, 1, 20);
+    EXPECT_EQ(::EngineSound.L2, 16 + 64);
+    EXPECT_EQ(::EngineSound.L4, 16 + 64);
+    // A change up halves them.
+    UpdateEngineSound(0, 4000, 2, 1, 20);
+    EXPECT_EQ(::EngineSound.L2, (80 + 64) / 2);
+}
+
+TEST_F(RaceSounds, TheCameraAtTheCarQuietsTheLayers) {
+    struct Case {
+        int32_t preset, halfDistance;
+        int32_t l2, l4;
+    };
+    // From 100 the layers may rise by 64 at most; the high layer falls to 0 at once.
+    const Case cases[] = {{0, 6, 127, 127}, {1, 6, 164, 0}, {0, 7, 164, 164}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset * 100 + c.halfDistance);
+        RaceSoundView.Preset = c.preset;
+        ::EngineSound.L0 = 0;
+        ::EngineSound.L2 = ::EngineSound.L4 = 100;
+        EngineMix(4000, 1, c.halfDistance);
+        EXPECT_EQ(::EngineSound.L2, c.l2);
+        EXPECT_EQ(::EngineSound.L4, c.l4);
+    }
+}
+
+TEST_F(RaceSounds, TheMasterLevelFollowsThePedalAndTheDistance) {
+    struct Case {
+        int32_t pedal, halfDistance, master;
+    };
+    // 1,400 revs: 127 + 200 accelerating (held to 255), 127 + 100 / 2 braking, 127 + 100 / 6
+    // neither; then scaled by 191 - 7 (e - 4) within 31..191.
+    const Case cases[] = {
+        {1, 4, 255 * 191 / 255}, {2, 4, 177 * 191 / 255},  {0, 4, 143 * 191 / 255},
+        {0, 0, 143 * 191 / 255}, {0, 10, 143 * 149 / 255}, {0, 100, 143 * 31 / 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pedal * 1000 + c.halfDistance);
+        EngineMix(1400, c.pedal, c.halfDistance);
+        EXPECT_EQ(::EngineSound.Master, c.master);
+    }
+}
+
+TEST_F(RaceSounds, TheSoundGearComesFromTheSpeedAndMarksItsChanges) {
+    // At two ticks a step the limits are 142, 189, 225, 264 and 290.
+    struct Case {
+        int32_t speed, gear, change;
+    };
+    const Case cases[] = {{142, 1, 0}, {143, 2, 1}, {300, 6, 5}, {290, 5, -6}, {0, 1, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Cars[3].Body.Speed = c.speed;
+        Cars[3].GearChange = 0;
+        EXPECT_EQ(ComputeSoundGear(3), c.gear);
+        EXPECT_EQ(Cars[3].GearChange, c.change);
+    }
+    // A human car uses the speed's gear on the grid and its own once released.
+    Cars[3].Controller = 0;
+    Cars[3].PlayerSlot = 1;
+    Cars[3].Body.Gear = 4;
+    Cars[3].Body.Speed = 200;
+    EXPECT_EQ(ComputeSoundGear(3), 3);
+    PlayerRaceRecords[1].Racing = 1;
+    Cars[3].GearChange = 0;
+    EXPECT_EQ(ComputeSoundGear(3), 4);
+    EXPECT_EQ(Cars[3].GearChange, 0);
+}
+
+TEST_F(RaceSounds, OnTheGridTheRevsFollowTheHeldThrottle) {
+    Car& car = Cars[0];
+    car.Controller = 0;
+    car.PlayerSlot = 0;
+    car.AccelHold = 2;
+    GameVars.StartTime = 4000;
+    RaceClock = 4500;
+    SetPadType(CurrentPads[0], PAD_TYPE_DIGITAL);
+    CarEngineSounds[0].RevsDivisor = 5;
+    const int32_t expected[] = {500, 1000, 1500, 2000, 2000};
+    for (int32_t revs : expected) EXPECT_EQ(ComputeEngineRevs(0, 1), revs);
+    EXPECT_EQ(CarEngineSounds[0].RevsDivisor, 32);
+
+    SetPadType(CurrentPads[0], PAD_TYPE_ANALOGUE);
+    car.AccelHold = 8000;
+    EXPECT_EQ(ComputeEngineRevs(0, 1), 2000 + 6000 / 8);
+    car.AccelHold = 0;
+    EXPECT_EQ(ComputeEngineRevs(0, 1), 2750 - 2750 / 32);
+    SetPadType(CurrentPads[0], PAD_TYPE_NONE);
+}
+
+TEST_F(RaceSounds, RacingRevsMoveTowardTheTargetOfTheGear) {
+    Car& car = Cars[5];
+    car.Body.Speed = 150;
+    const int32_t e = TeamRoster[DriverRoster[5].Team].EngineValue;
+    const int32_t base = car.Handling.RevLimitSpeed[2];
+    const int32_t target = e * (150 - base + 143) / 143;
+    ASSERT_GT(target, 150 * 9596 / 500);
+    CarAIs[5].Pedal = 1;
+    car.EngineRevs = 0;
+    const int32_t first = ComputeEngineRevs(5, 2);
+    EXPECT_EQ(first, target / 31);
+    EXPECT_EQ(CarEngineSounds[5].RevsDivisor, 31);
+    EXPECT_EQ(CarEngineSounds[5].RevsCounter, 3);
+    // In the step of a gear change the revs jump to the target.
+    car.GearChange = 1;
+    EXPECT_EQ(ComputeEngineRevs(5, 2), target);
+    car.GearChange = 0;
+    // Lifting off: halfway to the target, by 28ths.
+    CarAIs[5].Pedal = -1;
+    EXPECT_EQ(ComputeEngineRevs(5, 2), target + (target / 2 - target) / 28);
+}
+
+TEST_F(RaceSounds, ACarOnACrowdPointLeavesTheCrowdAsItWas) {
+    CrowdCount = 4;
+    for (int32_t i = 0; i < 4; ++i) CrowdNulls[i] = {i * 100000, 0, 50000};
+    SetupCrowdSources(SESSION_RACE);
+    Playing(CROWD_VOICE, 77);
+    SetVoicePitch(V(CROWD_VOICE), 300);
+    SetVoicePan(V(CROWD_VOICE), 3, 27);
+    SoundState.FalloffDistance = 512;
+    SoundState.PanWidth = 4096;
+    const SoundListener on{{200000 - 60, 50000 - 100, 900}, {400, 400, 0}, 0};
+    PlaceCrowdSound(CROWD_VOICE, on, CrowdSources);
+    EXPECT_EQ(V(CROWD_VOICE).Volume, 77);
+    EXPECT_EQ(V(CROWD_VOICE).Pitch, 300);
+    EXPECT_EQ(V(CROWD_VOICE).Left, 3);
+    EXPECT_EQ(V(CROWD_VOICE).Right, 27);
+
+    // A little way off the nearest point, the crowd steps toward its level by 2 and 1.
+    const SoundListener near{{200000 + 20 * 128, 50000, 0}, {}, 0};
+    PlaceCrowdSound(CROWD_VOICE, near, CrowdSources);
+    EXPECT_EQ(V(CROWD_VOICE).Volume, 79);
+    EXPECT_EQ(V(CROWD_VOICE).Pitch, 255);
+    EXPECT_EQ(V(CROWD_VOICE).Left, 4);
+    EXPECT_EQ(V(CROWD_VOICE).Right, 26);
+}
+
+TEST_F(RaceSounds, TheCrowdIsSilentInPracticeAndWithoutCrowdPoints) {
+    CrowdCount = 2;
+    CrowdNulls[0] = {1000, 0, 2000};
+    CrowdNulls[1] = {3000, 0, 4000};
+    const int32_t levels[] = {0, 80, 160};
+    for (int16_t session : {SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE}) {
+        SetupCrowdSources(session);
+        for (const SoundSource& s : CrowdSources) {
+            EXPECT_EQ(s.Level, levels[session]);
+            EXPECT_EQ(s.Pitch, 255);
+        }
+    }
+    EXPECT_EQ(CrowdSources[3].Position.x, 3000);
+    CrowdCount = 0;
+    SetupCrowdSources(SESSION_RACE);
+    for (const SoundSource& s : CrowdSources) EXPECT_EQ(s.Level, 0);
+}
+
+TEST_F(RaceSounds, TheDopplerPitchKeepsTheLastPitchWhenTheCarsCloseTooFast) {
+    struct Case {
+        int32_t distance;
+        int64_t dot;
+        int32_t pitch;
+    };
+    const Case cases[] = {
+        {10, 0, 255},      {10, 10000, 127},  {10, -5000, 510},
+        {10, -10000, 999}, {10, -25000, 999}, {0, 0, 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dot);
+        EXPECT_EQ(DopplerPitch(255, c.distance, c.dot, 999), c.pitch);
+    }
+    // Through the crowd: a listener rushing at the source keeps the voice's pitch.
+    CrowdCount = 1;
+    CrowdNulls[0] = {0, 0, 0};
+    SetupCrowdSources(SESSION_RACE);
+    Playing(CROWD_VOICE, 10);
+    SetVoicePitch(V(CROWD_VOICE), 321);
+    const SoundListener rushing{{10 * 128, 0, 0}, {-2000 * 128, 0, 0}, 0};
+    PlaceCrowdSound(CROWD_VOICE, rushing, CrowdSources);
+    EXPECT_EQ(V(CROWD_VOICE).Pitch, 321);
+}
+
+TEST_F(RaceSounds, TheFieldSetsHowManyOpponentsAreHeard) {
+    struct Case {
+        uint16_t cars;
+        int16_t session;
+        uint16_t voices;
+    };
+    const Case cases[] = {{26, SESSION_RACE, 2},
+                          {3, SESSION_QUALIFY, 2},
+                          {2, SESSION_RACE, 1},
+                          {2, SESSION_PRACTICE, 2},
+                          {1, SESSION_RACE, 0}};
+    for (const Case& c : cases) {
+        GameVars.NumCars = c.cars;
+        GameVars.Session = c.session;
+        ResetEngineSound();
+        EXPECT_EQ(OpponentVoiceCount, c.voices) << c.cars << " cars, session " << c.session;
+    }
+}
+
+// Cars placed along x at these distances (units of 128) from the origin.
+void LineUp(const std::vector<int32_t>& distances) {
+    for (size_t i = 0; i < distances.size(); ++i)
+        Cars[i].Body.Position = {distances[i] * 128, 0, 0};
+}
+
+TEST_F(RaceSounds, InATwoCarRaceOnlyTheOtherCarIsHeard) {
+    GameVars.NumCars = 2;
+    ResetEngineSound();
+    LineUp({0, 30});
+    Playing(OPPONENT_VOICE, 0);
+    Playing(OPPONENT_VOICE + 1, 0);
+    PlayerRaceRecords[0].Racing = 1;
+    Cars[1].Body.Speed = 100;
+    int32_t list[OPPONENT_VOICE_LIMIT];
+    NearestCars(0, list, Cars[0].Body.Position);
+    EXPECT_EQ(list[0], 1);
+    EXPECT_EQ(list[1], -1);
+    UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
+    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 8);
+    EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0);
+    // Standing still after the start, a computer car is not heard.
+    Cars[1].Body.Speed = 5;
+    NearestCars(0, list, Cars[0].Body.Position);
+    EXPECT_EQ(list[0], -1);
+    // Unless it is the watched car.
+    GameVars.ListenerCar = 1;
+    NearestCars(0, list, Cars[0].Body.Position);
+    EXPECT_EQ(list[0], 1);
+}
+
+TEST_F(RaceSounds, TheNearestCarsComeFirstAndTiesKeepTheirOrder) {
+    GameVars.NumCars = 5;
+    LineUp({50, 10, 40, 10, 5});
+    int32_t list[OPPONENT_VOICE_LIMIT];
+    NearestCars(4, list, {0, 0, 0});
+    EXPECT_EQ(list[0], 1);
+    EXPECT_EQ(list[1], 3);
+}
+
+TEST_F(RaceSounds, FromATracksideCameraTheTwoNearestCarsAreHeardCentred) {
+    GameVars.NumCars = 4;
+    GameVars.ListenerCar = 2;
+    LineUp({90, 60, 20, 30});
+    for (int32_t i = 0; i < 4; ++i) Cars[i].Body.Speed = 100;
+    PlayerRaceRecords[0].Racing = 1;
+    Playing(OPPONENT_VOICE, 0);
+    Playing(OPPONENT_VOICE + 1, 0);
+    SetVoicePan(V(OPPONENT_VOICE), 0, 30);
+    const LongVector camera{0, 0, 0};
+    UpdateOpponentSounds(nullptr, camera, -1, 512, 0);
+    // The watched car 2 is nearest, then car 3.
+    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 8);
+    EXPECT_EQ(V(OPPONENT_VOICE).Left, 15);
+    EXPECT_EQ(V(OPPONENT_VOICE).Right, 15);
+    EXPECT_EQ(V(OPPONENT_VOICE + 1).Left, 15);
+    const int32_t pitch2 = 2 * (26 - 2) + 60 + 100 * 3000 / Cars[2].Handling.RevLimitSpeed[1] / 8;
+    EXPECT_LE(V(OPPONENT_VOICE).Pitch, pitch2);
+    EXPECT_GT(V(OPPONENT_VOICE).Pitch, pitch2 - 10);
+}
+
+TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
+    GameVars.NumCars = 3;
+    LineUp({0, 10, 20});
+    Playing(OPPONENT_VOICE, 90);
+    Playing(OPPONENT_VOICE + 1, 90);
+    RaceClock = 500;
+    UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
+    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 0);
+    EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0);
+}
+
+TEST_F(RaceSounds, OnTheGridPlacedCarsBlipTheirEnginesInARingOfFour) {
+    GameVars.StartStage = 3;
+    Playing(OPPONENT_VOICE, 40);
+    SoundState.FalloffDistance = 512;
+    SoundState.PanWidth = 0;
+    const SoundListener listener{{0, 0, 0}, {}, 0};
+    const SoundSource car{{10 * 128, 0, 0}, {}, 127, 300};
+    int32_t placed = 0;
+    while (GridBlipIndex == 0 && placed < 5000) {
+        PlaceMovingSound(OPPONENT_VOICE, listener, car);
+        ++placed;
+    }
+    ASSERT_EQ(GridBlipIndex, 1) << placed << " cars placed without a blip";
+    const Voice& blip = V(GRID_BLIP_VOICE);
+    EXPECT_EQ(blip.Volume, V(OPPONENT_VOICE).Volume);
+    EXPECT_EQ(blip.Left, 15);
+    EXPECT_EQ(blip.Right, 15);
+    EXPECT_LE(blip.Pitch, 287);
+    EXPECT_GT(blip.Pitch, 287 - 64);
+    EXPECT_EQ(blip.Playing, 0);
+    for (int32_t i = 0; i < 20000 && GridBlipIndex != 0; ++i)
+        PlaceMovingSound(OPPONENT_VOICE, listener, car);
+    EXPECT_EQ(GridBlipIndex, 0);
+
+    // Once the cars are released the grid falls quiet.
+    PlayerRaceRecords[0].Racing = 1;
+    for (int32_t i = 0; i < 2000; ++i) PlaceMovingSound(OPPONENT_VOICE, listener, car);
+    EXPECT_EQ(GridBlipIndex, 0);
+}
+
+TEST_F(RaceSounds, TheSurfaceFlagTellsTrackGrassAndGravel) {
+    struct Case {
+        uint16_t surfaces;
+        int32_t flag;
+        bool gravel, rumble;
+    };
+    const Case cases[] = {{0x0000, SURFACE_ON_TRACK, false, false},
+                          {0x1000, SURFACE_OFF_TRACK, false, true},
+                          {0x0020, SURFACE_GRAVEL, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surfaces);
+        CarBody body{};
+        body.WheelSurfaces = c.surfaces;
+        body.Speed = 200;
+        int32_t flag = SURFACE_ON_TRACK;
+        GravelSound(body, 10, flag);
+        OffTrackSound(body, 10, flag);
+        ClearSurfaceFlag(body, 10, flag);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(V(GRAVEL_VOICE).Playing != 0, c.gravel);
+        EXPECT_EQ(V(OFF_TRACK_VOICE).Playing != 0, c.rumble);
+        if (c.rumble) {
+            EXPECT_EQ(V(OFF_TRACK_VOICE).Volume, 255 - 13 * 2);
+            EXPECT_EQ(V(OFF_TRACK_VOICE).Left, 4 + 5);
+        }
+    }
+}
+
+TEST_F(RaceSounds, TheWatchedHumanCarsSurfaceStirsTheCommentary) {
+    Cars[0].Controller = 0;
+    Cars[0].Body.Speed = 200;
+    struct Case {
+        uint32_t frame;
+        uint16_t surfaces;
+        int16_t before, after;
+    };
+    const Case cases[] = {{32, 0x0000, 100, 116},
+                          {32, 0x0020, 100, 92},
+                          {33, 0x0000, 100, 100},
+                          {16, 0x0000, 496, 488},
+                          {16, 0x2000, -496, -496}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surfaces);
+        CommentaryFrames = c.frame;
+        Excitement = c.before;
+        Cars[0].Body.WheelSurfaces = c.surfaces;
+        UpdateEngineSound(0, 3000, 0, 1, 20);
+        EXPECT_EQ(Excitement, c.after);
+    }
+    CommentaryFrames = 0;
+    Excitement = 0;
+}
+
+TEST_F(RaceSounds, TheSquealStartsOnASlideAndStopsOnContact) {
+    Car& car = Cars[0];
+    car.Body.Speed = 100;
+    car.Body.FrontGripLevel = 3000;
+    car.Body.RearGripLevel = 4096;
+    TyreSqueal(car, 20, false);
+    ASSERT_EQ(V(SQUEAL_VOICE).Playing, 1);
+    EXPECT_EQ(V(SQUEAL_VOICE).Volume, 245);
+    TyreSqueal(car, 20, false);
+    EXPECT_EQ(V(SQUEAL_VOICE).Volume, 243);
+    car.Body.WheelSurfaces = 0x0100;
+    TyreSqueal(car, 20, false);
+    EXPECT_EQ(V(SQUEAL_VOICE).Volume, 227);
+    TyreSqueal(car, 20, true);
+    EXPECT_EQ(V(SQUEAL_VOICE).Playing, 0);
+}
+
+TEST_F(RaceSounds, ABumpWaitsEightFramesBeforeTheNext) {
+    BumpSound(0, 40, true);
+    EXPECT_EQ(SoundState.BumpSoundDelay, 8);
+    EXPECT_EQ(V(BUMP_VOICE).Volume, 235);
+    EXPECT_GE(V(BUMP_VOICE).Pitch, 191);
+    EXPECT_LT(V(BUMP_VOICE).Pitch, 191 + 128);
+    for (int32_t i = 0; i < 8; ++i) BumpSound(0, 40, true);
+    EXPECT_EQ(SoundState.BumpSoundDelay, 0);
+}
+
+}  // namespace
