@@ -145,7 +145,7 @@ void ShowNamePositions(bool shown) {
         ShowText(NAME_CHARS + i, c, 395 + 15 * i, 72, WIDGET_BRIGHT);
     }
     if (shown)
-        ShowText(NAME_CURSOR, "v", 391 + 15 * NameCursor, 66, WIDGET_PULSE);
+        ShowText(NAME_CURSOR, "v", 395 + 15 * NameCursor, 66, WIDGET_PULSE);
     else
         ShowText(NAME_CURSOR, " ", 0, 0, WIDGET_DIM);
 }
@@ -154,7 +154,7 @@ void SaveStep() {
     uint8_t& timer = ScreenEngineState.MessageTimer;
     switch (State()) {
         case FILE_TYPE_NAME:
-            Message("%s:%s", Text(144), "            ");
+            Message("%s:", Text(144));
             break;
         case FILE_NAME_USED:
             Message("%s", Text(197));
@@ -401,6 +401,9 @@ void file_save(uint32_t event, uint32_t, uint32_t) {
     if (typed != '\0') {
         if (State() != FILE_TYPE_NAME || NameCursor >= FILE_NAME_LENGTH) return;
         NameBuffer[NameCursor] = typed;
+        // Up and down go on from a typed character as from one they chose.
+        if (const char* at = std::strchr(NameCharacters, typed))
+            CharIndex[NameCursor] = static_cast<uint8_t>(at - NameCharacters);
         if (NameCursor < FILE_NAME_LENGTH - 1) ++NameCursor;
         FrontEndSound.PlayClickSound(PAN_RIGHT);
         return;
@@ -478,8 +481,13 @@ void update_file(uint32_t, uint32_t, uint32_t) {
         ShowText(MESSAGE, Text(149), 364, 72, choice == 1 ? WIDGET_BRIGHT : WIDGET_DIM);
         ShowText(ANSWER_CANCEL, Text(150), 464, 72, choice == 0 ? WIDGET_BRIGHT : WIDGET_DIM);
     } else {
-        ShowText(MESSAGE, MessageText[0] != '\0' ? MessageText : " ", 414, 72,
-                 state == FILE_NAME_USED ? WIDGET_PULSE : WIDGET_BRIGHT);
+        // While a name is typed the line's label stands left of the name positions, whose
+        // first starts at 395 (centred, the label would run into them in every language).
+        if (state == FILE_TYPE_NAME && is("file_save"))
+            ShowText(MESSAGE, MessageText, 300, 72, WIDGET_BRIGHT, MenuFont, ALIGN_LEFT);
+        else
+            ShowText(MESSAGE, MessageText[0] != '\0' ? MessageText : " ", 414, 72,
+                     state == FILE_NAME_USED ? WIDGET_PULSE : WIDGET_BRIGHT);
         ShowText(ANSWER_CANCEL, " ", 464, 72, WIDGET_DIM);
     }
 
@@ -493,7 +501,7 @@ void update_file(uint32_t, uint32_t, uint32_t) {
                  chosen ? WIDGET_PULSE : WIDGET_DIM, MenuFont, ALIGN_LEFT);
     }
 
-    ShowPanelBox(0, false, 25, 90, 166, 36);
+    PanelBoxes[0] = PanelBox{};  // nothing stands below the buttons
     DrawPanelFrames();
     SetPanelBoxCount(3);
 

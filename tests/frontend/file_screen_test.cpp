@@ -215,6 +215,18 @@ TEST_F(FileScreenTest, TypingFillsEightPositionsAndTheEighthIsReplaced) {
     EXPECT_EQ(Name(), "RacerX29");
 }
 
+TEST_F(FileScreenTest, UpAndDownGoOnFromATypedCharacter) {
+    WriteSlots({});
+    StartTyping();
+    Type("K");
+    Save({U});
+    EXPECT_EQ(Name(), "KK");
+    Save({D});
+    EXPECT_EQ(Name(), "KJ");
+    EXPECT_EQ(Message(), "SAVE:");
+    EXPECT_EQ(PageTexts[1].X, 300);  // left of the name positions
+}
+
 TEST_F(FileScreenTest, RightOnTheLastPositionSavesAtOnceWithoutTheQuestion) {
     WriteSlots({});
     StartTyping();
