@@ -225,6 +225,10 @@ void CancelOnStart() {
     if (State() == FILE_CHOOSE_SLOT) return;
     if (!fresh && StartHeldFrames % START_REPEAT_FRAMES != 0) return;
     e.Redraw = 1;
+    // The press counts as held for the engine's back step: a quick press only cancels, a held
+    // one goes back a screen when the engine's back repeat comes round.
+    e.HeldEvent = MENU_EVENT_BACK;
+    e.HoldFrames = 1;
     FrontEndSound.PlayRefuseSound(PAN_MIDDLE);
     e.MessageTimer = STEP_DELAY_FRAMES;
     State() = FILE_CANCELLED;

@@ -622,6 +622,30 @@ TEST_F(FrontEndRunTest, AFailedSaveIsShownOnTheFileScreenAndTheOldFileStays) {
     std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
 }
 
+// Escape during the loading delay: the slot is not copied and the page stays.
+TEST_F(FrontEndRunTest, EscapeDuringTheLoadingDelayKeepsTheRecordAndThePage) {
+    tools::SaveSlotContents slot;
+    slot.name = "HARD";
+    slot.empty = 0;
+    slot.record.Difficulty = 2;
+    slot.record.Laps = 50;
+    slot.record.EffectMode = 2;
+    slot.record.Fuel[0] = slot.record.Fuel[1] = 50;
+    ASSERT_TRUE(tools::WriteSaveFile(data->path() + "/" + SAVE_FILE_NAME, {slot}));
+    FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return", "Escape"}, "file_load_cancelled");
+    uint8_t difficulty = 9;
+    std::string screen;
+    run.onDone = [&] {
+        difficulty = Record->Difficulty;
+        screen = ScreenName();
+    };
+    run.Run();
+    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    EXPECT_EQ(difficulty, 0);
+    EXPECT_EQ(screen, "SCR_FILE");
+    EXPECT_EQ(run.message, "LOAD: HARD");
+}
+
 // Every byte of a slot's record out of range: the load ends without a crash and with settings the
 // menus can show.
 TEST_F(FrontEndRunTest, ASlotWithEveryFieldOutOfRangeLoadsSanely) {
