@@ -5,6 +5,7 @@
 
 #include "host/files.h"
 #include "platform/debug.h"
+#include "platform/picture_offset.h"
 
 SaveSlot SaveSlots[SAVE_SLOT_COUNT];
 static_assert(sizeof SaveSlots == SAVE_FILE_SIZE);
@@ -31,6 +32,15 @@ int32_t KeepUnreadSaveFile(const char* why) {
     DebugPrint("%s %s: it is kept and not written", SAVE_FILE_NAME, why);
     ShowErrorBox(SAVE_NOT_READ);
     return 0;
+}
+
+// The screen-position page moves the picture at most 40 either way of the offset in force (kept to
+// 8 bits); a saved offset further off is put back to the offset in force. Returns 1 when reset.
+int32_t HoldPictureOffset(uint8_t* saved, uint16_t inForce) {
+    const uint8_t step = static_cast<uint8_t>(*saved - inForce + 40);
+    if (step <= 80) return 0;
+    *saved = static_cast<uint8_t>(inForce);
+    return 1;
 }
 
 }  // namespace
@@ -117,7 +127,9 @@ int32_t LoadSaveSlot(int32_t slot) {
     const SaveSlot& saved = SaveSlots[slot];
     if (saved.Empty == SAVE_SLOT_EMPTY) return 0;
     GameRecord record = saved.Record;
-    const int32_t resets = SanitizeGameRecord(&record, Record->Language);
+    int32_t resets = SanitizeGameRecord(&record, Record->Language);
+    resets += HoldPictureOffset(&record.ScreenX, PictureOffsetX);
+    resets += HoldPictureOffset(&record.ScreenY, PictureOffsetY);
     if (resets)
         DebugPrint("Save slot %d: %d fields out of range, set to their defaults", slot, resets);
     *Record = record;

@@ -10,6 +10,7 @@
 #include "frontend/content/text_table.h"
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/sliders.h"
+#include "frontend/screens/file_screen.h"
 #include "race/circuit_table.h"
 #include "race/rosters.h"
 
@@ -395,7 +396,7 @@ void InitFrontEndContent() {
     TeamInfoCount = DriverInfoCount = CircuitInfoCount = MusicTitleCount = 0;
     ScreenEngineState.CircuitCount = SEASON_ROUNDS;
     ControllerType = 0;
-    FilePageState = 0;
+    ResetFilePage();
     StartCdPage();
     CreateSliders();  // the sliders start from the record's choices
     InitMusicTitles();

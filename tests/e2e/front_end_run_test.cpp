@@ -1,9 +1,11 @@
 // The menus run by the whole program on the headless host and the default data set: a walk
 // through a few screens by keys and back (the home screen's layers looked at), a race started
-// from the home screen with its fade-out, the quit question and a closed window. KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each
-// screen of the walk as DIR/menu_<language>_<step>_<screen>.png.
+// from the home screen with its fade-out, the quit question and a closed window.
+// KESTREL_FRONTEND_PNG_DIR=DIR writes a frame of each screen of the walk as
+// DIR/menu_<language>_<step>_<screen>.png.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
+#include "frontend/screens/file_screen.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
@@ -26,9 +29,11 @@
 #include "platform/entry.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
+#include "platform/save_file.h"
 #include "program/program_hooks.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
+#include "tools/save_file_writer.h"
 
 namespace {
 
@@ -49,7 +54,6 @@ struct Walk {
 };
 Walk* Current = nullptr;
 int LeavingPasses = 0;
-
 
 bool EngineIdle() {
     const ScreenEngineBlock& e = ScreenEngineState;
@@ -480,6 +484,187 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
     // Back in the menus the record still holds the game that was played.
     EXPECT_EQ(Record->Track, 1);
     EXPECT_EQ(Record->Duel, 1);
+}
+
+// The file screen by keys: a game saved under a typed name is in save.dat while the program runs
+// and after it ends, and a second run loads it back with its settings. With save.dat's write
+// failing the page says so and the old file stays. KESTREL_FRONTEND_PNG_DIR keeps a frame of the
+// page as DIR/file_<run>.png once its last key has been taken.
+class FileScreenRun {
+public:
+    // Walks from the home screen to the file screen's `button`, then presses `keys` there.
+    FileScreenRun(const char* button, std::vector<std::string> keys, std::string png)
+        : button_(button), keys_(std::move(keys)), png_(std::move(png)) {}
+
+    void Run() {
+        const std::vector<std::pair<const char*, const char*>> route = {
+            {"SCR_HOME", "HOME_OPTIONS"}, {"SCR_OPTIONS", "OPTIONS_FILE"}, {"SCR_FILE", button_}};
+        walk_.onIdle = [this, route] {
+            const std::string screen = ScreenName();
+            const MenuButton* selected = FindButton(CurrentScreen->Selected);
+            const std::string at = selected != nullptr ? SymbolNames[selected->Id] : "";
+            if (step_ < route.size()) {
+                if (screen != route[step_].first || ++moves_ > 12) {
+                    lost = screen + " at step " + std::to_string(step_);
+                    host::headless::SimulateClose();
+                    return;
+                }
+                walk_.settleFrames = 3;
+                if (screen == "SCR_OPTIONS" && onOptions) onOptions();
+                if (at != route[step_].second) {
+                    walk_.keys = {"Down"};
+                } else if (++step_ < route.size()) {
+                    moves_ = 0;
+                    walk_.keys = {"Return"};
+                } else {
+                    walk_.keys = keys_;
+                    PressKey();
+                    return;
+                }
+                PressNext(walk_);
+                return;
+            }
+            if (!walk_.keys.empty()) {
+                PressKey();
+                return;
+            }
+            finished_ = true;
+            message = MessageText;
+            const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
+            const host::DisplayFrame* frame = host::RecentFrame();
+            if (pngDir != nullptr && frame != nullptr)
+                host::WriteFramePng(*frame, std::string(pngDir) + "/" + png_ + ".png");
+            if (onDone) onDone();
+            host::headless::SimulateClose();
+        };
+        Current = &walk_;
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+        EXPECT_EQ(lost, "");
+        EXPECT_TRUE(finished_);
+    }
+
+    std::string lost;
+    std::string message;
+    std::function<void()> onDone;  // on the file screen, once the keys are done
+
+    std::function<void()> onOptions;  // on the options screen, on the way
+
+private:
+    // The last key is followed by the slow step's delay: the closing message shows then.
+    void PressKey() {
+        walk_.settleFrames = walk_.keys.size() == 1 ? 25 : 3;
+        PressNext(walk_);
+    }
+
+    const char* button_;
+    std::vector<std::string> keys_;
+    std::string png_;
+    Walk walk_;
+    size_t step_ = 0;
+    int moves_ = 0;
+    bool finished_ = false;
+};
+
+std::vector<uint8_t> SaveFileBytes(const std::string& dir) {
+    return testing_support::ReadFileBytes(dir + "/" + SAVE_FILE_NAME);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST_F(FrontEndRunTest, AGameSavedOnTheFileScreenLoadsBackInTheNextRun) {
+    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    {
+        // Save into the empty first slot: select types, a name, select finishes it, "O.K.".
+        FileScreenRun run("FILE_SAVE", {"Return", "K", "E", "S", "Return", "Left", "Return"},
+                          "file_save");
+        std::string savedName;
+        run.onDone = [&] {
+            savedName = SaveSlots[0].Name;
+            Record->Difficulty = 0;  // changed after the save: the load must bring 2 back
+        };
+        // The settings of the game saved, set on the way to the page.
+        run.onOptions = [] { Record->Difficulty = 2; };
+        run.Run();
+        EXPECT_EQ(run.message, "Complete");
+        EXPECT_EQ(Lower(savedName), "kes");
+    }
+    const auto saved = SaveFileBytes(data->path());
+    ASSERT_EQ(saved.size(), SAVE_FILE_SIZE);
+    EXPECT_EQ(Lower(std::string(reinterpret_cast<const char*>(saved.data()))), "kes");
+
+    TearDown();
+    SetUp();
+    FileScreenRun load("FILE_LOAD", {"Return", "Left", "Return"}, "file_load");
+    uint8_t difficulty = 0;
+    load.onDone = [&] { difficulty = Record->Difficulty; };
+    load.Run();
+    EXPECT_EQ(load.message, "Complete");
+    EXPECT_EQ(difficulty, 2);
+}
+
+TEST_F(FrontEndRunTest, AFailedSaveIsShownOnTheFileScreenAndTheOldFileStays) {
+    tools::SaveSlotContents old;
+    old.name = "OLD";
+    old.empty = 0;
+    ASSERT_TRUE(tools::WriteSaveFile(data->path() + "/" + SAVE_FILE_NAME, {old}));
+    const auto before = SaveFileBytes(data->path());
+    // save.tmp cannot be made: a directory stands in its place.
+    std::filesystem::create_directories(data->path() + "/" + SAVE_TEMP_FILE_NAME + "/blocked");
+    FileScreenRun run("FILE_SAVE", {"Right", "Return", "N", "Return", "Left", "Return"},
+                      "file_save_failed");
+    run.Run();
+    std::filesystem::remove_all(data->path() + "/" + SAVE_TEMP_FILE_NAME);
+    EXPECT_EQ(run.message, "Save failed");
+    EXPECT_EQ(SaveFileBytes(data->path()), before);
+    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+}
+
+// Escape during the loading delay: the slot is not copied and the page stays.
+TEST_F(FrontEndRunTest, EscapeDuringTheLoadingDelayKeepsTheRecordAndThePage) {
+    tools::SaveSlotContents slot;
+    slot.name = "HARD";
+    slot.empty = 0;
+    slot.record.Difficulty = 2;
+    slot.record.Laps = 50;
+    slot.record.EffectMode = 2;
+    slot.record.Fuel[0] = slot.record.Fuel[1] = 50;
+    ASSERT_TRUE(tools::WriteSaveFile(data->path() + "/" + SAVE_FILE_NAME, {slot}));
+    FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return", "Escape"}, "file_load_cancelled");
+    uint8_t difficulty = 9;
+    std::string screen;
+    run.onDone = [&] {
+        difficulty = Record->Difficulty;
+        screen = ScreenName();
+    };
+    run.Run();
+    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    EXPECT_EQ(difficulty, 0);
+    EXPECT_EQ(screen, "SCR_FILE");
+    EXPECT_EQ(run.message, "LOAD: HARD");
+}
+
+// Every byte of a slot's record out of range: the load ends without a crash and with settings the
+// menus can show.
+TEST_F(FrontEndRunTest, ASlotWithEveryFieldOutOfRangeLoadsSanely) {
+    std::vector<uint8_t> image = tools::BuildSaveImage({});
+    std::memset(image.data(), 'Q', SAVE_NAME_LENGTH);
+    uint32_t used = 0;
+    std::memcpy(image.data() + offsetof(SaveSlot, Empty), &used, sizeof used);
+    std::memset(image.data() + offsetof(SaveSlot, Record), 0xFF, sizeof(GameRecord));
+    ASSERT_TRUE(tools::WriteFileBytes(data->path() + "/" + SAVE_FILE_NAME, image));
+    FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return"}, "file_load_damaged");
+    GameRecord loaded{};
+    run.onDone = [&] { loaded = *Record; };
+    run.Run();
+    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    EXPECT_EQ(run.message, "Complete");
+    EXPECT_LE(loaded.Language, 5);
+    EXPECT_LT(loaded.CtrlConfig, 8);
+    EXPECT_LT(loaded.Team1, 13);
+    EXPECT_LE(loaded.ScreenHistoryDepth, SCREEN_HISTORY_LENGTH);
 }
 
 }  // namespace
