@@ -186,6 +186,8 @@ bool LoadTrack() {
     TextureLoadOpen = 1;
     LoadWorld();
     LoadRaceModels();
+    // Each team's car is drawn in its own model and livery.
+    TakeTeamCarModels();
     TextureLoadOpen = 0;
     FreePrimBuffers();
     BuildColourRamps();
