@@ -181,9 +181,10 @@ bool LoadTrack() {
         DebugPrint("No circuit %d: circuit 0", g.Circuit);
         g.Circuit = 0;
     }
+    // The race's sprites and fonts go into the texture pages too: open the loading first.
+    TextureLoadOpen = 1;
     InitRaceGraphics();
     DebugPrint("Loading Track %d", g.Circuit);
-    TextureLoadOpen = 1;
     LoadWorld();
     LoadRaceModels();
     // Each team's car is drawn in its own model and livery.
