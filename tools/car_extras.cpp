@@ -160,10 +160,10 @@ std::vector<uint8_t> StartLightsFile() {
     const WmfModel gantry = StartLightsGantry();
     std::vector<std::vector<uint8_t>> lights(gantry.parts.size());
     // The housing's six faces, then its lenses; the hoods; the stay.
-    lights[0].assign(6, HOUSING_LIGHT);
-    lights[0].resize(gantry.parts[0].polygons.size(), LENS_LIGHT);
-    lights[1].assign(gantry.parts[1].polygons.size(), HOOD_LIGHT);
-    lights[2].assign(gantry.parts[2].polygons.size(), STAY_LIGHT);
+    lights[0] = std::vector<uint8_t>(gantry.parts[0].polygons.size(), LENS_LIGHT);
+    for (size_t face = 0; face < 6 && face < lights[0].size(); ++face) lights[0][face] = HOUSING_LIGHT;
+    lights[1] = std::vector<uint8_t>(gantry.parts[1].polygons.size(), HOOD_LIGHT);
+    lights[2] = std::vector<uint8_t>(gantry.parts[2].polygons.size(), STAY_LIGHT);
     return LoadedFlatColourModel(gantry, lights);
 }
 

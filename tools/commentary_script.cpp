@@ -528,8 +528,13 @@ std::string Fill(const char* text, const std::vector<std::pair<char, std::string
 
 std::string FullName(const DriverRosterEntry& d) {
     std::string name = TitleCase(d.First);
-    if (d.Middle && *d.Middle) name += " " + TitleCase(d.Middle);
-    return name + " " + TitleCase(d.Surname);
+    if (d.Middle && *d.Middle) {
+        name += ' ';
+        name += TitleCase(d.Middle);
+    }
+    name += ' ';
+    name += TitleCase(d.Surname);
+    return name;
 }
 
 }  // namespace

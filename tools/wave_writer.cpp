@@ -1,6 +1,8 @@
 // RIFF WAVE images of samples.
 #include "tools/wave_writer.h"
 
+#include <cstddef>
+
 namespace tools {
 namespace {
 
@@ -14,6 +16,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
+// Appends a chunk tag's letters (without the terminating zero).
+template <size_t N>
+void PutTag(std::vector<uint8_t>& out, const char (&tag)[N]) {
+    for (size_t i = 0; i + 1 < N; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
+
 }  // namespace
 
 std::vector<uint8_t> WaveImage(const std::vector<int16_t>& samples,
@@ -23,9 +31,9 @@ std::vector<uint8_t> WaveImage(const std::vector<int16_t>& samples,
     const uint32_t blockAlign = options.channels * bytesPerSample;
     std::vector<uint8_t> out;
     out.reserve(28 + options.formatChunkBytes + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutTag(out, "RIFF");
     Put32(out, 20 + options.formatChunkBytes + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(out, "WAVEfmt ");
     Put32(out, options.formatChunkBytes);
     Put16(out, 1);
     Put16(out, options.channels);
@@ -34,7 +42,7 @@ std::vector<uint8_t> WaveImage(const std::vector<int16_t>& samples,
     Put16(out, blockAlign);
     Put16(out, options.bits);
     for (uint32_t i = 16; i < options.formatChunkBytes; ++i) out.push_back(0);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(out, "data");
     Put32(out, dataBytes);
     for (const int16_t s : samples) {
         if (options.bits == 8) {

@@ -48,7 +48,10 @@ struct FiveTexts {
 // Copies a text into a fixed field, cut to fit with its terminating zero.
 template <size_t N>
 void CopyField(char (&field)[N], const char* text) {
-    std::snprintf(field, N, "%s", text != nullptr ? text : "");
+    const char* from = text != nullptr ? text : "";
+    const size_t length = strnlen(from, N - 1);
+    std::memcpy(field, from, length);
+    field[length] = '\0';
 }
 
 uint8_t RecordLanguage() {
