@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,10 +33,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The language of the texts and the commentary. The save file is not part of the set: the game
-// creates it with ten empty slots on its first start.
+// The language of the texts and the commentary: the code named by KESTREL_LANGUAGE when it is
+// one the game knows, else English. The save file is not part of the set: the game creates it
+// with ten empty slots on its first start.
+std::string ChosenLanguage() {
+    static const char* const CODES[] = {"ENG", "FRC", "GER", "SPN", "ITL", "JPN"};
+    const char* chosen = std::getenv("KESTREL_LANGUAGE");
+    if (chosen == nullptr || *chosen == '\0') return "ENG";
+    for (const char* code : CODES)
+        if (std::strcmp(chosen, code) == 0) return code;
+    static bool told = false;
+    if (!told) {
+        std::fprintf(stderr,
+                     "kestrel-data: KESTREL_LANGUAGE=%.8s is not one of ENG FRC GER SPN ITL JPN; "
+                     "the texts are in English\n",
+                     chosen);
+        told = true;
+    }
+    return "ENG";
+}
+
 bool WriteLanguage(const std::string& dataRoot, std::string* error) {
-    if (WriteLangFile(dataRoot, "ENG")) return true;
+    if (WriteLangFile(dataRoot, ChosenLanguage())) return true;
     if (error) *error = "cannot write the language file under " + dataRoot;
     return false;
 }
@@ -276,7 +296,7 @@ private:
 
 const std::vector<DataProduct>& DefaultProducts() {
     static const std::vector<DataProduct> products = {
-        {"language", 1, WriteLanguage, nullptr},
+        {"language", 1, WriteLanguage, ChosenLanguage},
         // The title picture and the seven loading pictures, lettered in the bold face.
         {"pictures", 1, WriteDefaultPictures, FontFaces},
         {"fonts", 1, WriteFonts, FontFaces},

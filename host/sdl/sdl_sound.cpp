@@ -3,6 +3,9 @@
 // at the real rate and drops it.
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -20,6 +23,33 @@ SDL_AudioDeviceID gDevice = 0;
 WaveFormat gOpened{};  // written only while no device is open (the callback reads it)
 bool gSubsystem = false;
 std::string gDriver;
+
+bool gToldNoDevice = false;
+
+// While the audio library looks for a device, its back ends write their own complaints to
+// standard error (a machine without a sound card gets a page of them); the game says it once in
+// its own words instead.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0) dup2(sink, STDERR_FILENO);
+        if (sink >= 0) close(sink);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 void Callback(void* user, Uint8* stream, int len) {
     const auto* format = static_cast<const WaveFormat*>(user);
@@ -71,14 +101,22 @@ void SyncSoundOutput() {
     if (gDevice && want && std::memcmp(&wanted, &gOpened, sizeof wanted) == 0) return;
     Close();
     if (!want) return;
-    if (TryOpen(wanted)) return;
-    const std::string why = SDL_GetError();
+    std::string why;
+    {
+        QuietStandardError quiet;
+        if (TryOpen(wanted)) return;
+        why = SDL_GetError();
+    }
     Close();
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (TryOpen(wanted)) {
-        std::fprintf(stderr,
-                     "kestrel: no audio device (%s); the sound goes to SDL's dummy driver\n",
-                     why.c_str());
+        if (!gToldNoDevice) {
+            std::fprintf(stderr,
+                         "kestrel: no sound device could be opened, so the game plays without "
+                         "sound (%s)\n",
+                         why.c_str());
+            gToldNoDevice = true;
+        }
         return;
     }
     std::fprintf(stderr, "kestrel: SDL audio cannot start: %s\n", SDL_GetError());

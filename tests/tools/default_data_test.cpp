@@ -188,7 +188,8 @@ TEST(DefaultDataSet, TheBuildTreesSetIsUpToDateWhereverItIsCopied) {
     // copy of it (manifest included) up to date: it draws nothing and writes nothing.
     testing_support::TempDir copy;
     fs::copy(KESTREL_DEFAULT_DATA, copy.File("data"), fs::copy_options::recursive);
-    const std::string command = std::string(KESTREL_DATA_TOOL) + " " + copy.File("data") + " >" +
+    const std::string command = "env -u KESTREL_LANGUAGE " + std::string(KESTREL_DATA_TOOL) +
+                                " " + copy.File("data") + " >" +
                                 copy.File("log.txt") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << testing_support::ReadFileText(copy.File("log.txt"));
@@ -200,6 +201,37 @@ TEST(DefaultDataSet, TheBuildTreesSetIsUpToDateWhereverItIsCopied) {
         << testing_support::ReadFileText(copy.File("log.txt"));
     EXPECT_TRUE(fs::exists(copy.File("data/INGAME/lang.txt")));
     EXPECT_TRUE(fs::exists(copy.File("data/INGAME/PICTURES.PTH")));
+}
+
+TEST(DefaultDataSet, TheLanguageFileHoldsTheCodeChosenInTheEnvironment) {
+    // Only the language product, so that the case runs without drawing the whole set.
+    std::vector<tools::DataProduct> language;
+    for (const tools::DataProduct& p : tools::DefaultProducts())
+        if (std::string(p.name) == "language") language.push_back(p);
+    ASSERT_EQ(language.size(), 1u);
+    const char* before = std::getenv("KESTREL_LANGUAGE");
+    const std::string saved = before ? before : "";
+    testing_support::TempDir dir;
+    struct Case {
+        const char* chosen;  // nullptr: not set
+        const char* file;
+    } const cases[] = {{nullptr, "ENG"}, {"FRC", "FRC"}, {"GER", "GER"}, {"JPN", "JPN"},
+                       {"frc", "ENG"},   {"FRENCH", "ENG"}, {"", "ENG"}, {"ITL", "ITL"}};
+    for (const Case& c : cases) {
+        if (c.chosen)
+            setenv("KESTREL_LANGUAGE", c.chosen, 1);
+        else
+            unsetenv("KESTREL_LANGUAGE");
+        tools::DataSetReport report;
+        std::string error;
+        ASSERT_TRUE(tools::WriteDataSet(dir.path(), language, report, error)) << error;
+        EXPECT_EQ(testing_support::ReadFileText(dir.File("INGAME/lang.txt")), c.file)
+            << (c.chosen ? c.chosen : "(not set)");
+    }
+    if (before)
+        setenv("KESTREL_LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("KESTREL_LANGUAGE");
 }
 
 }  // namespace
