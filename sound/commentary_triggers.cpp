@@ -60,6 +60,11 @@ int32_t Watched() {
     return GameVars.ViewedCar < MAX_CARS ? GameVars.ViewedCar : 0;
 }
 
+// The triggers wait until the race clock is 2,000 ms past the start.
+bool PastTheStart() {
+    return static_cast<int64_t>(RaceClock) - GameVars.StartTime > 2000;
+}
+
 bool InSession(int16_t session) {
     return GameVars.Session == session;
 }
@@ -200,7 +205,7 @@ void PrimeCommentaryTriggers(int32_t watched_car) {
 }
 
 void UpdateCommentaryTriggers() {
-    if (!CommentaryMode() || CommentaryRaceOver) return;
+    if (!CommentaryMode() || CommentaryRaceOver || !PastTheStart()) return;
     const int32_t w = Watched();
     if (w != M.LastWatchedCar) {
         // Another car is watched: what was pending and the place comment were about the old one.
@@ -267,7 +272,9 @@ void PositionTriggers() {
         M.NeighbourState = 0;
         if (place < 7) M.RunningOrderState = 0;
         if (M.PlaceTimer == 0) M.PlaceTimer = PLACE_WAIT;
-        M.PlaceBalance = static_cast<int8_t>(M.PlaceBalance + (place > M.LastPlace ? -1 : 1));
+        // Every place gained or lost counts: two at once are commented at once.
+        M.PlaceBalance =
+            static_cast<int8_t>(std::clamp(M.PlaceBalance + M.LastPlace - place, -100, 100));
     }
     if (M.PlaceBalance >= 2 || M.PlaceBalance <= -2) M.PlaceTimer = 0;
     if (M.PlaceTimer > 0) {
@@ -313,7 +320,7 @@ void LapCountTriggers() {
 }
 
 void TimingLineTriggers() {
-    if (!CommentaryMode() || CommentaryRaceOver) return;
+    if (!CommentaryMode() || CommentaryRaceOver || !PastTheStart()) return;
     const int32_t w = Watched();
     if (w != M.LastWatchedCar) return;
     const Car& car = Cars[w];
