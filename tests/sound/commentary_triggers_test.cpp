@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/resource_set.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
@@ -662,5 +665,74 @@ TEST_F(CommentaryTriggersTest, SlidesAndStandingStillAreNoticed) {
     }
     ArcadeTimer = 0;
 }
+
+// The default data set: what the race program and the call-outs speak is there in every language,
+// each a phrase of its own that holds speech.
+class DefaultCommentaryTest : public testing_support::CommentaryFixture,
+                              public testing::WithParamInterface<int> {};
+
+TEST_P(DefaultCommentaryTest, TheOpeningTheStartAndTheCalloutsHaveSpokenPhrases) {
+    namespace fs = std::filesystem;
+    const int language = GetParam();
+    const std::string digit = language == 0 ? "" : std::to_string(language);
+    const fs::path ingame = fs::path(KESTREL_DEFAULT_DATA) / "INGAME";
+    for (const std::string& set :
+         std::vector<std::string>{"CACHE", "COMMENT", "CACHE" + digit, "COMMENT" + digit})
+        for (const char* extension : {".PTH", ".DAT"})
+            fs::copy_file(ingame / (set + extension), fs::path(dir.path()) / (set + extension),
+                          fs::copy_options::overwrite_existing);
+    ASSERT_EQ(Start(), 1) << boxes;
+    ResetCommentary();
+    ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
+    SetupPhraseGroups(CommentaryIndex, language);
+    struct Use {
+        PhraseGroup group;
+        uint32_t entries;
+        bool distinct;  // a phrase of its own for every entry
+    };
+    const Use uses[] = {
+        {PG_ROUND_NAMES, 17, true},
+        {PG_CIRCUIT_INTRO_A, 17, true},
+        {PG_CIRCUIT_INTRO_B, 17, true},
+        {PG_CIRCUIT_INTRO_C, 17, true},
+        {PG_START_CALL_A, 4, false},
+        {PG_START_CALL_B, 4, false},
+        {PG_POSITION_NAMES, 26, true},
+        {PG_DRIVER_NAMES, 35, true},
+        {PG_DRIVER_WINS, 35, true},
+        {PG_WINNER_TEAMS, 13, true},
+        {PG_RUNNING_ORDER_INTRO, 1, true},
+        {PG_RUNNING_ORDER_B, 6, true},
+        {PG_RUNNING_ORDER_C, 6, true},
+        {PG_RUNNING_ORDER_D, 6, true},
+        {PG_GEARS_A, 7, true},
+        {PG_GEARS_B, 7, true},
+        {PG_GEARS_UP, 6, true},
+        {PG_GEARS_DOWN, 6, true},
+        {PG_FAST_TIME, 1, true},
+    };
+    const std::string sets[] = {"COMMENT" + digit, "CACHE" + digit};
+    for (const Use& use : uses) {
+        std::set<std::string> files;
+        for (uint32_t k = 0; k < use.entries; ++k) {
+            SCOPED_TRACE(testing::Message() << "group " << int{use.group} << " entry " << k);
+            const char* name = PhraseName(PhraseOf(use.group, k));
+            ASSERT_NE(name, nullptr);
+            files.insert(name);
+            const uint8_t* image = nullptr;
+            for (const std::string& set : sets)
+                if (image == nullptr) image = LoadResource(set.c_str(), name, RES_SCRATCH);
+            ASSERT_NE(image, nullptr) << name;
+            // A fifth of a second of speech at least: 32 samples in every 18 bytes at 11,025 Hz.
+            ASSERT_GT(ResSize, 44u);
+            EXPECT_GE((ResSize - 44u) / 18u * 32u, 11025u / 5u) << name;
+        }
+        if (use.distinct) {
+            EXPECT_EQ(files.size(), use.entries) << "group " << int{use.group};
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, DefaultCommentaryTest, testing::Range(0, 6));
 
 }  // namespace
