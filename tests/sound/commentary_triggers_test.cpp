@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/sound.h"
 #include "platform/resource_set.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
@@ -20,9 +25,11 @@
 #include "race/race_step.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
+#include "sound/buffer_sound.h"
 #include "sound/commentary.h"
 #include "sound/commentary_events.h"
 #include "sound/commentary_tick.h"
+#include "sound/voices.h"
 #include "tests/support/commentary_fixture.h"
 
 namespace {
@@ -667,24 +674,33 @@ TEST_F(CommentaryTriggersTest, SlidesAndStandingStillAreNoticed) {
 }
 
 // The default data set: what the race program and the call-outs speak is there in every language,
-// each a phrase of its own that holds speech.
-class DefaultCommentaryTest : public testing_support::CommentaryFixture,
-                              public testing::WithParamInterface<int> {};
+// each a phrase of its own that holds speech, and a call-out is heard through the sound output.
+class DefaultCommentaryTest : public CommentaryTriggersTest,
+                              public testing::WithParamInterface<int> {
+protected:
+    // The default data's sets of language 0 and of this one in place of the fixture's, the sound
+    // started afresh and the commentary opened in the language.
+    void OpenDefault(int language) {
+        namespace fs = std::filesystem;
+        const std::string digit = language == 0 ? "" : std::to_string(language);
+        const fs::path ingame = fs::path(KESTREL_DEFAULT_DATA) / "INGAME";
+        for (const std::string& set :
+             std::vector<std::string>{"CACHE", "COMMENT", "CACHE" + digit, "COMMENT" + digit})
+            for (const char* extension : {".PTH", ".DAT"})
+                fs::copy_file(ingame / (set + extension), fs::path(dir.path()) / (set + extension),
+                              fs::copy_options::overwrite_existing);
+        ASSERT_EQ(Start(), 1) << boxes;
+        ResetCommentary();
+        ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
+        SetupPhraseGroups(CommentaryIndex, language);
+        SetupCommentaryDecoder();
+    }
+};
 
 TEST_P(DefaultCommentaryTest, TheOpeningTheStartAndTheCalloutsHaveSpokenPhrases) {
-    namespace fs = std::filesystem;
     const int language = GetParam();
     const std::string digit = language == 0 ? "" : std::to_string(language);
-    const fs::path ingame = fs::path(KESTREL_DEFAULT_DATA) / "INGAME";
-    for (const std::string& set :
-         std::vector<std::string>{"CACHE", "COMMENT", "CACHE" + digit, "COMMENT" + digit})
-        for (const char* extension : {".PTH", ".DAT"})
-            fs::copy_file(ingame / (set + extension), fs::path(dir.path()) / (set + extension),
-                          fs::copy_options::overwrite_existing);
-    ASSERT_EQ(Start(), 1) << boxes;
-    ResetCommentary();
-    ASSERT_NE(OpenCommentary("CACHE", "COMMENT"), nullptr);
-    SetupPhraseGroups(CommentaryIndex, language);
+    ASSERT_NO_FATAL_FAILURE(OpenDefault(language));
     struct Use {
         PhraseGroup group;
         uint32_t entries;
@@ -730,6 +746,54 @@ TEST_P(DefaultCommentaryTest, TheOpeningTheStartAndTheCalloutsHaveSpokenPhrases)
         if (use.distinct) {
             EXPECT_EQ(files.size(), use.entries) << "group " << int{use.group};
         }
+    }
+}
+
+// KESTREL_COMMENTARY_WAV_DIR=DIR keeps what was heard as DIR/neighbours-language<n>.wav.
+TEST_P(DefaultCommentaryTest, TheNeighbourCalloutIsHeard) {
+    const int language = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenDefault(language));
+    Field(26, SESSION_RACE);
+    GameVars.Language = static_cast<uint8_t>(language);
+    StartIn(10);
+    CommentaryMemory.CalloutCounter = 1499;
+    ClearPhraseQueue();
+    PhraseQueue.Busy.store(0);
+    CommentaryVoice.Playing = 0;
+    host::CaptureSoundToMemory(true);
+    // Game frames of 25 ms: the call-out's three steps are 100 frames apart.
+    uint32_t speaking = 0;
+    for (int step = 0; step < 500; ++step) {
+        UpdateCommentaryTriggers();
+        TimingLineTriggers();
+        UpdateCommentary();
+        ServiceCommentary();
+        if (CommentaryVoice.Playing) ++speaking;
+        host::headless::AdvanceSound(551);
+        ScanBufferEnds();
+        CommentaryTick();
+    }
+    const host::CapturedSound sound = host::CapturedSoundCopy();
+    host::CaptureSoundToMemory(false);
+    EXPECT_EQ(CommentaryMemory.NeighbourState, 0) << "all three steps were spoken";
+    // Three places and three names: two and a half seconds of speech or more.
+    EXPECT_GT(speaking, 100u);
+    ASSERT_FALSE(sound.samples.empty());
+    double energy = 0.0;
+    for (const int16_t v : sound.samples) energy += static_cast<double>(v) * v;
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(sound.samples.size())), 100.0);
+    if (const char* folder = std::getenv("KESTREL_COMMENTARY_WAV_DIR")) {
+        const host::WaveFormat format{1, 2, sound.rate, sound.rate * 4, 4, 16, 0};
+        const auto wav =
+            host::EncodeWav(format, reinterpret_cast<const uint8_t*>(sound.samples.data()),
+                            static_cast<uint32_t>(sound.samples.size() * 2));
+        const std::string path =
+            std::string(folder) + "/neighbours-language" + std::to_string(language) + ".wav";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(wav.data()),
+                   static_cast<std::streamsize>(wav.size()));
+        std::printf("%s: %.2f s of speech in %.2f s\n", path.c_str(), speaking * 0.025,
+                    static_cast<double>(sound.samples.size()) / 2.0 / sound.rate);
     }
 }
 
