@@ -201,6 +201,7 @@ void PrimeCommentaryTriggers(int32_t watched_car) {
     M.LastRacePlace = CarAIs[w].Position;
     M.LastLapTime = 0;
     M.LastGap = 0;
+    M.GapKnown = 0;
     for (int32_t i = 0; i < MAX_CARS; ++i) M.GridOrder[i] = QualifyingOrder[i].Driver;
 }
 
@@ -431,9 +432,11 @@ void RaceGapTriggers(int32_t gap) {
                             !(car.Laps == 1 && car.LapLineState == 1);
     if (comparable) {
         if (ahead == M.LastCarAhead || !SomebodyRightBehind(w)) {
-            if (gap < M.LastGap - 500) {
+            // A gap is only compared with one measured as this one: both cars last at the same
+            // line.
+            if (M.GapKnown && gap < M.LastGap - 500) {
                 Raise(29);
-            } else if (gap > M.LastGap + 500) {
+            } else if (M.GapKnown && gap > M.LastGap + 500) {
                 Raise(28);
             }
         } else {
@@ -442,6 +445,7 @@ void RaceGapTriggers(int32_t gap) {
     }
     M.LastGap = gap;
     M.LastRacePlace = place;
+    M.GapKnown = comparable ? 1 : 0;
 }
 
 void UpdateCommentary() {

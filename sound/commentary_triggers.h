@@ -27,6 +27,7 @@ struct CommentaryMemoryBlock {
     int32_t LastRacePlace;
     uint32_t LastLapTime;
     int32_t LastGap;
+    uint8_t GapKnown;  // 1 when LastGap was measured to the car ahead at a line of the same kind
     uint16_t GridOrder[26];  // driver numbers in qualifying order
     uint16_t GearWindow, GearQuiet, GearGap;
     int8_t LastGearSaid;  // -1 none

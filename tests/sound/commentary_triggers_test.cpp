@@ -163,6 +163,15 @@ protected:
     std::vector<Said> said;
 };
 
+TEST_F(CommentaryTriggersTest, TheEventHandlerEndsWithTheCallouts) {
+    CommentaryMemory.CalloutCounter = 3000;
+    UpdateEventHandler();
+    Record();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], (Said{0, PhraseOf(PG_RUNNING_ORDER_INTRO, 0), 200}));
+    EXPECT_EQ(CommentaryMemory.CalloutCounter, 3001);
+}
+
 TEST_F(CommentaryTriggersTest, OnePlaceWaitsEightyFramesAndTwoPlacesAreCommentedAtOnce) {
     struct Case {
         const char* what;
@@ -547,7 +556,7 @@ TEST_F(CommentaryTriggersTest, LineCrossingsCommentLapsGapsAndSplits) {
     Cars[2].LapLineState = 2;
     Cars[2].LineTime = RaceClock + 1000 - 2000;  // the next crossing's time, less the gap
     cross(2, 0, 20000);
-    EXPECT_EQ(events(), (Events{{28, 0}})) << "2,000 ms behind after none";
+    EXPECT_EQ(events(), Events{}) << "the first gap to the car ahead is only measured";
     Cars[2].LapLineState = 3;
     Cars[2].LineTime = RaceClock + 1000 - 1200;
     cross(3, 0, 40000);
