@@ -36,8 +36,9 @@ extern CommentaryMemoryBlock CommentaryMemory;
 // The watched car's pit state seen last; kept from session to session.
 extern int16_t LastPitState;
 
-// At each session's sound set-up: clears the commentary memory and remembers the watched car
-// (its laps, place and the car ahead) and the grid order.
+// At each session's sound set-up: clears the commentary memory (and the race-over flag), has the
+// event handler end with UpdateCommentary, and remembers the watched car (its laps, place, line
+// time and the car ahead) and the grid order.
 void ResetCommentaryMemory();
 void PrimeCommentaryTriggers(int32_t watched_car);
 
