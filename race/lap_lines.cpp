@@ -3,11 +3,11 @@
 #include "race/lap_lines.h"
 
 #include "engine3d/geometry.h"
+#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "race/car.h"
 #include "race/circuit_data.h"
 #include "race/computer_drivers.h"
-#include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/race_random.h"
