@@ -198,11 +198,12 @@ void PitAndPauseLock() {
     PitMenuShown = finished ? 1 : 0;
     if (g.ViewedCar >= MAX_CARS) return;
     const Car& car = Cars[g.ViewedCar];
+    const CarAI& ai = CarAIs[g.ViewedCar];
     if ((car.Controller == 0 || car.Controller == 1) && car.InPitLane &&
-        CarAIs[g.ViewedCar].PitState == PIT_STANDING) {
+        ai.PitState == PIT_STANDING && ai.PitTimer != 0) {
         MenuInputMode = 1;
         PitMenuShown = 1;
-        if (ReplayMode.load() != REPLAY_PLAYBACK) BuildPitMenu();
+        if (ReplayMode.load() != REPLAY_PLAYBACK) BuildPitMenu(g.ViewedCar);
     }
 }
 
@@ -472,6 +473,7 @@ uint32_t RunRace(GameRecord* record) {
     InitGameVars(record);
     GameVarsBlock& g = GameVars;
     SelectLapTimesPanelHook = SelectLapTimesPanel;
+    InstallPitMenu();
     // Two players on two linked machines: this machine's player is its machine's.
     const bool linked = g.TwoMachines == 1 && MachinesLinked();
     g.TwoMachines = linked ? 1 : 0;

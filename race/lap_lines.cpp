@@ -22,7 +22,7 @@ int32_t BestSplit2 = -1;
 int16_t BestLapDriver = -1;
 uint32_t PrevBestLap = NO_LAP_TIME;
 int16_t PrevBestDriver = -1;
-void (*PitMenuResetHook)(int32_t slot, bool fuelDone) = nullptr;
+void (*PitMenuResetHook)(int32_t row, bool fuelDone) = nullptr;
 
 namespace {
 
@@ -378,7 +378,7 @@ void CrossPitEntry(int32_t n) {
     }
     car.PitStopStart = 0;
     PitStopTimes[n] = 0;
-    if (PitMenuResetHook != nullptr) PitMenuResetHook(car.PlayerSlot, car.Fuel > FUEL_MENU_DONE);
+    if (PitMenuResetHook != nullptr) PitMenuResetHook(car.Controller, car.Fuel > FUEL_MENU_DONE);
     ai.PitState = PIT_WANTED;
     ai.PitTimer = 1;
     car.Handling.PeakTorque[0] = car.Handling.TorqueAtRest[0];

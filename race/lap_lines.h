@@ -11,9 +11,9 @@ extern int32_t BestSplit2;
 extern int16_t BestLapDriver;  // -1 none
 extern uint32_t PrevBestLap;   // the best lap before the latest lap was completed
 extern int16_t PrevBestDriver;
-// Resets the pit-stop menu of a player slot when its car enters the pit lane (the fuel item done
+// Resets the pit-stop menu of a pad row when its car enters the pit lane (the fuel item done
 // when the tank is nearly full), where the race has the menu.
-extern void (*PitMenuResetHook)(int32_t slot, bool fuelDone);
+extern void (*PitMenuResetHook)(int32_t row, bool fuelDone);
 
 // Tests car n against the lines it waits for, once per logic step.
 void UpdateLapLines(int32_t car);

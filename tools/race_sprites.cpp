@@ -57,15 +57,35 @@ void Paint(Canvas& c, int x, int y, uint32_t colour, double cover) {
 using Shape = std::function<bool(double, double)>;
 using Fill = std::function<uint32_t(int, int)>;
 
+// Texels per unit of the coordinates the shapes are given in (see DrawnLarger).
+double ShapeScale = 1;
+
 // Fills a shape, four samples a texel for smooth edges.
 void FillShape(Canvas& c, const Shape& inside, const Fill& fill) {
+    const double k = ShapeScale;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             int n = 0;
             for (double dy : {0.25, 0.75})
-                for (double dx : {0.25, 0.75}) n += inside(x + dx, y + dy);
-            if (n > 0) Paint(c, x, y, fill(x, y), n / 4.0);
+                for (double dx : {0.25, 0.75}) n += inside((x + dx) / k, (y + dy) / k);
+            if (n > 0)
+                Paint(c, x, y, fill(static_cast<int>(x / k), static_cast<int>(y / k)), n / 4.0);
         }
+}
+
+// While alive, shapes are drawn `scale` texels to a unit of their coordinates: the pit-stop
+// menu's icons are laid out in 320 x 240 units but drawn a texel to the screen pixel.
+struct DrawnLarger {
+    explicit DrawnLarger(double scale) { ShapeScale = scale; }
+    ~DrawnLarger() { ShapeScale = 1; }
+    DrawnLarger(const DrawnLarger&) = delete;
+    DrawnLarger& operator=(const DrawnLarger&) = delete;
+};
+constexpr int PIT_ICON_SCALE = 2;
+
+// A canvas of w x h units of the pit-stop menu's layout.
+Canvas PitIcon(int w, int h) {
+    return Canvas(w * PIT_ICON_SCALE, h * PIT_ICON_SCALE);
 }
 
 Fill Flat(uint32_t colour) {
@@ -183,7 +203,8 @@ Canvas FirstPlace() {
 
 // The car's nose from above: the damage icon of a lost front wing.
 Canvas NoseCone() {
-    Canvas c(36, 28);
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(36, 28);
     FillShape(c, Polygon({{14, 2}, {22, 2}, {24, 20}, {12, 20}}), Flat(INK));
     FillShape(c, Polygon({{15, 3}, {21, 3}, {23, 19}, {13, 19}}), Vertical(STEEL, GREY, 3, 19));
     FillShape(c, RoundRect(1, 19, 35, 27, 2), Flat(INK));
@@ -193,7 +214,8 @@ Canvas NoseCone() {
 
 // The rear wing from behind, on its pillars.
 Canvas RearWing() {
-    Canvas c(36, 28);
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(36, 28);
     FillShape(c, RoundRect(1, 2, 35, 12, 2), Flat(INK));
     FillShape(c, RoundRect(2.5, 3.5, 33.5, 10.5, 1.5), Vertical(AMBER, RED, 3, 11));
     FillShape(c, RoundRect(8, 11, 12, 26, 1), Flat(INK));
@@ -202,96 +224,98 @@ Canvas RearWing() {
     return c;
 }
 
+// The pit-stop menu's GO, as wide as the other icons of its grid.
 Canvas Go() {
-    Canvas c(80, 40);
-    FillShape(c, RoundRect(0, 0, 80, 40, 10), Flat(0xFF083010));
-    FillShape(c, RoundRect(3, 3, 77, 37, 8), Vertical(0xFF50F060, 0xFF108020, 3, 37));
-    Text(c, "GO!", 30, WHITE, 0xFFD0FFD0, 0xFF083010, 2, 0.15f);
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(32, 28);
+    FillShape(c, RoundRect(0, 2, 32, 26, 6), Flat(0xFF083010));
+    FillShape(c, RoundRect(2, 4, 30, 24, 5), Vertical(0xFF50F060, 0xFF108020, 4, 24));
+    Text(c, "GO", 16 * PIT_ICON_SCALE, WHITE, 0xFFD0FFD0, 0xFF083010, PIT_ICON_SCALE, 0.1f);
     return c;
 }
 
 // A fuel pump with its hose.
 Canvas Fuel() {
-    Canvas c(28, 28);
-    FillShape(c, RoundRect(3, 3, 17, 26, 2), Flat(INK));
-    FillShape(c, RoundRect(4.5, 4.5, 15.5, 24.5, 1.5), Vertical(AMBER, ORANGE, 4, 25));
-    FillShape(c, RoundRect(6.5, 6.5, 13.5, 11.5, 1), Flat(0xFFFFF8E0));
-    FillShape(c, Polygon({{17, 8}, {23, 12}, {23, 22}, {21, 22}, {21, 13}, {17, 10.5}}), Flat(INK));
-    FillShape(c, RoundRect(1, 24, 19, 27, 1), Flat(INK));
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(32, 28);
+    FillShape(c, RoundRect(7, 3, 21, 26, 2), Flat(INK));
+    FillShape(c, RoundRect(8.5, 4.5, 19.5, 24.5, 1.5), Vertical(AMBER, ORANGE, 4, 25));
+    FillShape(c, RoundRect(10.5, 6.5, 17.5, 11.5, 1), Flat(0xFFFFF8E0));
+    FillShape(c, Polygon({{21, 8}, {27, 12}, {27, 22}, {25, 22}, {25, 13}, {21, 10.5}}), Flat(INK));
+    FillShape(c, RoundRect(5, 24, 23, 27, 1), Flat(INK));
     return c;
 }
 
 Canvas Brake() {
-    Canvas c(28, 28);
-    FillShape(c, Ring(14, 14, 8, 13), Flat(INK));
-    FillShape(c, Ring(14, 14, 9.5, 11.8), Vertical(0xFFFF8060, RED, 2, 26));
-    FillShape(c, Disc(14, 14, 7), Flat(INK));
-    Text(c, "!", 13, WHITE, 0xFFFFE0D0, INK, 0);
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(32, 28);
+    FillShape(c, Ring(16, 14, 8, 13), Flat(INK));
+    FillShape(c, Ring(16, 14, 9.5, 11.8), Vertical(0xFFFF8060, RED, 2, 26));
+    FillShape(c, Disc(16, 14, 7), Flat(INK));
+    Text(c, "!", 13 * PIT_ICON_SCALE, WHITE, 0xFFFFE0D0, INK, 0);
     return c;
 }
 
 // A tyre side on: slicks smooth and yellow-lettered, wets grooved with a blue band.
 Canvas Tyre(bool wet) {
-    Canvas c(30, 30);
-    FillShape(c, Disc(15, 15, 14.5), Flat(INK));
-    FillShape(c, Disc(15, 15, 13), Vertical(0xFF404046, RUBBER, 2, 28));
-    FillShape(c, Ring(15, 15, 9.5, 10.8), Flat(wet ? BLUE : AMBER));
-    FillShape(c, Disc(15, 15, 6.5), Vertical(STEEL, GREY, 8, 22));
-    FillShape(c, Disc(15, 15, 2), Flat(INK));
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(32, 30);
+    FillShape(c, Disc(16, 15, 14.5), Flat(INK));
+    FillShape(c, Disc(16, 15, 13), Vertical(0xFF404046, RUBBER, 2, 28));
+    FillShape(c, Ring(16, 15, 9.5, 10.8), Flat(wet ? BLUE : AMBER));
+    FillShape(c, Disc(16, 15, 6.5), Vertical(STEEL, GREY, 8, 22));
+    FillShape(c, Disc(16, 15, 2), Flat(INK));
     if (wet)
         for (int k = 0; k < 8; ++k) {
             const double a = k * 3.14159265 / 4;
-            const double cx = 15 + 12 * std::cos(a), cy = 15 + 12 * std::sin(a);
+            const double cx = 16 + 12 * std::cos(a), cy = 15 + 12 * std::sin(a);
             FillShape(c, Disc(cx, cy, 1.1), Flat(INK));
         }
     return c;
 }
 
+// The downforce arrows, 16 wide: drawn 8 left of their item's centre.
 Canvas Arrow(bool up) {
-    Canvas c(20, 20);
-    const double t = up ? 2 : 18, b = up ? 18 : 2, m = up ? 10 : 10;
-    (void)m;
-    FillShape(c,
-              Polygon({{10, t},
-                       {19, (t + b) / 2},
-                       {14, (t + b) / 2},
-                       {14, b},
-                       {6, b},
-                       {6, (t + b) / 2},
-                       {1, (t + b) / 2}}),
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(16, 16);
+    const double t = up ? 1 : 15, b = up ? 15 : 1, m = (t + b) / 2, in = up ? 2 : -2;
+    FillShape(c, Polygon({{8, t}, {15.5, m}, {11.5, m}, {11.5, b}, {4.5, b}, {4.5, m}, {0.5, m}}),
               Flat(INK));
     FillShape(c,
-              Polygon({{10, t + (up ? 2.5 : -2.5)},
-                       {16, (t + b) / 2 + (up ? -0.8 : 0.8)},
-                       {12.5, (t + b) / 2 + (up ? -0.8 : 0.8)},
-                       {12.5, b + (up ? -1.5 : 1.5)},
-                       {7.5, b + (up ? -1.5 : 1.5)},
-                       {7.5, (t + b) / 2 + (up ? -0.8 : 0.8)},
-                       {4, (t + b) / 2 + (up ? -0.8 : 0.8)}}),
+              Polygon({{8, t + in},
+                       {13, m - in / 3},
+                       {10, m - in / 3},
+                       {10, b - in / 2},
+                       {6, b - in / 2},
+                       {6, m - in / 3},
+                       {3, m - in / 3}}),
               Flat(up ? GREEN : RED));
     return c;
 }
 
 // Downforce: `bars` of five bars lit, rising left to right.
 Canvas Downforce(int bars) {
-    Canvas c(44, 20);
+    const DrawnLarger larger(PIT_ICON_SCALE);
+    Canvas c = PitIcon(32, 20);
     for (int k = 0; k < 5; ++k) {
-        const double x0 = 1 + k * 8.5, h = 6 + k * 3;
-        FillShape(c, RoundRect(x0, 19 - h, x0 + 7, 19, 1), Flat(INK));
-        FillShape(c, RoundRect(x0 + 1, 20 - h, x0 + 6, 18, 0.8),
+        const double x0 = 1 + k * 6, h = 6 + k * 3;
+        FillShape(c, RoundRect(x0, 19 - h, x0 + 5.5, 19, 1), Flat(INK));
+        FillShape(c, RoundRect(x0 + 1, 20 - h, x0 + 4.5, 18, 0.6),
                   k < bars ? Vertical(0xFFB0FF80, 0xFF30B020, 5, 19) : Flat(0xFF3C4040));
     }
     return c;
 }
 
+// The frame of the pit-stop menu's upright fuel bar: a rim with marks at every ten units and a
+// clear inside 100 texels tall (two to the unit), through which the bar drawn behind it shows.
 Canvas FuelGauge() {
-    Canvas c(96, 14);
-    FillShape(c, RoundRect(0, 0, 96, 14, 4), Flat(INK));
-    FillShape(c, RoundRect(2, 2, 94, 12, 3), [](int x, int) {
-        return x < 48 ? Mix(RED, AMBER, x / 48.0) : Mix(AMBER, GREEN, (x - 48) / 46.0);
-    });
-    for (int k = 1; k < 4; ++k)
-        FillShape(c, RoundRect(k * 24 - 0.5, 2, k * 24 + 0.5, 12, 0), Flat(INK));
+    Canvas c(20, 104);
+    FillShape(c, RoundRect(0, 0, 20, 104, 3), Flat(INK));
+    for (int y = 2; y < 102; ++y)
+        for (int x = 2; x < 18; ++x) c.At(x, y) = 0;
+    for (int k = 1; k < 5; ++k)
+        for (int y = 1 + 20 * k; y < 3 + 20 * k; ++y)
+            for (int x = 2; x < 7; ++x) c.At(x, y) = GREY;
     return c;
 }
 

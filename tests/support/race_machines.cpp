@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game_vars.h"
+#include "game/pit_menu.h"
 #include "game/tasks.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
@@ -107,6 +108,7 @@ std::vector<Region> FixedRegions() {
         Of(PlaybackSnapshot),
         Of(ArrowCar),
         Of(PitStopTimes),
+        Of(PitMenus),
         Of(SampleIndex),
         Of(SampleCount),
         Of(ReplayFrame),
