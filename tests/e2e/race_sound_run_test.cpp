@@ -33,8 +33,10 @@
 #include "platform/memory_pool.h"
 #include "program/program_hooks.h"
 #include "race/car.h"
+#include "race/car_contact.h"
 #include "race/car_placement.h"
 #include "race/race_clock.h"
+#include "sound/crash_sound.h"
 #include "sound/voices.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
@@ -42,9 +44,11 @@
 namespace {
 
 constexpr double RATE = 22050.0;
+constexpr uint32_t CRASH_HEARD_MS = 1500;  // the crash sound rings this long
 
 // One race frame: the race clock, the sound played by then, the revs on the rev counter, and
-// whether the engine was all the car made heard (all wheels on the track, touching nobody).
+// whether the engine was all the car made heard (all wheels on the track, touching nobody, no
+// crash ringing).
 struct Mark {
     uint32_t clock;
     uint64_t played;
@@ -65,11 +69,18 @@ struct SoundRun {
     uint64_t playedAtCapture = 0;
     std::vector<Mark> marks;
     uint32_t start = 0;  // StartMoment
+    uint32_t lastCrash = 0;
     bool speechAtStart = false;
     int language = -1;
     std::string dir;
 };
 SoundRun* Current = nullptr;
+
+// The crash of two cars, heard as the race plays it, and when.
+void HeardCrash(int32_t car, int32_t pitch) {
+    if (Current != nullptr) Current->lastCrash = RaceClock;
+    PlayCrashSound(car, pitch);
+}
 
 void Keep(const host::DisplayFrame& frame, const std::string& what) {
     if (Current->dir.empty()) return;
@@ -99,7 +110,8 @@ void RaceFrame() {
     const CarBody& body = PlayerCars[0]->Body;
     r.marks.push_back({RaceClock, host::SoundFramesPlayed() - r.playedAtCapture,
                        static_cast<int32_t>(GameVars.EngineRevs),
-                       body.WheelSurfaces == 0 && (body.ContactFlags & 4) == 0});
+                       body.WheelSurfaces == 0 && (body.ContactFlags & 4) == 0 &&
+                           (r.lastCrash == 0 || RaceClock > r.lastCrash + CRASH_HEARD_MS)});
     if (StartMoment == 0) return;
     r.start = StartMoment;
     if (RaceClock < StartMoment + 3000 && CommentaryVoice.Playing) r.speechAtStart = true;
@@ -236,6 +248,7 @@ protected:
         EXPECT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
         InstallProgram();
         FrontEndSound = SilentFrontEndSound();
+        CrashSoundHook = HeardCrash;
         Quit = 0;
         NextRun = NEXT_RUN_NORMAL;
         ProgramPhase = PHASE_STARTUP;
@@ -300,6 +313,7 @@ TEST_F(RaceSoundRunTest, TheStartIsHeardAfterASilentSecondAndTheEngineRisesWithI
     const double silent = Rms(s, 0, second);
     const double start =
         Rms(s, FrameAt(run.marks, run.start), FrameAt(run.marks, run.start + 1000));
+    std::printf("level: first second %.1f, first second of the start %.1f (RMS)\n", silent, start);
     EXPECT_LT(silent, 30.0);
     EXPECT_GT(start, 500.0);
     EXPECT_GT(start, 20 * silent);
@@ -364,6 +378,8 @@ TEST_F(RaceSoundRunTest, WithTheCommentaryOnTheStartIsSpokenInEitherLanguage) {
         EXPECT_TRUE(run.speechAtStart);
         const std::vector<double> s = Mono(sound);
         const double speech = Rms(s, 0, FrameAt(run.marks, run.start + 3000));
+        std::printf("%s: the commentator at %.1f (RMS) to 3 s past the start\n", c.language,
+                    speech);
         EXPECT_GT(speech, 300.0) << "the commentator is heard";
     }
 }
