@@ -13,6 +13,7 @@
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
 #include "game/link_waits.h"
+#include "game/race_program.h"
 #include "game/tasks.h"
 #include "game/track_cameras.h"
 #include "game/view_camera.h"
@@ -41,6 +42,7 @@
 #include "race/scene_camera.h"
 #include "race/section_groups.h"
 #include "race/track_sections.h"
+#include "sound/race_sound.h"
 
 const char* const RaceSpriteNames[RACE_SPRITE_FRAME_COUNT] = {
     "NUMBER0",  "NUMBER1",  "NUMBER2",  "NUMBER3",  "NUMBER4",  "NUMBER5",  "NUMBER6",  "NUMBER7",
@@ -118,6 +120,8 @@ void InitRaceGraphics() {
     ArcadeFont = LoadFont("ARCADE3");
     TimingFont = LoadFont("TIMENUMS");
     SelectFont(MainFont);
+    TunnelEchoLevel = 0;
+    InitRaceSound();
     DebugPrint("Setup Game Sound");
 
     if (GameVars.TwoMachines == 1) {

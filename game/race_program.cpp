@@ -21,6 +21,7 @@
 #include "game/race_sessions.h"
 #include "game/start_lights.h"
 #include "game/tasks.h"
+#include "game/track_cameras.h"
 #include "game/view_camera.h"
 #include "host/window.h"
 #include "platform/control_words.h"
@@ -57,6 +58,7 @@
 #include "sound/commentary.h"
 #include "sound/commentary_events.h"
 #include "sound/commentary_tick.h"
+#include "sound/engine_sound.h"
 #include "sound/menu_sounds.h"
 #include "sound/mixer.h"
 #include "sound/sound_driver.h"
@@ -113,6 +115,19 @@ void NextMusicTrack() {
     RaceMusicIndex = static_cast<uint16_t>(end ? 0 : next);
 }
 
+// Where the race sound hears from: the view camera, its preset and the trackside camera in use.
+void FillRaceSoundView() {
+    RaceSoundView.Eye = ViewEye();
+    RaceSoundView.Yaw = ViewCamera.Yaw;
+    RaceSoundView.Preset = ViewState.Preset;
+    RaceSoundView.TrackEye = RaceSoundView.Eye;
+    if (CurrentCameraNumber >= 0 && CurrentCameraNumber < TrackCameraCount) {
+        const TrackCamera& c = TrackCameras[CurrentCameraNumber];
+        RaceSoundView.TrackEye = {WrapAdd(c.X, c.OffsetX), WrapNeg(WrapAdd(c.Z, c.OffsetZ)),
+                                  WrapAdd(c.Y, c.OffsetY)};
+    }
+}
+
 // The circuit's welcome, on the first session of this run.
 void OpeningSpeech(const GameRecord& record) {
     const GameVarsBlock& g = GameVars;
@@ -162,6 +177,7 @@ void SessionStartStage(GameRecord& record) {
     SetRaceShifts();
     OpeningSpeech(record);
     StartSession();
+    FillRaceSoundView();
     if (g.Circuit == BONUS_CIRCUIT) AlignPitBoxes();
     // Each player's car takes one control step on the grid, from released pads.
     CurrentPads[0] = CurrentPads[1] = IdlePadPacket();
@@ -425,6 +441,7 @@ void RaceLogicTick() {
     UpdateTunnelEcho(inTunnel);
     // 7.
     UpdateViewCamera();
+    FillRaceSoundView();
     UpdateTasks();
     UpdateSprites();
     UpdateStrings();

@@ -47,6 +47,7 @@
 #include "race/track_sections.h"
 #include "race/wing_damage.h"
 #include "race/world_file.h"
+#include "sound/race_sound.h"
 
 uint8_t PauseNoted = 0;
 uint16_t WinSequence = 0;
@@ -202,6 +203,7 @@ bool FinishTrackLoad() {
     }
     GameVars.RaceExit = RACE_EXIT_LOADED;
     GameVars.PageDraw = static_cast<void (*)()>(UpdateNothing);
+    SetupRaceMusic(RaceMusicIndex);
     QualifyingTimesSetup();
     AiBehindRange = 2048;
     if (Pool.TrashCount != 0) DebugPrint("TrashStack Not Empty!");
@@ -305,6 +307,7 @@ void ResetRaceState() {
     ReplayFrame = 0;
     if (g.Record != nullptr) CurrentCameraPreset = g.Record->CameraPreset % CAMERA_PRESET_COUNT;
     PlaceCarsOnGrid();
+    SetupCarSound();
     InitViewCamera();
     UpdateTargetSpeeds();
     ClearTyreTracks();

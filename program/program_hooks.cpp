@@ -11,6 +11,7 @@
 #include "race/world_loaders.h"
 #include "sound/cd_audio.h"
 #include "sound/crash_sound.h"
+#include "sound/race_sound.h"
 #include "sound/sound_timer.h"
 #include "sound/voices.h"
 
@@ -44,5 +45,6 @@ void InstallProgram() {
     InstallEngineProjection();
     InstallWorldLoaders();
     InstallCrashSound();
+    InstallRaceSound();
     PoolHandOverHook = ReleaseSoundPool;
 }

@@ -380,7 +380,7 @@ void UpdateEngineSound(int32_t index, int32_t revs, int32_t gearChange, int32_t 
     else
         PlaceCrowdSound(CROWD_VOICE, listener, CrowdSources);
 
-    const int32_t watched = GameVars.ListenerCar;
+    const int32_t watched = GameVars.ViewedCar;
     if (watched < MAX_CARS && Cars[watched].Controller >= 0) {
         int32_t flag = SURFACE_ON_TRACK;
         GravelSound(car.Body, halfDistance, flag);
@@ -536,7 +536,7 @@ void NearestCars(int32_t excludedCar, int32_t list[OPPONENT_VOICE_LIMIT],
     for (int32_t c = 0; c < cars; ++c) {
         if (c == excludedCar) continue;
         const CarBody& body = Cars[c].Body;
-        if (released && c != GameVars.ListenerCar && body.Speed < 10) continue;
+        if (released && c != GameVars.ViewedCar && body.Speed < 10) continue;
         const int64_t dx = WrapSub(body.Position.x, position.x) >> 7;
         const int64_t dz = WrapSub(body.Position.y, position.y) >> 7;
         const int64_t sq = dx * dx + dz * dz;

@@ -51,11 +51,13 @@ struct CarEngineSound {
 extern CarEngineSound CarEngineSounds[MAX_CARS];
 
 // The camera the race is heard from, in world order (x, ground z, height), its yaw (4096 a
-// turn) and the camera preset in use (0 the first). The race program sets it for every step.
+// turn) and the camera preset in use (0 the first); in the trackside view also the trackside
+// camera itself, from which the other cars are heard. The race program sets it for every step.
 struct SoundView {
     LongVector Eye;
     int32_t Yaw;
     int32_t Preset;
+    LongVector TrackEye;
 };
 extern SoundView RaceSoundView;
 

@@ -172,6 +172,16 @@ Buffer GridBlip() {
     return b;
 }
 
+// The ground under the wheels off the track: noise with its highs taken off twice, so that it
+// rumbles rather than hisses.
+Buffer Rumble() {
+    Buffer b = Noise(1.0, 305);
+    LowPass(b, 160, true);
+    LowPass(b, 160, true);
+    HighPass(b, 25, true);
+    return b;
+}
+
 Buffer Bump() {
     Buffer b = Sum({SweptTone(Frames(0.3), [](double t) { return 110.0 - 150.0 * t; }, 5, 1.2),
                     Scaled(Knocks(0.3, 30, 400, true, 41), 0.5)});
@@ -334,7 +344,7 @@ std::vector<SoundBankSample> RaceBank() {
         {"WIND", [] { return FilteredLoop(3.0, 60, 700, 302); }, 1, 0, 0.5},               // 18
         {"ENGHIGH", [] { return EngineLoop(240, 1.0, 303); }, 1, 1, 0.7},                  // 19
         {"OPPONENT", [] { return EngineLoop(160, 0.4, 304); }, 8, 0, 0.6},                 // 20-27
-        {"RUMBLE", [] { return FilteredLoop(1.0, 20, 180, 305); }, 1, 0, 0.8},             // 28
+        {"RUMBLE", Rumble, 1, 0, 0.8},                                                     // 28
         {"GRASS", [] { return FilteredLoop(1.0, 1500, 6000, 306); }, 1, 0, 0.4},           // 29
         {"BUMP", Bump, 1, 0, 0.8},                                                         // 30
         {"AIRGUN", AirGun, 1, 0, 0.6},                                                     // 31

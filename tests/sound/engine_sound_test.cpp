@@ -369,7 +369,7 @@ TEST_F(RaceSounds, InATwoCarRaceOnlyTheOtherCarIsHeard) {
     NearestCars(0, list, Cars[0].Body.Position);
     EXPECT_EQ(list[0], -1);
     // Unless it is the watched car.
-    GameVars.ListenerCar = 1;
+    GameVars.ViewedCar = 1;
     NearestCars(0, list, Cars[0].Body.Position);
     EXPECT_EQ(list[0], 1);
 }
@@ -385,7 +385,7 @@ TEST_F(RaceSounds, TheNearestCarsComeFirstAndTiesKeepTheirOrder) {
 
 TEST_F(RaceSounds, FromATracksideCameraTheTwoNearestCarsAreHeardCentred) {
     GameVars.NumCars = 4;
-    GameVars.ListenerCar = 2;
+    GameVars.ViewedCar = 2;
     LineUp({90, 60, 20, 30});
     for (int32_t i = 0; i < 4; ++i) Cars[i].Body.Speed = 100;
     PlayerRaceRecords[0].Racing = 1;

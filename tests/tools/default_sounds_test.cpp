@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include "host/cdaudio.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
+#include "sound/engine_sound.h"
 #include "sound/menu_sounds.h"
 #include "sound/voices.h"
 #include "tests/support/sound_bank_fixture.h"
@@ -30,14 +33,13 @@ TEST_F(DefaultSoundsTest, BothBanksLoadWhole) {
         const char* bank;
         uint16_t voices;
     };
-    for (const Case c : {Case{"FRONTEND", "FESOUND", "FRONTEND", 22},
-                         Case{"INGAME", "GMSOUND", "KESTREL5", 51}}) {
+    for (const Case c :
+         {Case{"FRONTEND", "FESOUND", "FRONTEND", 22}, Case{"INGAME", "GMSOUND", "KESTREL5", 51}}) {
         SCOPED_TRACE(c.bank);
         InitMemoryPool(nullptr, 0);
         SetResourceDir(c.directory);
-        boxes = testing_support::BoxesShownBy([&] {
-            EXPECT_EQ(StartSound(0, c.set, c.bank, 22050, 2, &Pool.PoolTop), 1);
-        });
+        boxes = testing_support::BoxesShownBy(
+            [&] { EXPECT_EQ(StartSound(0, c.set, c.bank, 22050, 2, &Pool.PoolTop), 1); });
         EXPECT_EQ(boxes, "");
         EXPECT_EQ(BankVoiceCount, c.voices);
         StopSound();
@@ -78,6 +80,91 @@ TEST_F(DefaultSoundsTest, LoopsAreLongAndSeamlessOneShotsShort) {
     EXPECT_EQ(sampleOf(RACE_CURSOR_VOICES[1]).name, "CURSOR");
     EXPECT_EQ(sampleOf(RACE_REFUSE_VOICES[0]).name, "REFUSE");
     EXPECT_EQ(sampleOf(RACE_VOLUME_TEST_VOICES[1]).name, "VOLTEST");
+}
+
+// The race bank's sample that a voice plays.
+const tools::SoundBankSample& RaceSampleOf(const std::vector<tools::SoundBankSample>& race,
+                                           int32_t voice) {
+    size_t e = 0;
+    for (int32_t first = 0; e + 1 < race.size(); ++e) {
+        first += race[e].voiceCount;
+        if (first > voice) break;
+    }
+    return race[e];
+}
+
+// The power-weighted mean frequency of the first 4,096 samples (Hann), 20 Hz to 5 kHz.
+double Centroid(const std::vector<int16_t>& s) {
+    const size_t n = std::min<size_t>(s.size(), 4096);
+    double sum = 0.0, weighted = 0.0;
+    for (double f = 20.0; f <= 5000.0; f += 10.0) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = static_cast<double>(i);
+            const double v =
+                s[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * x / static_cast<double>(n)));
+            re += v * std::cos(2.0 * std::numbers::pi * f * x / 22050.0);
+            im += v * std::sin(2.0 * std::numbers::pi * f * x / 22050.0);
+        }
+        sum += re * re + im * im;
+        weighted += (re * re + im * im) * f;
+    }
+    return weighted / sum;
+}
+
+double Rms(const std::vector<int16_t>& s, size_t from, size_t to) {
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+TEST_F(DefaultSoundsTest, EachRaceVoiceSoundsLikeItsRole) {
+    const std::vector<tools::SoundBankSample> race = tools::RaceBank();
+    struct Case {
+        int32_t voice;
+        const char* name;
+        double centroidLow, centroidHigh;  // Hz
+        bool looped;
+    };
+    // The engine layers low, middle and high in rising notes; a low rumble; a high squeal; the
+    // crowd's many voices in between. (Whether the loops run into their start is tested above.)
+    const Case cases[] = {
+        {ENGINE_LOW_VOICE, "ENGLOW", 80, 600, true},
+        {ENGINE_MIDDLE_VOICE, "ENGMID", 150, 1500, true},
+        {ENGINE_HIGH_VOICE, "ENGHIGH", 250, 2500, true},
+        {OFF_TRACK_VOICE, "RUMBLE", 20, 250, true},
+        {SQUEAL_VOICE, "SQUEAL", 1000, 2500, true},
+        {CROWD_VOICE, "CROWD", 400, 2500, true},
+        {OPPONENT_VOICE, "OPPONENT", 150, 1200, true},
+        {BUMP_VOICE, "BUMP", 40, 1200, false},
+        {GRAVEL_VOICE, "GRAVEL", 800, 5000, false},
+        {GRID_BLIP_VOICE, "BLIP", 80, 1500, false},
+    };
+    double lastEngine = 0.0;
+    for (const Case& c : cases) {
+        const tools::SoundBankSample& s = RaceSampleOf(race, c.voice);
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(s.name, c.name);
+        const double centroid = Centroid(s.samples);
+        EXPECT_GE(centroid, c.centroidLow);
+        EXPECT_LE(centroid, c.centroidHigh);
+        if (c.voice == ENGINE_LOW_VOICE || c.voice == ENGINE_MIDDLE_VOICE ||
+            c.voice == ENGINE_HIGH_VOICE) {
+            EXPECT_GT(centroid, lastEngine) << "each engine layer sounds higher than the last";
+            lastEngine = centroid;
+        }
+        if (c.looped) {
+            EXPECT_GE(s.samples.size(), 4096u);
+        }
+    }
+    // The bump is a knock that dies away; the gravel a rattle of sharp knocks.
+    const auto& bump = RaceSampleOf(race, BUMP_VOICE).samples;
+    EXPECT_LT(bump.size(), 22050u / 2);
+    EXPECT_LT(Rms(bump, bump.size() * 9 / 10, bump.size()), Rms(bump, 0, bump.size() / 10) / 8);
+    const auto& gravel = RaceSampleOf(race, GRAVEL_VOICE).samples;
+    int32_t peak = 0;
+    for (const int16_t v : gravel) peak = std::max<int32_t>(peak, std::abs(v));
+    EXPECT_GT(peak, 3.0 * Rms(gravel, 0, gravel.size())) << "knocks, not a hiss";
 }
 
 TEST_F(DefaultSoundsTest, TheMusicTracksAreOnTheMusicDevice) {
