@@ -63,6 +63,7 @@
 #include "sound/voices.h"
 
 int32_t TunnelEchoLevel = 0;
+void (*SessionEndObserver)() = nullptr;
 
 namespace {
 
@@ -293,6 +294,7 @@ Stage EndSessionStage(GameRecord& record) {
     } else {
         EndSession();
     }
+    if (SessionEndObserver != nullptr) SessionEndObserver();
     switch (g.RaceExit) {
         case RACE_EXIT_LOADED:
         case RACE_EXIT_REPLAY:
@@ -467,6 +469,8 @@ uint32_t RunRace(GameRecord* record) {
     DebugPrint("KX GAME SYSTEM");
     DebugPrint("Compiled at %s on %s", __TIME__, __DATE__);
     if (record == nullptr) return 0;
+    // The pool was taken afresh: no sample buffer until the circuit is loaded.
+    CarSamples = nullptr;
     SetScreenScale(640, 480);
     InitMathTables();
     InitGameVars(record);

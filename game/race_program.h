@@ -21,6 +21,10 @@ void RaceFrameHook();
 // warning of the viewed car.
 void DrawRaceOverlay();
 
+// Called after each session's end (its result pages and end-of-race menu), before the race
+// program acts on the exit code; tests watch the choice there. Null: nothing is called.
+extern void (*SessionEndObserver)();
+
 // The tunnel echo's level (0 to 48), moved by 16 each step towards the viewed car's tunnel state.
 extern int32_t TunnelEchoLevel;
 
