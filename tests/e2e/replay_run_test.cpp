@@ -249,7 +249,10 @@ testing_support::TempDir* ReplayRunTest::data = nullptr;
 
 TEST_F(ReplayRunTest, TheReplayShowsTheCarsWhereTheyWereInTheRace) {
     host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    const std::string boxes =
+        testing_support::BoxesShownBy([] { EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0); });
+    // The menus and the race run without sound here: nothing reports a commentary not loaded.
+    EXPECT_EQ(boxes, "");
 
     ASSERT_TRUE(seen.retired) << "the race was not driven";
     ASSERT_TRUE(seen.replayChosen);
