@@ -210,7 +210,7 @@ void PitAndPauseLock() {
 Pass FramePass() {
     GameVarsBlock& g = GameVars;
     // 1.
-    if (FadeSpeed == 0 && g.RaceExit != RACE_EXIT_NONE) return Pass::EndSession;
+    if (FrameLoopDone()) return Pass::EndSession;
     // 2, 3.
     PhysicsFrameReset();
     if (host::PumpMessage()) return Quit.load() == 1 ? Pass::Quit : Pass::Next;
@@ -372,6 +372,10 @@ void DrawWrongWay() {
 }
 
 }  // namespace
+
+bool FrameLoopDone() {
+    return FadeSpeed == 0 && GameVars.RaceExit != RACE_EXIT_NONE;
+}
 
 const char* WrongWayText(int32_t language) {
     switch (language) {

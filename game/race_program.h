@@ -14,6 +14,9 @@ uint32_t RunRace(GameRecord* record);
 // exit code is set only the fade moves on: linked machines group their steps into frames apart,
 // and the steps after the end must leave the race as it ended on both.
 void RaceLogicTick();
+// True when the frame loop leaves for the session's end: an exit code is set and no fade runs
+// (an exit set during a fade waits for it).
+bool FrameLoopDone();
 // The per-frame callback after the steps: the menus' frame, the view after an empty tank, the
 // sound fade, the view buttons.
 void RaceFrameHook();
