@@ -1,8 +1,8 @@
 // One whole race frame on a default circuit at 640 x 480: the race's scene drawing (sky,
-// backdrop, scenery, the cars) through the 3-D pipeline and the rasterizer, presented; the full
-// field on the grid from behind the last car, and mid-race from the viewed car; and beside them
-// the dressed circuit alone from the same camera. One core; fps is frames per second of processor
-// time.
+// backdrop, scenery, the cars) through the 3-D pipeline, the 2-D overlay over it (the head-up
+// display, the demo caption) and the rasterizer, presented; the full field on the grid from
+// behind the last car, and mid-race from the viewed car; and beside them the dressed circuit
+// alone from the same camera. One core; fps is frames per second of processor time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,9 +12,13 @@
 #include <system_error>
 
 #include "game/race_display.h"
+#include "game/race_program.h"
 #include "host/host.h"
+#include "platform/draw_modes.h"
 #include "platform/frame_pacing.h"
 #include "platform/polygon_backend.h"
+#include "platform/sprites.h"
+#include "platform/text_objects.h"
 #include "race/game_vars_block.h"
 #include "race/scene_camera.h"
 #include "tools/model_frames.h"
@@ -51,7 +55,14 @@ void BM_RaceFrame(benchmark::State& state) {
                 if (worldOnly) {
                     DrawRaceWorld(camera, 0, true, nullptr);
                 } else {
+                    // The overlay's sprites and texts last one frame, as in the race.
+                    RemoveAllSprites();
+                    RemoveAllStrings();
                     frames.DrawScene();
+                    SetDrawMode2D();
+                    DrawRaceOverlay();
+                    DrawSprites();
+                    DrawStrings();
                 }
                 PresentFrame(PRESENT_NORMAL);
             }

@@ -98,10 +98,13 @@ void InitRaceGraphics() {
     PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
     InitMemoryPool(nullptr, 4096);
 
-    if (PoolHasRoom(REPLAY_BUFFER_BYTES))
-        InitReplayBuffer(AllocMemory(REPLAY_BUFFER_BYTES), REPLAY_BUFFER_BYTES);
-    else
+    // The frame clock hands the buffer to the controller replay.
+    if (PoolHasRoom(REPLAY_BUFFER_BYTES)) {
+        ReplayBuffer = AllocMemory(REPLAY_BUFFER_BYTES);
+        ReplayBufferSize = REPLAY_BUFFER_BYTES;
+    } else {
         DebugPrint("Cannot allocate replay buffer.");
+    }
 
     AbortHook = LinkLost;
     StartFrameClock();

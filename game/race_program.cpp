@@ -65,6 +65,7 @@
 #include "sound/voices.h"
 
 int32_t TunnelEchoLevel = 0;
+void (*SessionEndObserver)() = nullptr;
 
 namespace {
 
@@ -226,7 +227,7 @@ void PitAndPauseLock() {
 Pass FramePass() {
     GameVarsBlock& g = GameVars;
     // 1.
-    if (FadeSpeed == 0 && g.RaceExit != RACE_EXIT_NONE) return Pass::EndSession;
+    if (FrameLoopDone()) return Pass::EndSession;
     // 2, 3.
     PhysicsFrameReset();
     if (host::PumpMessage()) return Quit.load() == 1 ? Pass::Quit : Pass::Next;
@@ -310,6 +311,7 @@ Stage EndSessionStage(GameRecord& record) {
     } else {
         EndSession();
     }
+    if (SessionEndObserver != nullptr) SessionEndObserver();
     switch (g.RaceExit) {
         case RACE_EXIT_LOADED:
         case RACE_EXIT_REPLAY:
@@ -387,6 +389,10 @@ void DrawWrongWay() {
 }
 
 }  // namespace
+
+bool FrameLoopDone() {
+    return FadeSpeed == 0 && GameVars.RaceExit != RACE_EXIT_NONE;
+}
 
 const char* WrongWayText(int32_t language) {
     switch (language) {
@@ -485,6 +491,8 @@ uint32_t RunRace(GameRecord* record) {
     DebugPrint("KX GAME SYSTEM");
     DebugPrint("Compiled at %s on %s", __TIME__, __DATE__);
     if (record == nullptr) return 0;
+    // The pool was taken afresh: no sample buffer until the circuit is loaded.
+    CarSamples = nullptr;
     SetScreenScale(640, 480);
     InitMathTables();
     InitGameVars(record);

@@ -14,12 +14,19 @@ uint32_t RunRace(GameRecord* record);
 // exit code is set only the fade moves on: linked machines group their steps into frames apart,
 // and the steps after the end must leave the race as it ended on both.
 void RaceLogicTick();
+// True when the frame loop leaves for the session's end: an exit code is set and no fade runs
+// (an exit set during a fade waits for it).
+bool FrameLoopDone();
 // The per-frame callback after the steps: the menus' frame, the view after an empty tank, the
 // sound fade, the view buttons.
 void RaceFrameHook();
 // The 2-D overlay of a live race: the head-up display, a demo's caption and the wrong-way
 // warning of the viewed car.
 void DrawRaceOverlay();
+
+// Called after each session's end (its result pages and end-of-race menu), before the race
+// program acts on the exit code; tests watch the choice there. Null: nothing is called.
+extern void (*SessionEndObserver)();
 
 // The tunnel echo's level (0 to 48), moved by 16 each step towards the viewed car's tunnel state.
 extern int32_t TunnelEchoLevel;

@@ -303,7 +303,8 @@ void ResetRaceState() {
     SpareSeed = SPARE_SEED_START;
     std::memset(PitStopTimes, 0, sizeof PitStopTimes);
     PitStopMarker = 0;
-    SampleIndex = SampleCount = 0;
+    // A playback keeps the count of the samples recorded (ResetCarReplay).
+    SampleIndex = 0;
     ReplayFrame = 0;
     if (g.Record != nullptr) CurrentCameraPreset = g.Record->CameraPreset % CAMERA_PRESET_COUNT;
     PlaceCarsOnGrid();

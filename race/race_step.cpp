@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "engine3d/geometry.h"
-#include "race/game_vars_block.h"
 #include "platform/input_queue.h"
 #include "platform/replay.h"
 #include "race/car_contact.h"
 #include "race/car_fuel.h"
 #include "race/car_physics.h"
 #include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
 #include "race/lap_lines.h"
 #include "race/player_control.h"
 #include "race/race_clock.h"
@@ -28,7 +28,7 @@ PlaybackRow PlaybackSnapshot[MAX_CARS];
 uint16_t ArrowCar = NO_ARROW_CAR;
 uint32_t PitStopTimes[MAX_CARS];
 
-CarSample CarSampleBuffer[CAR_SAMPLE_LIMIT];
+CarSample* CarSamples = nullptr;
 uint32_t SampleIndex = 0;
 uint32_t SampleCount = 0;
 uint32_t ReplayFrame = 0;
@@ -254,8 +254,8 @@ void RecordCarSample(const CarBody& body, int32_t car, int16_t heading, int32_t 
     const uint32_t index = SampleIndex;
     ++SampleIndex;
     SampleCount = SampleIndex;
-    if (SampleIndex >= CAR_SAMPLE_LIMIT) return;
-    CarSample& sample = CarSampleBuffer[index];
+    if (SampleIndex >= CAR_SAMPLE_LIMIT || CarSamples == nullptr) return;
+    CarSample& sample = CarSamples[index];
     const auto x = static_cast<uint32_t>(body.Position.x);
     const auto z = static_cast<uint32_t>(body.Position.y);
     sample.XLow = static_cast<uint16_t>(x);

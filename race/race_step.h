@@ -52,9 +52,10 @@ extern uint16_t ArrowCar;
 // The duration in ms of each car's last pit stop.
 extern uint32_t PitStopTimes[MAX_CARS];
 
-// The replay's car samples: the buffer (room for CAR_SAMPLE_LIMIT), the write and read index, the
-// samples counted (they go on counting past the buffer) and the steps of the session.
-extern CarSample CarSampleBuffer[CAR_SAMPLE_LIMIT];
+// The replay's car samples: the buffer (room for CAR_SAMPLE_LIMIT, from the pool; none: nothing
+// is written), the write and read index, the samples counted (they go on counting past the
+// buffer) and the steps of the session.
+extern CarSample* CarSamples;
 extern uint32_t SampleIndex;
 extern uint32_t SampleCount;
 extern uint32_t ReplayFrame;

@@ -320,7 +320,9 @@ Canvas FuelGauge() {
 }
 
 Canvas Replay() {
-    Canvas c(96, 24);
+    // Wide enough for the whole word and its edge after the light.
+    const std::optional<TextMask> word = RenderTextMask(DEJAVU_SANS_BOLD, "REPLAY", 18, 0.12f);
+    Canvas c(26 + (word ? word->width : 70) + 4, 24);
     FillShape(c, RoundRect(0, 0, 22, 24, 4), Flat(DARK_RED));
     FillShape(c, Disc(11, 12, 7), Flat(RED));
     FillShape(c, Disc(11, 12, 4), Flat(0xFFFFB0A0));

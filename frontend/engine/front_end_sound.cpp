@@ -12,8 +12,10 @@ int32_t NoSound(const char*, const char*, int32_t, int32_t) {
 int32_t NoVoices() {
     return 0;
 }
+// Without the sound layer there is no commentary to load, and none that failed to: the menus
+// tell of a spoilt commentary index only when one was read.
 int32_t NoCommentary(const char*, const char*) {
-    return 0;
+    return 1;
 }
 void Nothing() {}
 void NothingFor(int32_t) {}

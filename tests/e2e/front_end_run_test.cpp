@@ -30,6 +30,7 @@
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
 #include "platform/save_file.h"
+#include "program/front_end_sound_wiring.h"
 #include "program/program_hooks.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
@@ -334,6 +335,8 @@ TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
     const std::string kept = cache + ".kept";  // the default data's own, put back afterwards
     std::filesystem::rename(cache, kept);
     std::ofstream(cache, std::ios::binary) << std::string(64, '\0');
+    // The sound layer's own reader of the index finds it spoilt.
+    FrontEndSound.OpenCommentary = SoundLayerFrontEndSound().OpenCommentary;
     static std::vector<GameRecord> races;
     races.clear();
     ProgramHooks.RunRace = [](GameRecord* record) {

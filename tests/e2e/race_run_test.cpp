@@ -4,7 +4,8 @@
 // start lights come on one by one, the player's car stays on its grid slot until the start and
 // then drives away along the circuit; after a while the player retires and the race goes back to
 // the menus. KESTREL_RACE_PNG_DIR=DIR keeps the frames of the start (each light coming on, the
-// start) and of the drive as DIR/race_<step>_<what>.png.
+// start) and of the drive as DIR/race_<step>_<what>.png; with it the player drives on for a lap
+// of the circuit's reference time and keeps that frame too (..._lap.png) before retiring.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
+#include "race/circuit_table.h"
 #include "race/race_clock.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
@@ -44,6 +46,8 @@ struct RaceSeen {
     bool keysPressed = false;  // the menus' keys for the quick race
     bool accelerator = false;  // held from the race's first frame on
     bool retired = false;      // the player left the race
+    bool driveKept = false;    // the frame of the drive
+    bool lapKept = false;      // the frame a lap into the race
     bool backInMenus = false;
     int menuFrames = 0;
     int raceFrames = 0;
@@ -132,8 +136,18 @@ void RaceFrame() {
         return;
     }
     s.driven = Distance2(car->Body.Position, s.grid);
-    if (!s.retired && RaceClock > StartMoment + DRIVE_MS) {
+    if (!s.retired && !s.driveKept && RaceClock > StartMoment + DRIVE_MS) {
         Keep(*frame, "driving");
+        s.driveKept = true;
+    }
+    // A lap into the race, by the circuit's reference lap, when the frames are kept.
+    const uint32_t lap = static_cast<uint32_t>(CurrentCircuit.ReferenceLap);
+    if (!s.pngDir.empty() && !s.lapKept && RaceClock > StartMoment + lap) {
+        Keep(*frame, "lap");
+        s.lapKept = true;
+    }
+    const uint32_t drive = s.pngDir.empty() ? DRIVE_MS : lap + 1000;
+    if (!s.retired && RaceClock > StartMoment + drive) {
         // The pause menu's retire item: the race is over for the player.
         GameVars.RaceExit = RACE_EXIT_RACE_OVER;
         FadeOut(16);

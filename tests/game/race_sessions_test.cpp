@@ -19,6 +19,8 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
+#include "platform/pad_packet.h"
+#include "platform/replay.h"
 #include "race/car.h"
 #include "race/car_contact.h"
 #include "race/car_physics.h"
@@ -79,9 +81,8 @@ void OneStep() {
     if (StepHashes != nullptr) StepHashes->push_back(RaceStateHash());
 }
 
-// The prepared race session as the race program runs it, without its display: started, stepped
-// until it is over and its fade has run out, and ended.
-void RunRaceSession() {
+// The prepared race session started as the race program starts it, without its display.
+void StartRaceSession() {
     InitSessionTiming();
     ResetRaceState();
     GameVars.RaceExit = RACE_EXIT_NONE;
@@ -89,8 +90,24 @@ void RunRaceSession() {
     ClearTaskList();
     SetupStartLights();
     GameVars.EndDone = 0;
+}
+
+// The prepared race session started, stepped until it is over and its fade has run out, and
+// ended.
+void RunRaceSession() {
+    StartRaceSession();
     while (GameVars.RaceExit == RACE_EXIT_NONE || FadeSpeed != 0) OneStep();
     EndSession();
+}
+
+// n complete slots of idle pads, as the tick leaves them.
+void QueueSlots(int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+        const uint16_t w = InputQueue.WriteIndex.load();
+        InputQueue.Slots[w][0] = InputQueue.Slots[w][1] = IdlePadPacket();
+        InputQueue.SlotState[w].store(SLOT_COMPLETE);
+        InputQueue.WriteIndex.store(static_cast<uint16_t>((w + 1) % INPUT_SLOTS));
+    }
 }
 
 int32_t SoundCalls = 0;
@@ -204,6 +221,58 @@ TEST_F(RaceSessions, TheSameRaceTwiceGivesTheSameStateEveryStep) {
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(runs[0], runs[2]);
     EXPECT_GT(SoundCalls, 0);
+}
+
+// A displayed frame runs one game step for each complete slot, five at most (the rest wait for
+// the next frame), and its frame hook once, also when no slot is complete.
+TEST_F(RaceSessions, AFrameRunsAStepPerCompleteSlotFiveAtMost) {
+    Prepare(0);
+    StartRaceSession();
+    SetReplayMode(REPLAY_OFF, 1);
+    const struct {
+        int32_t slots, first, second;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {5, 5, 0}, {7, 5, 2}, {12, 5, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slots);
+        ResetInputQueue();
+        QueueSlots(c.slots);
+        GameVars.OutOfFuelTimer = 100;  // counted down by the frame hook
+        const uint32_t before = ReplayFrame;
+        RunFrame(RaceLogicTick, RaceFrameHook);
+        EXPECT_EQ(ReplayFrame - before, static_cast<uint32_t>(c.first));
+        EXPECT_EQ(+GameVars.OutOfFuelTimer, 99);
+        RunFrame(RaceLogicTick, RaceFrameHook);
+        EXPECT_EQ(ReplayFrame - before, static_cast<uint32_t>(c.first + c.second));
+        EXPECT_EQ(+GameVars.OutOfFuelTimer, 98);
+    }
+    GameVars.OutOfFuelTimer = 0;
+    ResetInputQueue();
+}
+
+// An exit code set while a fade runs ends the session only once the fade is over; the race
+// stands still meanwhile.
+TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFade) {
+    Prepare(0);
+    StartRaceSession();
+    for (int32_t step = 0; step < 300; ++step) OneStep();
+    EXPECT_FALSE(FrameLoopDone());
+    GameVars.RaceExit = RACE_EXIT_SESSION_OVER;
+    FadeOut(16);
+    const uint32_t clock = RaceClock;
+    const LongVector place = Cars[3].Body.Position;
+    int32_t fadeSteps = 0;
+    while (!FrameLoopDone() && fadeSteps < 100) {
+        OneStep();
+        ++fadeSteps;
+    }
+    EXPECT_TRUE(FrameLoopDone());
+    EXPECT_EQ(FadeSpeed, 0);
+    EXPECT_GT(fadeSteps, 8);  // a fade of 16 a step from full light
+    EXPECT_LT(fadeSteps, 100);
+    EXPECT_EQ(RaceClock, clock);
+    EXPECT_EQ(Cars[3].Body.Position.x, place.x);
+    EXPECT_EQ(Cars[3].Body.Position.y, place.y);
+    GameVars.RaceExit = RACE_EXIT_NONE;
 }
 
 // A demo race is over once its winner is home and every other car still running has crossed the

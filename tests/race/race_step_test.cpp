@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
-#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"
 #include "race/car_fuel.h"
 #include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "tests/support/car.h"
 #include "tests/support/track.h"
@@ -34,10 +35,13 @@ protected:
         RunningOrderCount = 0;
         SampleIndex = SampleCount = 0;
         ReplayFrame = 0;
+        samples_.assign(CAR_SAMPLE_LIMIT, CarSample{});
+        CarSamples = samples_.data();
         CatchUpFlag = 0;
         RaceClock = 0;
     }
     void TearDown() override {
+        CarSamples = nullptr;
         CatchUpFlag = 0;
         Record = nullptr;
     }
@@ -69,6 +73,7 @@ protected:
     }
 
     GameRecord record_{};
+    std::vector<CarSample> samples_;
 };
 
 TEST_F(RaceStep, WithoutCatchUpTheSkillIsTheBaseSkillEveryStep) {
@@ -141,11 +146,11 @@ TEST_F(RaceStep, EachComputerCarIsSampledOnceInAsManyStepsAsThereAreCars) {
         ReplayFrame = 0;
         for (int32_t step = 0; step < 52; ++step) UpdateRaceCars();
         int32_t perCar[MAX_CARS] = {};
-        for (uint32_t s = 0; s < SampleIndex; ++s) ++perCar[CarSampleBuffer[s].Car];
+        for (uint32_t s = 0; s < SampleIndex; ++s) ++perCar[CarSamples[s].Car];
         for (int32_t i = 0; i < cars; ++i) EXPECT_EQ(perCar[i], 52 / cars) << i;
         EXPECT_EQ(SampleIndex, 52u);
         // The sample holds where the driver has put the car.
-        const CarSample& first = CarSampleBuffer[0];
+        const CarSample& first = CarSamples[0];
         EXPECT_EQ(first.Frame % cars, first.Car);
     }
 }
@@ -155,11 +160,11 @@ TEST_F(RaceStep, SamplesPastTheBufferAreDroppedAndStillCounted) {
     CarBody& body = PlaceTestCar(0, 1, 1, 0);
     body.Position = {0x123456, 0x00ABCDEF, -300};
     SampleIndex = CAR_SAMPLE_LIMIT - 2;
-    std::memset(&CarSampleBuffer[CAR_SAMPLE_LIMIT - 2], 0, 2 * sizeof(CarSample));
+    std::memset(&CarSamples[CAR_SAMPLE_LIMIT - 2], 0, 2 * sizeof(CarSample));
     for (int32_t i = 0; i < 3; ++i) RecordCarSample(body, 5, 1000, 80, 3);
     EXPECT_EQ(SampleIndex, CAR_SAMPLE_LIMIT + 1);
     EXPECT_EQ(SampleCount, CAR_SAMPLE_LIMIT + 1);
-    const CarSample& kept = CarSampleBuffer[CAR_SAMPLE_LIMIT - 2];
+    const CarSample& kept = CarSamples[CAR_SAMPLE_LIMIT - 2];
     EXPECT_EQ(kept.Car, 5);
     EXPECT_EQ(kept.XLow, 0x3456);
     EXPECT_EQ(kept.XHigh, 0x12);
@@ -168,7 +173,7 @@ TEST_F(RaceStep, SamplesPastTheBufferAreDroppedAndStillCounted) {
     EXPECT_EQ(kept.Speed, 10);
     EXPECT_EQ(kept.Y, -150);
     // The last slot is never written: the advanced index would reach the limit.
-    EXPECT_EQ(CarSampleBuffer[CAR_SAMPLE_LIMIT - 1].Car, 0);
+    EXPECT_EQ(CarSamples[CAR_SAMPLE_LIMIT - 1].Car, 0);
 }
 
 TEST_F(RaceStep, TheLineCapsTheSpeedOnlyAfterTheStart) {
