@@ -96,6 +96,7 @@ struct Seen {
     bool creditsShowedLetters = false;
     bool backInMenus = false;
     std::vector<int32_t> cdVolumes;
+    std::vector<std::string> music;  // play lists started and suppressions, in order
 };
 Seen seen;
 
@@ -184,6 +185,16 @@ void RecordCdVolume(int32_t volume) {
     seen.cdVolumes.push_back(volume);
 }
 
+void RecordPlaylist(const int8_t* list, int32_t startNow, int32_t) {
+    std::string entry = startNow ? "play" : "list";
+    for (; list != nullptr && *list >= 0; ++list) entry += " " + std::to_string(*list);
+    seen.music.push_back(entry);
+}
+
+void RecordSuppressed(int32_t suppressed) {
+    seen.music.push_back("suppressed " + std::to_string(suppressed));
+}
+
 class CreditsRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -199,6 +210,8 @@ protected:
         InstallProgram();
         FrontEndSound = SilentFrontEndSound();
         FrontEndSound.SetCDVolume = RecordCdVolume;
+        FrontEndSound.SetMusicPlaylist = RecordPlaylist;
+        FrontEndSound.SetMusicSuppressed = RecordSuppressed;
         seen = Seen{};
         walk = Walk{};
         keys = Keys{};
@@ -258,6 +271,9 @@ TEST_F(CreditsRunTest, TheCreditsChosenInTheOptionsRunToTheirEndAndGiveTheMenusB
     EXPECT_EQ(seen.fadeStartPass - seen.lastSpawnPass, CREDITS_END_FRAMES);
     EXPECT_TRUE(seen.creditsShowedLetters);
     EXPECT_TRUE(seen.backInMenus);
+    // The menus' music, then the credits' music 1 played once, then the menus' again.
+    EXPECT_EQ(seen.music,
+              (std::vector<std::string>{"play 10 7 9", "play 1", "suppressed 1", "play 10 7 9"}));
     const int32_t full = 80 * 255 / 100;
     const std::vector<int32_t> fade = MusicFade(full);
     // The menus set their own volume when they come back: the credits' fade comes before it.
