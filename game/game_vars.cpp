@@ -6,6 +6,7 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/link.h"
+#include "platform/picture_offset.h"
 #include "race/rosters.h"
 
 const uint8_t LadderTeams[LADDER_TABLE_LENGTH] = {12, 11, 10, 9, 8, 7, 4, 6, 5, 3, 2, 0, 1};
@@ -103,6 +104,7 @@ void InitGameVars(GameRecord* record) {
     g.Rounds = r.Rounds;
     g.DemoMode = r.DemoMode;
     g.Language = r.Language;
+    SetPictureOffset(r.ScreenX, r.ScreenY);
 
     // 3. A series goes on with the record's points; a single race is round circuit + 1 with wet
     // flags of its own.

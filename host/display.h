@@ -380,4 +380,8 @@ DisplayResult EnumerateDrivers(DriverCallback callback, void* user);
 // Opens the adapter with this guid (null: the primary display's).
 DisplayResult CreateDisplayCard(const Guid* driver, DisplayCard** out);
 
+// The picture's place on the monitor: every frame shown from now on is moved right by x and down
+// by y pixels (at most the frame's size), the edge it uncovers black. 0, 0 until set.
+void SetPicturePosition(uint32_t x, uint32_t y);
+
 }  // namespace host

@@ -2,6 +2,7 @@
 // to the window back end; their pixels as RGB and their hash.
 #include "host/display_frames.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 struct FrameStore {
     uint64_t shown = 0;
     std::deque<DisplayFrame> recent;  // newest first
+    uint32_t shiftX = 0, shiftY = 0;  // the picture's place on the monitor
+    std::vector<uint8_t> shifted;     // the moved frame's rows
 };
 FrameStore& Store() {
     static FrameStore* store = new FrameStore;
@@ -49,12 +52,35 @@ void CopyRows(const FrameView& view, uint16_t* pixels) {
     }
 }
 
+// The front buffer moved right and down by the picture position, into the store's own rows.
+FrameView ShiftedView(FrameStore& store, const FrameView& view) {
+    const uint32_t dx = std::min(store.shiftX, view.width);
+    const uint32_t dy = std::min(store.shiftY, view.height);
+    const size_t rowBytes = size_t{view.width} * 2;
+    store.shifted.assign(rowBytes * view.height, 0);
+    for (uint32_t y = dy; y < view.height; ++y)
+        std::memcpy(store.shifted.data() + y * rowBytes + size_t{dx} * 2,
+                    view.pixels + static_cast<size_t>(y - dy) * view.pitch,
+                    size_t{view.width - dx} * 2);
+    FrameView moved = view;
+    moved.pixels = store.shifted.data();
+    moved.pitch = static_cast<int32_t>(rowBytes);
+    return moved;
+}
+
 }  // namespace
 
-void PresentDisplayFrame(const FrameView& view) {
+void SetPicturePosition(uint32_t x, uint32_t y) {
+    Store().shiftX = x;
+    Store().shiftY = y;
+}
+
+void PresentDisplayFrame(const FrameView& original) {
+    FrameStore& store = Store();
+    const FrameView view =
+        store.shiftX != 0 || store.shiftY != 0 ? ShiftedView(store, original) : original;
     detail::ActiveBackend().Present(view);
 
-    FrameStore& store = Store();
     DisplayFrame frame;
     if (store.recent.size() >= KEPT_FRAMES) {
         frame = std::move(store.recent.back());  // reuses the oldest frame's pixels

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/display.h"
 #include "host/files.h"
 #include "host/host_internal.h"
 #include "host/keyboard.h"
@@ -71,6 +72,7 @@ void SetMainThread() {
 
 bool Start(const Settings& settings) {
     Stop();
+    SetPicturePosition(0, 0);
     Settings s = settings;
     std::error_code ec;
     if (!std::filesystem::is_directory(s.dataRoot, ec)) {

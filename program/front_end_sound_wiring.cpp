@@ -26,7 +26,8 @@ int32_t VoiceCount() {
 }
 
 void GroupOf(int32_t voice, int32_t group) {
-    if (Voice* v = BankVoice(voice); v && group >= 0) SetVoiceGroup(*v, static_cast<uint8_t>(group));
+    if (Voice* v = BankVoice(voice); v && group >= 0)
+        SetVoiceGroup(*v, static_cast<uint8_t>(group));
 }
 
 void ExtraFlagsOf(int32_t voice, int32_t flags) {
@@ -66,6 +67,10 @@ void Playlist(const int8_t* list, int32_t startNow, int32_t) {
     SetMusicPlaylist(list, startNow ? -1 : 0);
 }
 
+void Suppressed(int32_t suppressed) {
+    MusicPlaylist.Suppressed = static_cast<uint16_t>(suppressed);
+}
+
 }  // namespace
 
 FrontEndSoundTable SoundLayerFrontEndSound() {
@@ -102,5 +107,6 @@ FrontEndSoundTable SoundLayerFrontEndSound() {
     table.ResumeCDAudio = ResumeCDAudio;
     table.ResumePreservedCDAudio = ResumePreservedCDAudio;
     table.ClearPhraseQueue = ClearPhraseQueue;
+    table.SetMusicSuppressed = Suppressed;
     return table;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "tools/car_extras.h"
+#include "tools/credits_pictures.h"
 #include "tools/default_car.h"
 #include "tools/default_circuits.h"
 #include "tools/default_commentary.h"
@@ -308,6 +309,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"frontend_art", 1, WriteFrontEndArt, FontFaces},
+        // The credits' photos of the cars and circuits and the halves of their three logos.
+        {"credits_pictures", 1, WriteCreditsPictures, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
         // The front end's and the race's sound banks.
         {"sounds", 1, WriteDefaultSounds, nullptr},

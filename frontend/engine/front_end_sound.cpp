@@ -60,6 +60,7 @@ FrontEndSoundTable SilentFrontEndSound() {
     table.ResumePreservedCDAudio = Nothing;
     table.ClearPhraseQueue = Nothing;
     table.SetCommentaryVolume = NothingFor;
+    table.SetMusicSuppressed = NothingFor;
     return table;
 }
 

@@ -58,6 +58,8 @@ struct FrontEndSoundTable {
     // The commentary's phrase queue emptied, and its voice and volume group set (0 to 255).
     void (*ClearPhraseQueue)();
     void (*SetCommentaryVolume)(int32_t volume);
+    // 1: the end of the music playing starts nothing (the credits play their music once).
+    void (*SetMusicSuppressed)(int32_t suppressed);
 };
 
 extern FrontEndSoundTable FrontEndSound;

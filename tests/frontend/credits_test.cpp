@@ -1,0 +1,227 @@
+// The credits on the 2-D layer: the table's rows, the buttons that end the credits, the lines'
+// columns and slots, the end 300 frames after the last row, and the mosaic's tiles turning.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "frontend/credits/credits.h"
+#include "platform/fonts.h"
+#include "platform/frame_pacing.h"
+#include "platform/input_queue.h"
+#include "platform/pad_packet.h"
+#include "platform/text_objects.h"
+#include "tests/support/two_d.h"
+
+namespace {
+
+class CreditsTest : public testing_support::TwoDTest {
+protected:
+    void SetUp() override {
+        StartTwoD(2048, PRIM_NODES_CREDITS);
+        ASSERT_NO_FATAL_FAILURE(WritePatternFont("CREDFONT"));
+        InitStrings(UpdateNothing, 90);
+        state = std::make_unique<CreditsStateBlock>();
+        CreditsState = state.get();
+        CreditsState->TextFont = CreditsState->HeadingFont = LoadFont("CREDFONT");
+        BuildCreditsMosaic();
+        CreditsFinished = 0;
+        FadeSpeed = 0;
+        FadeLevel = 255;
+        MenuPads[0] = 0;
+    }
+    void TearDown() override {
+        CreditsState = nullptr;
+        MenuPads[0] = 0;
+        FadeSpeed = 0;
+        StopTwoD();
+    }
+    // One displayed frame of the credits' per-frame work, its texts drawn and ended.
+    static void Frame() {
+        UpdateCredits();
+        DrawStrings();
+        FlushBuffers();
+    }
+    std::unique_ptr<CreditsStateBlock> state;
+};
+
+TEST_F(CreditsTest, TheTableHoldsItsHeadingsPlainLinesAndPhotoLines) {
+    int headings = 0, plain = 0, photos = 0;
+    for (int32_t row = 0; row < CREDIT_LINE_ROWS; ++row) {
+        const CreditLine& line = CreditLines[row];
+        ASSERT_NE(line.Text1, nullptr) << row;
+        EXPECT_LT(line.Photo, static_cast<uint32_t>(CREDIT_PICTURES)) << row;
+        if (line.Text2 == nullptr) {
+            EXPECT_EQ(line.Photo, 0u) << "a heading has no photo: " << row;
+            ++headings;
+        } else {
+            ++(line.Photo == 0 ? plain : photos);
+        }
+    }
+    EXPECT_EQ(headings, 19);
+    EXPECT_EQ(plain, 4);
+    EXPECT_EQ(photos, 70);
+    EXPECT_EQ(CreditLines[CREDIT_LINE_ROWS].Text1, nullptr);
+}
+
+TEST_F(CreditsTest, FaceDownOrStartEndsTheCreditsOnlyOutsideAFade) {
+    const struct {
+        const char* what;
+        uint16_t pressed;
+        bool fading;
+        bool ends;
+    } cases[] = {
+        {"face down during the fade-in", PAD_FACE_DOWN, true, false},
+        {"start during the fade-in", PAD_START, true, false},
+        {"face down after the fade-in", PAD_FACE_DOWN, false, true},
+        {"start after the fade-in", PAD_START, false, true},
+        {"another button", PAD_FACE_UP, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreditsFinished = 0;
+        FadeSpeed = 0;
+        FadeLevel = 255;
+        if (c.fading) FadeIn(4);
+        MenuPads[0] = c.pressed;
+        CreditsLogic();
+        EXPECT_EQ(CreditsFinished, c.ends ? 1 : 0);
+        const int16_t speed = c.ends ? -4 : c.fading ? 4 : 0;
+        EXPECT_EQ(FadeSpeed, speed) << "a press ends the credits with a fade-out";
+    }
+    // The first press once the fade-in has run out ends the credits.
+    CreditsFinished = 0;
+    FadeIn(4);
+    MenuPads[0] = PAD_START;
+    int steps = 0;
+    while (CreditsFinished == 0 && steps < 200) {
+        CreditsLogic();
+        UpdateFade();
+        ++steps;
+    }
+    EXPECT_EQ(CreditsFinished, 1);
+    EXPECT_GT(steps, 60);
+}
+
+// Every row spawned in turn: a photo line after another line takes the other column, the first
+// after a heading the left one.
+TEST_F(CreditsTest, PhotoLinesAlternateTheirColumnsAndAHeadingResetsThem) {
+    std::vector<int16_t> columns;
+    while (CreditLines[CreditsState->LineCounter].Text1 != nullptr) {
+        const int16_t row = CreditsState->LineCounter;
+        const int16_t column = CreditsState->PhotoColumn;
+        SpawnCreditLine();
+        ASSERT_EQ(CreditsState->LineCounter, row + 1);
+        columns.push_back(CreditsState->ActiveSlots->X);
+        // A fresh set of slots for the next row, the counters kept.
+        const int16_t next = CreditsState->LineCounter, nextColumn = CreditsState->PhotoColumn;
+        const int16_t end = CreditsState->EndTimer;
+        BuildCreditsMosaic();
+        CreditsState->LineCounter = next;
+        CreditsState->PhotoColumn = nextColumn;
+        CreditsState->EndTimer = end;
+        ASSERT_EQ(columns.back(), column);
+    }
+    ASSERT_EQ(columns.size(), static_cast<size_t>(CREDIT_LINE_ROWS));
+    int checked = 0;
+    for (int32_t row = 1; row < CREDIT_LINE_ROWS; ++row) {
+        if (CreditLines[row].Photo == 0) continue;
+        const CreditLine& before = CreditLines[row - 1];
+        if (before.Text2 == nullptr) {
+            EXPECT_EQ(columns[row], CREDITS_PHOTO_LEFT) << "after the heading of row " << row - 1;
+        } else {
+            EXPECT_NE(columns[row], columns[row - 1]) << row;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 70);
+    EXPECT_EQ(CreditsState->EndTimer, CREDITS_END_FRAMES) << "the last row starts the end timer";
+}
+
+TEST_F(CreditsTest, WithEverySlotInUseTheRowWaitsForAFreeOne) {
+    for (int32_t k = 0; k < CREDIT_SLOTS; ++k) SpawnCreditLine();
+    ASSERT_EQ(CreditsState->LineCounter, CREDIT_SLOTS);
+    EXPECT_EQ(CreditsState->FreeSlots, nullptr);
+    SpawnCreditLine();
+    EXPECT_EQ(CreditsState->LineCounter, CREDIT_SLOTS) << "the row does not advance";
+    // A line that has risen past the top frees its slot; the row comes with the next spawn.
+    CreditsState->Slots[3].Y = -60;
+    CreditsState->SpawnTimer = 1;
+    Frame();
+    EXPECT_EQ(CreditsState->LineCounter, CREDIT_SLOTS + 1);
+}
+
+TEST_F(CreditsTest, TheCreditsFadeThreeHundredFramesAfterTheLastRow) {
+    CreditsState->LineCounter = CREDIT_LINE_ROWS - 1;
+    CreditsState->SpawnTimer = 1;
+    Frame();
+    ASSERT_EQ(CreditsState->LineCounter, CREDIT_LINE_ROWS);
+    ASSERT_EQ(CreditsState->EndTimer, CREDITS_END_FRAMES);
+    int frames = 0;
+    while (CreditsFinished == 0 && frames < 400) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, CREDITS_END_FRAMES);
+    EXPECT_EQ(FadeSpeed, -4);
+    // Nothing more comes: the zero row is never spawned.
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_EQ(CreditsState->LineCounter, CREDIT_LINE_ROWS);
+}
+
+TEST_F(CreditsTest, EachLineRisesFromBelowTheScreenAndLeavesItsSlotPastTheTop) {
+    CreditsState->SpawnTimer = 1;
+    Frame();
+    CreditSlot* slot = CreditsState->ActiveSlots;
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->Y, 245);
+    EXPECT_FLOAT_EQ(slot->Photo.Corner[0].Y, 480.0f);
+    EXPECT_FLOAT_EQ(slot->Photo.Corner[3].Y, 549.0f);
+    Frame();
+    EXPECT_EQ(slot->Y, 244);
+    EXPECT_FLOAT_EQ(slot->Photo.Corner[0].Y, 478.0f);
+    int frames = 1;
+    while (slot->Flags == 1 && frames < 400) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 245 + 61) << "from 245 to below -60, one unit a frame";
+}
+
+// Tile 0 (top left) starts its turn 261 frames in, the bottom-right tile 300 frames in: ten
+// frames darker, the other logo, thirteen frames brighter, then held.
+TEST_F(CreditsTest, TheMosaicTurnsDiagonallyFromTheTopLeftTile) {
+    struct Look {
+        int frame;
+        int tile;
+        int16_t logo;
+        float topLeft, bottomRight;
+    };
+    const Look looks[] = {
+        {260, 0, 0, 128, 128},  // holding at level 8
+        {262, 0, 0, 48, 128},   // level 6 fading out: 3 and 9 (kept to 8)
+        {269, 0, 0, 0, 32},     // level -1
+        {270, 0, 1, 16, 0},     // level -2: the other logo, fading in
+        {283, 0, 1, 128, 128},  // level 11: held
+        {299, 55, 0, 128, 128}, {309, 55, 1, 16, 0},
+    };
+    int frame = 0;
+    for (const Look& look : looks) {
+        while (frame < look.frame) {
+            DrawCreditsMosaic();
+            FlushBuffers();
+            ++frame;
+        }
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " tile " << look.tile);
+        const MosaicTile& tile = CreditsState->Tiles[look.tile];
+        EXPECT_EQ(tile.Logo, look.logo);
+        ASSERT_NE(tile.Prim, nullptr);
+        EXPECT_EQ(
+            tile.Prim,
+            &CreditsState->Layers[look.logo == 1 ? LOGO_PUBLISHER : LOGO_DEVELOPER][look.tile]);
+        EXPECT_FLOAT_EQ(tile.Prim->Corner[0].R, look.topLeft);
+        EXPECT_FLOAT_EQ(tile.Prim->Corner[3].R, look.bottomRight);
+    }
+}
+
+}  // namespace
