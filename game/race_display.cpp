@@ -18,6 +18,7 @@
 #include "game/track_cameras.h"
 #include "game/view_camera.h"
 #include "platform/debug.h"
+#include "platform/entry.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
@@ -96,7 +97,7 @@ void InitRaceGraphics() {
     FrameStep = 2;
     InitBillboardList(BILLBOARD_RANGE, 10);
     PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
-    InitMemoryPool(nullptr, 4096);
+    InitMemoryPool(nullptr, MAIN_BUFFER_POOL_KB);
 
     // The frame clock hands the buffer to the controller replay.
     if (PoolHasRoom(REPLAY_BUFFER_BYTES)) {

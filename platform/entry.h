@@ -9,10 +9,13 @@
 
 struct GameRecord;
 
-constexpr uint32_t MAIN_BUFFER_SIZE = 9440296;
-constexpr uint32_t MAIN_BUFFER_POOL_KB = 4096;
-constexpr uint32_t MAIN_BUFFER_TEXTURE_OFFSET = 4 * 1024 * 1024;
-constexpr uint32_t MAIN_BUFFER_RECORD_OFFSET = 8 * 1024 * 1024;
+// The main buffer: the memory pool, then 4 MB of texture memory, then the game record and what
+// follows it. A race's pool holds the circuit, its models, the sound's and the commentary's
+// buffers and the car-sample replay (1.6 MB) together, so it is 6 MB.
+constexpr uint32_t MAIN_BUFFER_POOL_KB = 6144;
+constexpr uint32_t MAIN_BUFFER_TEXTURE_OFFSET = MAIN_BUFFER_POOL_KB * 1024;
+constexpr uint32_t MAIN_BUFFER_RECORD_OFFSET = MAIN_BUFFER_TEXTURE_OFFSET + 4 * 1024 * 1024;
+constexpr uint32_t MAIN_BUFFER_SIZE = MAIN_BUFFER_RECORD_OFFSET + 1051688;
 
 // Hot key ids of the three task-switch keys the game keeps to itself.
 enum : int { HOTKEY_ALT_ESCAPE = 666, HOTKEY_ALT_TAB = 667, HOTKEY_CTRL_ESCAPE = 668 };
