@@ -96,10 +96,13 @@ void InitRaceGraphics() {
     PathBufferSize = DEFAULT_PATH_BUFFER_SIZE;
     InitMemoryPool(nullptr, 4096);
 
-    if (PoolHasRoom(REPLAY_BUFFER_BYTES))
-        InitReplayBuffer(AllocMemory(REPLAY_BUFFER_BYTES), REPLAY_BUFFER_BYTES);
-    else
+    // The frame clock's start below hands the buffer to the controller replay.
+    if (PoolHasRoom(REPLAY_BUFFER_BYTES)) {
+        ReplayBuffer = static_cast<uint8_t*>(AllocMemory(REPLAY_BUFFER_BYTES));
+        ReplayBufferSize = REPLAY_BUFFER_BYTES;
+    } else {
         DebugPrint("Cannot allocate replay buffer.");
+    }
 
     AbortHook = LinkLost;
     StartFrameClock();

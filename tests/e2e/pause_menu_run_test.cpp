@@ -1,9 +1,10 @@
 // A quick race paused and played through its menus, the whole program on the headless host with
 // the fast clock and the default data: the player pauses, opens the screen options and raises
 // the draw distance, goes back and resumes; later pauses again and retires; the end-of-race menu
-// then takes MAIN MENU back to the front end. KESTREL_PAUSE_MENU_PNG_DIR=DIR keeps the frames of
-// the pause menu, the screen options page, the confirmation and the end-of-race menu as
-// DIR/pause_<what>.png.
+// then takes MAIN MENU back to the front end. Another race is retired, replayed from the
+// end-of-race menu and its playback stopped from the pause menu. KESTREL_PAUSE_MENU_PNG_DIR=DIR
+// keeps the frames of the pause menu, the screen options page, the confirmation, the end-of-race
+// menu and the playback as DIR/pause_<what>.png.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/memory_pool.h"
+#include "platform/replay.h"
 #include "program/program_hooks.h"
 #include "race/race_clock.h"
 #include "tests/support/support.h"
@@ -32,7 +34,7 @@
 namespace {
 
 // One press of the script: the key, and what must hold before it goes down.
-enum class Wait { Driving, Paused, Menu, Running, EndMenu };
+enum class Wait { Driving, Paused, Menu, Running, EndMenu, PlayingBack };
 struct Press {
     const char* key;
     Wait before;
@@ -66,10 +68,33 @@ const Press SCRIPT[] = {
 };
 constexpr int SCRIPT_LENGTH = sizeof SCRIPT / sizeof SCRIPT[0];
 constexpr int RESUME_PRESS = 13;
+
+// The race retired at once, replayed from the end-of-race menu, the playback stopped from its
+// pause menu, and the menus left from the end-of-race menu that follows.
+const Press REPLAY_SCRIPT[] = {
+    {"Escape", Wait::Driving, nullptr},        // pause
+    {"Down", Wait::Paused, nullptr},           // RETIRE FROM RACE
+    {"Return", Wait::Menu, nullptr},           //
+    {"Up", Wait::Menu, nullptr},               // YES
+    {"Return", Wait::Menu, nullptr},           //
+    {"Up", Wait::EndMenu, nullptr},            // REPLAY RACE
+    {"Return", Wait::EndMenu, nullptr},        //
+    {"Escape", Wait::PlayingBack, "replay"},   // pause the playback
+    {"Down", Wait::Paused, "replay_paused"},   // ABORT REPLAY
+    {"Return", Wait::Menu, nullptr},           //
+    {"Up", Wait::Menu, nullptr},               // YES
+    {"Return", Wait::Menu, nullptr},           //
+    {"Up", Wait::EndMenu, "replay_end_menu"},  // REPLAY RACE
+    {"Up", Wait::EndMenu, nullptr},            // MAIN MENU
+    {"Return", Wait::EndMenu, nullptr},        //
+};
+constexpr int REPLAY_SCRIPT_LENGTH = sizeof REPLAY_SCRIPT / sizeof REPLAY_SCRIPT[0];
+
 // Frames a key stays down, then up, and the frames a menu is given to settle before a press.
 constexpr int KEY_FRAMES = 4;
 constexpr int SETTLE_FRAMES = 6;
 constexpr uint32_t DRIVE_MS = 3000;
+constexpr int FRAME_LIMIT = 20000;
 
 struct RunSeen {
     bool keysPressed = false;
@@ -77,6 +102,8 @@ struct RunSeen {
     int menuFrames = 0;
     int raceFrames = 0;
     uint64_t lastFrame = 0;
+    const Press* script = SCRIPT;
+    int length = SCRIPT_LENGTH;
     int next = 0;     // the script's next press
     int downFor = 0;  // frames the pressed key has still to stay down
     int upFor = 0;    // frames before the next press may go down
@@ -89,6 +116,10 @@ struct RunSeen {
     bool clockStoodWhilePaused = true;
     int endMenuCursor = -1;  // the end-of-race menu's first highlighted item
     uint16_t exitChosen = 0;
+    std::vector<uint16_t> exits;  // each exit code as it was chosen
+    bool playedBack = false;
+    int endMenus = 0;  // times the end-of-race menu came up
+    bool onEndMenu = false;
     bool pausePulsed = false;
     std::string pngDir;
 };
@@ -107,6 +138,9 @@ bool Holds(Wait w) {
             return PauseState == 0 && RaceClock > Seen->clockAtResume + 1000;
         case Wait::EndMenu:
             return PauseState == 0 && menuShown && InRaceMenu.Top == 86 && FadeSpeed == 0;
+        case Wait::PlayingBack:
+            return ReplayMode.load() == REPLAY_PLAYBACK && PauseState == 0 && StartMoment != 0 &&
+                   RaceClock > StartMoment + 1000;
     }
     return false;
 }
@@ -128,7 +162,15 @@ void Observe() {
         s.clockWhilePaused = 0;
     }
     if (s.endMenuCursor < 0 && Holds(Wait::EndMenu)) s.endMenuCursor = InRaceMenu.Cursor;
-    if (GameVars.RaceExit != RACE_EXIT_NONE) s.exitChosen = GameVars.RaceExit;
+    if (GameVars.RaceExit != RACE_EXIT_NONE) {
+        s.exitChosen = GameVars.RaceExit;
+        if (s.exits.empty() || s.exits.back() != GameVars.RaceExit)
+            s.exits.push_back(GameVars.RaceExit);
+    }
+    if (ReplayMode.load() == REPLAY_PLAYBACK) s.playedBack = true;
+    const bool endMenu = Holds(Wait::EndMenu);
+    if (endMenu && !s.onEndMenu) ++s.endMenus;
+    s.onEndMenu = endMenu;
 }
 
 // Once per displayed frame of the race program, from the card's execute of it.
@@ -138,10 +180,15 @@ void RaceFrame() {
     if (frame == nullptr) return;
     ++s.raceFrames;
     Observe();
+    // A script that no longer moves ends the run rather than the test's time.
+    if (s.raceFrames > FRAME_LIMIT) {
+        host::headless::SimulateClose();
+        return;
+    }
     if (s.raceFrames == 1) host::headless::SimulateKey("A", true);
     if (s.downFor > 0) {
         if (--s.downFor == 0) {
-            host::headless::SimulateKey(SCRIPT[s.next - 1].key, false);
+            host::headless::SimulateKey(s.script[s.next - 1].key, false);
             s.upFor = KEY_FRAMES;
         }
         return;
@@ -150,8 +197,8 @@ void RaceFrame() {
         --s.upFor;
         return;
     }
-    if (s.next >= SCRIPT_LENGTH) return;
-    const Press& p = SCRIPT[s.next];
+    if (s.next >= s.length) return;
+    const Press& p = s.script[s.next];
     if (!Holds(p.before)) {
         s.settled = 0;
         return;
@@ -160,11 +207,12 @@ void RaceFrame() {
     s.settled = 0;
     Keep(*frame, p.keep);
     if (s.next == 0) host::headless::SimulateKey("A", false);
-    if (s.next == RESUME_PRESS) {
+    if (s.script == SCRIPT && s.next == RESUME_PRESS) {
         s.drawDistanceAfterPause = GameVars.DrawDistance;
         s.clockAtResume = RaceClock;
     }
-    if (s.next == RESUME_PRESS + 1) s.clockRanAfterResume = RaceClock > s.clockAtResume;
+    if (s.script == SCRIPT && s.next == RESUME_PRESS + 1)
+        s.clockRanAfterResume = RaceClock > s.clockAtResume;
     host::headless::SimulateKey(p.key, true);
     s.downFor = KEY_FRAMES;
     ++s.next;
@@ -268,6 +316,23 @@ TEST_F(PauseMenuRunTest, ARacePausedForAnOptionIsRetiredAndItsEndMenuGoesBackToT
     EXPECT_EQ(seen.exitChosen, RACE_EXIT_QUIT);
     EXPECT_TRUE(seen.backInMenus);
     EXPECT_EQ(NextRun.load(), NEXT_RUN_NORMAL);
+}
+
+TEST_F(PauseMenuRunTest, TheEndOfRaceMenuReplaysTheRaceAndThePlaybacksPauseMenuStopsIt) {
+    seen.script = REPLAY_SCRIPT;
+    seen.length = REPLAY_SCRIPT_LENGTH;
+    host::headless::SimulateKey("Space", false);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    EXPECT_EQ(seen.next, REPLAY_SCRIPT_LENGTH)
+        << "the script stopped before its press " << seen.next;
+    EXPECT_TRUE(seen.playedBack);
+    // Retired, replayed, the playback stopped (its end goes straight on to the end-of-race menu
+    // again), and back to the menus.
+    EXPECT_EQ(seen.exits,
+              (std::vector<uint16_t>{RACE_EXIT_RACE_OVER, RACE_EXIT_REPLAY, RACE_EXIT_QUIT}));
+    EXPECT_EQ(seen.endMenus, 2);
+    EXPECT_TRUE(seen.backInMenus);
 }
 
 }  // namespace
