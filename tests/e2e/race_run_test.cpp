@@ -26,6 +26,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
+#include "platform/text_objects.h"
 #include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
@@ -45,6 +46,7 @@ struct RaceSeen {
     bool accelerator = false;  // held from the race's first frame on
     bool retired = false;      // the player left the race
     bool backInMenus = false;
+    bool enterHeld = false;  // ENTER pressed on a page
     int menuFrames = 0;
     int raceFrames = 0;
     uint64_t lastFrame = 0;
@@ -107,6 +109,14 @@ void RaceFrame() {
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
+    // The pages before and after the race (the grid, the results) wait for ENTER.
+    const bool page =
+        GameVars.PageDraw != nullptr && GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
+    if (page || s.enterHeld) {
+        s.enterHeld = page && s.raceFrames % 16 < 8;
+        host::headless::SimulateKey("Return", s.enterHeld);
+        if (page) return;
+    }
     if (!s.accelerator) {
         host::headless::SimulateKey("A", true);
         s.accelerator = true;
