@@ -52,7 +52,7 @@ constexpr int32_t CLOTH_SPACING = 30;
 constexpr int32_t CLOTH_LEFT = -240;
 constexpr int32_t CLOTH_SHIFT_X = 30;
 constexpr int32_t CLOTH_DISTANCE = 140;
-constexpr float CLOTH_FOCAL = 220.0f;
+constexpr float CLOTH_FOCAL = 300.0f;
 constexpr float CLOTH_DEPTH = 0.99f;
 
 struct ClothPoint {

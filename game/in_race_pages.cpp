@@ -15,6 +15,7 @@
 #include "host/window.h"
 #include "platform/button_repeat.h"
 #include "platform/control_words.h"
+#include "platform/display_shifts.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
@@ -93,6 +94,14 @@ StringNode* AddPageText(int32_t font, const char* text, int32_t x, int32_t y, ui
     if (align == TEXT_CENTRE) CentreString(node, x);
     if (align == TEXT_RIGHT) RightAlignString(node, x);
     return node;
+}
+
+int32_t PageTextWidth(const StringNode* node) {
+    int32_t width = 0;
+    const PrimNode* glyph = node->FirstPrim;
+    for (int32_t i = 0; i < node->Length && glyph != nullptr; ++i, glyph = glyph->Next)
+        width += glyph->W;
+    return GlyphShiftW == 0 && PosShiftX == 1 ? width / 2 : width;
 }
 
 void RunInRaceScreen(void (*draw)(), int32_t mode) {

@@ -51,6 +51,8 @@ void DrawLoadingPage();
 struct StringNode;
 StringNode* AddPageText(int32_t font, const char* text, int32_t x, int32_t y, uint8_t r, uint8_t g,
                         uint8_t b, int32_t align);
+// A page text's width in the 320-unit layout the pages are placed in.
+int32_t PageTextWidth(const StringNode* node);
 // The font the result pages write their rows in: the arcade font under arcade rules, else the
 // main font (set by the result sequences).
 extern int32_t ResultFont;

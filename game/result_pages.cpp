@@ -10,6 +10,7 @@
 #include "game/in_race_pages.h"
 #include "game/race_display.h"
 #include "game/race_texts.h"
+#include "platform/text_objects.h"
 #include "race/car.h"
 #include "race/circuit_table.h"
 #include "race/lap_lines.h"
@@ -38,8 +39,8 @@ constexpr Colour LOCAL_PLAYER{128, 208, 224};
 constexpr Colour OTHER_PLAYER{208, 128, 128};
 constexpr Colour MAKER{64, 128, 192};
 
-void Text(int32_t font, const char* text, int32_t x, int32_t y, Colour c, int32_t align) {
-    AddPageText(font, text, x, y, c.r, c.g, c.b, align);
+StringNode* Text(int32_t font, const char* text, int32_t x, int32_t y, Colour c, int32_t align) {
+    return AddPageText(font, text, x, y, c.r, c.g, c.b, align);
 }
 
 bool ValidDriver(int32_t driver) {
@@ -272,10 +273,12 @@ void ShowRaceClassification() {
     // 4.
     if (BestLap != NO_LAP_TIME && ValidDriver(BestLapDriver)) {
         const int32_t at = y - ROW_STEP + 2 * ROW_STEP;
-        Text(ResultFont, "F.LAP", 20, at, TITLE, TEXT_LEFT);
+        const StringNode* label = Text(ResultFont, "F.LAP", 20, at, TITLE, TEXT_LEFT);
         Text(ResultFont, FormatLapTime(static_cast<int32_t>(BestLap)), TIME_RIGHT, at, WHITE,
              TEXT_RIGHT);
-        DriverName(BestLapDriver, NAME_X, at);
+        // The arcade font's label is wider than the room before the names: the name follows it.
+        const int32_t labelEnd = label->X + PageTextWidth(label) + 4;
+        DriverName(BestLapDriver, labelEnd > NAME_X ? labelEnd : NAME_X, at);
     }
     // 5.
     PromptTags(PROMPT_Y);

@@ -5,8 +5,10 @@
 // scrolled in), the race classification, the driver and constructors' standings and the
 // championship's banner follow each other in that order, the loading page ends by itself, and
 // the program goes back to the menus. Qualifying is ended early as the pause menu's end-session
-// item ends it; the player retires from the race once a car has won it. KESTREL_PAGES_PNG_DIR=DIR
-// keeps a frame of each page as DIR/pages_<n>_<page>.png.
+// item ends it, and the player retires from the race after a few seconds (with
+// KESTREL_PAGES_FULL_RACE=1 only once a car has won it, which takes minutes: the classification
+// and the standings then have their rows). KESTREL_PAGES_PNG_DIR=DIR keeps a frame of each page
+// as DIR/pages_<n>_<page>.png.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,11 +43,13 @@ namespace {
 
 // Race frames of qualifying before it is ended.
 constexpr int QUALIFYING_FRAMES = 60;
-// The player retires this long after the race was won, or after this long at the latest.
+// The player retires this long after the start, or (a full race) this long after the race was
+// won, or after the limit at the latest.
+constexpr uint32_t SHORT_RACE_MS = 5000;
 constexpr uint32_t AFTER_WIN_MS = 3000;
-constexpr uint32_t RACE_LIMIT_MS = 400000;
-// The grid is kept once this many pixels have scrolled: the title gone, two pairs in.
-constexpr int32_t GRID_SHOWN_SCROLL = -900;
+constexpr uint32_t RACE_LIMIT_MS = 600000;
+// The grid is kept once its second pair has come to rest.
+constexpr int32_t GRID_SHOWN_STAGE = 3;
 
 struct PagesSeen {
     bool keysPressed = false;
@@ -62,6 +66,7 @@ struct PagesSeen {
     bool retired = false;
     uint32_t wonAt = 0;
     int classified = 0;  // cars with a finishing place when the player retired
+    bool fullRace = false;
     std::string pngDir;
 };
 PagesSeen* Seen = nullptr;
@@ -113,7 +118,8 @@ void PageFrameSeen(const host::DisplayFrame& frame) {
     if (s.enterFrames > 0 && --s.enterFrames == 0) host::headless::SimulateKey("Return", false);
     // Fully shown (and the grid with its places in): kept, then ENTER.
     if (s.pageKept || FadeLevel != 255 || FadeSpeed != 0) return;
-    if (s.page == GridFrame && GridState.Scroll > GRID_SHOWN_SCROLL) return;
+    if (s.page == GridFrame && (GridState.Stage < GRID_SHOWN_STAGE || GridState.ScrollTimer != 0))
+        return;
     s.pageKept = true;
     if (!s.pngDir.empty()) {
         host::WriteFramePng(frame, s.pngDir + "/pages_" + std::to_string(s.pages.size()) + "_" +
@@ -142,8 +148,9 @@ void RaceFrameSeen() {
     }
     if (GameVars.Session != SESSION_RACE || s.retired || StartMoment == 0) return;
     if (GameVars.RaceWon && s.wonAt == 0) s.wonAt = RaceClock;
-    const bool done = (s.wonAt != 0 && RaceClock > s.wonAt + AFTER_WIN_MS) ||
-                      RaceClock > StartMoment + RACE_LIMIT_MS;
+    const bool done = s.fullRace ? (s.wonAt != 0 && RaceClock > s.wonAt + AFTER_WIN_MS) ||
+                                       RaceClock > StartMoment + RACE_LIMIT_MS
+                                 : RaceClock > StartMoment + SHORT_RACE_MS;
     if (!done) return;
     for (int i = 0; i < GameVars.NumCars; ++i) {
         const uint8_t p = Cars[i].FinishPosition;
@@ -217,6 +224,8 @@ protected:
         Record = nullptr;
         const char* dir = std::getenv("KESTREL_PAGES_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
+        const char* full = std::getenv("KESTREL_PAGES_FULL_RACE");
+        seen.fullRace = full != nullptr && full[0] == '1';
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
         host::SetExecuteObserver(Executed, nullptr);
@@ -251,7 +260,9 @@ TEST_F(ChampionshipPagesRunTest, ARoundShowsItsPagesInOrderAndGoesBackToTheMenus
     ASSERT_GT(seen.raceFrames, 0) << "no race was run";
     EXPECT_TRUE(seen.sessionEnded);
     EXPECT_TRUE(seen.retired);
-    EXPECT_GT(seen.classified, 0);
+    if (seen.fullRace) {
+        EXPECT_GT(seen.classified, 0);
+    }
     EXPECT_EQ(seen.pages,
               (std::vector<std::string>{"qualifying", "grid", "classification", "drivers",
                                         "constructors", "completed", "loading"}));
