@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "game/grid_pages.h"
 #include "game/in_race_pages.h"
 #include "game/race_display.h"
 #include "host/clock.h"
@@ -43,6 +45,21 @@ inline std::string TextOutsideTheScreen() {
     return "";
 }
 
+// One page drawn as the page runner draws it (the cloth, then the page's sprites and texts) and
+// presented; with KESTREL_PAGES_PNG_DIR=DIR set, kept as DIR/page_<name>.png.
+inline const host::DisplayFrame& ShowPage(const std::string& name, void (*draw)()) {
+    PresentFrame(PRESENT_NORMAL);
+    DrawResultsBackdrop();
+    draw();
+    DrawSprites();
+    DrawStrings();
+    PresentFrame(PRESENT_NORMAL);
+    const host::DisplayFrame& frame = *host::RecentFrame(0);
+    if (const char* dir = std::getenv("KESTREL_PAGES_PNG_DIR"))
+        host::WriteFramePng(frame, std::string(dir) + "/page_" + name + ".png");
+    return frame;
+}
+
 // The race display, no tick: the page callbacks draw into it.
 class PagesTest : public hud_test::HudTest {
 protected:
@@ -57,6 +74,8 @@ protected:
         GameVars.PlayerDriver[0] = 0;
         GameVars.PlayerDriver[1] = -1;
         ResultFont = MainFont;
+        // A pad is present: the prompt asks for ENTER.
+        LocalPads[0].Store(IdlePadPacket());
     }
 };
 

@@ -367,4 +367,76 @@ TEST_F(ResultPagesTest, EveryPageFitsTheScreenWhateverTheNames) {
     GameVars.Duel = 0;
 }
 
+// Every page drawn over the cloth as a player sees it (KESTREL_PAGES_PNG_DIR keeps them): the
+// cloth's greys and the page's title colour are on the screen.
+TEST_F(ResultPagesTest, EveryPageIsDrawnOverTheCloth) {
+    Classify({4, 0, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25});
+    Cars[0].FinishPosition = 2;
+    Cars[1].FinishPosition = 1;
+    Classification[0].Car = 1;
+    Classification[1].Car = 0;
+    for (int32_t k = 0; k < 12; ++k) DriverPoints[Cars[k].Driver] = static_cast<uint8_t>(20 - k);
+    GameVars.PlayerDriver[0] = 0;
+    GameVars.PlayerDriver[1] = 4;
+    GameVars.ViewedCar = 1;
+    Cars[1].QualifyingTime = 88321;
+    GameVars.QualifyCount = 12;
+    for (int32_t i = 0; i < 12; ++i)
+        QualifyingOrder[i] = {88000u + 250u * i, uint16_t(Cars[i].Driver)};
+    GameVars.Round = 4;
+    GameVars.LadderChances = 2;
+    BestLap = 88321;
+    BestLapDriver = 0;
+    struct Page {
+        const char* name;
+        void (*draw)();
+    };
+    const Page pages[] = {
+        {"classification", ShowRaceClassification},
+        {"drivers", ShowDriverStandings},
+        {"constructors", ShowConstructorsStandings},
+        {"versus_result", ShowVersusResult},
+        {"versus_title", [] { ShowVersusTitle(0); }},
+        {"credits", ShowCreditsTitle},
+        {"qualifying_title", ShowQualifyingTitle},
+        {"practice_title", ShowPracticeTitle},
+        {"session_end", ShowSessionEndMessage},
+        {"grid",
+         [] {
+             GridState = GridSequenceState{-840, 3, 60, 0, 1};
+             GridFrame();
+         }},
+        {"grid_title",
+         [] {
+             GridState = GridSequenceState{-320, 1, 300, 0, 1};
+             GridFrame();
+         }},
+        {"loading", DrawLoadingPage},
+    };
+    for (const Page& page : pages) {
+        Clear();
+        const host::DisplayFrame& frame = pages_test::ShowPage(page.name, page.draw);
+        bool title = false;
+        std::vector<bool> seen(65536, false);
+        int32_t colours = 0;
+        for (uint32_t y = 0; y < frame.height; ++y) {
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const uint32_t rgb = frame.Rgb(x, y);
+                const uint32_t r = rgb >> 16, g = (rgb >> 8) & 255, b = rgb & 255;
+                title |= r > 200 && g > 170 && g < 230 && b < 40;
+            }
+        }
+        for (const uint16_t p : frame.pixels) {
+            if (!seen[p]) {
+                seen[p] = true;
+                ++colours;
+            }
+        }
+        EXPECT_GT(colours, page.draw == DrawLoadingPage ? 2 : 20) << page.name;
+        // The grid's places and the credits are all in white.
+        const std::string name = page.name;
+        EXPECT_EQ(title, name != "loading" && name != "credits" && name != "grid") << page.name;
+    }
+}
+
 }  // namespace
