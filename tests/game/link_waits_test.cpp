@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,27 @@ namespace {
 uint64_t LastFrame = 0;
 int32_t DeadFrames = 0;
 int32_t Frames = 0;
-// The frame at which the other machine's pads come again, 0 never.
+// The frames at which the other machine's pads come again and at which the link is closed, 0
+// never.
 int32_t ComesBackAt = 0;
+int32_t ClosedAt = 0;
 
 void CountFrames(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == LastFrame) return;
     LastFrame = n;
     ++Frames;
-    if (LinkErrors.load() >= LINK_DEAD_ERRORS) ++DeadFrames;
+    const bool dead = LinkErrors.load() >= LINK_DEAD_ERRORS;
+    if (dead) ++DeadFrames;
+    // With KESTREL_PAGES_PNG_DIR=DIR the wait page and the dead-link page are kept as pictures.
+    const char* dir = std::getenv("KESTREL_PAGES_PNG_DIR");
+    if (dir != nullptr && (dead ? Frames == 3 : Frames == 40)) {
+        if (const host::DisplayFrame* frame = host::RecentFrame())
+            host::WriteFramePng(
+                *frame, std::string(dir) + (dead ? "/page_link_dead.png" : "/page_link_wait.png"));
+    }
     if (ComesBackAt != 0 && Frames == ComesBackAt) LinkErrors = 0;
+    if (ClosedAt != 0 && Frames == ClosedAt) Link.link = 0;
 }
 
 int32_t LogicSteps = 0;
@@ -53,7 +65,7 @@ protected:
         GameVars.IdleCounter = 0xFFFFFFFFu;
         GameVars.RaceExit = RACE_EXIT_NONE;
         LastFrame = host::PresentedFrameCount();
-        Frames = DeadFrames = ComesBackAt = 0;
+        Frames = DeadFrames = ComesBackAt = ClosedAt = 0;
         LogicSteps = 0;
         host::SetExecuteObserver(CountFrames, nullptr);
     }
@@ -133,11 +145,26 @@ TEST_F(LinkWaitsTest, TheLostLinkPageEndsWhenGivenUpOrWhenTheLinkIsDown) {
     }
 }
 
+// The link layer closes the link while the wait page shows: the wait ends at its next test, the
+// page's fade stopped where it stood.
+TEST_F(LinkWaitsTest, ALinkClosedDuringTheWaitEndsIt) {
+    ClosedAt = 50;
+    LinkWaitForOther();
+    EXPECT_EQ(Frames, 50);
+    EXPECT_EQ(DeadFrames, 0);
+    EXPECT_EQ(FadeSpeed, 0);
+    EXPECT_EQ(FadeLevel, 255) << "faded in by then";
+    EXPECT_EQ(uint16_t{GameVars.RaceExit}, RACE_EXIT_NONE);
+    EXPECT_EQ(LinkAborted.load(), 0u);
+}
+
 // The other machine's pads come again while the page shows: it fades the race back in, and the
 // frame that called it runs no logic step.
 TEST_F(LinkWaitsTest, ALinkThatComesBackEndsThePageWithAFadeIn) {
     LinkRunning = 1;
     LinkErrors = LINK_DEAD_ERRORS;
+    FadeLevel = 255;  // the race on show
+    FadeSpeed = 0;
     AbortHook = LinkLost;
     ComesBackAt = 5;
     EXPECT_EQ(RunInputFrames(CountStep), 0);
