@@ -29,6 +29,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
+#include "platform/text_objects.h"
 #include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
@@ -52,6 +53,7 @@ struct RaceSeen {
     bool lapKept = false;      // the frame a lap into the race
     int endMenuKeys = 0;       // frames of the end-of-race menu's keys
     bool backInMenus = false;
+    bool enterHeld = false;  // ENTER pressed on a page
     int menuFrames = 0;
     int raceFrames = 0;
     uint64_t lastFrame = 0;
@@ -125,6 +127,14 @@ void RaceFrame() {
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
+    // The pages before and after the race (the grid, the results) wait for ENTER.
+    const bool page =
+        GameVars.PageDraw != nullptr && GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
+    if (page || s.enterHeld) {
+        s.enterHeld = page && s.raceFrames % 16 < 8;
+        host::headless::SimulateKey("Return", s.enterHeld);
+        if (page) return;
+    }
     if (!s.accelerator) {
         host::headless::SimulateKey("A", true);
         s.accelerator = true;
