@@ -1,7 +1,14 @@
-// The end-of-race menu: after a race session's result pages, what comes next.
+// The end-of-race menu: after a race session's result pages, what comes next (the next round, a
+// replay of the race, the race again, or the menus).
 #pragma once
 
-// Runs the menu; on return GameVars.RaceExit holds the choice. The menu is not drawn yet: the
-// choice is the one an idle player gets in a single race (back to the menus, as the page's idle
-// time-out chooses) and the one the cursor starts on in a series (the next round).
+// Sets up the menu and runs its page until a choice has faded out (or the page's idle time-out
+// chose to leave); on return GameVars.RaceExit holds the choice and no menu is on show.
 void EndRaceMenuSetup();
+
+// The menu's own block set-up, without running its page: items, cursor and handlers.
+void EndRaceMenuPrepare();
+
+// The page the menu runs on (by default the full-screen page on the pads); a test puts a
+// player's choice in its place.
+extern void (*EndRaceMenuPage)();

@@ -262,8 +262,8 @@ Pass FramePass() {
     } else {
         DrawRaceOverlay();
     }
-    // 11.
-    InRaceMenu.Drawn = 0;
+    // 11. The frame hook has drawn the menu of this frame already; the block's Drawn keeps it
+    // to one draw, so that the panel is shaded and the pulse moves once a frame.
     if (PauseState != 0) {
         MenuInputMode = 1;
         DrawPauseMenu();

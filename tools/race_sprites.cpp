@@ -193,11 +193,11 @@ Canvas Tag(char letter, uint32_t colour) {
     return c;
 }
 
+// The plate behind a place: left blank, as the place's digits (or "DNF") are drawn over it.
 Canvas FirstPlace() {
     Canvas c(56, 28);
     FillShape(c, RoundRect(0, 0, 56, 28, 6), Flat(BRONZE));
     FillShape(c, RoundRect(2, 2, 54, 26, 5), Vertical(0xFFFFF0A0, GOLD, 2, 26));
-    Text(c, "1ST", 20, INK, 0xFF402808, 0xFFFFF8D0, 1);
     return c;
 }
 

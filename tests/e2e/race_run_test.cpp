@@ -3,9 +3,10 @@
 // accelerator from the first frame of the race. The frames show the circuit and the field, the
 // start lights come on one by one, the player's car stays on its grid slot until the start and
 // then drives away along the circuit; after a while the player retires and the race goes back to
-// the menus. KESTREL_RACE_PNG_DIR=DIR keeps the frames of the start (each light coming on, the
-// start) and of the drive as DIR/race_<step>_<what>.png; with it the player drives on for a lap
-// of the circuit's reference time and keeps that frame too (..._lap.png) before retiring.
+// the menus (MAIN MENU in the end-of-race menu). KESTREL_RACE_PNG_DIR=DIR keeps the frames of the
+// start (each light coming on, the start) and of the drive as DIR/race_<step>_<what>.png; with it
+// the player drives on for a lap of the circuit's reference time and keeps that frame too
+// (..._lap.png) before retiring.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
+#include "game/in_race_menu.h"
 #include "game/start_lights.h"
 #include "game/tasks.h"
 #include "host/display.h"
@@ -27,6 +29,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
+#include "platform/text_objects.h"
 #include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
@@ -48,7 +51,9 @@ struct RaceSeen {
     bool retired = false;      // the player left the race
     bool driveKept = false;    // the frame of the drive
     bool lapKept = false;      // the frame a lap into the race
+    int endMenuKeys = 0;       // frames of the end-of-race menu's keys
     bool backInMenus = false;
+    bool enterHeld = false;  // ENTER pressed on a page
     int menuFrames = 0;
     int raceFrames = 0;
     uint64_t lastFrame = 0;
@@ -105,15 +110,38 @@ void Keep(const host::DisplayFrame& frame, const std::string& what) {
                         s.pngDir + "/race_" + std::to_string(s.raceFrames) + "_" + what + ".png");
 }
 
+// After the retirement the end-of-race menu opens on RESTART RACE: Up, Up and Return take
+// MAIN MENU, once it has faded in.
+void ChooseMainMenu() {
+    RaceSeen& s = *Seen;
+    static const char* const keys[] = {"Up", "Up", "Return"};
+    const bool shown = InRaceMenu.Select != NoMenuHandler && InRaceMenu.Top == 86;
+    if (s.endMenuKeys >= 3 * 8 || (!shown && s.endMenuKeys == 0) || FadeSpeed != 0) return;
+    const int at = s.endMenuKeys++;
+    host::headless::SimulateKey(keys[at / 8], at % 8 < 4);
+}
+
 // Once per displayed frame of the race, from the card's execute of it.
 void RaceFrame() {
     RaceSeen& s = *Seen;
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
+    // The pages before and after the race (the grid, the results) wait for ENTER.
+    const bool page =
+        GameVars.PageDraw != nullptr && GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
+    if (page || s.enterHeld) {
+        s.enterHeld = page && s.raceFrames % 16 < 8;
+        host::headless::SimulateKey("Return", s.enterHeld);
+        if (page) return;
+    }
     if (!s.accelerator) {
         host::headless::SimulateKey("A", true);
         s.accelerator = true;
+    }
+    if (s.retired) {
+        ChooseMainMenu();
+        return;
     }
     const Car* car = PlayerCars[0];
     if (car == nullptr || GameVars.Session != SESSION_RACE) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/end_race_menu.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
 #include "game/start_lights.h"
@@ -407,7 +408,11 @@ TEST_F(SessionEnd, ContinuingARoundFollowsTheSeriesBookkeeping) {
         GameVars.Round = c.round;
         GameVars.LadderChances = c.chances;
         GameVars.EndDone = 1;  // the duel was checked: its chances stand
+        // The player takes CONTINUE in the end-of-race menu.
+        const auto page = EndRaceMenuPage;
+        EndRaceMenuPage = [] { GameVars.RaceExit = RACE_EXIT_CONTINUE; };
         EndSession();
+        EndRaceMenuPage = page;
         EXPECT_EQ(+GameVars.RaceExit, c.exit);
         EXPECT_EQ(+GameVars.Round, c.roundAfter);
         GameVars.LastRaceExit = GameVars.RaceExit;

@@ -1,0 +1,328 @@
+// The single race's session titles, the end-of-race message, the starting grid sequence and the
+// waving chequered backdrop of the in-race pages.
+#include "game/grid_pages.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "engine3d/geometry.h"
+#include "game/game_vars.h"
+#include "game/in_race_menu.h"
+#include "game/in_race_pages.h"
+#include "game/pause_menu.h"
+#include "game/race_display.h"
+#include "game/race_texts.h"
+#include "game/result_pages.h"
+#include "host/display.h"
+#include "host/window.h"
+#include "platform/button_repeat.h"
+#include "platform/control_words.h"
+#include "platform/frame_pacing.h"
+#include "platform/input_queue.h"
+#include "platform/input_tick.h"
+#include "platform/pad_packet.h"
+#include "platform/prim_buffers.h"
+#include "platform/replay.h"
+#include "platform/shade_rect.h"
+#include "platform/sprites.h"
+#include "platform/text_objects.h"
+#include "platform/triangle_emit.h"
+#include "race/car.h"
+#include "race/circuit_table.h"
+#include "race/rosters.h"
+#include "race/session_timing.h"
+#include "sound/commentary.h"
+#include "sound/menu_sounds.h"
+#include "sound/mixer.h"
+
+GridSequenceState GridState{};
+
+namespace {
+
+constexpr int16_t PAGE_FADE = 16;
+constexpr int32_t FACE_DOWN_BIT = 14;
+constexpr int32_t GRID_PAIR_SPACING = 200;
+constexpr int32_t GRID_TAIL = 700;
+constexpr int32_t GRID_FAST_STEPS = 4;
+
+// The backdrop's cloth: 16 x 16 points 30 units apart, 14 x 14 quads drawn.
+constexpr int32_t CLOTH_POINTS = 16;
+constexpr int32_t CLOTH_QUADS = 14;
+constexpr int32_t CLOTH_SPACING = 30;
+constexpr int32_t CLOTH_LEFT = -240;
+constexpr int32_t CLOTH_SHIFT_X = 30;
+constexpr int32_t CLOTH_DISTANCE = 140;
+constexpr float CLOTH_FOCAL = 300.0f;
+constexpr float CLOTH_DEPTH = 0.99f;
+
+struct ClothPoint {
+    int32_t X, Y, Z;
+    int32_t Grey;
+};
+ClothPoint Cloth[CLOTH_POINTS][CLOTH_POINTS];
+int32_t ClothPhase[4] = {0, 0, 0, 0};
+
+uint16_t Pressed(const PadPacket& pad) {
+    return static_cast<uint16_t>(~pad.Buttons);
+}
+
+void Title(const char* text, int32_t x, int32_t y) {
+    AddPageText(TimingFont, text, x, y, PAGE_TITLE_R, PAGE_TITLE_G, PAGE_TITLE_B, TEXT_CENTRE);
+}
+
+void White(int32_t font, const char* text, int32_t x, int32_t y, int32_t align) {
+    AddPageText(font, text, x, y, PAGE_WHITE, PAGE_WHITE, PAGE_WHITE, align);
+}
+
+// The car this machine's player drives, or nullptr.
+const Car* LocalPlayerCar() {
+    const GameVarsBlock& g = GameVars;
+    const int32_t driver = g.PlayerDriver[g.LocalPlayer & 1];
+    if (driver < 0 || driver >= DRIVER_COUNT) return nullptr;
+    const int32_t cars = g.NumCars < MAX_CARS ? g.NumCars : MAX_CARS;
+    for (int32_t i = 0; i < cars; ++i) {
+        if (Cars[i].Driver == driver) return &Cars[i];
+    }
+    return nullptr;
+}
+
+const Car& ViewedCar() {
+    return Cars[GameVars.ViewedCar < MAX_CARS ? GameVars.ViewedCar : 0];
+}
+
+// One pass of the grid sequence's page loop; false once the program is quitting.
+bool GridPass() {
+    while (host::PumpMessage()) {
+    }
+    if (Quit.load() == 1) return false;
+    EndFrame();
+    ServiceCommentary();
+    ConvertNextSamplePiece();
+    ResetPrimList();
+    RunFrame(GridInput, GridFrame);
+    for (int32_t n = 0; n < GridState.StepsPerFrame; ++n) AdvanceGrid();
+    DrawSprites();
+    DrawStrings();
+    return true;
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+host::TLVertex ClothVertex(const ClothPoint& p, int32_t grey) {
+    const float z = static_cast<float>(p.Z > 1 ? p.Z : 1);
+    const uint32_t g = static_cast<uint32_t>(Clamp(grey, 0, 255));
+    return host::TLVertex{320.0f + static_cast<float>(p.X) * CLOTH_FOCAL / z,
+                          240.0f + static_cast<float>(p.Y) * CLOTH_FOCAL / z,
+                          CLOTH_DEPTH,
+                          1.0f / z,
+                          0xFF000000u | g << 16 | g << 8 | g,
+                          0,
+                          0.0f,
+                          0.0f};
+}
+
+}  // namespace
+
+void ShowSingleRaceTitle(const char* title, int32_t offset) {
+    const int32_t x = 160 + offset;
+    Title(title, x, 75);
+    White(MainFont, CurrentCircuit.CircuitName != nullptr ? CurrentCircuit.CircuitName : "", x, 138,
+          TEXT_CENTRE);
+    White(MainFont, CurrentCircuit.EventName != nullptr ? CurrentCircuit.EventName : "", x, 120,
+          TEXT_CENTRE);
+}
+
+void ShowPracticeTitle() {
+    ShowSingleRaceTitle("FREE PRACTICE", 0);
+}
+
+void ShowQualifyingHeader() {
+    ShowSingleRaceTitle("QUALIFYING SESSION", 0);
+}
+
+void ShowSessionEndMessage() {
+    if (GameVars.Duel) {
+        ShowVersusResult();
+        return;
+    }
+    const Car* own = LocalPlayerCar();
+    const Car& viewed = ViewedCar();
+    if (own == nullptr || own->FinishPosition == FINISH_RETIRED) {
+        Title("SORRY", 160, 85);
+        White(MainFont, viewed.Fuel == 0 ? "YOU RAN OUT OF FUEL" : "YOU RETIRED", 160, 115,
+              TEXT_CENTRE);
+        return;
+    }
+    Title("CONGRATULATIONS", 160, 65);
+    White(MainFont, "YOU PLACED", 160, 95, TEXT_CENTRE);
+    DrawPositionNumber(144, 115, own->FinishPosition);
+    char text[32];
+    std::snprintf(text, sizeof text, "BEST LAP %s",
+                  FormatLapTime(static_cast<int32_t>(viewed.QualifyingTime)));
+    White(MainFont, text, 160, 152, TEXT_CENTRE);
+}
+
+void RunGridSequence() {
+    GameVarsBlock& g = GameVars;
+    // 1.
+    FrameStep = 1;
+    GridState = GridSequenceState{-320, 1, 300, 0, 1};
+    // The grid is the page on show while the sequence runs.
+    g.PageDraw = GridFrame;
+    RemoveAllSprites();
+    RemoveAllStrings();
+    FadeIn(PAGE_FADE);
+    SetReplayMode(REPLAY_OFF, g.Players);
+    {
+        std::lock_guard<std::mutex> hold(InputLock);
+        Suspend = 0;
+    }
+    SetButtonRepeat(FACE_DOWN_BIT, 0, COMBINED_PAD);
+    MenuInputMode = 1;
+    // 2. Without a tick no slot ever comes to end the sequence.
+    if (TickTimer.load() != 0) {
+        for (;;) {
+            if (!GridPass()) break;
+            if (FadeSpeed == 0 && FadeLevel == 0) break;
+        }
+    }
+    // 3.
+    MenuInputMode = 0;
+    FrameStep = 2;
+    g.PageDraw = static_cast<void (*)()>(UpdateNothing);
+}
+
+void AdvanceGrid() {
+    GridSequenceState& s = GridState;
+    const int32_t end = -((GameVars.QualifyCount + 1) / 2) * GRID_PAIR_SPACING - GRID_TAIL;
+    if (s.Scroll < end) {
+        s.Scroll = 0;
+        s.Hold = 120;
+        s.ScrollTimer = 320;
+        s.Stage = 1;
+    }
+    if (s.ScrollTimer > 0) {
+        --s.ScrollTimer;
+        --s.Scroll;
+    } else if (s.Hold >= 0) {
+        --s.Hold;
+    } else {
+        ++s.Stage;
+        s.Hold = 60;
+        s.ScrollTimer = s.Stage <= 2 ? 320 : 200;
+    }
+}
+
+void GridInput() {
+    MenuPads[0] = static_cast<uint16_t>(Pressed(CurrentPads[0]) | Pressed(CurrentPads[1]));
+    // The accelerator is FACE DOWN: one held from the session before does not end the grid.
+    FilterMenuButton(FACE_DOWN_BIT, COMBINED_PAD);
+    const uint16_t pressed = MenuPads[0];
+    if ((pressed & PAD_FACE_DOWN) != 0 && FadeSpeed == 0) {
+        PlaySelectSound();
+        FadeOut(PAGE_FADE);
+    }
+    GridState.StepsPerFrame = (pressed & ~PAD_FACE_DOWN & 0xFFFF) != 0 ? GRID_FAST_STEPS : 1;
+    UpdateFade();
+    UpdateSprites();
+    UpdateStrings();
+    UpdatePauseMenu();
+}
+
+void GridFrame() {
+    DrawResultsBackdrop();
+    DrawShadeRect(PAGE_PANEL_LEVEL, 0, PAGE_PANEL_TOP, 640, PAGE_PANEL_BOTTOM, 1);
+    const int32_t s = GridState.Scroll;
+    ShowStartingGrid(s + 320);
+    BlinkPrompt(214);
+    const int32_t count = GameVars.QualifyCount < MAX_CARS ? GameVars.QualifyCount : MAX_CARS;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = (i / 2) * GRID_PAIR_SPACING + s + 656 + (i % 2 != 0 ? 60 : 0);
+        DrawGridSlot(x, i % 2 == 0 ? 60 : 138, i);
+    }
+}
+
+void ShowStartingGrid(int32_t x) {
+    if (x < -320 || x > 320) return;
+    switch (GameVars.RaceType) {
+        case RACE_CHAMPIONSHIP:
+            ShowRoundTitle("STARTING GRID", x);
+            break;
+        case RACE_LADDER:
+            ShowVersusTitle(x);
+            break;
+        default:
+            ShowSingleRaceTitle("STARTING GRID", x);
+            break;
+    }
+    AddSprite(RaceSpriteFrames.TagA, x + 80, 172, 0, 255);
+    AddSprite(RaceSpriteFrames.TagB, x + 160, 172, 0, 255);
+}
+
+void DrawGridSlot(int32_t x, int32_t y, int32_t i) {
+    if (x < -160 || x > 352) return;
+    if (i < 0 || i >= MAX_CARS) return;
+    const QualifyingRow& row = QualifyingOrder[i];
+    const int32_t driver = row.Driver < DRIVER_COUNT ? row.Driver : -1;
+    char text[64];
+    if (driver >= 0) {
+        std::snprintf(text, sizeof text, "%s  %s", GetDriverSurname(driver),
+                      FormatSmallNumber(DriverRoster[driver].CarNumber));
+        White(MainFont, text, x + 34, y, TEXT_LEFT);
+        const uint8_t team = DriverRoster[driver].Team;
+        if (team < TEAM_COUNT) {
+            std::snprintf(text, sizeof text, "%s %s", TeamRoster[team].Name,
+                          TeamRoster[team].Engine);
+            White(MainFont, text, x + 34, y + 11, TEXT_LEFT);
+        }
+    }
+    White(MainFont, FormatLapTime(static_cast<int32_t>(row.Time)), x + 34, y + 22, TEXT_LEFT);
+    DrawPositionNumber(x, y, i + 1);
+}
+
+void DrawResultsBackdrop() {
+    // The four phases of the wave, 4096 to a turn.
+    ClothPhase[0] = (ClothPhase[0] + 15) & 4095;
+    ClothPhase[1] = (ClothPhase[1] + 15) & 4095;
+    ClothPhase[2] = (ClothPhase[2] + 15) & 4095;
+    ClothPhase[3] = (ClothPhase[3] + 25) & 4095;
+    for (int32_t r = 0; r < CLOTH_POINTS; ++r) {
+        for (int32_t c = 0; c < CLOTH_POINTS; ++c) {
+            ClothPoint& p = Cloth[r][c];
+            const int32_t a = ClothPhase[0] + 110 * c + 210 * r;
+            const int32_t b = ClothPhase[1] + 220 * c + 260 * r;
+            const int32_t d = ClothPhase[2] + 520 * r + 90 * c;
+            const int32_t e = ClothPhase[3] + 260 * c + 110 * r;
+            p.X = CLOTH_LEFT + CLOTH_SPACING * c + ((FixedCos(a) + FixedSin(d)) >> 9);
+            p.Y = CLOTH_LEFT + CLOTH_SPACING * r + ((FixedSin(b) + FixedCos(e)) >> 9);
+            p.Z = (FixedCos(a) + FixedSin(b) + FixedCos(d) + FixedSin(e)) >> 9;
+        }
+    }
+    for (int32_t r = 0; r < CLOTH_POINTS; ++r) {
+        for (int32_t c = 0; c < CLOTH_POINTS; ++c) {
+            const int32_t next = r + 1 < CLOTH_POINTS && c + 1 < CLOTH_POINTS
+                                     ? Cloth[r + 1][c + 1].Z
+                                     : Cloth[r][c].Z;
+            Cloth[r][c].Grey = Clamp(8 * (Cloth[r][c].Z - next) + 16, 0, 127);
+        }
+    }
+    SelectWhitePage();
+    for (int32_t r = 0; r < CLOTH_QUADS; ++r) {
+        for (int32_t c = 0; c < CLOTH_QUADS; ++c) {
+            const int32_t check = ((r + c) & 1) != 0 ? 32 : 0;
+            ClothPoint corners[4] = {Cloth[r][c], Cloth[r][c + 1], Cloth[r + 1][c + 1],
+                                     Cloth[r + 1][c]};
+            host::TLVertex v[4];
+            for (int32_t k = 0; k < 4; ++k) {
+                ClothPoint p = corners[k];
+                p.X += CLOTH_SHIFT_X;
+                p.Z += CLOTH_DISTANCE;
+                v[k] = ClothVertex(p, p.Grey + check);
+            }
+            DrawQuadScaled(&v[0], &v[1], &v[2], &v[3]);
+        }
+    }
+    RestoreTexturePage();
+}
