@@ -159,7 +159,7 @@ void StandingsHeader(const char* title, bool ladderFinal) {
 }
 
 void Place(int32_t place, int32_t y) {
-    char text[8];
+    char text[12];
     std::snprintf(text, sizeof text, "%d", place);
     Text(ResultFont, text, PLACE_X, y, TITLE, TEXT_LEFT);
 }
