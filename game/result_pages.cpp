@@ -28,7 +28,6 @@ constexpr int32_t POINTS_RIGHT = 270;
 constexpr int32_t PLACE_X = 40;
 constexpr int32_t NAME_X = 60;
 constexpr int32_t HEADER_X = 80;
-constexpr uint8_t LADDER_CHANCES = 3;
 
 struct Colour {
     uint8_t r, g, b;
