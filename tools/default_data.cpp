@@ -23,6 +23,7 @@
 #include "tools/default_pictures.h"
 #include "tools/default_sounds.h"
 #include "tools/frontend_art.h"
+#include "tools/hiscore_art.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
 
@@ -288,6 +289,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
         {"frontend_art", 1, WriteFrontEndArt, FontFaces},
+        // The hiscore entry's prompts, letters, backdrop, logo and title sprites.
+        {"hiscore_art", 1, WriteHiscoreArt, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
         // The front end's and the race's sound banks.
         {"sounds", 1, WriteDefaultSounds, nullptr},
