@@ -77,10 +77,11 @@ void Add(std::vector<ResourceEntry>& out, const std::string& name, const ArtCanv
 }
 
 // A prompt: a short line of lettering on a dark rounded strip.
-ArtCanvas Prompt(const std::string& text, int width) {
+// `from` leaves the strip's left part clear (a prompt placed partly off the left edge).
+ArtCanvas Prompt(const std::string& text, int width, int from = 0) {
     ArtCanvas c(width, 22);
-    Fill(c, 2, 2, width - 2, 20, 0x26324F, NIGHT);
-    Letter(c, text, 14, width / 2, 3, CREAM, ORANGE, true, 0.0f);
+    Fill(c, from + 2, 2, width - 2, 20, 0x26324F, NIGHT);
+    Letter(c, text, 14, (from + width) / 2, 3, CREAM, ORANGE, true, 0.0f);
     return c;
 }
 
@@ -130,7 +131,7 @@ void Backdrop(std::vector<ResourceEntry>& out) {
 
 std::vector<ResourceEntry> ArcadeEntries() {
     std::vector<ResourceEntry> out;
-    Add(out, "DIR1A", Prompt("UP / DOWN", 120));
+    Add(out, "DIR1A", Prompt("UP / DOWN", 140, 44));
     Add(out, "DIR1B", Prompt("LETTER", 100));
     Add(out, "DIR2A", Prompt("ENTER", 100));
     Add(out, "DIR2B", Prompt("NEXT", 100));
@@ -178,7 +179,7 @@ ArtCanvas PlaceColumn() {
 
 std::vector<ResourceEntry> GrandPrixEntries() {
     std::vector<ResourceEntry> out;
-    Add(out, "DIR1A", Prompt("UP / DOWN", 120));
+    Add(out, "DIR1A", Prompt("UP / DOWN", 140, 44));
     Add(out, "DIR1B", Prompt("LETTER", 100));
     Add(out, "DIR2A", Prompt("ENTER", 100));
     Add(out, "DIR2B", Prompt("NEXT", 100));
