@@ -4,6 +4,7 @@
 #include "frontend/screens/hiscore_screen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/content/content_tables.h"
 #include "frontend/engine/front_end_sound.h"
@@ -63,6 +64,16 @@ const char* TeamOf(const HiscoreRow& row) {
     const int32_t team = DriverRoster[row.Driver].Team;
     if (team >= TEAM_COUNT || TeamRoster[team].Name == nullptr) return "---";
     return TeamRoster[team].Name;
+}
+
+// The right panel ends here: a longer team name is cut to fit.
+constexpr int32_t TEAM_COLUMN_END = 534;
+
+const char* Fitted(const char* text, int32_t x, char* buffer, size_t size) {
+    std::snprintf(buffer, size, "%s", text);
+    for (size_t n = std::strlen(buffer); n > 1 && x + MeasureText(buffer) > TEAM_COLUMN_END; --n)
+        buffer[n - 1] = '\0';
+    return buffer;
 }
 
 const HiscoreRow* PageTable(int32_t page) {
@@ -135,7 +146,8 @@ void DrawHiscorePage(int32_t page) {
             std::snprintf(text, sizeof text, "%d / %d pts", static_cast<int16_t>(row.ScoreA),
                           static_cast<int16_t>(row.ScoreB));
         RowText(i, 2, text, 350, WIDGET_BRIGHT);
-        RowText(i, 3, TeamOf(row), 450, WIDGET_BRIGHT);
+        char team[32];
+        RowText(i, 3, Fitted(TeamOf(row), 450, team, sizeof team), 450, WIDGET_BRIGHT);
     }
 }
 
@@ -185,7 +197,7 @@ void update_hiscore(uint32_t, uint32_t, uint32_t) {
     }
     DrawHiscorePage(page);
     ShowArrows(ARROWS, 277 + arrowShift, 526 - arrowShift, 58, 10, true, WIDGET_MID);
-    ShowPanelBox(0, true, 80, 40, 196, 80);
+    PanelBoxes[0] = PanelBox{};  // nothing stands below the buttons
     DrawPanelFrames();
     SetPanelBoxCount(3);
 }

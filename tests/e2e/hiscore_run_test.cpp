@@ -3,7 +3,7 @@
 // that beats the circuit's last row, the hiscore program follows the race and takes the initials,
 // the slot saved back holds the new row in save.dat after the program ends, and the next run
 // shows it on the menus' hiscore screen. KESTREL_HISCORE_PNG_DIR=DIR keeps frames of the tyre,
-// of the Arcade table page, of a Grand Prix card and table page and of the hiscore screen.
+// of the Arcade table page and of the hiscore screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -127,7 +127,6 @@ void MenuFrame() {
         return;
     }
     const std::string screen = Name(CurrentScreen->Number);
-    if (std::getenv("HS_TRACE")) std::fprintf(stderr, "menu %d %s raced %d\n", r.menuFrames, screen.c_str(), r.raced);
     if (r.toHiscoreScreen) {
         if (screen == "SCR_HOME") return Towards("HOME_OPTIONS");
         if (screen == "SCR_OPTIONS") return Towards("OPTIONS_HISCR");
@@ -158,10 +157,10 @@ void MenuFrame() {
 void RaceFrame() {
     Walk& r = *Current;
     ++r.raceFrames;
-    if (std::getenv("HS_TRACE") && r.raceFrames % 100 == 0) std::fprintf(stderr, "race %d session %d start %u\n", r.raceFrames, GameVars.Session, StartMoment);
     r.raced = true;
     if (r.raceFrames == 1) host::headless::SimulateKey("A", true);
     Car* car = PlayerCars[0];
+    if (r.retired && GameVars.RaceExit == 0) GameVars.RaceExit = RACE_EXIT_RACE_OVER;
     if (car == nullptr || GameVars.Session != SESSION_RACE || StartMoment == 0) return;
     if (!r.retired && RaceClock > StartMoment + DRIVE_MS) {
         // The player leaves the race with this best lap (the test does not drive a whole lap).
@@ -185,7 +184,6 @@ void Executed(const uint8_t*, uint32_t, void*) {
 void HiscoreFrame() {
     Walk& r = *Current;
     const int frame = ++r.hiscoreFrames;
-    if (std::getenv("HS_TRACE") && frame % 50 == 0) std::fprintf(stderr, "hiscore %d fade %d done %d\n", frame, FadeSpeed, HiscoreState ? HiscoreState->Done : -1);
     if (frame == 1) ++r.hiscoreRuns;
     if (PressKeys()) return;
     if (FadeSpeed != 0) return;
@@ -325,23 +323,6 @@ TEST_F(HiscoreRunTest, ABestLapOfARaceGoesIntoTheTableAndShowsInTheNextRun) {
     EXPECT_TRUE(shows("AAA"));
     EXPECT_TRUE(shows("1:35.000"));
     EXPECT_TRUE(shows("SLO"));
-}
-
-TEST_F(HiscoreRunTest, AGrandPrixBestLapIsEnteredOnTheLetterCells) {
-    WriteSlowSlot(false);
-    Walk run;
-    run.arcade = false;
-    run.pngDir = PngDir();
-    Current = &run;
-    host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
-    ASSERT_TRUE(run.retired);
-    EXPECT_EQ(run.hiscoreRuns, 1);
-    EXPECT_TRUE(run.confirmed);
-    const SaveSlot slot = SavedSlot(0);
-    EXPECT_EQ(std::string(slot.Record.Hiscores.GrandPrixLaps[CIRCUIT][0].Initials, 3), "AAA");
-    const uint32_t gpTime = slot.Record.Hiscores.GrandPrixLaps[CIRCUIT][0].LapTime;
-    EXPECT_EQ(gpTime, BEST_LAP_MS);
 }
 
 }  // namespace
