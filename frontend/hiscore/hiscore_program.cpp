@@ -32,6 +32,7 @@ void (*HiscoreDrawStep)() = UpdateNothing;
 void (*HiscoreEffectStep)() = UpdateNothing;
 uint16_t HiscoreDone = 0;
 void (*HiscoreFrameObserver)() = nullptr;
+uint16_t HiscoreHeldPads = 0;
 
 namespace {
 
@@ -169,6 +170,7 @@ void HiscoreLogic() {
 
 void HiscoreFrame() {
     static constexpr int32_t FILTERED[] = {4, 6, 7, 5, 15, 14};  // up, down, left, right, square, cross
+    HiscoreHeldPads = MenuPads[0];
     for (int32_t button : FILTERED) FilterMenuButton(button, 0);
     HiscoreInputStep();
     UpdateFade();

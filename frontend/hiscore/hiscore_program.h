@@ -63,6 +63,9 @@ extern void (*HiscoreInputStep)();
 extern void (*HiscoreDrawStep)();
 extern void (*HiscoreEffectStep)();
 extern uint16_t HiscoreDone;
+// The buttons held this frame before the repeat filter (a release shows here, not in the
+// filtered word, whose repeats leave gaps).
+extern uint16_t HiscoreHeldPads;
 
 // Runs the whole program; returns 0.
 uint32_t RunHiscores();

@@ -148,7 +148,7 @@ void WaitForTheEnd(int32_t& frames, int32_t& latch, int32_t timeOut) {
         FadeOut(2);
         HiscoreDone = 1;
     }
-    if (!cross) latch = 1;
+    if ((HiscoreHeldPads & PAD_FACE_DOWN) == 0) latch = 1;
 }
 
 void SetUpEntry() {
