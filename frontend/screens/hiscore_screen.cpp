@@ -120,9 +120,10 @@ void hiscr_ladder(uint32_t event, uint32_t, uint32_t) {
 
 void DrawHiscorePage(int32_t page) {
     if (page == HISCORE_PAGE_EXIT) {
+        static constexpr int32_t COLUMNS[ROW_TEXTS] = {287, 306, 350, 450};
         for (int32_t row = 0; row < HISCORE_ROWS; ++row)
             for (int32_t column = 0; column < ROW_TEXTS; ++column)
-                RowText(row, column, " ", 287, WIDGET_DIM);
+                RowText(row, column, " ", COLUMNS[column], WIDGET_DIM);
         return;
     }
     const HiscoreRow* table = PageTable(page);
