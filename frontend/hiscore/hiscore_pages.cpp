@@ -162,8 +162,11 @@ void GpDriverName(char* destination, int32_t size, int32_t driver) {
     }
     std::snprintf(destination, static_cast<size_t>(size), "%s %s", d->First ? d->First : "",
                   d->Surname ? d->Surname : "");
-    for (char* c = destination + 1; *c != '\0' && *c != ' '; ++c)
-        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    // Only within the first name: with none, the surname stays as it is.
+    const size_t first = d->First != nullptr ? std::strlen(d->First) : 0;
+    for (size_t i = 1; i < first && destination[i] != '\0' && destination[i] != ' '; ++i)
+        if (destination[i] >= 'A' && destination[i] <= 'Z')
+            destination[i] = static_cast<char>(destination[i] - 'A' + 'a');
 }
 
 const char* CircuitTitle(int32_t circuit) {
