@@ -35,7 +35,8 @@ void Paint(ArtCanvas& c, int x, int y, uint32_t rgb, double a) {
     uint32_t& p = c.pixels[static_cast<size_t>(y) * c.width + x];
     const uint32_t alpha = p >> 24;
     const uint32_t base = alpha == 0 ? rgb : (p & 0xFFFFFF);
-    const uint32_t newAlpha = std::max<uint32_t>(alpha, static_cast<uint32_t>(std::lround(a * 255)));
+    const uint32_t newAlpha =
+        std::max<uint32_t>(alpha, static_cast<uint32_t>(std::lround(a * 255)));
     p = newAlpha << 24 | Mix(base, rgb, a);
 }
 
@@ -67,7 +68,8 @@ int Letter(ArtCanvas& c, const std::string& text, int pixels, int x, int y, uint
         }
     for (int ty = 0; ty < h; ++ty)
         for (int tx = 0; tx < w; ++tx)
-            Paint(c, x0 + tx, y + ty, Mix(top, bottom, h > 1 ? double(ty) / (h - 1) : 0), at(tx, ty));
+            Paint(c, x0 + tx, y + ty, Mix(top, bottom, h > 1 ? double(ty) / (h - 1) : 0),
+                  at(tx, ty));
     return w;
 }
 
@@ -147,13 +149,13 @@ struct TitleWord {
     const char* text;
 };
 constexpr TitleWord TITLES[] = {
-    {"P_ISTRA", "PORTO ISTRA"},   {"P_NORVAL", "NORVALE"},    {"P_ALMER", "ALMERON"},
-    {"P_DRAVEN", "DRAVENBURG"},   {"P_SOLANC", "SOLANCE"},    {"P_MARISC", "MARISCA"},
-    {"P_CORVAL", "CORVALLE"},     {"P_ORVIEN", "ORVIENNE"},   {"P_HAVERG", "HAVERGARD"},
-    {"P_GLENMA", "GLENMARRA"},    {"P_BELLAS", "BELLASCO"},   {"P_MIRALT", "MIRALTA"},
-    {"P_EASTRE", "EASTREACH"},    {"P_NOVAST", "NOVASTRA"},   {"P_PELICA", "PELICARA"},
-    {"P_JASKAR", "JASKARA"},      {"P_ARDENH", "ARDENHOLT"},  {"P_BONUS", "BONUS TRACK"},
-    {"P_LADDER", "THE LADDER"},   {"P_CHAMP", "CHAMPIONSHIP"}};
+    {"P_ISTRA", "PORTO ISTRA"}, {"P_NORVAL", "NORVALE"},    {"P_ALMER", "ALMERON"},
+    {"P_DRAVEN", "DRAVENBURG"}, {"P_SOLANC", "SOLANCE"},    {"P_MARISC", "MARISCA"},
+    {"P_CORVAL", "CORVALLE"},   {"P_ORVIEN", "ORVIENNE"},   {"P_HAVERG", "HAVERGARD"},
+    {"P_GLENMA", "GLENMARRA"},  {"P_BELLAS", "BELLASCO"},   {"P_MIRALT", "MIRALTA"},
+    {"P_EASTRE", "EASTREACH"},  {"P_NOVAST", "NOVASTRA"},   {"P_PELICA", "PELICARA"},
+    {"P_JASKAR", "JASKARA"},    {"P_ARDENH", "ARDENHOLT"},  {"P_BONUS", "BONUS TRACK"},
+    {"P_LADDER", "THE LADDER"}, {"P_CHAMP", "CHAMPIONSHIP"}};
 
 ArtCanvas TitleSprite(const char* text) {
     ArtCanvas c(240, 36);
@@ -173,7 +175,8 @@ ArtCanvas Logo() {
 // The place column beside the Grand Prix table's rows: 1 to 8, a row of the page apart.
 ArtCanvas PlaceColumn() {
     ArtCanvas c(24, 8 * 28);
-    for (int i = 0; i < 8; ++i) Letter(c, std::to_string(i + 1), 20, 12, i * 28 + 2, 0xFFFFFF, 0xE0E0E0, true, 0.0f);
+    for (int i = 0; i < 8; ++i)
+        Letter(c, std::to_string(i + 1), 20, 12, i * 28 + 2, 0xFFFFFF, 0xE0E0E0, true, 0.0f);
     return c;
 }
 

@@ -18,10 +18,10 @@ NewRowMark ArcadeNewRowMark{};
 namespace {
 
 constexpr const char* CIRCUIT_TITLES[CIRCUIT_COUNT] = {
-    "PORTO ISTRA",      "NORVALE PARK",      "AUTODROMO ALMERON", "DRAVENBURG RING",
-    "SOLANCE HARBOUR",  "CIRCUITO MARISCA",  "CORVALLE RACEWAY",  "ORVIENNE CIRCUIT",
-    "HAVERGARD RING",   "GLENMARRA PARK",    "BELLASCO FOREST",   "AUTODROMO MIRALTA",
-    "EASTREACH CIRCUIT", "NOVASTRA AUTODROME", "PELICARA BAY",     "JASKARA CROSSING",
+    "PORTO ISTRA",       "NORVALE PARK",       "AUTODROMO ALMERON", "DRAVENBURG RING",
+    "SOLANCE HARBOUR",   "CIRCUITO MARISCA",   "CORVALLE RACEWAY",  "ORVIENNE CIRCUIT",
+    "HAVERGARD RING",    "GLENMARRA PARK",     "BELLASCO FOREST",   "AUTODROMO MIRALTA",
+    "EASTREACH CIRCUIT", "NOVASTRA AUTODROME", "PELICARA BAY",      "JASKARA CROSSING",
     "ARDENHOLT CIRCUIT", "BONUS TRACK"};
 
 // The title sprites and, beside each, a second name that is never loaded.
@@ -303,10 +303,11 @@ void BuildGpCard(uint8_t kind) {
 
 void BuildGpTablePage(uint8_t kind) {
     const GameRecord& r = *Record;
-    const HiscoreRow* table = kind == RESULT_LADDER         ? r.Hiscores.GrandPrixLadder
-                              : kind == RESULT_CHAMPIONSHIP ? r.Hiscores.GrandPrixChampionship
-                                                            : r.Hiscores.GrandPrixLaps[HiscoreCircuit(
-                                                                  r.PendingResult.Circuit)];
+    const HiscoreRow* table =
+        kind == RESULT_LADDER ? r.Hiscores.GrandPrixLadder
+        : kind == RESULT_CHAMPIONSHIP
+            ? r.Hiscores.GrandPrixChampionship
+            : r.Hiscores.GrandPrixLaps[HiscoreCircuit(r.PendingResult.Circuit)];
     const bool laps = kind != RESULT_LADDER && kind != RESULT_CHAMPIONSHIP;
     const int32_t level = FULL_LEVEL;
     SelectHiscoreFont(1);
@@ -331,11 +332,9 @@ void BuildGpTablePage(uint8_t kind) {
             DrawGlyphString(38, y, "---------", ORANGE, level);
             DrawGlyphString(168, y, "---", ORANGE, level);
             if (laps) {
-                DrawGlyphString(PAGE_WIDTH - 24 - Width("-:--.---"), y, "-:--.---", ORANGE,
-                                level);
+                DrawGlyphString(PAGE_WIDTH - 24 - Width("-:--.---"), y, "-:--.---", ORANGE, level);
             } else {
-                DrawGlyphString(230 + columnWidth / 4 - Width("-/-") / 4, y, "-/-", ORANGE,
-                                level);
+                DrawGlyphString(230 + columnWidth / 4 - Width("-/-") / 4, y, "-/-", ORANGE, level);
             }
             continue;
         }
@@ -356,7 +355,8 @@ void BuildGpTablePage(uint8_t kind) {
             }
             DrawGlyphString(PAGE_WIDTH - 36 - Width(text) / 2, y, text, ORANGE, level);
         } else {
-            const int32_t a = static_cast<int16_t>(row.ScoreA), b = static_cast<int16_t>(row.ScoreB);
+            const int32_t a = static_cast<int16_t>(row.ScoreA),
+                          b = static_cast<int16_t>(row.ScoreB);
             std::snprintf(text, sizeof text, "%d/%d", kind == RESULT_LADDER ? a : b,
                           kind == RESULT_LADDER ? b : a);
             DrawGlyphString(230 + columnWidth / 4 - Width(text) / 4, y, text, ORANGE, level);

@@ -51,7 +51,7 @@ const int32_t CLICK_VOICES[2] = {8, 9};
 const int32_t MOVE_VOICES[2] = {4, 5};
 const int32_t REFUSE_VOICES[2] = {6, 7};
 constexpr const char* PROMPT_NAMES[PROMPT_SPRITES] = {"DIR1A", "DIR1B", "DIR2A",
-                                                     "DIR2B", "TAGA",  "TAGB"};
+                                                      "DIR2B", "TAGA",  "TAGB"};
 constexpr const char* BACKDROP_NAMES[4] = {"BACK1", "BACK2", "BACK3", "BACK4"};
 
 void UseSet(const char* set) {
@@ -169,7 +169,8 @@ void HiscoreLogic() {
 }
 
 void HiscoreFrame() {
-    static constexpr int32_t FILTERED[] = {4, 6, 7, 5, 15, 14};  // up, down, left, right, square, cross
+    static constexpr int32_t FILTERED[] = {4, 6,  7,
+                                           5, 15, 14};  // up, down, left, right, square, cross
     HiscoreHeldPads = MenuPads[0];
     for (int32_t button : FILTERED) FilterMenuButton(button, 0);
     HiscoreInputStep();
@@ -195,7 +196,8 @@ uint32_t RunHiscores() {
     InitPrimBuffers();
     InitStrings(UpdateNothing, HISCORE_STRINGS);
     InitSprites(NoSpriteFrames, HISCORE_SPRITES, HISCORE_FRAMES);
-    HiscoreState = reinterpret_cast<HiscoreStateBlock*>(AllocAlignedMemory(sizeof(HiscoreStateBlock)));
+    HiscoreState =
+        reinterpret_cast<HiscoreStateBlock*>(AllocAlignedMemory(sizeof(HiscoreStateBlock)));
     *HiscoreState = HiscoreStateBlock{};
     ResetEntryCounters();
     // 3.

@@ -25,7 +25,6 @@ struct SlotQuad {
     SlotEffect Effect;
 };
 
-
 // One sway oscillator of the Arcade page.
 struct Oscillator {
     int32_t Angle, Speed, Target, Direction;

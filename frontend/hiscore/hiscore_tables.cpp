@@ -12,7 +12,7 @@ namespace {
 
 // Base lap of each season circuit (its reference lap).
 constexpr uint32_t BASE_LAPS[DEFAULT_HISCORE_CIRCUITS] = {
-    80700, 85709, 91534, 86698,  81834, 90982,  80969, 93928, 113215,
+    80700, 85709,  91534, 86698, 81834, 90982, 80969,  93928, 113215,
     77672, 119743, 93287, 83116, 86802, 74991, 109245, 77079};
 
 // The initials of the built-in rows: the game's own test drivers and friends.
@@ -35,8 +35,8 @@ constexpr DefaultTable BuildDefaults() {
             row.Initials[1] = name[1];
             row.Initials[2] = name[2];
             // Offsets grow from 8 ms to a few seconds down the table.
-            row.Time = i == 0 ? BASE_LAPS[c]
-                              : static_cast<uint32_t>(8 + (i - 1) * (i + 2) * (12 + c % 5));
+            row.Time =
+                i == 0 ? BASE_LAPS[c] : static_cast<uint32_t>(8 + (i - 1) * (i + 2) * (12 + c % 5));
         }
     }
     return t;
@@ -85,11 +85,13 @@ int32_t InsertInto(HiscoreRow* table, HiscoreOrder order) {
 }  // namespace
 
 const DefaultHiscoreRow DefaultHiscores[DEFAULT_HISCORE_CIRCUITS][DEFAULT_HISCORE_ROWS] = {
-#define ROWS_OF(c)                                                                              \
-    {DEFAULTS[c][0], DEFAULTS[c][1],  DEFAULTS[c][2],  DEFAULTS[c][3],  DEFAULTS[c][4],         \
-     DEFAULTS[c][5], DEFAULTS[c][6],  DEFAULTS[c][7],  DEFAULTS[c][8],  DEFAULTS[c][9],         \
-     DEFAULTS[c][10], DEFAULTS[c][11], DEFAULTS[c][12], DEFAULTS[c][13], DEFAULTS[c][14],       \
-     DEFAULTS[c][15]}
+#define ROWS_OF(c)                                                                               \
+    {                                                                                            \
+        DEFAULTS[c][0], DEFAULTS[c][1], DEFAULTS[c][2], DEFAULTS[c][3], DEFAULTS[c][4],          \
+            DEFAULTS[c][5], DEFAULTS[c][6], DEFAULTS[c][7], DEFAULTS[c][8], DEFAULTS[c][9],      \
+            DEFAULTS[c][10], DEFAULTS[c][11], DEFAULTS[c][12], DEFAULTS[c][13], DEFAULTS[c][14], \
+            DEFAULTS[c][15]                                                                      \
+    }
     ROWS_OF(0),  ROWS_OF(1),  ROWS_OF(2),  ROWS_OF(3),  ROWS_OF(4),  ROWS_OF(5),
     ROWS_OF(6),  ROWS_OF(7),  ROWS_OF(8),  ROWS_OF(9),  ROWS_OF(10), ROWS_OF(11),
     ROWS_OF(12), ROWS_OF(13), ROWS_OF(14), ROWS_OF(15), ROWS_OF(16),
@@ -101,7 +103,8 @@ int32_t HiscoreNewPlace = 0;
 
 void WriteDefaultHiscores(HiscoreTables& h) {
     for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
-        for (HiscoreRow* table : {h.ArcadeLaps[BONUS_LAP_TABLE], h.GrandPrixLaps[BONUS_LAP_TABLE]}) {
+        for (HiscoreRow* table :
+             {h.ArcadeLaps[BONUS_LAP_TABLE], h.GrandPrixLaps[BONUS_LAP_TABLE]}) {
             SetInitials(table[i], "---");
             table[i].Driver = 0;
             table[i].LapTime = HISCORE_NO_TIME;
@@ -164,9 +167,11 @@ bool RowIsWorse(const HiscoreRow& row, const PendingResult& result, HiscoreOrder
             return row.LapTime > result.Time ||
                    (row.LapTime == result.Time && rowRating > resultRating);
         case HiscoreOrder::Ladder:
-            return a > ra || (a == ra && b < rb) || (a == ra && b == rb && rowRating > resultRating);
+            return a > ra || (a == ra && b < rb) ||
+                   (a == ra && b == rb && rowRating > resultRating);
         case HiscoreOrder::Championship:
-            return b < rb || (b == rb && a > ra) || (a == ra && b == rb && rowRating > resultRating);
+            return b < rb || (b == rb && a > ra) ||
+                   (a == ra && b == rb && rowRating > resultRating);
     }
     return false;
 }

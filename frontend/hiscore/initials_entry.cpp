@@ -217,7 +217,8 @@ void DrawArcadePage(const int32_t angles[3], int32_t distance) {
         }
         return true;
     };
-    constexpr int16_t OVERLAY[4][3] = {{-280, -200, 0}, {280, -200, 0}, {-280, 200, 0}, {280, 200, 0}};
+    constexpr int16_t OVERLAY[4][3] = {
+        {-280, -200, 0}, {280, -200, 0}, {-280, 200, 0}, {280, 200, 0}};
     if (place(s.Overlay, OVERLAY)) {
         for (PrimVertex& v : s.Overlay.Corner) v.Z += 1.0f;
         DrawHiscoreQuad(s.Overlay);
@@ -310,8 +311,10 @@ void BuildTyre() {
         const int32_t angle = DRUM_STEP * step;
         for (int32_t p = 0; p < TYRE_PROFILE; ++p) {
             const int32_t axial = PROFILE[p][0], radial = PROFILE[p][1];
-            s.TyrePoints[step][p][0] = static_cast<int16_t>((radial * FixedCos(angle) >> 12) * 31 / 30);
-            s.TyrePoints[step][p][1] = static_cast<int16_t>((radial * FixedSin(angle) >> 12) * 31 / 30);
+            s.TyrePoints[step][p][0] =
+                static_cast<int16_t>((radial * FixedCos(angle) >> 12) * 31 / 30);
+            s.TyrePoints[step][p][1] =
+                static_cast<int16_t>((radial * FixedSin(angle) >> 12) * 31 / 30);
             s.TyrePoints[step][p][2] = static_cast<int16_t>(axial * 31 / 30);
         }
     }
@@ -377,9 +380,15 @@ void StartArcadeHiscore() {
     HiscoreStateBlock& s = *HiscoreState;
     ClearGlyphs();
     switch (Record->PendingResult.Kind) {
-        case RESULT_LADDER: InsertArcadeLadder(); break;
-        case RESULT_CHAMPIONSHIP: InsertArcadeChampionship(); break;
-        default: InsertArcadeLapTime(); break;
+        case RESULT_LADDER:
+            InsertArcadeLadder();
+            break;
+        case RESULT_CHAMPIONSHIP:
+            InsertArcadeChampionship();
+            break;
+        default:
+            InsertArcadeLapTime();
+            break;
     }
     SetUpEntry();
     for (int32_t i = 0; i < 3; ++i) {
@@ -433,8 +442,8 @@ void DrawArcadeEntry() {
             if (ProjectQuad(face, corners, 0.0f)) DrawHiscoreQuad(face);
         }
         for (int32_t k = 0; k < TYRE_WORD_LETTERS; ++k) {
-            const int16_t* corners[4] = {s.WordPoints[k][0], s.WordPoints[k][1],
-                                         s.WordPoints[k][2], s.WordPoints[k][3]};
+            const int16_t* corners[4] = {s.WordPoints[k][0], s.WordPoints[k][1], s.WordPoints[k][2],
+                                         s.WordPoints[k][3]};
             if (ProjectQuad(s.WordLetters[k], corners, 0.0f)) DrawHiscoreQuad(s.WordLetters[k]);
         }
         for (int32_t step = 0; step < TYRE_STEPS; ++step) {
@@ -517,7 +526,8 @@ void ReturnArcadePage() {
     }
     if (Entry.ArcadeReturn > PAGE_NEAR) --Entry.ArcadeReturn;
     int32_t angles[3];
-    for (int32_t i = 0; i < 3; ++i) angles[i] = noted[i] + way[i] * (520 - Entry.ArcadeReturn) / 200;
+    for (int32_t i = 0; i < 3; ++i)
+        angles[i] = noted[i] + way[i] * (520 - Entry.ArcadeReturn) / 200;
     GlyphLists& g = HiscoreGlyphs;
     if (Entry.ArcadeColour < 200 && g.Quads != nullptr && g.Colours != nullptr) {
         ++Entry.ArcadeColour;

@@ -20,14 +20,14 @@ constexpr int32_t BRIGHTNESS_ENTRIES = 2048;
 
 // The screens' counters; each starts at its initial value whenever the hiscore program runs.
 struct EntryCounters {
-    int32_t ArcadeFrames;   // after the confirmation
-    int32_t ArcadeLatch;    // cross seen released after the confirmation
-    int32_t ArcadeReturn;   // distance of the page, 520 down to 320
-    int32_t ArcadeColour;   // colour steps, up to 200
+    int32_t ArcadeFrames;  // after the confirmation
+    int32_t ArcadeLatch;   // cross seen released after the confirmation
+    int32_t ArcadeReturn;  // distance of the page, 520 down to 320
+    int32_t ArcadeColour;  // colour steps, up to 200
     int32_t GpFrames;
     int32_t GpLatch;
-    int32_t GpReveal;   // 0 up to 256
-    int32_t GpScroll;   // 400 down to -60
+    int32_t GpReveal;  // 0 up to 256
+    int32_t GpScroll;  // 400 down to -60
     bool GpPageBuilt;
 };
 extern EntryCounters Entry;

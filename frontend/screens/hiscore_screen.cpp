@@ -79,13 +79,16 @@ const char* Fitted(const char* text, int32_t x, char* buffer, size_t size) {
 const HiscoreRow* PageTable(int32_t page) {
     const HiscoreTables& h = Record->Hiscores;
     switch (page) {
-        case HISCORE_PAGE_ARCADE: return h.ArcadeLaps[ShownCircuit(HiscoreArcadeCircuit)];
-        case HISCORE_PAGE_GP: return h.GrandPrixLaps[ShownCircuit(HiscoreGpCircuit)];
+        case HISCORE_PAGE_ARCADE:
+            return h.ArcadeLaps[ShownCircuit(HiscoreArcadeCircuit)];
+        case HISCORE_PAGE_GP:
+            return h.GrandPrixLaps[ShownCircuit(HiscoreGpCircuit)];
         case HISCORE_PAGE_CHAMP:
             return HiscoreChampSet == 1 ? h.GrandPrixChampionship : h.ArcadeChampionship;
         case HISCORE_PAGE_LADDER:
             return HiscoreLadderSet == 1 ? h.GrandPrixLadder : h.ArcadeLadder;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -183,7 +186,8 @@ void update_hiscore(uint32_t, uint32_t, uint32_t) {
         static constexpr int32_t TITLES[4] = {158, 159, 160, 161};
         ShowText(TITLE, Text(TITLES[page]), 414, 46, bright);
         if (laps) {
-            const int16_t circuit = page == HISCORE_PAGE_ARCADE ? HiscoreArcadeCircuit : HiscoreGpCircuit;
+            const int16_t circuit =
+                page == HISCORE_PAGE_ARCADE ? HiscoreArcadeCircuit : HiscoreGpCircuit;
             ShowText(SUBTITLE, CircuitInfoTable[ShownCircuit(circuit)].Country, 414, 60, bright);
             arrowShift = 32;
         } else {
@@ -192,8 +196,8 @@ void update_hiscore(uint32_t, uint32_t, uint32_t) {
             arrowShift = 8;
         }
         ShowText(HEADING_NAME, Text(190), 287, 74, bright, MenuFont, ALIGN_LEFT);
-        ShowText(HEADING_RESULT, Text(laps ? 191 : 192), laps ? resultX : 350, 74, bright,
-                 MenuFont, ALIGN_LEFT);
+        ShowText(HEADING_RESULT, Text(laps ? 191 : 192), laps ? resultX : 350, 74, bright, MenuFont,
+                 ALIGN_LEFT);
         ShowText(HEADING_TEAM, Text(193), laps ? teamX : 450, 74, bright, MenuFont, ALIGN_LEFT);
     }
     DrawHiscorePage(page);

@@ -252,7 +252,8 @@ protected:
         GameRecord& g = slot.record;
         WriteDefaultHiscores(g.Hiscores);
         for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
-            for (HiscoreRow* table : {g.Hiscores.ArcadeLaps[CIRCUIT], g.Hiscores.GrandPrixLaps[CIRCUIT]}) {
+            for (HiscoreRow* table :
+                 {g.Hiscores.ArcadeLaps[CIRCUIT], g.Hiscores.GrandPrixLaps[CIRCUIT]}) {
                 std::memcpy(table[i].Initials, "SLO", 3);
                 table[i].Driver = static_cast<uint8_t>(i);
                 table[i].LapTime = SLOW_LAP_MS + 1000u * static_cast<uint32_t>(i);

@@ -102,7 +102,7 @@ TEST_F(HiscoreScreenTest, TheCircuitSelectorsWrapOverTheCircuitsOffered) {
         uint32_t event;
         int16_t to;
     } cases[] = {{17, 16, 2, 0}, {17, 0, 1, 16}, {17, 5, 2, 6}, {18, 16, 2, 17},
-                 {18, 17, 2, 0},  {18, 0, 1, 17}, {17, 4, 6, 4}, {17, 4, 3, 4}};
+                 {18, 17, 2, 0}, {18, 0, 1, 17}, {17, 4, 6, 4}, {17, 4, 3, 4}};
     for (const auto& c : cases) {
         ScreenEngineState.CircuitCount = static_cast<uint16_t>(c.circuits);
         using Step = void (*)(uint32_t, uint32_t, uint32_t);

@@ -82,15 +82,19 @@ TEST_F(HiscoreTablesTest, TheDefaultsFillEveryTableInOrder) {
         EXPECT_EQ(uint32_t{h.ArcadeLaps[c][0].LapTime}, b + DefaultHiscores[c][8].Time);
         EXPECT_EQ(Initials(h.ArcadeLaps[c][7]), std::string(DefaultHiscores[c][15].Initials, 3));
         for (int32_t i = 1; i < HISCORE_ROWS; ++i) {
-            EXPECT_GT(uint32_t{h.GrandPrixLaps[c][i].LapTime}, uint32_t{h.GrandPrixLaps[c][i - 1].LapTime});
-            EXPECT_GT(uint32_t{h.ArcadeLaps[c][i].LapTime}, uint32_t{h.ArcadeLaps[c][i - 1].LapTime});
+            EXPECT_GT(uint32_t{h.GrandPrixLaps[c][i].LapTime},
+                      uint32_t{h.GrandPrixLaps[c][i - 1].LapTime});
+            EXPECT_GT(uint32_t{h.ArcadeLaps[c][i].LapTime},
+                      uint32_t{h.ArcadeLaps[c][i - 1].LapTime});
         }
     }
     const struct {
         const HiscoreRow* table;
         int circuit, a0, b0, a7, b7;
-    } series[] = {{h.ArcadeChampionship, 0, 3, 45, 10, 10}, {h.GrandPrixChampionship, 1, 1, 90, 8, 20},
-                  {h.ArcadeLadder, 2, 3, 45, 10, 10},       {h.GrandPrixLadder, 3, 1, 90, 8, 20}};
+    } series[] = {{h.ArcadeChampionship, 0, 3, 45, 10, 10},
+                  {h.GrandPrixChampionship, 1, 1, 90, 8, 20},
+                  {h.ArcadeLadder, 2, 3, 45, 10, 10},
+                  {h.GrandPrixLadder, 3, 1, 90, 8, 20}};
     for (const auto& s : series) {
         EXPECT_EQ(V(s.table[0].ScoreA), s.a0);
         EXPECT_EQ(V(s.table[0].ScoreB), s.b0);
@@ -227,7 +231,8 @@ TEST_F(HiscoreTablesTest, TablesOfAnOlderSlotGetTheirDefaults) {
     EXPECT_EQ(MendUnwrittenHiscores(tables), 2 * 18 + 3);
     HiscoreTables defaults{};
     WriteDefaultHiscores(defaults);
-    EXPECT_EQ(std::memcmp(tables.GrandPrixLaps, defaults.GrandPrixLaps, sizeof tables.GrandPrixLaps), 0);
+    EXPECT_EQ(
+        std::memcmp(tables.GrandPrixLaps, defaults.GrandPrixLaps, sizeof tables.GrandPrixLaps), 0);
     EXPECT_EQ(V(tables.ArcadeLadder[3].ScoreA), 9);
     EXPECT_EQ(V(tables.ArcadeLadder[0].ScoreA), 0);
     EXPECT_EQ(MendUnwrittenHiscores(tables), 0);
@@ -237,7 +242,9 @@ TEST_F(HiscoreTablesTest, InitialsThatAreNotLettersShowSafely) {
     const struct {
         const char raw[3];
         const char* shown;
-    } cases[] = {{{'A', 'B', 'C'}, "ABC"}, {{'-', '-', '-'}, "---"}, {{'a', '\0', '\xff'}, "???"},
+    } cases[] = {{{'A', 'B', 'C'}, "ABC"},
+                 {{'-', '-', '-'}, "---"},
+                 {{'a', '\0', '\xff'}, "???"},
                  {{'%', 'Z', '9'}, "?Z?"}};
     for (const auto& c : cases) {
         HiscoreRow row{};

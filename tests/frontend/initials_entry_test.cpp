@@ -76,8 +76,7 @@ protected:
     // Right to the third slot, then cross.
     void Confirm() {
         const uint16_t keys[] = {PAD_RIGHT, 0, PAD_RIGHT, 0, PAD_FACE_DOWN};
-        for (uint16_t key : keys)
-            Frame(key);
+        for (uint16_t key : keys) Frame(key);
     }
     GameRecord record{};
     HiscoreStateBlock state{};
@@ -98,11 +97,11 @@ TEST_F(InitialsEntryTest, TheDrumTurnsTheShortWay) {
     const struct {
         uint16_t angle, target, after;
     } cases[] = {
-        {4108, 4108, 12},      // the start: A, 12 past a full turn, kept in one turn
-        {12, 4108, 12},        // at A: no move, though the target is a turn away
-        {12, 3950, 4087},      // A to B: backwards over 0, not forwards round the turn
-        {3950, 4108, 3970},    // B to A: forwards: (158 + 7) / 8
-        {0, 2000, 250},        // far round, still the short way: (2000 + 7) / 8
+        {4108, 4108, 12},    // the start: A, 12 past a full turn, kept in one turn
+        {12, 4108, 12},      // at A: no move, though the target is a turn away
+        {12, 3950, 4087},    // A to B: backwards over 0, not forwards round the turn
+        {3950, 4108, 3970},  // B to A: forwards: (158 + 7) / 8
+        {0, 2000, 250},      // far round, still the short way: (2000 + 7) / 8
     };
     for (const auto& c : cases) {
         state.DrumAngle = c.angle;
@@ -115,7 +114,8 @@ TEST_F(InitialsEntryTest, TheDrumTurnsTheShortWay) {
 TEST_F(InitialsEntryTest, TheTyresShadingIsBrightestFacingTheLight) {
     EXPECT_EQ(TyreBrightness(0), 45);
     EXPECT_EQ(TyreBrightness(2048), 0);
-    for (int32_t i = 1; i < BRIGHTNESS_ENTRIES; ++i) EXPECT_LE(TyreBrightness(i), TyreBrightness(i - 1));
+    for (int32_t i = 1; i < BRIGHTNESS_ENTRIES; ++i)
+        EXPECT_LE(TyreBrightness(i), TyreBrightness(i - 1));
 }
 
 TEST_F(InitialsEntryTest, AHeldUpScrollsAfterTheDelayAtTheRateAndWrapsFromZToA) {

@@ -30,8 +30,8 @@ void Size(const std::vector<uint8_t>& bytes, int& w, int& h) {
 TEST(HiscoreArtTest, EachSetHoldsWhatItsScreenLoads) {
     std::vector<std::string> arcade = {"DIR1A", "DIR1B", "DIR2A", "DIR2B", "!",
                                        "BACK1", "BACK2", "BACK3", "BACK4"};
-    std::vector<std::string> gp = {"DIR1A", "DIR1B", "DIR2A", "DIR2B", "TAGA", "TAGB", "LOGO",
-                                   "NOBG",  "P_LADDER", "P_CHAMP", "P_BONUS"};
+    std::vector<std::string> gp = {"DIR1A", "DIR1B", "DIR2A",    "DIR2B",   "TAGA",   "TAGB",
+                                   "LOGO",  "NOBG",  "P_LADDER", "P_CHAMP", "P_BONUS"};
     for (char c = 'A'; c <= 'Z'; ++c) {
         arcade.emplace_back(1, c);
         for (char style : {'0', '1', '2'}) gp.push_back(std::string(1, c) + style);
