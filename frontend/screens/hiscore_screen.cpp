@@ -16,6 +16,7 @@
 #include "frontend/screens/page_objects.h"
 #include "frontend/screens/page_selectors.h"
 #include "frontend/screens/screen_functions.h"
+#include "platform/fonts.h"
 #include "platform/game_record.h"
 #include "race/rosters.h"
 
@@ -71,6 +72,7 @@ constexpr int32_t TEAM_COLUMN_END = 534;
 
 const char* Fitted(const char* text, int32_t x, char* buffer, size_t size) {
     std::snprintf(buffer, size, "%s", text);
+    SelectFont(MenuFont);  // measured in the rows' own font
     for (size_t n = std::strlen(buffer); n > 1 && x + MeasureText(buffer) > TEAM_COLUMN_END; --n)
         buffer[n - 1] = '\0';
     return buffer;
