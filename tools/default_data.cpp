@@ -26,6 +26,7 @@
 #include "tools/default_pictures.h"
 #include "tools/default_sounds.h"
 #include "tools/frontend_art.h"
+#include "tools/hiscore_art.h"
 #include "tools/lang_file_writer.h"
 #include "tools/whole_file.h"
 
@@ -311,6 +312,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"frontend_art", 1, WriteFrontEndArt, FontFaces},
         // The credits' photos of the cars and circuits and the halves of their three logos.
         {"credits_pictures", 1, WriteCreditsPictures, FontFaces},
+        // The hiscore entry's prompts, letters, backdrop, logo and title sprites.
+        {"hiscore_art", 1, WriteHiscoreArt, FontFaces},
         {"circuits", 1, WriteCircuits, nullptr},
         // The front end's and the race's sound banks.
         {"sounds", 1, WriteDefaultSounds, nullptr},

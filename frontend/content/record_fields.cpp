@@ -8,6 +8,7 @@
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/screen_engine.h"
 #include "frontend/hiscore/hiscore_tables.h"
+#include "frontend/screens/hiscore_screen.h"
 #include "platform/game_record.h"
 #include "platform/pad_packet.h"
 #include "platform/picture_offset.h"
@@ -124,6 +125,7 @@ void PrepareRecordAtStart() {
         engine.CircuitCount = CIRCUIT_COUNT;
         engine.HiddenModeSeen[BONUS_TRACK_FLAG] = 1;
     }
+    ResetHiscoreSelectors();
 }
 
 void ResetRaceOptions() {

@@ -11,6 +11,7 @@
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/screen_engine.h"
+#include "frontend/hiscore/hiscore_tables.h"
 #include "frontend/screens/button_steps.h"
 #include "frontend/screens/page_objects.h"
 #include "platform/game_record.h"
@@ -516,6 +517,8 @@ void ApplyLoadedSlot() {
     GameRecord& r = *Record;
     ScreenEngineBlock& e = ScreenEngineState;
     e.SetupKept = 1;
+    // A slot saved before the hiscore tables were kept holds them as zero bytes.
+    MendUnwrittenHiscores(r.Hiscores);
     // The CD page's programme from the loaded list: its end mark, the first entry that is no
     // music number, or its longest length ends it.
     for (int8_t& entry : CdProgram) entry = PLAY_LIST_END;

@@ -1,6 +1,7 @@
 // The hiscore screen's page selectors and the screen-position page, by the names the menu scripts
 // bind them with: the buttons take (event, Param1, Param2), the page's screen function (Param1,
-// Param2, selected button id). Their bodies live in page_selectors.cpp.
+// Param2, selected button id). The selectors live in hiscore_screen.cpp, the screen-position
+// page in screen_page.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,258 @@
+// The hiscore tables: the defaults, the order of each table with its tie-breaks, and the
+// insertion of a pending result.
+#include "frontend/hiscore/hiscore_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/game_record.h"
+#include "race/rosters.h"
+
+namespace {
+
+// A copy of a field of a packed record (the checks take their values by reference).
+template <typename T>
+T V(T value) {
+    return value;
+}
+
+class HiscoreTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitTeamRoster();
+        InitDriverRoster();
+        record = GameRecord{};
+        Record = &record;
+        HiscoreNewRow = nullptr;
+    }
+    void TearDown() override {
+        InitTeamRoster();
+        InitDriverRoster();
+        Record = nullptr;
+        HiscoreNewRow = nullptr;
+    }
+    // Eight rows of one driver, initials "R0" to "R7", laps 100.000 s + 1 s a row, or scores.
+    static void Rows(HiscoreRow* table, uint8_t driver) {
+        for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+            const char initials[3] = {'R', static_cast<char>('0' + i), 'X'};
+            std::memcpy(table[i].Initials, initials, 3);
+            table[i].Driver = driver;
+            table[i].LapTime = 100000u + 1000u * static_cast<uint32_t>(i);
+        }
+    }
+    static std::string Initials(const HiscoreRow& row) { return std::string(row.Initials, 3); }
+    GameRecord record{};
+};
+
+TEST_F(HiscoreTablesTest, TheBuiltInRowsKeepTheirRules) {
+    for (int32_t c = 0; c < DEFAULT_HISCORE_CIRCUITS; ++c) {
+        const uint32_t base = DefaultHiscores[c][0].Time;
+        EXPECT_GE(base, 74991u);
+        EXPECT_LE(base, 119743u);
+        for (int32_t i = 0; i < DEFAULT_HISCORE_ROWS; ++i) {
+            const DefaultHiscoreRow& row = DefaultHiscores[c][i];
+            EXPECT_LT(V(row.Driver), 35u);
+            for (char ch : row.Initials) EXPECT_TRUE(ch >= 'A' && ch <= 'Z');
+            if (i == 0) continue;
+            EXPECT_GE(V(row.Time), 8u);
+            EXPECT_LE(V(row.Time), 5419u);
+            if (i > 1) {
+                EXPECT_GT(V(row.Time), V(DefaultHiscores[c][i - 1].Time)) << c << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F(HiscoreTablesTest, TheDefaultsFillEveryTableInOrder) {
+    InitHiscores();
+    const HiscoreTables& h = record.Hiscores;
+    for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+        for (const HiscoreRow* bonus : {h.ArcadeLaps[17], h.GrandPrixLaps[17]}) {
+            EXPECT_EQ(Initials(bonus[i]), "---");
+            EXPECT_EQ(uint32_t{bonus[i].LapTime}, HISCORE_NO_TIME);
+            EXPECT_EQ(bonus[i].Driver, 0);
+        }
+    }
+    for (int32_t c = 0; c < 17; ++c) {
+        const uint32_t b = DefaultHiscores[c][0].Time + 2000;
+        EXPECT_EQ(uint32_t{h.GrandPrixLaps[c][0].LapTime}, b);
+        EXPECT_EQ(uint32_t{h.GrandPrixLaps[c][3].LapTime}, b + DefaultHiscores[c][3].Time);
+        EXPECT_EQ(uint32_t{h.ArcadeLaps[c][0].LapTime}, b + DefaultHiscores[c][8].Time);
+        EXPECT_EQ(Initials(h.ArcadeLaps[c][7]), std::string(DefaultHiscores[c][15].Initials, 3));
+        for (int32_t i = 1; i < HISCORE_ROWS; ++i) {
+            EXPECT_GT(uint32_t{h.GrandPrixLaps[c][i].LapTime},
+                      uint32_t{h.GrandPrixLaps[c][i - 1].LapTime});
+            EXPECT_GT(uint32_t{h.ArcadeLaps[c][i].LapTime},
+                      uint32_t{h.ArcadeLaps[c][i - 1].LapTime});
+        }
+    }
+    const struct {
+        const HiscoreRow* table;
+        int circuit, a0, b0, a7, b7;
+    } series[] = {{h.ArcadeChampionship, 0, 3, 45, 10, 10},
+                  {h.GrandPrixChampionship, 1, 1, 90, 8, 20},
+                  {h.ArcadeLadder, 2, 3, 45, 10, 10},
+                  {h.GrandPrixLadder, 3, 1, 90, 8, 20}};
+    for (const auto& s : series) {
+        EXPECT_EQ(V(s.table[0].ScoreA), s.a0);
+        EXPECT_EQ(V(s.table[0].ScoreB), s.b0);
+        EXPECT_EQ(V(s.table[7].ScoreA), s.a7);
+        EXPECT_EQ(V(s.table[7].ScoreB), s.b7);
+        EXPECT_EQ(Initials(s.table[5]), std::string(DefaultHiscores[s.circuit][5].Initials, 3));
+    }
+}
+
+TEST_F(HiscoreTablesTest, RestoringTheDefaultsTwiceGivesTheSameTables) {
+    InitHiscores();
+    const HiscoreTables first = record.Hiscores;
+    std::memset(&record.Hiscores, 0x77, sizeof record.Hiscores);
+    InitHiscores();
+    EXPECT_EQ(std::memcmp(&first, &record.Hiscores, sizeof first), 0);
+}
+
+// Rows of driver 0 (team 0); the result's driver is of another team whose rating the case sets.
+TEST_F(HiscoreTablesTest, ALapGoesToItsPlaceWithTheTieBreakOfTheTeamRating) {
+    const uint8_t rowDriver = 0;
+    const uint16_t resultDriver = 3;
+    ASSERT_NE(DriverRoster[rowDriver].Team, DriverRoster[resultDriver].Team);
+    const struct {
+        const char* what;
+        uint32_t time;
+        int resultRating;  // against the rows' 50
+        int place;
+    } cases[] = {
+        {"better than row 0", 90000, 50, 0},
+        {"worse than every row", 200000, 50, 7},
+        {"between rows 2 and 3", 102500, 50, 3},
+        {"equal to row 2, equal rating: below it", 102000, 50, 3},
+        {"equal to row 2, lower team rating beats it", 102000, 40, 2},
+        {"equal to row 2, higher rating stays below", 102000, 60, 3},
+    };
+    for (const auto& c : cases) {
+        HiscoreRow table[HISCORE_ROWS];
+        Rows(table, rowDriver);
+        TeamRoster[DriverRoster[rowDriver].Team].Rating = 50;
+        TeamRoster[DriverRoster[resultDriver].Team].Rating = static_cast<uint16_t>(c.resultRating);
+        PendingResult result{};
+        result.Time = c.time;
+        result.Driver = resultDriver;
+        const HiscoreRow old7 = table[7];
+        const HiscoreRow atPlace = table[c.place];
+        EXPECT_EQ(InsertHiscore(table, result, HiscoreOrder::Laps), c.place) << c.what;
+        EXPECT_EQ(uint32_t{table[c.place].LapTime}, c.time) << c.what;
+        EXPECT_EQ(table[c.place].Driver, resultDriver) << c.what;
+        // The initials stay as the place held them until the entry writes them.
+        EXPECT_EQ(Initials(table[c.place]), Initials(atPlace)) << c.what;
+        if (c.place < 7) {
+            EXPECT_EQ(Initials(table[7]), Initials(old7).replace(1, 1, "6")) << c.what;
+            EXPECT_EQ(uint32_t{table[c.place + 1].LapTime}, uint32_t{atPlace.LapTime}) << c.what;
+        }
+    }
+}
+
+TEST_F(HiscoreTablesTest, LadderAndChampionshipKeepTheirOwnOrders) {
+    // Rows of scores (A, B) = (i + 1, 90 - 10 i) for both.
+    const struct {
+        const char* what;
+        HiscoreOrder order;
+        int16_t a, b;
+        int place;
+    } cases[] = {
+        {"ladder: a better rung, fewer points", HiscoreOrder::Ladder, 1, 0, 1},
+        {"ladder: same rung, more points", HiscoreOrder::Ladder, 3, 75, 2},
+        {"ladder: same rung and points, equal rating", HiscoreOrder::Ladder, 3, 70, 3},
+        {"ladder: rung 0 above all", HiscoreOrder::Ladder, 0, 0, 0},
+        {"championship: more points", HiscoreOrder::Championship, 9, 85, 1},
+        {"championship: same points, better place", HiscoreOrder::Championship, 2, 70, 2},
+        {"championship: same points and place, equal rating", HiscoreOrder::Championship, 3, 70, 3},
+        {"championship: points below zero are the least", HiscoreOrder::Championship, 1, -1, 7},
+    };
+    for (const auto& c : cases) {
+        HiscoreRow table[HISCORE_ROWS];
+        Rows(table, 0);
+        for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+            table[i].ScoreA = static_cast<uint16_t>(i + 1);
+            table[i].ScoreB = static_cast<uint16_t>(90 - 10 * i);
+        }
+        PendingResult result{};
+        result.Driver = 0;
+        result.ScoreA = static_cast<uint16_t>(c.a);
+        result.ScoreB = static_cast<uint16_t>(c.b);
+        EXPECT_EQ(InsertHiscore(table, result, c.order), c.place) << c.what;
+        EXPECT_EQ(static_cast<int16_t>(V(table[c.place].ScoreA)), c.a) << c.what;
+        EXPECT_EQ(static_cast<int16_t>(V(table[c.place].ScoreB)), c.b) << c.what;
+    }
+}
+
+TEST_F(HiscoreTablesTest, TheFirstLapOnTheBonusCircuitTakesRowZero) {
+    InitHiscores();
+    record.PendingResult.Circuit = 17;
+    record.PendingResult.Time = 599000;
+    record.PendingResult.Driver = 4;
+    InsertArcadeLapTime();
+    EXPECT_EQ(HiscoreNewPlace, 0);
+    EXPECT_EQ(HiscoreNewRow, &record.Hiscores.ArcadeLaps[17][0]);
+    EXPECT_EQ(uint32_t{record.Hiscores.ArcadeLaps[17][1].LapTime}, HISCORE_NO_TIME);
+}
+
+TEST_F(HiscoreTablesTest, EachInsertionUsesItsOwnTable) {
+    InitHiscores();
+    record.PendingResult = PendingResult{1000, 2, 1, 200, 5, RESULT_SINGLE_RACE};
+    const HiscoreTables before = record.Hiscores;
+    const struct {
+        void (*insert)();
+        const HiscoreRow* row;
+    } cases[] = {{InsertArcadeLapTime, &record.Hiscores.ArcadeLaps[5][0]},
+                 {InsertGpLapTime, &record.Hiscores.GrandPrixLaps[5][0]},
+                 {InsertArcadeLadder, &record.Hiscores.ArcadeLadder[0]},
+                 {InsertGpLadder, &record.Hiscores.GrandPrixLadder[0]},
+                 {InsertArcadeChampionship, &record.Hiscores.ArcadeChampionship[0]},
+                 {InsertGpChampionship, &record.Hiscores.GrandPrixChampionship[0]}};
+    for (const auto& c : cases) {
+        record.Hiscores = before;
+        c.insert();
+        EXPECT_EQ(HiscoreNewRow, c.row);
+        EXPECT_EQ(c.row->Driver, 2);
+    }
+}
+
+TEST_F(HiscoreTablesTest, ALapTableOfNoCircuitIsCircuitZeros) {
+    InitHiscores();
+    record.PendingResult = PendingResult{1000, 2, 1, 0, 255, RESULT_SINGLE_RACE};
+    InsertGpLapTime();
+    EXPECT_EQ(HiscoreNewRow, &record.Hiscores.GrandPrixLaps[0][0]);
+}
+
+TEST_F(HiscoreTablesTest, TablesOfAnOlderSlotGetTheirDefaults) {
+    HiscoreTables tables{};
+    tables.ArcadeLadder[3].ScoreA = 9;  // a table that was written stays as it is
+    EXPECT_EQ(MendUnwrittenHiscores(tables), 2 * 18 + 3);
+    HiscoreTables defaults{};
+    WriteDefaultHiscores(defaults);
+    EXPECT_EQ(
+        std::memcmp(tables.GrandPrixLaps, defaults.GrandPrixLaps, sizeof tables.GrandPrixLaps), 0);
+    EXPECT_EQ(V(tables.ArcadeLadder[3].ScoreA), 9);
+    EXPECT_EQ(V(tables.ArcadeLadder[0].ScoreA), 0);
+    EXPECT_EQ(MendUnwrittenHiscores(tables), 0);
+}
+
+TEST_F(HiscoreTablesTest, InitialsThatAreNotLettersShowSafely) {
+    const struct {
+        const char raw[3];
+        const char* shown;
+    } cases[] = {{{'A', 'B', 'C'}, "ABC"},
+                 {{'-', '-', '-'}, "---"},
+                 {{'a', '\0', '\xff'}, "???"},
+                 {{'%', 'Z', '9'}, "?Z?"}};
+    for (const auto& c : cases) {
+        HiscoreRow row{};
+        std::memcpy(row.Initials, c.raw, 3);
+        char text[4];
+        SafeInitials(text, row);
+        EXPECT_STREQ(text, c.shown);
+    }
+}
+
+}  // namespace
