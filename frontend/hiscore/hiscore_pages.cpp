@@ -295,7 +295,7 @@ void BuildGpCard(uint8_t kind) {
     else
         FormatRecordTime(text, row != nullptr ? row->LapTime : HISCORE_NO_TIME);
     DrawGlyphString(250 + headingWidth / 4 - Width(text) / 4, line2, text, ORANGE, level);
-    char place[8];
+    char place[12];
     std::snprintf(place, sizeof place, "%d", HiscoreNewPlace + 1);
     SelectHiscoreFont(0);
     DrawGlyphString(200 + rankWidth / 4 - Width(place) / 4, PAGE_HEIGHT - 43, place, ORANGE, level);
