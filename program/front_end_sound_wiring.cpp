@@ -2,6 +2,8 @@
 // number the bank does not hold does nothing), the menu rings, the groups and the CD music.
 #include "program/front_end_sound_wiring.h"
 
+#include <atomic>
+
 #include "platform/control_words.h"
 #include "platform/memory_pool.h"
 #include "sound/cd_audio.h"
@@ -26,7 +28,8 @@ int32_t VoiceCount() {
 }
 
 void GroupOf(int32_t voice, int32_t group) {
-    if (Voice* v = BankVoice(voice); v && group >= 0) SetVoiceGroup(*v, static_cast<uint8_t>(group));
+    if (Voice* v = BankVoice(voice); v && group >= 0)
+        SetVoiceGroup(*v, static_cast<uint8_t>(group));
 }
 
 void ExtraFlagsOf(int32_t voice, int32_t flags) {
@@ -66,6 +69,44 @@ void Playlist(const int8_t* list, int32_t startNow, int32_t) {
     SetMusicPlaylist(list, startNow ? -1 : 0);
 }
 
+int32_t Playing(int32_t voice) {
+    const Voice* v = BankVoice(voice);
+    return v != nullptr && v->Playing != 0 ? 1 : 0;
+}
+
+// The sound page's preview list: two start calls of the first kind, one of the second, two
+// session phrases, a connecting phrase and two event phrases.
+uint32_t Preview(int32_t k) {
+    struct Entry {
+        PhraseGroup group;
+        uint32_t k;
+    };
+    static constexpr Entry LIST[] = {
+        {PG_START_CALL_A, 1},
+        {PG_START_CALL_A, 2},
+        {PG_START_CALL_B, 0},
+        {PG_SESSION_PHRASES_A, 2},
+        {PG_SESSION_PHRASES_A, 0},
+        {PG_CONNECTOR_B, 3},
+        {PG_EVENT0, 2},
+        {PG_EVENT2, 2},
+    };
+    if (k < 0 || k >= static_cast<int32_t>(sizeof LIST / sizeof LIST[0])) return 0;
+    return PhraseOf(LIST[k].group, LIST[k].k);
+}
+
+int32_t Idle() {
+    return PhrasePlayStep == 0 && MixPendingPieces.load() == 0 &&
+                   std::atomic_ref<int8_t>(SoundState.SpeechGap).load() == -1 &&
+                   CommentaryVoice.Playing == 0
+               ? 1
+               : 0;
+}
+
+int32_t Say(int32_t priority, uint32_t value) {
+    return SayPhrases(priority, {value});
+}
+
 }  // namespace
 
 FrontEndSoundTable SoundLayerFrontEndSound() {
@@ -102,5 +143,10 @@ FrontEndSoundTable SoundLayerFrontEndSound() {
     table.ResumeCDAudio = ResumeCDAudio;
     table.ResumePreservedCDAudio = ResumePreservedCDAudio;
     table.ClearPhraseQueue = ClearPhraseQueue;
+    table.VoicePlaying = Playing;
+    table.PreserveCDPosition = PreserveCDPosition;
+    table.PreviewPhrase = Preview;
+    table.CommentaryIdle = Idle;
+    table.SayPhrase = Say;
     return table;
 }
