@@ -82,7 +82,8 @@ void update_cdplay(uint32_t, uint32_t, uint32_t) {
     MenuButton* exit = PageButton("cdplay_exit");
     if (e.Entering) {
         CdLoadedTrack = NO_TRACK;
-        CdFadeLevel = 0;
+        // The fade starts from the music's own level, so that it is heard going down.
+        CdFadeLevel = r.CdMode == CD_MODE_MUSIC ? r.MusicVolume * 255 / 100 : 0;
     }
 
     HandOver();

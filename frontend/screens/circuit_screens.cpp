@@ -45,7 +45,8 @@ void ShowSessionMessages(int32_t line1, int32_t line2, const MenuButton* selecte
     bool changed = false;
     for (int32_t i = 0; i < HIDDEN_MODE_COUNT; ++i) {
         if (HiddenModeFlags[i] != e.HiddenModeSeen[i]) {
-            HiddenModeChange = static_cast<int8_t>((HiddenModeFlags[i] - e.HiddenModeSeen[i]) * (i + 1));
+            HiddenModeChange =
+                static_cast<int8_t>((HiddenModeFlags[i] - e.HiddenModeSeen[i]) * (i + 1));
             changed = true;
         }
         e.HiddenModeSeen[i] = HiddenModeFlags[i];

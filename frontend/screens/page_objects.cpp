@@ -69,8 +69,9 @@ void ShowPicture(int32_t slot, const char* name, int32_t x, int32_t y, int32_t d
                  uint16_t mode) {
     if (!ValidPicture(slot)) return;
     PagePicture& p = PagePictures[slot];
-    const bool changed = std::strncmp(p.Name, name != nullptr ? name : "", sizeof p.Name - 1) != 0 ||
-                         p.X != x || p.Y != y || p.Depth != depth;
+    const bool changed =
+        std::strncmp(p.Name, name != nullptr ? name : "", sizeof p.Name - 1) != 0 || p.X != x ||
+        p.Y != y || p.Depth != depth;
     std::snprintf(p.Name, sizeof p.Name, "%s", name != nullptr ? name : "");
     p.X = static_cast<int16_t>(x);
     p.Y = static_cast<int16_t>(y);

@@ -188,6 +188,14 @@ void update_sound(uint32_t, uint32_t, uint32_t) {
         }
     }
 
+    const MenuButton* selected = SelectedButton();
+    const auto is = [selected](const MenuButton* b) { return b != nullptr && selected == b; };
+    const Preview preview = is(vol2)   ? Preview::InCar
+                            : is(vol3) ? Preview::Ambient
+                            : is(mode) ? Preview::EffectMode
+                                       : Preview::Off;
+    // A row without a preview silences it on its first frame.
+    if (preview == Preview::Off) e.SoundPreview = 0;
     EffectPreviewStep();
     if (r.CdMode == CD_MODE_MUSIC) {
         SetSliderValue(&MusicVolumeSlider, r.MusicVolume);
@@ -199,8 +207,6 @@ void update_sound(uint32_t, uint32_t, uint32_t) {
     EnableButton(vol1, r.CdMode == CD_MODE_MUSIC || r.CdMode == CD_MODE_COMMENTARY);
     if (r.CdMode == CD_MODE_COMMENTARY) CommentaryPreviewStep();
 
-    const MenuButton* selected = SelectedButton();
-    const auto is = [selected](const MenuButton* b) { return b != nullptr && selected == b; };
     const bool volumeRows = is(cdmode) || is(vol1) || is(vol2) || is(vol3);
 
     // The title and the source (or effect-mode) line with its arrows.
@@ -262,10 +268,7 @@ void update_sound(uint32_t, uint32_t, uint32_t) {
     ShowPicture(CAR_PICTURE, "CARA", carShown ? 319 : OFF_SCREEN, 85, 4, WIDGET_MID);
     ShowPicture(CD_PICTURE, "CDA", is(cd) ? 350 : OFF_SCREEN, 92, 8, WIDGET_BRIGHT);
 
-    RunPreview(is(vol2)   ? Preview::InCar
-               : is(vol3) ? Preview::Ambient
-               : is(mode) ? Preview::EffectMode
-                          : Preview::Off);
+    RunPreview(preview);
 
     if (is(mode) || is(cd) || !volumeRows) {
         ShowPanelBox(0, true, 82, 52, 196, 80);

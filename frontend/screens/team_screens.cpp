@@ -176,7 +176,7 @@ void update_team1(uint32_t, uint32_t, uint32_t) {
 
 void update_team2(uint32_t, uint32_t, uint32_t) {
     enum : int32_t { VERSUS, STATUS_1, STATUS_2, ROW_TEXTS };  // three texts a row
-    enum : int32_t { ROW_PICTURES = 0, ROW_ARROWS = 4 };        // two pictures, two arrows a row
+    enum : int32_t { ROW_PICTURES = 0, ROW_ARROWS = 4 };       // two pictures, two arrows a row
     ScreenEngineBlock& e = ScreenEngineState;
     StartPage();
     GameRecord& r = *Record;
@@ -229,8 +229,7 @@ void update_team2(uint32_t, uint32_t, uint32_t) {
         int32_t dy;
         int32_t arrowY;
     } rows[] = {{driver1, r.Driver1, r.Team1, 0, 60}, {driver2, r.Driver2, r.Team2, 70, 131}};
-    const bool rowSelected =
-        selected != nullptr && (selected == driver1 || selected == driver2);
+    const bool rowSelected = selected != nullptr && (selected == driver1 || selected == driver2);
     for (int32_t i = 0; i < 2; ++i) {
         const auto& row = rows[i];
         const bool own = linked && i == machine;
