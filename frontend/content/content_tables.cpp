@@ -398,6 +398,9 @@ void InitCircuitInfo() {
 void InitFrontEndContent() {
     TeamInfoCount = DriverInfoCount = CircuitInfoCount = MusicTitleCount = 0;
     ScreenEngineState.CircuitCount = SEASON_ROUNDS;
+    // The pages' own state starts over: the controller type, the file page with its name
+    // buffers, then (their owners' steps) the screen-position page and the hiscore screen's
+    // four selectors.
     ControllerType = 0;
     ResetFilePage();
     StartCdPage();

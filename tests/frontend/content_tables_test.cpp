@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/engine/screen_engine.h"
+#include "frontend/screens/file_screen.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
 #include "tests/support/record_pool.h"
@@ -195,6 +196,26 @@ TEST_F(ContentTablesTest, TheCdProgrammeComesFromAProgrammedPlayList) {
         EXPECT_EQ(CdPlayerState, CD_STOPPED);
         EXPECT_EQ(CdPlayDelay, 8);
     }
+}
+
+TEST_F(ContentTablesTest, TheFilePageStartsOverWithEmptyNameBuffers) {
+    FilePageState = FILE_TYPE_NAME;
+    FileSlot = 5;
+    NameCursor = 7;
+    DeleteChoice = SaveChoice = LoadChoice = 1;
+    std::memset(NameBuffer, 'Q', sizeof NameBuffer);
+    std::memset(CharIndex, 9, sizeof CharIndex);
+    ControllerType = 2;
+    Build(0);
+    EXPECT_EQ(FilePageState, FILE_CHOOSE_SLOT);
+    EXPECT_EQ(FileSlot, 0);
+    EXPECT_EQ(NameCursor, 0);
+    EXPECT_EQ(DeleteChoice + SaveChoice + LoadChoice, 0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(NameBuffer[i], '\0') << i;
+        EXPECT_EQ(CharIndex[i], 0) << i;
+    }
+    EXPECT_EQ(ControllerType, 0);
 }
 
 TEST_F(ContentTablesTest, ATextLongerThanItsFieldIsCut) {
