@@ -214,18 +214,10 @@ constexpr int32_t LAP_RECORD_PERCENT = 97;
 
 // The music of the game disc, by music number: title and artist.
 constexpr const char* MUSIC[MUSIC_COUNT][2] = {
-    {"Pole Position", "The Apex Hunters"},
-    {"Slipstream", "Nova Drive"},
-    {"Red Mist", "Kara Lindqvist"},
-    {"Green Flag", "Static Horizon"},
-    {"Chicane", "Marlowe and Fisk"},
-    {"Full Throttle", "The Grid Kids"},
-    {"Last Lap", "Juno Vane"},
-    {"Night Session", "Orbital Theory"},
-    {"Pit Lane Blues", "Dusty Carver Band"},
-    {"Downforce", "Hexagon Sun"},
-    {"Chequered", "Ila Moreau"},
-    {"Victory Lane", "Silver Meridian"},
+    {"Pole Position", "Apex Four"}, {"Slipstream", "Nova Drive"},   {"Red Mist", "Kara Lind"},
+    {"Green Flag", "Static Sky"},   {"Chicane", "Marlowe"},         {"Full Throttle", "Grid Kids"},
+    {"Last Lap", "Juno Vane"},      {"Night Session", "Orbitalia"}, {"Pit Lane Blues", "D. Carver"},
+    {"Downforce", "Hexa Sun"},      {"Chequered", "Ila Moreau"},    {"Victory Lane", "Meridian"},
 };
 
 constexpr const char* HIDDEN_MODES[HIDDEN_MODE_COUNT] = {

@@ -2,6 +2,7 @@
 // let the player hear what is being set, and the CD and commentary volumes kept in line with the
 // chosen source.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "frontend/content/content_tables.h"
@@ -149,6 +150,14 @@ int32_t EffectModeText(uint8_t mode) {
     }
 }
 
+// A volume line, "name = n%", from its left end.
+void VolumeLine(int32_t slot, int32_t x, int32_t y, uint16_t mode, const char* name,
+                int32_t percent) {
+    char line[PAGE_TEXT_LENGTH];
+    std::snprintf(line, sizeof line, "%s = %d%%", name, percent);
+    ShowText(slot, line, x, y, mode, MenuFont, ALIGN_LEFT);
+}
+
 }  // namespace
 
 void SetupPreviewPhrases() {
@@ -235,15 +244,14 @@ void update_sound(uint32_t, uint32_t, uint32_t) {
     const auto line = [&](bool row) { return volumeRows && row ? WIDGET_BRIGHT : WIDGET_DIM; };
     if (volumeRows) {
         if (r.CdMode == CD_MODE_MUSIC) {
-            ShowTextF(VOLUME_LINE, 360, 102, line(is(vol1)), "%s = %d%%", Text(123), r.MusicVolume);
+            VolumeLine(VOLUME_LINE, 360, 102, line(is(vol1)), Text(123), r.MusicVolume);
         } else if (r.CdMode == CD_MODE_COMMENTARY) {
-            ShowTextF(VOLUME_LINE, 340, 102, line(is(vol1)), "%s = %d%%", Text(124),
-                      r.CommentaryVolume);
+            VolumeLine(VOLUME_LINE, 340, 102, line(is(vol1)), Text(124), r.CommentaryVolume);
         } else {
             ShowText(VOLUME_LINE, " ", 360, 102, WIDGET_DIM);
         }
-        ShowTextF(IN_CAR_LINE, 360, 133, line(is(vol2)), "%s = %d%%", Text(125), r.InCarVolume);
-        ShowTextF(AMBIENT_LINE, 355, 166, line(is(vol3)), "%s = %d%%", Text(126), r.AmbientVolume);
+        VolumeLine(IN_CAR_LINE, 360, 133, line(is(vol2)), Text(125), r.InCarVolume);
+        VolumeLine(AMBIENT_LINE, 355, 166, line(is(vol3)), Text(126), r.AmbientVolume);
         ShowSlider(FIRST_SLIDER, &MusicVolumeSlider, 319, 85, is(vol1) && r.CdMode != 0);
         ShowSlider(IN_CAR_SLIDER, &InCarVolumeSlider, 319, 117, is(vol2));
         ShowSlider(AMBIENT_SLIDER, &AmbientVolumeSlider, 319, 149, is(vol3));

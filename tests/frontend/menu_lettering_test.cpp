@@ -229,4 +229,58 @@ TEST_F(MenuLinesTest, EveryButtonTextFitsBetweenTheSelectedButtonsArrows) {
     }
 }
 
+// The sound screen's lines: the source and the effect mode centred between their arrows, the
+// volume lines from their left ends inside the panel.
+TEST_F(MenuLinesTest, TheSoundScreensLinesKeepToTheirRoom) {
+    const auto between = [this](const std::string& value, int leftX, int rightX) {
+        const int half = (text.Width(value) + 1) / 2;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+    };
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        for (int32_t t = 119; t <= 121; ++t)
+            EXPECT_TRUE(between(FrontEndText(t), 276, 526)) << FrontEndText(t);
+        for (int32_t t = 128; t <= 131; ++t)
+            EXPECT_TRUE(between(FrontEndText(t), 288, 514)) << FrontEndText(t);
+        const struct {
+            int32_t name;
+            int x;
+        } volumes[] = {{123, 360}, {124, 340}, {125, 360}, {126, 355}};
+        for (const auto& v : volumes) {
+            const std::string line = Join(FrontEndText(v.name), " = ", "100%");
+            EXPECT_LE(v.x + text.Width(line), PANEL_RIGHT - 2) << line;
+        }
+    }
+}
+
+// The CD player's two windows: a title from 286 keeps clear of the artist column at 450, an
+// artist ends inside the window's box; the lines centred on the panel keep between the arrows.
+TEST_F(MenuLinesTest, TheCdPlayersLinesKeepToTheirRoom) {
+    constexpr int TITLE_X = 286, ARTIST_X = 450, GAP = 6;
+    constexpr int WINDOW_RIGHT = 546;  // the window boxes' right edge
+    const auto between = [this](const std::string& value, int leftX, int rightX) {
+        const int half = (text.Width(value) + 1) / 2;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+    };
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        for (int32_t music = 0; music < MUSIC_COUNT; ++music) {
+            EXPECT_LE(TITLE_X + text.Width(MusicTitles[music]), ARTIST_X - GAP)
+                << MusicTitles[music];
+            EXPECT_LE(ARTIST_X + text.Width(MusicArtists[music]), WINDOW_RIGHT - 2)
+                << MusicArtists[music] << ": " << text.Width(MusicArtists[music]);
+            EXPECT_TRUE(between(MusicTitles[music], 293, 510)) << "status: " << MusicTitles[music];
+        }
+        for (int32_t t : {133, 134, 183, 184, 185})
+            EXPECT_TRUE(between(FrontEndText(t), 293, 510)) << FrontEndText(t);
+        for (int32_t t : {135, 136}) {
+            const int half = (text.Width(FrontEndText(t)) + 1) / 2;
+            EXPECT_GE(PANEL_CENTRE - half, TITLE_X - 8) << FrontEndText(t);
+            EXPECT_LE(PANEL_CENTRE + half, WINDOW_RIGHT - 2) << FrontEndText(t);
+        }
+    }
+}
+
 }  // namespace
