@@ -79,10 +79,10 @@ void update_carsetup(uint32_t, uint32_t, uint32_t) {
     char line[PAGE_TEXT_LENGTH];
     if (r.Fuel[0] > 4) {
         std::snprintf(line, sizeof line, "%s: %d%%", Text(198), r.Fuel[0]);
-    } else if (r.Language == 2) {
-        std::snprintf(line, sizeof line, "%s: Aus", Text(198));
     } else {
-        std::snprintf(line, sizeof line, "%s: Off", Text(198));
+        // Fuel use off, in the record's language (the second English set says it in English).
+        static const char* const OFF[] = {"Off", "Non", "Aus", "No", "No"};
+        std::snprintf(line, sizeof line, "%s: %s", Text(198), OFF[r.Language < 5 ? r.Language : 0]);
     }
     ShowRow(fuel, line, Selected(fuel));
     ShowText(TITLE, Text(72), 414, 46, WIDGET_BRIGHT, MenuTitleFont);

@@ -14,9 +14,9 @@
 #include "frontend/screens/file_screen.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
-#include "tests/support/record_pool.h"
 #include "race/circuit_table.h"
 #include "race/rosters.h"
+#include "tests/support/record_pool.h"
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 
@@ -28,16 +28,14 @@ protected:
         RecordPoolTest::SetUp();
         ScreenEngineState = ScreenEngineBlock{};
     }
-    void TearDown() override {
-        RecordPoolTest::TearDown();
-    }
+    void TearDown() override { RecordPoolTest::TearDown(); }
     void Build(uint8_t language) {
         record_.Language = language;
         InitFrontEndContent();
     }
 };
 
-TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
+TEST_F(ContentTablesTest, PlacesAreWrittenInEachLanguagesForm) {
     const struct {
         uint8_t language;
         const char* teamOne;   // last season's champions
@@ -45,9 +43,9 @@ TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
         const char* nation;    // the first driver's nationality
         const char* country;   // the first circuit's country
     } cases[] = {
-        {0, "1st", "N/A", "British", "Istravia"},    {1, "1st", "N/A", "Britannique", "Istravie"},
-        {2, "1.", "-", "Brite", "Istravien"},        {3, "1st", "N/A", "Brit{nico", "Istravia"},
-        {4, "1st", "N/A", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
+        {0, "1st", "N/A", "British", "Istravia"}, {1, "1er", "-", "Britannique", "Istravie"},
+        {2, "1.", "-", "Brite", "Istravien"},     {3, "1.", "-", "Brit{nico", "Istravia"},
+        {4, "1.", "-", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.language});
@@ -60,6 +58,9 @@ TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
     Build(2);
     EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2.");
     EXPECT_STREQ(TeamInfoTable[11].LastPlace, "-");
+    Build(1);
+    EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2e");
+    EXPECT_STREQ(TeamInfoTable[10].LastPlace, "12e");
     Build(0);
     EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2nd");
     EXPECT_STREQ(TeamInfoTable[4].LastPlace, "7th");
