@@ -79,7 +79,7 @@ void update_circuit(uint32_t, uint32_t, uint32_t) {
     const bool choosing = selected != nullptr && selected == track;
     const uint16_t title = choosing ? WIDGET_PULSE : WIDGET_BRIGHT;
     const uint16_t data = choosing ? WIDGET_BRIGHT : WIDGET_MID;
-    ShowText(NAME, c.Circuit, 414, 47, title, MenuTitleFont);
+    ShowTitleText(NAME, c.Circuit, 414, 47, title);
     ShowText(COUNTRY, c.Country, 414, 56, title);
     char map[16];
     std::snprintf(map, sizeof map, "CIRC%02dA", r.Track < CIRCUIT_COUNT ? r.Track : 0);

@@ -42,15 +42,19 @@ void ShowCar(int32_t slot, int32_t team, int32_t x, int32_t y, uint16_t mode) {
     ShowPicture(slot, name, x, y, 8, mode);
 }
 
-// The team's name, with its engine maker unless it has none.
+// The team's name, with its engine maker unless it has none or the two together would run
+// into the panel's corner.
 void ShowTeamTitle(const TeamInfo& team, uint16_t mode) {
     char line[PAGE_TEXT_LENGTH];
-    if (std::strcmp(team.EngineMaker, " ") == 0) {
+    std::snprintf(line, sizeof line, "%s - %s", team.Name, team.EngineMaker);
+    const bool whole = TextWidthIn(MenuTitleFont, line) <= PANEL_TITLE_ROOM ||
+                       TextWidthIn(MenuFont, line) <= PANEL_TITLE_ROOM;
+    if (std::strcmp(team.EngineMaker, " ") == 0 || !whole) {
         std::snprintf(line, sizeof line, "%s", team.Name);
     } else {
         std::snprintf(line, sizeof line, "%s - %s", team.Name, team.EngineMaker);
     }
-    ShowText(TITLE, line, 414, 46, mode, MenuTitleFont);
+    ShowTitleText(TITLE, line, 414, 46, mode);
 }
 
 void ShowCarView(const TeamInfo& team, int32_t teamNumber, bool highlighted) {

@@ -127,9 +127,12 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
         {"damage", 319, 486, {70, 71}},  {"boost", 327, 478, {187, 188}},
         {"order", 309, 496, {195, 196}}, {"controller", 279, 526, {93}},
     };
+    // A value keeps a few units clear of each arrow, so that neither touches it.
+    constexpr int ARROW_GAP = 6;
     const auto fits = [&](const std::string& value, int leftX, int rightX) {
         const int half = (text.Width(value) + 1) / 2;
-        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH + ARROW_GAP &&
+               PANEL_CENTRE + half <= rightX - ARROW_GAP;
     };
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(int{language});
@@ -153,8 +156,7 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
 }
 
 // Lines centred in the right panel: the game type's summary, the team's facts and the circuit's
-// length. (Names of teams and circuits come with the race's rosters and circuit table; the
-// placing line is checked in English, whose heading is the shortest.)
+// length. (Names of teams and circuits come with the race's rosters and circuit table.)
 TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
     const auto inside = [this](const std::string& line) {
         const int half = (text.Width(line) + 1) / 2;
@@ -175,8 +177,7 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
         for (const TeamInfo& team : TeamInfoTable) {
             lines.push_back(Join(FrontEndText(34), " ", team.Chassis));
             lines.push_back(Join(FrontEndText(35), " ", team.EngineModel));
-            if (language == 0 || language == 5)
-                lines.push_back(Join(FrontEndText(36), "", team.LastPlace));
+            lines.push_back(Join(FrontEndText(36), "", team.LastPlace));
         }
         for (const CircuitInfo& circuit : CircuitInfoTable) {
             lines.push_back(Join(FrontEndText(51), " ", circuit.LapLength) + " km");
@@ -186,15 +187,23 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
     }
 }
 
-// The circuit page's title in the second menu font: every circuit's name.
-TEST_F(MenuLinesTest, TheCircuitNamesStayInsideThePanel) {
+// The titles of the circuit and team pages keep clear of the panel's red corner: shown whole in
+// the second menu font when they fit, else in the first.
+TEST_F(MenuLinesTest, TheCircuitAndTeamTitlesKeepClearOfTheRedCorner) {
     const LaidOutFont title = Render(MenuStyle("NEWCGO8"));
     Build(0);
-    for (const CircuitInfo& circuit : CircuitInfoTable) {
-        const int half = (title.Width(circuit.Circuit) + 1) / 2;
-        EXPECT_TRUE(PANEL_CENTRE - half >= PANEL_LEFT + 2 && PANEL_CENTRE + half <= PANEL_RIGHT - 2)
-            << circuit.Circuit << ": " << title.Width(circuit.Circuit);
+    std::vector<std::string> titles;
+    for (const CircuitInfo& circuit : CircuitInfoTable) titles.push_back(circuit.Circuit);
+    const auto whole = [&](const std::string& t) {
+        return title.Width(t) <= PANEL_TITLE_ROOM || text.Width(t) <= PANEL_TITLE_ROOM;
+    };
+    // A team's title drops its engine maker when the two do not fit together.
+    for (const TeamInfo& team : TeamInfoTable) {
+        const std::string both = Join(team.Name, " - ", team.EngineMaker);
+        titles.push_back(whole(both) ? both : team.Name);
     }
+    for (const std::string& t : titles)
+        EXPECT_TRUE(whole(t)) << t << ": " << title.Width(t) << " / " << text.Width(t);
 }
 
 // The driver view's two columns of facts, centred on 342 and 490: each line keeps clear of the

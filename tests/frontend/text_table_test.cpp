@@ -46,7 +46,7 @@ TEST_F(TextTableTest, EntriesInTheirLanguage) {
         {1, 1, "INITIALIS<E"},
         {2, 1, "L>UFT"},
         {3, 1, "CONEXION"},
-        {2, 36, "2025 Konstrukteurs Meisterschaft:"},
+        {2, 36, "Konstrukteure 2025: "},
         {1, 136, "Toutes Titres CD"},
         {2, 166, "Feld"},
         {3, 196, "Variable"},
