@@ -215,7 +215,7 @@ constexpr TextRow BLOCK_3[] = {
     {"No tracks added", "Aucune piste ajout_e", "Keine Titel gew!hlt", "Ninguna pista a[adida",
      "Nessun brano aggiunto"},
     // 136
-    {"All CD tracks", "Toutes Titres CD", " ", " ", " "},
+    {"All CD tracks", "Tous les titres", "Alle CD-Titel", "Todas las pistas", "Tutti i brani"},
     {"Reading", "Lecture", "Lese", "Leyendo", "Lettura"},
     {"FILE UTILITIES", "GESTION FICHIERS", "DATEIVERWALTUNG", "ARCHIVOS", "GESTIONE FILE"},
     {"Memory Card", "Carte m_moire", "Memory Card", "Tarjeta de memoria", "Memory card"},
