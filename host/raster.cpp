@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #include "host/raster_span.h"
 
@@ -341,24 +340,16 @@ void FillRect(const Target& target, int32_t left, int32_t top, int32_t right, in
     right = std::min(right, target.clipRight);
     bottom = std::min(bottom, target.clipBottom);
     if (left >= right || top >= bottom) return;
-    // The first row is filled a value at a time, the others are copies of it (where rows do
-    // not overlap).
-    const size_t bytes = sizeof(uint16_t) * static_cast<size_t>(right - left);
-    auto fill = [&](uint8_t* base, int32_t pitch, uint16_t value) {
-        const uint16_t* first = Row16(base, pitch, top) + left;
-        std::fill_n(Row16(base, pitch, top) + left, right - left, value);
-        const bool apart = static_cast<size_t>(pitch < 0 ? -int64_t{pitch} : pitch) >= bytes;
-        for (int32_t y = top + 1; y < bottom; ++y) {
-            uint16_t* row = Row16(base, pitch, y) + left;
-            if (apart) {
-                std::memcpy(row, first, bytes);
-            } else {
-                std::fill_n(row, right - left, value);
-            }
+    for (int32_t y = top; y < bottom; ++y) {
+        if (colour && target.colour) {
+            uint16_t* row = Row16(target.colour, target.colourPitch, y);
+            std::fill(row + left, row + right, pixel);
         }
-    };
-    if (colour && target.colour) fill(target.colour, target.colourPitch, pixel);
-    if (depth && target.depth) fill(target.depth, target.depthPitch, depthValue);
+        if (depth && target.depth) {
+            uint16_t* row = Row16(target.depth, target.depthPitch, y);
+            std::fill(row + left, row + right, depthValue);
+        }
+    }
 }
 
 bool Supported(InstructionSet set) {

@@ -69,17 +69,6 @@ inline bool AnyLane(VU mask) {
     return any != 0;
 #endif
 }
-inline bool AllLanes(VU mask) {
-#if defined(__AVX2__) && SPAN_LANES == 8
-    return _mm256_movemask_ps(Bits<__m256>(mask)) == 0xFF;
-#elif defined(__SSE2__) && SPAN_LANES == 4
-    return _mm_movemask_ps(Bits<__m128>(mask)) == 0xF;
-#else
-    uint32_t all = ~0u;
-    for (int k = 0; k < LANES; ++k) all &= mask[k];
-    return all != 0;
-#endif
-}
 // Lane masks of a compare of values below 2^31 by a function given as three masks.
 inline VU Compare(const CompareMasks& f, VU left, VU right) {
     const VU lt = AsU(AsI(left) < AsI(right)), gt = AsU(AsI(left) > AsI(right));
@@ -165,15 +154,6 @@ inline VU Gather(const uint16_t* texels, VU index, VU want) {
     for (int k = 0; k < LANES; ++k) out[k] = texels[at[k]];
     return out;
 #endif
-}
-
-// The texels at the lanes' indices where they are the first one's and those after it, as a
-// sprite drawn one texel a pixel reads them: one plain read (every index is a texel of the
-// texture, so the run is too). Any other indices are gathered.
-inline VU GatherNearest(const uint16_t* texels, VU index, VU want, VU iota) {
-    const uint32_t first = index[0];
-    if (AllLanes(AsU(index == first + iota))) return LoadLanes(texels + first);
-    return Gather(texels, index, want);
 }
 
 // Texels row | c0 and row | c1 (c1 the column after c0, wrapped): with AVX2 one read for both
@@ -350,7 +330,6 @@ void Triangle(const SpanState& s, const Rows& rows) {
     const bool texelAlpha = s.texelAlpha, alphaTest = s.alphaTest, blend = s.blend;
     const bool stipple = s.stipple && !s.blend;
     const bool zWrite = DEPTH == DEPTH_LESS_WRITE || (DEPTH == DEPTH_ANY && s.zWrite);
-    const bool flatW = s.w.dx == 0.0f;
     SpanBatch batch;
     auto span = [&](int32_t k) __attribute__((always_inline)) {
         const int32_t y = batch.y[k], x0 = batch.x0[k], count = batch.count[k];
@@ -386,11 +365,6 @@ void Triangle(const SpanState& s, const Rows& rows) {
         if constexpr (TEXTURED) {
             u0 = batch.u0[k], du = s.u.dx, v0 = batch.v0[k], dv = s.v.dx;
             if constexpr (PERSPECTIVE) w0 = batch.w0[k], dw = s.w.dx;
-        }
-        // With no step in w (dw +-0) every lane divides by w0 + dw, bit for bit.
-        VF spanW{};
-        if constexpr (PERSPECTIVE) {
-            if (flatW) spanW = SplatF(1.0f / (w0 + dw));
         }
         VU stippleLimit{};
         if constexpr (GENERAL) {
@@ -432,8 +406,7 @@ void Triangle(const SpanState& s, const Rows& rows) {
                 const VF fi = __builtin_convertvector(AsI(iota + static_cast<uint32_t>(i)), VF);
                 VF tu = u0 + fi * du, tv = v0 + fi * dv;
                 if constexpr (PERSPECTIVE) {
-                    // A triangle of one depth (a sprite) divides once a span.
-                    const VF iw = flatW ? spanW : 1.0f / (w0 + fi * dw);
+                    const VF iw = 1.0f / (w0 + fi * dw);
                     tu = tu * iw;
                     tv = tv * iw;
                 }
@@ -445,7 +418,7 @@ void Triangle(const SpanState& s, const Rows& rows) {
                 };
                 VU tr, tg, tb, ta;
                 if constexpr (!BILINEAR) {
-                    const VU centre = GatherNearest(texels, nearest(), mask, iota);
+                    const VU centre = Gather(texels, nearest(), mask);
                     const VU opaque = AsU(AsI(centre) > 0x7FFF);
                     mask &=
                         ~(AsU(centre == key) | (opaque & dropOpaque) | (~opaque & dropTransparent));

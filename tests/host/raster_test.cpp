@@ -791,14 +791,16 @@ TEST(RasterGolden, FlatDepthSpritesAsFirstDrawn) {
          true},
         {"past the target's right edge", 70, 44, 40, 8, 17, 3, 40, 8, z, 1 / z, &keyedPage, true},
         {"doubled", 1, 50, 48, 20, 100, 100, 24, 10, z, 1 / z, &keyedPage, true},
+        {"doubled at the page's last texels", 60, 20, 24, 8, 244, 252, 12, 4, z, 1 / z, &keyedPage,
+         true},
         {"a small texture many times over", 40, 0, 50, 30, -5, -7, 50, 30, 0.2f, 5,
          &textures.image[ALPHA_TEX], true},
         {"zero reciprocal w", 0, 60, 30, 10, 0, 0, 30, 10, z, 0.0f, &keyedPage, false},
         {"negative zero reciprocal w", 32, 60, 30, 10, 0, 0, 30, 10, z, -0.0f, &keyedPage, false},
     };
     const uint64_t hashes[] = {0xb4ed05c30a6eb428, 0x3bba04108712b9dc, 0x157688133637e40e,
-                               0x45b81c07cf3fc57d, 0xee11557fdd45ffe2, 0x6834a468f64c5125,
-                               0x6834a468f64c5125};
+                               0x45b81c07cf3fc57d, 0x1e70b0ad08944715, 0xee11557fdd45ffe2,
+                               0x6834a468f64c5125, 0x6834a468f64c5125};
     RenderState settings;
     settings.alphaTest = true;
     settings.alphaRef = 120;
