@@ -20,8 +20,9 @@ struct CarPicture {
 // in them, seen from ahead on the car's left and a little above as the race draws a car (body,
 // wheels, arms and driver). Writes the teams' cars and the car extras into a scratch directory,
 // starts the host headless on it (a host already running is stopped), draws each car twice over
-// two clear colours (what stays the same is the car) and stops the host again. False with the
-// reason on failure.
+// two clear colours (what stays the same is the car) and stops the host again. The memory pool
+// and the texture memory are its own while it draws: call it while nothing else uses them or the
+// host. False with the reason on failure.
 bool DrawTeamCarPictures(int width, int height, std::vector<CarPicture>& pictures,
                          std::string& error);
 

@@ -140,16 +140,29 @@ TEST_F(FrontEndArtTest, TheBackgroundTileIsAWholePicture) {
 // for is found and placed.
 class FrontEndSetsTest : public testing_support::TwoDTest {
 protected:
+    // The car pictures take the host and the memory pool while they are drawn: the sets are
+    // made before the 2-D layer starts.
+    static void SetUpTestSuite() {
+        sets = new std::map<std::string, std::vector<tools::ResourceEntry>>;
+        for (const char* set : SETS) (*sets)[set] = tools::FrontEndArtEntries(set);
+    }
+    static void TearDownTestSuite() {
+        delete sets;
+        sets = nullptr;
+    }
     void SetUp() override { StartTwoD(4096); }
     void TearDown() override {
         ForgetMenuScript();
         Record = nullptr;
         StopTwoD();
     }
+    static std::map<std::string, std::vector<tools::ResourceEntry>>* sets;
 };
 
+std::map<std::string, std::vector<tools::ResourceEntry>>* FrontEndSetsTest::sets = nullptr;
+
 TEST_F(FrontEndSetsTest, EveryFrameComesFromItsOwnTextures) {
-    for (const char* set : SETS) WriteSet(set, tools::FrontEndArtEntries(set));
+    for (const char* set : SETS) WriteSet(set, sets->at(set));
     GameRecord record{};
     Record = &record;
     const auto script = tools::BuildMenuScript(tools::DefaultMenuScript(0));
