@@ -324,6 +324,9 @@ void DrawRaceHud() {
 
 namespace {
 
+// "SHIFT" ends before the gear digit at x 30 begins.
+constexpr int32_t SMALL_SHIFT_X = 5;
+
 // The Grand Prix display's small digits; HUD style 0 and 1 draw them translucent, 2 opaque.
 SpriteNode* SmallSprite(int32_t frame, int32_t x, int32_t y) {
     const int32_t mode = GameVars.HudStyle == 0 ? 3 : (GameVars.HudStyle == 1 ? 1 : HUD_OPAQUE);
@@ -343,7 +346,7 @@ void DrawSpeedDigits() {
     // SMLKPH follows SMLMPH in the sprite set.
     SmallSprite(RaceSpriteFrames.SmlMph + (GameVars.SpeedUnits != 0 ? 1 : 0), x + 36, y);
     SmallSprite(digits + Digit(Cars[ViewedCar()].Body.Gear), 30, 20);
-    SmallSprite(RaceSpriteFrames.SmlShift, 10, 20);
+    SmallSprite(RaceSpriteFrames.SmlShift, SMALL_SHIFT_X, 20);
 }
 
 }  // namespace

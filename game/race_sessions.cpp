@@ -2,6 +2,7 @@
 // back into the record when the race program finishes.
 #include "game/race_sessions.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -266,8 +267,9 @@ void ResetRaceState() {
     PauseNoted = 0;
     ResetRaceClock();
     InitButtonRepeat(9, 4);
-    SetButtonRepeat(PAD_L2, 0, -1);
-    SetButtonRepeat(PAD_R2, 0, -1);
+    // The repeat takes a button's number, the bit's place in the button word.
+    SetButtonRepeat(std::countr_zero(uint32_t{PAD_L2}), 0, COMBINED_PAD);
+    SetButtonRepeat(std::countr_zero(uint32_t{PAD_R2}), 0, COMBINED_PAD);
     if (g.Record != nullptr) {
         DebugPrint("RandomSeed = $%8x", static_cast<unsigned>(g.Record->RandomSeed));
     }

@@ -2,6 +2,8 @@
 // number the bank does not hold does nothing), the menu rings, the groups and the CD music.
 #include "program/front_end_sound_wiring.h"
 
+#include <atomic>
+
 #include "platform/control_words.h"
 #include "platform/memory_pool.h"
 #include "sound/cd_audio.h"
@@ -71,6 +73,44 @@ void Suppressed(int32_t suppressed) {
     MusicPlaylist.Suppressed = static_cast<uint16_t>(suppressed);
 }
 
+int32_t Playing(int32_t voice) {
+    const Voice* v = BankVoice(voice);
+    return v != nullptr && v->Playing != 0 ? 1 : 0;
+}
+
+// The sound page's preview list: two start calls of the first kind, one of the second, two
+// session phrases, a connecting phrase and two event phrases.
+uint32_t Preview(int32_t k) {
+    struct Entry {
+        PhraseGroup group;
+        uint32_t k;
+    };
+    static constexpr Entry LIST[] = {
+        {PG_START_CALL_A, 1},
+        {PG_START_CALL_A, 2},
+        {PG_START_CALL_B, 0},
+        {PG_SESSION_PHRASES_A, 2},
+        {PG_SESSION_PHRASES_A, 0},
+        {PG_CONNECTOR_B, 3},
+        {PG_EVENT0, 2},
+        {PG_EVENT2, 2},
+    };
+    if (k < 0 || k >= static_cast<int32_t>(sizeof LIST / sizeof LIST[0])) return 0;
+    return PhraseOf(LIST[k].group, LIST[k].k);
+}
+
+int32_t Idle() {
+    return PhrasePlayStep == 0 && MixPendingPieces.load() == 0 &&
+                   std::atomic_ref<int8_t>(SoundState.SpeechGap).load() == -1 &&
+                   CommentaryVoice.Playing == 0
+               ? 1
+               : 0;
+}
+
+int32_t Say(int32_t priority, uint32_t value) {
+    return SayPhrases(priority, {value});
+}
+
 }  // namespace
 
 FrontEndSoundTable SoundLayerFrontEndSound() {
@@ -108,5 +148,10 @@ FrontEndSoundTable SoundLayerFrontEndSound() {
     table.ResumePreservedCDAudio = ResumePreservedCDAudio;
     table.ClearPhraseQueue = ClearPhraseQueue;
     table.SetMusicSuppressed = Suppressed;
+    table.VoicePlaying = Playing;
+    table.PreserveCDPosition = PreserveCDPosition;
+    table.PreviewPhrase = Preview;
+    table.CommentaryIdle = Idle;
+    table.SayPhrase = Say;
     return table;
 }

@@ -30,11 +30,14 @@ bool Send(const char* command, char* answer = nullptr, uint32_t answerBytes = 0)
 // The position text into `into` when the status command succeeds; the old text stays otherwise.
 void ReadPosition(char* into) {
     char answer[CD_POSITION_BYTES];
-    if (Send("status cdmusic position", answer, sizeof answer)) std::memcpy(into, answer, sizeof answer);
+    if (Send("status cdmusic position", answer, sizeof answer))
+        std::memcpy(into, answer, sizeof answer);
 }
 
-// Seeks to a kept position and plays to the start of the track after its own.
+// Seeks to a kept position and plays to the start of the track after its own; without a kept
+// position there is nothing to resume.
 void ResumeFrom(const char* position) {
+    if (position[0] == '\0') return;  // no place was kept: nothing to go back to
     char command[96];
     std::snprintf(command, sizeof command, "seek cdmusic to %.31s", position);
     Send(command);

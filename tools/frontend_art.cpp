@@ -12,6 +12,7 @@
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
+#include "tools/team_car_pictures.h"
 #include "tools/team_cars.h"
 
 namespace tools {
@@ -339,52 +340,205 @@ void Helmet(ArtCanvas& c, double cx, double cy, double r, uint32_t base, uint32_
               Flat(0x8090B8));
 }
 
-std::vector<ResourceEntry> TeamEntries() {
+// The pictures' places on the team pages: every car picture and portrait stands 2 texels right
+// of and 1 below the corner of its panel box, whose border takes 3 texels on the left and right
+// and a row at the top and bottom. A car's box is 162 x 33, a portrait's 67 x 36.
+constexpr int CAR_ROOM_X = 1, CAR_ROOM_W = 156, CAR_ROOM_H = 31;
+constexpr int PORTRAIT_ROOM_X = 1, PORTRAIT_ROOM_W = 62, PORTRAIT_ROOM_H = 34;
+
+std::function<bool(double, double)> Ellipse(double cx, double cy, double rx, double ry) {
+    return [=](double x, double y) {
+        const double u = (x - cx) / rx, v = (y - cy) / ry;
+        return u * u + v * v <= 1;
+    };
+}
+
+// The team's car as the engine draws it, laid on the panel's glass: edges blended into the glass
+// so that the picture's one-bit clear shows no fringe.
+ArtCanvas CarPictureCanvas(const CarPicture& car) {
+    ArtCanvas c(3 * TILE, CAR_ROOM_H);
+    for (int y = 0; y < car.height && y < c.height; ++y)
+        for (int x = 0; x < car.width; ++x) {
+            const uint32_t p = car.At(x, y);
+            const double cover = (p >> 24) / 255.0;
+            if (cover < 0.4) continue;
+            const uint32_t colour = Mix(GLASS, p & 0xFFFFFF, std::min(1.0, cover * 1.15));
+            c.pixels[static_cast<size_t>(y) * c.width + CAR_ROOM_X + x] = 0xFF000000 | colour;
+        }
+    return c;
+}
+
+// What makes one driver's face his own, chosen from his number.
+struct Face {
+    uint32_t skin, hair;
+    int style;  // 0 short, 1 side parting, 2 curls, 3 long, 4 receding, 5 helmet
+    int beard;  // 0 none, 1 moustache, 2 full beard
+    bool glasses;
+    double width;  // the head's half width in screen pixels
+};
+
+Face FaceOf(int driver) {
+    static const uint32_t SKINS[] = {0xF2C9A6, 0xE0AC84, 0xC68A60, 0x9C6840, 0x6E4628, 0xF6D8C0};
+    static const uint32_t HAIRS[] = {0x1C1410, 0x3A2618, 0x6A4628, 0xC8A050, 0x8C3A1C, 0x9A9894};
+    const uint32_t h = static_cast<uint32_t>(driver) * 2654435761u;
+    Face f{};
+    f.skin = SKINS[(driver * 5 + (h >> 7)) % 6];
+    f.style = driver % 6;
+    f.hair = HAIRS[(driver * 7 + (h >> 11) % 3) % 6];
+    f.beard = (h >> 15) % 5 == 0 ? 2 : ((h >> 15) % 5 == 1 ? 1 : 0);
+    f.glasses = (h >> 19) % 7 == 0;
+    f.width = 10.5 + (h >> 23) % 3;
+    return f;
+}
+
+// A head-and-shoulders portrait filling the room of a portrait's box: a studio backdrop tinted
+// with the team's colour, shoulders in the team's overalls, and the face (or a helmet in the
+// team's colours with its visor up).
+ArtCanvas Portrait(int driver, const LiveryColours& livery) {
+    ArtCanvas c(PORTRAIT_ROOM_X + PORTRAIT_ROOM_W, PORTRAIT_ROOM_H);
+    const double x0 = PORTRAIT_ROOM_X, x1 = PORTRAIT_ROOM_X + PORTRAIT_ROOM_W;
+    const double bottom = 2.0 * PORTRAIT_ROOM_H;
+    const double cx = (x0 + x1) / 2;
+    const Face f = FaceOf(driver);
+    FillShape(c, RoundRect(x0, 0, x1 - 0.01, bottom - 0.01, 0),
+              Vertical(Mix(GLASS_LIGHT, livery.base, 0.35), GLASS, 0, PORTRAIT_ROOM_H - 1));
+    FillShape(c, Disc(cx - 10, 14, 22), Flat(WHITE), 0.08);
+    // Long hair falls behind the shoulders.
+    const double headY = 29, rx = f.width, ry = f.width * 1.3;
+    if (f.style == 3)
+        FillShape(c, RoundRect(cx - rx - 2.5, headY - ry * 0.6, cx + rx + 2.5, headY + ry + 6, 6),
+                  Flat(f.hair));
+    // Overalls: the shoulders, the collar in the accent colour, a stripe of the trim.
+    FillShape(
+        c, RoundRect(cx - 27, 52, cx + 27, bottom + 20, 13),
+        Vertical(Mix(livery.base, WHITE, 0.2), Scale(livery.base, 0.75), 26, PORTRAIT_ROOM_H));
+    FillShape(c, Polygon({{cx - 27, 62}, {cx - 18, 55}, {cx - 16, bottom}, {cx - 27, bottom}}),
+              Flat(livery.accent));
+    FillShape(c, Polygon({{cx + 27, 62}, {cx + 18, 55}, {cx + 16, bottom}, {cx + 27, bottom}}),
+              Flat(livery.accent));
+    FillShape(c, RoundRect(cx - 8.5, 47, cx + 8.5, 57, 3), Flat(Scale(f.skin, 0.8)));
+    FillShape(
+        c,
+        Polygon({{cx - 10, 51}, {cx, 60}, {cx + 10, 51}, {cx + 11, 56}, {cx, 65}, {cx - 11, 56}}),
+        Flat(livery.trim));
+    if (f.style == 5) {
+        // The helmet: a shell in the team's base colour with a stripe, the visor up over the eyes.
+        FillShape(c, Ellipse(cx, headY - 1, rx + 5, ry + 5), Flat(INK));
+        FillShape(c, Ellipse(cx, headY - 1, rx + 4, ry + 4), [&](int, int y) {
+            return Mix(Mix(livery.base, WHITE, 0.35), livery.base, (2.0 * y - 8) / 36);
+        });
+        FillShape(
+            c,
+            [&](double x, double y) {
+                return Ellipse(cx, headY - 1, rx + 4, ry + 4)(x, y) && std::fabs(x - cx) < 2.2;
+            },
+            Flat(livery.accent));
+        FillShape(c, RoundRect(cx - rx + 1, headY - 6, cx + rx - 1, headY + 5, 3), Flat(f.skin));
+        FillShape(c, RoundRect(cx - rx - 1, headY - 11, cx + rx + 1, headY - 6, 2), Flat(0x202838));
+        FillShape(c, RoundRect(cx - rx + 2, headY + 7, cx + rx - 2, headY + 13, 3),
+                  Flat(livery.trim));
+    } else {
+        FillShape(c, Disc(cx - rx, headY + 2, 3), Flat(Scale(f.skin, 0.9)));
+        FillShape(c, Disc(cx + rx, headY + 2, 3), Flat(Scale(f.skin, 0.9)));
+        FillShape(c, Ellipse(cx, headY, rx, ry), [&](int x, int) {
+            return Mix(f.skin, Scale(f.skin, 0.82), std::fabs(x - cx) / rx);
+        });
+        const double top = headY - ry;
+        switch (f.style) {
+            case 0:  // short
+                FillShape(
+                    c,
+                    [&](double x, double y) {
+                        return Ellipse(cx, headY - 2, rx + 1, ry + 1)(x, y) && y < top + 8;
+                    },
+                    Flat(f.hair));
+                break;
+            case 1:  // parted on one side, a fringe across
+                FillShape(
+                    c,
+                    [&](double x, double y) {
+                        return Ellipse(cx, headY - 2, rx + 1.5, ry + 1.5)(x, y) &&
+                               y < top + 7 + (x - cx) * 0.35;
+                    },
+                    Flat(f.hair));
+                break;
+            case 2:  // curls
+                for (int k = 0; k < 7; ++k)
+                    FillShape(c, Disc(cx - rx + k * rx / 3, top + 3 + (k % 2) * 2, 4.2),
+                              Flat(f.hair));
+                break;
+            case 3:  // long
+                FillShape(
+                    c,
+                    [&](double x, double y) {
+                        return Ellipse(cx, headY - 2, rx + 2, ry + 1)(x, y) &&
+                               (y < top + 7 || std::fabs(x - cx) > rx - 2.5);
+                    },
+                    Flat(f.hair));
+                break;
+            default:  // receding, hair at the sides
+                FillShape(
+                    c,
+                    [&](double x, double y) {
+                        return Ellipse(cx, headY, rx + 1, ry + 0.5)(x, y) && y < headY + 2 &&
+                               std::fabs(x - cx) > rx - 3;
+                    },
+                    Flat(f.hair));
+                break;
+        }
+        // Brows, eyes, nose and mouth.
+        for (int side : {-1, 1}) {
+            const double ex = cx + side * rx * 0.42;
+            FillShape(c,
+                      Stroke({{ex - 3, headY - 5 + side * 0.3}, {ex + 3, headY - 5}}, 1.6, false),
+                      Flat(Scale(f.hair, 0.8)));
+            FillShape(c, Ellipse(ex, headY - 1, 2.4, 1.6), Flat(WHITE));
+            FillShape(c, Disc(ex + 0.3, headY - 1, 1.1), Flat(0x201810));
+            if (f.glasses) FillShape(c, Ring(ex, headY - 1, 3.2, 4.2), Flat(0x303030));
+        }
+        FillShape(c,
+                  Stroke({{cx, headY}, {cx + 1.2, headY + 5}, {cx - 0.8, headY + 6}}, 1.4, false),
+                  Flat(Scale(f.skin, 0.7)));
+        if (f.beard == 2)
+            FillShape(
+                c,
+                [&](double x, double y) {
+                    return Ellipse(cx, headY, rx, ry)(x, y) && y > headY + 6;
+                },
+                Flat(Mix(f.hair, f.skin, 0.2)));
+        if (f.beard >= 1)
+            FillShape(c, RoundRect(cx - 5, headY + 8, cx + 5, headY + 10, 1), Flat(f.hair));
+        const double smile = driver % 3 == 0 ? 1.5 : 0.5;
+        FillShape(c,
+                  Stroke({{cx - 4, headY + 11}, {cx, headY + 11 + smile}, {cx + 4, headY + 11}},
+                         1.4, false),
+                  Flat(0x8A3A30));
+    }
+    return c;
+}
+
+bool TeamEntries(std::vector<ResourceEntry>& out, std::string& error) {
     InitTeamRoster();
     InitDriverRoster();
-    std::vector<ResourceEntry> out;
-    for (int team = 0; team < TEAM_COUNT; ++team) {
-        const LiveryColours livery = TeamLivery(team);
-        // The plate keeps inside the main panel from its place on the team screen, and inside
-        // the box it shares with the arrows on the two-player screen.
-        constexpr double PLATE = 156;
-        ArtCanvas c(192, 16);
-        FillShape(c, RoundRect(0, 0, PLATE, 31, 5), Flat(INK));
-        FillShape(c, RoundRect(1, 1.5, PLATE - 1, 29.5, 4),
-                  Vertical(Mix(livery.base, WHITE, 0.25), Scale(livery.base, 0.7), 0, 15));
-        FillShape(c, Polygon({{0, 24}, {PLATE, 18}, {PLATE, 23}, {0, 29}}), Flat(livery.accent));
+    // Each team's picture is its car; the page's title and lines name the team.
+    std::vector<CarPicture> cars;
+    if (!DrawTeamCarPictures(CAR_ROOM_W, CAR_ROOM_H, cars, error)) return false;
+    for (int team = 0; team < TEAM_COUNT && team < static_cast<int>(cars.size()); ++team) {
         char name[16];
         TeamPlateName(name, sizeof name, team);
-        const char* teamName = TeamRoster[team].Name != nullptr ? TeamRoster[team].Name : "";
-        int pixels = 20;
-        for (; pixels > 12; --pixels) {
-            const std::optional<TextMask> mask =
-                RenderTextMask(DEJAVU_SANS_BOLD, teamName, pixels, 0.18f);
-            if (mask && mask->width + 10 <= PLATE) break;
-        }
-        DrawText(c, teamName, DEJAVU_SANS_BOLD, pixels, static_cast<int>(PLATE / 2), 1, WHITE,
-                 Mix(WHITE, livery.trim, 0.5), INK, 1);
-        AddTiles(out, name, c, 3, {16});
+        AddTiles(out, name, CarPictureCanvas(cars[static_cast<size_t>(team)]), 3, {CAR_ROOM_H});
     }
     for (int driver = 0; driver < DRIVER_COUNT; ++driver) {
         const int team = DriverRoster[driver].Team < TEAM_COUNT ? DriverRoster[driver].Team : 0;
-        const LiveryColours livery = TeamLivery(team);
-        ArtCanvas c(48, 28);
-        FillShape(c, RoundRect(0, 0, 47, 55, 5), Flat(EDGE));
-        FillShape(c, RoundRect(1.5, 2, 45.5, 53, 4), Vertical(GLASS_LIGHT, GLASS, 0, 27));
-        // Shoulders in the team's overalls, the helmet above them.
-        FillShape(c, RoundRect(6, 40, 42, 70, 10), Flat(livery.base));
-        FillShape(c, RoundRect(20, 40, 28, 70, 2), Flat(livery.accent));
-        const uint32_t stripe = driver % 2 == 0 ? livery.accent : livery.trim;
-        Helmet(c, 23, 24, 15, livery.base, stripe);
         char name[16];
         DriverPortraitName(name, sizeof name, driver);
-        AddTile(out, name, c, 0, 0, 48, 28);
+        AddTile(out, name, Portrait(driver, TeamLivery(team)), 0, 0,
+                PORTRAIT_ROOM_X + PORTRAIT_ROOM_W, PORTRAIT_ROOM_H);
     }
     ArtCanvas helmet(64, 32);
     Helmet(helmet, 30, 32, 26, ACCENT, WHITE);
     AddTile(out, "HELMET", helmet, 0, 0, 64, 32);
-    return out;
+    return true;
 }
 
 // ---- INFO1 and INFO2 ----------------------------------------------------------------------------
@@ -784,13 +938,22 @@ SprImage CutImage(const ArtCanvas& canvas, int x, int y, int w, int h) {
     return image;
 }
 
+bool FrontEndArtEntries(const std::string& set, std::vector<ResourceEntry>& entries,
+                        std::string& error) {
+    entries.clear();
+    if (set == "TEAM") return TeamEntries(entries, error);
+    if (set == "BACKGRND") entries = BackgroundEntries();
+    if (set == "INFO1") entries = InfoOneEntries();
+    if (set == "INFO2") entries = InfoTwoEntries();
+    if (set == "FEATURES") entries = FeatureEntries();
+    return true;
+}
+
 std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set) {
-    if (set == "BACKGRND") return BackgroundEntries();
-    if (set == "TEAM") return TeamEntries();
-    if (set == "INFO1") return InfoOneEntries();
-    if (set == "INFO2") return InfoTwoEntries();
-    if (set == "FEATURES") return FeatureEntries();
-    return {};
+    std::vector<ResourceEntry> entries;
+    std::string error;
+    if (!FrontEndArtEntries(set, entries, error)) entries.clear();
+    return entries;
 }
 
 std::vector<uint8_t> FrontEndBackgroundFile() {
@@ -818,7 +981,13 @@ std::vector<uint8_t> FrontEndBackgroundFile() {
 bool WriteFrontEndArt(const std::string& dataRoot, std::string* error) {
     const std::string dir = dataRoot + "/FRONTEND";
     for (const char* set : {"BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES"}) {
-        if (!WriteResourceSet(dir, set, FrontEndArtEntries(set), error)) return false;
+        std::vector<ResourceEntry> entries;
+        std::string why;
+        if (!FrontEndArtEntries(set, entries, why)) {
+            if (error != nullptr) *error = std::string(set) + ": " + why;
+            return false;
+        }
+        if (!WriteResourceSet(dir, set, entries, error)) return false;
     }
     const std::vector<uint8_t> tile = FrontEndBackgroundFile();
     if (tile.empty() || !WriteBytes(dir + "/FBACK.SPR", tile)) {

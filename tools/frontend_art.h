@@ -1,6 +1,6 @@
 // The front end's art for the default data set, drawn here in the look of the title picture
 // (night-blue glass, a red accent, cream-to-orange titles): the panel pictures, titles and
-// sub-titles (BACKGRND), team plates, driver portraits and the helmet (TEAM), the screens'
+// sub-titles (BACKGRND), the teams' car pictures, driver portraits and the helmet (TEAM), the screens'
 // pictures (INFO1, INFO2), the circuit maps drawn from the circuits' own plans, the label
 // pictures, plates and slider pieces (FEATURES), and the background tile "fback.spr".
 #pragma once
@@ -28,6 +28,11 @@ struct ArtCanvas {
 SprImage CutImage(const ArtCanvas& canvas, int x, int y, int w, int h);
 
 // The entries of each set, by set name ("BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES").
+// TEAM's car pictures are drawn by the engine on the headless display: the host is started for
+// them and stopped again (see DrawTeamCarPictures). False with the reason when they cannot be.
+bool FrontEndArtEntries(const std::string& set, std::vector<ResourceEntry>& entries,
+                        std::string& error);
+// The same, empty on failure.
 std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set);
 
 // The background tile: a 64 x 64 picture of 256 colours in the form the background reader takes.

@@ -193,11 +193,12 @@ Canvas Tag(char letter, uint32_t colour) {
     return c;
 }
 
-// The plate behind a place: left blank, as the place's digits (or "DNF") are drawn over it.
+// The place plate: left blank, a gold plate the place's one or two digits (or "DNF") are
+// drawn on.
 Canvas FirstPlace() {
-    Canvas c(56, 28);
-    FillShape(c, RoundRect(0, 0, 56, 28, 6), Flat(BRONZE));
-    FillShape(c, RoundRect(2, 2, 54, 26, 5), Vertical(0xFFFFF0A0, GOLD, 2, 26));
+    Canvas c(58, 40);
+    FillShape(c, RoundRect(0, 0, 58, 40, 6), Flat(BRONZE));
+    FillShape(c, RoundRect(2, 2, 56, 38, 5), Vertical(0xFFFFF0A0, GOLD, 2, 38));
     return c;
 }
 
@@ -363,7 +364,7 @@ std::optional<Canvas> Draw(const std::string& name) {
         return Digit(static_cast<char>('0' + d), 26, 34, 30, 0xFFFFF080, ORANGE, 0xFF301000, 2,
                      0.2f);
     if (int d = digitOf("SMLDIGI"); d >= 0)
-        return Digit(static_cast<char>('0' + d), 10, 14, 13, GREEN, 0xFF20C040, DARK_GREEN, 1,
+        return Digit(static_cast<char>('0' + d), 22, 28, 26, GREEN, 0xFF20C040, DARK_GREEN, 1,
                      0.0f);
     if (name == "WHITENUM") return Plate(32, 34, WHITE, INK);
     if (name == "ARCMPH") return Word("MPH", 44, 20, 15, 0xFFFFF080, ORANGE, 0xFF301000, 0.2f);
@@ -373,9 +374,9 @@ std::optional<Canvas> Draw(const std::string& name) {
     if (name == "TAGA") return Tag('A', BLUE);
     if (name == "TAGB") return Tag('B', RED);
     if (name == "1STPLACE") return FirstPlace();
-    if (name == "SMLMPH") return Word("MPH", 24, 12, 10, GREEN, 0xFF20C040, DARK_GREEN, 0.0f);
-    if (name == "SMLKPH") return Word("KPH", 24, 12, 10, GREEN, 0xFF20C040, DARK_GREEN, 0.0f);
-    if (name == "SMLSHIFT") return Word("SHIFT", 36, 12, 10, 0xFFFF8060, RED, 0xFF300000, 0.0f);
+    if (name == "SMLMPH") return Word("MPH", 40, 28, 15, GREEN, 0xFF20C040, DARK_GREEN, 0.0f);
+    if (name == "SMLKPH") return Word("KPH", 40, 28, 15, GREEN, 0xFF20C040, DARK_GREEN, 0.0f);
+    if (name == "SMLSHIFT") return Word("SHIFT", 48, 28, 14, 0xFFFF8060, RED, 0xFF300000, 0.0f);
     if (name == "NOSECONE") return NoseCone();
     if (name == "REARWING") return RearWing();
     if (name == "GO") return Go();

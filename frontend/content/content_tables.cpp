@@ -64,6 +64,26 @@ const char* ByLanguage(const char* english, const char* french, const char* germ
     return TextInLanguage(RecordLanguage(), english, french, german, spanish, italian);
 }
 
+// A placing in the record's language, from its English and German forms: German "2.", French
+// "2e" ("1er" for the first), Spanish and Italian the number with a point as in German, English
+// "2nd". A place without a number ("N/A", "-") takes the German dash outside English.
+const char* PlaceInLanguage(const char* placeEnglish, const char* placeGerman) {
+    static char place[16];
+    const uint8_t language = RecordLanguage();
+    if (language == 0 || language >= 5) return placeEnglish;
+    if (language == LANGUAGE_GERMAN) return placeGerman;
+    int number = 0;
+    if (placeGerman == nullptr || std::sscanf(placeGerman, "%d", &number) != 1 || number <= 0 ||
+        number > 99)
+        return placeGerman;
+    if (language == 1) {
+        std::snprintf(place, sizeof place, number == 1 ? "%der" : "%de", number);
+    } else {
+        std::snprintf(place, sizeof place, "%d.", number);
+    }
+    return place;
+}
+
 // Last season's placings as the two ordinal forms: "2nd" and the German "2.".
 struct Ordinal {
     char english[8];
@@ -214,18 +234,10 @@ constexpr int32_t LAP_RECORD_PERCENT = 97;
 
 // The music of the game disc, by music number: title and artist.
 constexpr const char* MUSIC[MUSIC_COUNT][2] = {
-    {"Pole Position", "The Apex Hunters"},
-    {"Slipstream", "Nova Drive"},
-    {"Red Mist", "Kara Lindqvist"},
-    {"Green Flag", "Static Horizon"},
-    {"Chicane", "Marlowe and Fisk"},
-    {"Full Throttle", "The Grid Kids"},
-    {"Last Lap", "Juno Vane"},
-    {"Night Session", "Orbital Theory"},
-    {"Pit Lane Blues", "Dusty Carver Band"},
-    {"Downforce", "Hexagon Sun"},
-    {"Chequered", "Ila Moreau"},
-    {"Victory Lane", "Silver Meridian"},
+    {"Pole Position", "Apex Four"}, {"Slipstream", "Nova Drive"},   {"Red Mist", "Kara Lind"},
+    {"Green Flag", "Static Sky"},   {"Chicane", "Marlowe"},         {"Full Throttle", "Grid Kids"},
+    {"Last Lap", "Juno Vane"},      {"Night Session", "Orbitalia"}, {"Pit Lane Blues", "D. Carver"},
+    {"Downforce", "Hexa Sun"},      {"Chequered", "Ila Moreau"},    {"Victory Lane", "Meridian"},
 };
 
 constexpr const char* HIDDEN_MODES[HIDDEN_MODE_COUNT] = {
@@ -294,7 +306,7 @@ void AddTeamInfoDetails(const char* placeEnglish, const char* placeGerman, const
                         const char* valves, const char* capacity) {
     if (TeamInfoCount >= TEAM_COUNT) return;
     TeamInfo& t = TeamInfoTable[TeamInfoCount];
-    CopyField(t.LastPlace, RecordLanguage() == LANGUAGE_GERMAN ? placeGerman : placeEnglish);
+    CopyField(t.LastPlace, PlaceInLanguage(placeEnglish, placeGerman));
     CopyField(t.Layout, layout);
     CopyField(t.Valves, valves);
     CopyField(t.Capacity, capacity);
@@ -310,7 +322,7 @@ void AddDriverInfo(const char* firstName, const char* surname, uint16_t starts, 
     d.Starts = starts;
     d.Wins = wins;
     d.Poles = poles;
-    CopyField(d.LastPlace, RecordLanguage() == LANGUAGE_GERMAN ? placeGerman : placeEnglish);
+    CopyField(d.LastPlace, PlaceInLanguage(placeEnglish, placeGerman));
 }
 
 void AddDriverNationality(const char* english, const char* french, const char* german,
@@ -398,6 +410,9 @@ void InitCircuitInfo() {
 void InitFrontEndContent() {
     TeamInfoCount = DriverInfoCount = CircuitInfoCount = MusicTitleCount = 0;
     ScreenEngineState.CircuitCount = SEASON_ROUNDS;
+    // The pages' own state starts over: the controller type, the file page with its name
+    // buffers, then (their owners' steps) the screen-position page and the hiscore screen's
+    // four selectors.
     ControllerType = 0;
     ResetFilePage();
     StartCdPage();

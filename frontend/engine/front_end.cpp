@@ -18,6 +18,7 @@
 #include "frontend/engine/title_sprites.h"
 #include "frontend/engine/widgets.h"
 #include "frontend/hiscore/hiscore_program.h"
+#include "frontend/screens/sound_pages.h"
 #include "host/window.h"
 #include "platform/control_words.h"
 #include "platform/debug.h"
@@ -88,6 +89,7 @@ void StartMenus() {
     FrontEndSound.SetReverbDepth(127);
     FreePrimBuffers();
     InitTextTables();
+    SetupPreviewPhrases();
     DebugPrint("Init Text");
 
     FrontEndSound.SetMusicPlaylist(FRONT_END_PLAYLIST, 1, r.MusicVolume);

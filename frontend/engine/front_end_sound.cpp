@@ -23,6 +23,18 @@ void NothingFor2(int32_t, int32_t) {}
 void NothingFor3(int32_t, int32_t, int32_t) {}
 void NoRings(const int32_t*, const int32_t*, const int32_t*) {}
 void NoPlaylist(const int8_t*, int32_t, int32_t) {}
+int32_t NotPlaying(int32_t) {
+    return 0;
+}
+uint32_t NoPhrase(int32_t) {
+    return 0;
+}
+int32_t NotIdle() {
+    return 0;
+}
+int32_t NotQueued(int32_t, uint32_t) {
+    return 0;
+}
 
 }  // namespace
 
@@ -61,6 +73,12 @@ FrontEndSoundTable SilentFrontEndSound() {
     table.ClearPhraseQueue = Nothing;
     table.SetCommentaryVolume = NothingFor;
     table.SetMusicSuppressed = NothingFor;
+
+    table.VoicePlaying = NotPlaying;
+    table.PreserveCDPosition = Nothing;
+    table.PreviewPhrase = NoPhrase;
+    table.CommentaryIdle = NotIdle;
+    table.SayPhrase = NotQueued;
     return table;
 }
 

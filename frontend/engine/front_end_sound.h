@@ -60,6 +60,17 @@ struct FrontEndSoundTable {
     void (*SetCommentaryVolume)(int32_t volume);
     // 1: the end of the music playing starts nothing (the credits play their music once).
     void (*SetMusicSuppressed)(int32_t suppressed);
+
+    // The sound and CD player pages: whether a bank voice plays; the CD music's position kept
+    // for ResumePreservedCDAudio.
+    int32_t (*VoicePlaying)(int32_t voice);
+    void (*PreserveCDPosition)();
+    // The commentary preview: entry k (0 to 7) of the preview list from the loaded phrase
+    // groups; 1 while nothing is spoken, made, converted or waited for; one phrase queued at a
+    // priority (1 when it was queued).
+    uint32_t (*PreviewPhrase)(int32_t k);
+    int32_t (*CommentaryIdle)();
+    int32_t (*SayPhrase)(int32_t priority, uint32_t value);
 };
 
 extern FrontEndSoundTable FrontEndSound;

@@ -7,6 +7,7 @@
 #include "frontend/engine/screen_engine.h"
 #include "frontend/screens/button_functions.h"
 #include "frontend/screens/button_steps.h"
+#include "frontend/screens/sound_pages.h"
 #include "platform/game_record.h"
 #include "platform/input_tick.h"
 
@@ -231,10 +232,14 @@ void cdplay_del(uint32_t event, uint32_t, uint32_t) {
 
 void cdplay_exit(uint32_t event, uint32_t param1, uint32_t param2) {
     BuildCdPlayOrder();
-    FrontEndSound.StopCDAudio();
     ShowPlayIcon("icn_cdplay_play");
     CdPlayerState = CD_STOPPED;
-    FrontEndSound.ResumePreservedCDAudio();
-    FrontEndSound.SetCDVolume(0);
+    // The menu music goes on where the page stopped it; left before the page took the CD over,
+    // it never stopped.
+    if (CdFadeLevel == -1) {
+        FrontEndSound.StopCDAudio();
+        FrontEndSound.ResumePreservedCDAudio();
+        FrontEndSound.SetCDVolume(0);
+    }
     menu_return(event, param1, param2);
 }

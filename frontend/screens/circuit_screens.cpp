@@ -45,7 +45,8 @@ void ShowSessionMessages(int32_t line1, int32_t line2, const MenuButton* selecte
     bool changed = false;
     for (int32_t i = 0; i < HIDDEN_MODE_COUNT; ++i) {
         if (HiddenModeFlags[i] != e.HiddenModeSeen[i]) {
-            HiddenModeChange = static_cast<int8_t>((HiddenModeFlags[i] - e.HiddenModeSeen[i]) * (i + 1));
+            HiddenModeChange =
+                static_cast<int8_t>((HiddenModeFlags[i] - e.HiddenModeSeen[i]) * (i + 1));
             changed = true;
         }
         e.HiddenModeSeen[i] = HiddenModeFlags[i];
@@ -78,7 +79,7 @@ void update_circuit(uint32_t, uint32_t, uint32_t) {
     const bool choosing = selected != nullptr && selected == track;
     const uint16_t title = choosing ? WIDGET_PULSE : WIDGET_BRIGHT;
     const uint16_t data = choosing ? WIDGET_BRIGHT : WIDGET_MID;
-    ShowText(NAME, c.Circuit, 414, 47, title, MenuTitleFont);
+    ShowTitleText(NAME, c.Circuit, 414, 47, title);
     ShowText(COUNTRY, c.Country, 414, 56, title);
     char map[16];
     std::snprintf(map, sizeof map, "CIRC%02dA", r.Track < CIRCUIT_COUNT ? r.Track : 0);

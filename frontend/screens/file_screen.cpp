@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frontend/content/content_tables.h"
+#include "frontend/content/hidden_modes.h"
 #include "frontend/content/text_table.h"
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
@@ -167,6 +168,7 @@ void SaveStep() {
                 break;
             }
             StoreSaveSlot(FileSlot, NameBuffer);
+            CheckCheatCode(NameBuffer);
             // A failed write keeps the old file; the slot stays stored here, so the next save
             // (or the one at shut-down) writes it again.
             if (WriteSaveGames()) {

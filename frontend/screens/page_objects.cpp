@@ -11,6 +11,7 @@
 #include "frontend/engine/sliders.h"
 #include "frontend/engine/sprite_sets.h"
 #include "frontend/engine/title_sprites.h"
+#include "platform/fonts.h"
 #include "platform/game_record.h"
 
 PageText PageTexts[PAGE_TEXT_SLOTS];
@@ -69,8 +70,9 @@ void ShowPicture(int32_t slot, const char* name, int32_t x, int32_t y, int32_t d
                  uint16_t mode) {
     if (!ValidPicture(slot)) return;
     PagePicture& p = PagePictures[slot];
-    const bool changed = std::strncmp(p.Name, name != nullptr ? name : "", sizeof p.Name - 1) != 0 ||
-                         p.X != x || p.Y != y || p.Depth != depth;
+    const bool changed =
+        std::strncmp(p.Name, name != nullptr ? name : "", sizeof p.Name - 1) != 0 || p.X != x ||
+        p.Y != y || p.Depth != depth;
     std::snprintf(p.Name, sizeof p.Name, "%s", name != nullptr ? name : "");
     p.X = static_cast<int16_t>(x);
     p.Y = static_cast<int16_t>(y);
@@ -150,6 +152,33 @@ void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t m
     char name[16];
     std::snprintf(name, sizeof name, "DRIVER%02d", ValidDriver(driver));
     ShowPicture(slot, name, x, y, 8, mode);
+}
+
+int32_t TextWidthIn(int32_t font, const char* text) {
+    if (font < 0 || font >= FONT_TABLE_SIZE || text == nullptr) return 0;
+    const Font* f = FontTable[font];
+    if (f == nullptr || f->CharMap == nullptr || f->GlyphWidth == nullptr) return 0;
+    int32_t width = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto code = static_cast<uint8_t>(*c);
+        const uint8_t glyph = f->CharMap[code < FONT_CHARACTERS ? code : FONT_CHARACTERS - 1];
+        if (glyph < FONT_GLYPH_TABLE) width += f->GlyphWidth[glyph];
+    }
+    return width;
+}
+
+void ShowTitleText(int32_t slot, const char* text, int32_t x, int32_t y, uint16_t mode,
+                   int32_t room) {
+    if (text == nullptr) text = " ";
+    if (TextWidthIn(MenuTitleFont, text) <= room) {
+        ShowText(slot, text, x, y, mode, MenuTitleFont);
+        return;
+    }
+    char cut[PAGE_TEXT_LENGTH];
+    std::snprintf(cut, sizeof cut, "%s", text);
+    for (size_t n = std::strlen(cut); n > 1 && TextWidthIn(MenuFont, cut) > room; --n)
+        cut[n - 1] = '\0';
+    ShowText(slot, cut, x, y, mode, MenuFont);
 }
 
 const char* Text(int32_t index) {

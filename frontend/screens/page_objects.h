@@ -92,6 +92,18 @@ int32_t ValidDriver(int32_t driver);
 // A driver's portrait ("DRIVERnn") in a picture slot.
 void ShowPortrait(int32_t slot, int32_t driver, int32_t x, int32_t y, uint16_t mode);
 
+// The right panel's title line stays clear of the panel's red corner: centred on 414 it has
+// this many units.
+constexpr int32_t PANEL_TITLE_ROOM = 208;
+
+// The width of a text in a loaded font, in layout units (0 for a font that is not loaded).
+int32_t TextWidthIn(int32_t font, const char* text);
+
+// A title centred on x: in the title font when it fits `room`, else in the menu font (a longer
+// one is cut to the room).
+void ShowTitleText(int32_t slot, const char* text, int32_t x, int32_t y, uint16_t mode,
+                   int32_t room = PANEL_TITLE_ROOM);
+
 // The text of a table index in the record's language.
 const char* Text(int32_t index);
 

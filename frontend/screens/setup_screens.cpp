@@ -64,12 +64,12 @@ void update_carsetup(uint32_t, uint32_t, uint32_t) {
         if (r.TwoPlayer == 1) SelectButton(PageButton("car_gears"));
     }
     const bool us = r.Language == 5;
-    const OptionRow gears{PageButton("car_gears"), GEARS, 63, 0, us ? 323 : 293,
-                          us ? 482 : 512, 61, nullptr, 0, 0};
+    const OptionRow gears{PageButton("car_gears"), GEARS, 63,      0, us ? 323 : 293,
+                          us ? 482 : 512,          61,    nullptr, 0, 0};
     const OptionRow steer{PageButton("car_steer"), STEER, 79, 2, 293, 512, 77, nullptr, 0, 0};
     const OptionRow brakes{PageButton("car_brakes"), BRAKES, 95, 4, 283, 522, 93, nullptr, 0, 0};
-    const OptionRow dforce{PageButton("car_dforce"), DFORCE, 133, -1, 0, 0, 0, &DownforceSlider,
-                           0, 117};
+    const OptionRow dforce{PageButton("car_dforce"), DFORCE, 133, -1, 0, 0, 0,
+                           &DownforceSlider,         0,      117};
     const OptionRow fuel{PageButton("car_fuel"), FUEL, 166, -1, 0, 0, 0, &FuelSlider, 1, 150};
 
     ShowRow(gears, Text(r.Gears[0] == 1 ? 74 : 73), Selected(gears));
@@ -79,10 +79,10 @@ void update_carsetup(uint32_t, uint32_t, uint32_t) {
     char line[PAGE_TEXT_LENGTH];
     if (r.Fuel[0] > 4) {
         std::snprintf(line, sizeof line, "%s: %d%%", Text(198), r.Fuel[0]);
-    } else if (r.Language == 2) {
-        std::snprintf(line, sizeof line, "%s: Aus", Text(198));
     } else {
-        std::snprintf(line, sizeof line, "%s: Off", Text(198));
+        // Fuel use off, in the record's language (the second English set says it in English).
+        static const char* const OFF[] = {"Off", "Non", "Aus", "No", "No"};
+        std::snprintf(line, sizeof line, "%s: %s", Text(198), OFF[r.Language < 5 ? r.Language : 0]);
     }
     ShowRow(fuel, line, Selected(fuel));
     ShowText(TITLE, Text(72), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
@@ -103,10 +103,9 @@ void update_racesetup(uint32_t, uint32_t, uint32_t) {
         if (r.TwoPlayer == 1) SelectButton(PageButton("rsetup_wthr"));
     }
     const bool wideTyres = r.Language == 2 || r.Language == 3 || r.Language == 4;
-    const OptionRow weather{PageButton("rsetup_wthr"), WEATHER, 66, 0, 293, 512, 65,
-                            nullptr, 0, 0};
-    const OptionRow tyres{PageButton("rsetup_tyres"), TYRES, 82, 2, wideTyres ? 293 : 309,
-                          wideTyres ? 512 : 496, 81, nullptr, 0, 0};
+    const OptionRow weather{PageButton("rsetup_wthr"), WEATHER, 66, 0, 293, 512, 65, nullptr, 0, 0};
+    const OptionRow tyres{PageButton("rsetup_tyres"), TYRES, 82,      2, wideTyres ? 293 : 309,
+                          wideTyres ? 512 : 496,      81,    nullptr, 0, 0};
     const OptionRow damage{PageButton("rsetup_dmge"), DAMAGE, 98, 4, 319, 486, 97, nullptr, 0, 0};
     const OptionRow boost{PageButton("rsetup_boost"), BOOST, 114, 6, 327, 478, 113, nullptr, 0, 0};
     const OptionRow order{PageButton("rsetup_order"), ORDER, 130, 8, 309, 496, 129, nullptr, 0, 0};

@@ -42,15 +42,19 @@ void ShowCar(int32_t slot, int32_t team, int32_t x, int32_t y, uint16_t mode) {
     ShowPicture(slot, name, x, y, 8, mode);
 }
 
-// The team's name, with its engine maker unless it has none.
+// The team's name, with its engine maker unless it has none or the two together would run
+// into the panel's corner.
 void ShowTeamTitle(const TeamInfo& team, uint16_t mode) {
     char line[PAGE_TEXT_LENGTH];
-    if (std::strcmp(team.EngineMaker, " ") == 0) {
+    std::snprintf(line, sizeof line, "%s - %s", team.Name, team.EngineMaker);
+    const bool whole = TextWidthIn(MenuTitleFont, line) <= PANEL_TITLE_ROOM ||
+                       TextWidthIn(MenuFont, line) <= PANEL_TITLE_ROOM;
+    if (std::strcmp(team.EngineMaker, " ") == 0 || !whole) {
         std::snprintf(line, sizeof line, "%s", team.Name);
     } else {
         std::snprintf(line, sizeof line, "%s - %s", team.Name, team.EngineMaker);
     }
-    ShowText(TITLE, line, 414, 46, mode, MenuTitleFont);
+    ShowTitleText(TITLE, line, 414, 46, mode);
 }
 
 void ShowCarView(const TeamInfo& team, int32_t teamNumber, bool highlighted) {
@@ -176,7 +180,7 @@ void update_team1(uint32_t, uint32_t, uint32_t) {
 
 void update_team2(uint32_t, uint32_t, uint32_t) {
     enum : int32_t { VERSUS, STATUS_1, STATUS_2, ROW_TEXTS };  // three texts a row
-    enum : int32_t { ROW_PICTURES = 0, ROW_ARROWS = 4 };        // two pictures, two arrows a row
+    enum : int32_t { ROW_PICTURES = 0, ROW_ARROWS = 4 };       // two pictures, two arrows a row
     ScreenEngineBlock& e = ScreenEngineState;
     StartPage();
     GameRecord& r = *Record;
@@ -229,8 +233,7 @@ void update_team2(uint32_t, uint32_t, uint32_t) {
         int32_t dy;
         int32_t arrowY;
     } rows[] = {{driver1, r.Driver1, r.Team1, 0, 60}, {driver2, r.Driver2, r.Team2, 70, 131}};
-    const bool rowSelected =
-        selected != nullptr && (selected == driver1 || selected == driver2);
+    const bool rowSelected = selected != nullptr && (selected == driver1 || selected == driver2);
     for (int32_t i = 0; i < 2; ++i) {
         const auto& row = rows[i];
         const bool own = linked && i == machine;

@@ -26,6 +26,7 @@
 #include "platform/input_queue.h"
 #include "platform/memory_pool.h"
 #include "platform/replay.h"
+#include "platform/text_objects.h"
 #include "program/program_hooks.h"
 #include "race/race_clock.h"
 #include "tests/support/support.h"
@@ -121,6 +122,7 @@ struct RunSeen {
     int endMenus = 0;  // times the end-of-race menu came up
     bool onEndMenu = false;
     bool pausePulsed = false;
+    bool enterHeld = false;  // ENTER pressed on a page
     std::string pngDir;
 };
 RunSeen* Seen = nullptr;
@@ -186,6 +188,16 @@ void RaceFrame() {
         return;
     }
     if (s.raceFrames == 1) host::headless::SimulateKey("A", true);
+    // The pages before the race (the session's title, the grid) wait for ENTER; the end-of-race
+    // menu is the script's.
+    const bool page = GameVars.PageDraw != nullptr &&
+                      GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing) &&
+                      InRaceMenu.Select == NoMenuHandler;
+    if (page || s.enterHeld) {
+        s.enterHeld = page && s.raceFrames % 16 < 8;
+        host::headless::SimulateKey("Return", s.enterHeld);
+        if (page) return;
+    }
     if (s.downFor > 0) {
         if (--s.downFor == 0) {
             host::headless::SimulateKey(s.script[s.next - 1].key, false);

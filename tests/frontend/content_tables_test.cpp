@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "frontend/engine/screen_engine.h"
+#include "frontend/screens/file_screen.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
-#include "tests/support/record_pool.h"
 #include "race/circuit_table.h"
 #include "race/rosters.h"
+#include "tests/support/record_pool.h"
 #include "tools/default_circuits.h"
 #include "tools/default_fonts.h"
 
@@ -27,16 +28,14 @@ protected:
         RecordPoolTest::SetUp();
         ScreenEngineState = ScreenEngineBlock{};
     }
-    void TearDown() override {
-        RecordPoolTest::TearDown();
-    }
+    void TearDown() override { RecordPoolTest::TearDown(); }
     void Build(uint8_t language) {
         record_.Language = language;
         InitFrontEndContent();
     }
 };
 
-TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
+TEST_F(ContentTablesTest, PlacesAreWrittenInEachLanguagesForm) {
     const struct {
         uint8_t language;
         const char* teamOne;   // last season's champions
@@ -44,9 +43,9 @@ TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
         const char* nation;    // the first driver's nationality
         const char* country;   // the first circuit's country
     } cases[] = {
-        {0, "1st", "N/A", "British", "Istravia"},    {1, "1st", "N/A", "Britannique", "Istravie"},
-        {2, "1.", "-", "Brite", "Istravien"},        {3, "1st", "N/A", "Brit{nico", "Istravia"},
-        {4, "1st", "N/A", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
+        {0, "1st", "N/A", "British", "Istravia"}, {1, "1er", "-", "Britannique", "Istravie"},
+        {2, "1.", "-", "Brite", "Istravien"},     {3, "1.", "-", "Brit{nico", "Istravia"},
+        {4, "1.", "-", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.language});
@@ -59,6 +58,9 @@ TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
     Build(2);
     EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2.");
     EXPECT_STREQ(TeamInfoTable[11].LastPlace, "-");
+    Build(1);
+    EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2e");
+    EXPECT_STREQ(TeamInfoTable[10].LastPlace, "12e");
     Build(0);
     EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2nd");
     EXPECT_STREQ(TeamInfoTable[4].LastPlace, "7th");
@@ -195,6 +197,26 @@ TEST_F(ContentTablesTest, TheCdProgrammeComesFromAProgrammedPlayList) {
         EXPECT_EQ(CdPlayerState, CD_STOPPED);
         EXPECT_EQ(CdPlayDelay, 8);
     }
+}
+
+TEST_F(ContentTablesTest, TheFilePageStartsOverWithEmptyNameBuffers) {
+    FilePageState = FILE_TYPE_NAME;
+    FileSlot = 5;
+    NameCursor = 7;
+    DeleteChoice = SaveChoice = LoadChoice = 1;
+    std::memset(NameBuffer, 'Q', sizeof NameBuffer);
+    std::memset(CharIndex, 9, sizeof CharIndex);
+    ControllerType = 2;
+    Build(0);
+    EXPECT_EQ(FilePageState, FILE_CHOOSE_SLOT);
+    EXPECT_EQ(FileSlot, 0);
+    EXPECT_EQ(NameCursor, 0);
+    EXPECT_EQ(DeleteChoice + SaveChoice + LoadChoice, 0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(NameBuffer[i], '\0') << i;
+        EXPECT_EQ(CharIndex[i], 0) << i;
+    }
+    EXPECT_EQ(ControllerType, 0);
 }
 
 TEST_F(ContentTablesTest, ATextLongerThanItsFieldIsCut) {

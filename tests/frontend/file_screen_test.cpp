@@ -242,6 +242,25 @@ TEST_F(FileScreenTest, RightOnTheLastPositionSavesAtOnceWithoutTheQuestion) {
     EXPECT_STREQ(SaveSlots[0].Name, "ABCDEFGH");
 }
 
+TEST_F(FileScreenTest, ACodeSavedAsANameSetsItsHiddenModeAfterTheSlotIsStored) {
+    const struct {
+        const char* name;
+        uint16_t after;
+    } cases[] = {{"TORQUELL", 0x001}, {"torquell", 0x010}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSlots({});
+        record.CheatMode = 0x010;
+        StartTyping();
+        Type(c.name);
+        Save({R});
+        Run(25);
+        Settle();
+        EXPECT_EQ(uint16_t{record.CheatMode}, c.after);
+        EXPECT_EQ(uint16_t{SaveSlots[0].Record.CheatMode}, 0x010) << "stored before the code";
+    }
+}
+
 TEST_F(FileScreenTest, SelectFinishesANameAndTheQuestionSavesIt) {
     WriteSlots({});
     StartTyping();

@@ -127,9 +127,12 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
         {"damage", 319, 486, {70, 71}},  {"boost", 327, 478, {187, 188}},
         {"order", 309, 496, {195, 196}}, {"controller", 279, 526, {93}},
     };
+    // A value keeps a few units clear of each arrow, so that neither touches it.
+    constexpr int ARROW_GAP = 6;
     const auto fits = [&](const std::string& value, int leftX, int rightX) {
         const int half = (text.Width(value) + 1) / 2;
-        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH + ARROW_GAP &&
+               PANEL_CENTRE + half <= rightX - ARROW_GAP;
     };
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(int{language});
@@ -153,8 +156,7 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
 }
 
 // Lines centred in the right panel: the game type's summary, the team's facts and the circuit's
-// length. (Names of teams and circuits come with the race's rosters and circuit table; the
-// placing line is checked in English, whose heading is the shortest.)
+// length. (Names of teams and circuits come with the race's rosters and circuit table.)
 TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
     const auto inside = [this](const std::string& line) {
         const int half = (text.Width(line) + 1) / 2;
@@ -175,8 +177,7 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
         for (const TeamInfo& team : TeamInfoTable) {
             lines.push_back(Join(FrontEndText(34), " ", team.Chassis));
             lines.push_back(Join(FrontEndText(35), " ", team.EngineModel));
-            if (language == 0 || language == 5)
-                lines.push_back(Join(FrontEndText(36), "", team.LastPlace));
+            lines.push_back(Join(FrontEndText(36), "", team.LastPlace));
         }
         for (const CircuitInfo& circuit : CircuitInfoTable) {
             lines.push_back(Join(FrontEndText(51), " ", circuit.LapLength) + " km");
@@ -186,15 +187,23 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
     }
 }
 
-// The circuit page's title in the second menu font: every circuit's name.
-TEST_F(MenuLinesTest, TheCircuitNamesStayInsideThePanel) {
+// The titles of the circuit and team pages keep clear of the panel's red corner: shown whole in
+// the second menu font when they fit, else in the first.
+TEST_F(MenuLinesTest, TheCircuitAndTeamTitlesKeepClearOfTheRedCorner) {
     const LaidOutFont title = Render(MenuStyle("NEWCGO8"));
     Build(0);
-    for (const CircuitInfo& circuit : CircuitInfoTable) {
-        const int half = (title.Width(circuit.Circuit) + 1) / 2;
-        EXPECT_TRUE(PANEL_CENTRE - half >= PANEL_LEFT + 2 && PANEL_CENTRE + half <= PANEL_RIGHT - 2)
-            << circuit.Circuit << ": " << title.Width(circuit.Circuit);
+    std::vector<std::string> titles;
+    for (const CircuitInfo& circuit : CircuitInfoTable) titles.push_back(circuit.Circuit);
+    const auto whole = [&](const std::string& t) {
+        return title.Width(t) <= PANEL_TITLE_ROOM || text.Width(t) <= PANEL_TITLE_ROOM;
+    };
+    // A team's title drops its engine maker when the two do not fit together.
+    for (const TeamInfo& team : TeamInfoTable) {
+        const std::string both = Join(team.Name, " - ", team.EngineMaker);
+        titles.push_back(whole(both) ? both : team.Name);
     }
+    for (const std::string& t : titles)
+        EXPECT_TRUE(whole(t)) << t << ": " << title.Width(t) << " / " << text.Width(t);
 }
 
 // The driver view's two columns of facts, centred on 342 and 490: each line keeps clear of the
@@ -225,6 +234,60 @@ TEST_F(MenuLinesTest, EveryButtonTextFitsBetweenTheSelectedButtonsArrows) {
         SCOPED_TRACE(language);
         for (const tools::MenuIconSpec& icon : tools::DefaultMenuScript(language).icons) {
             EXPECT_LE(text.Width(icon.text), BUTTON_TEXT_ROOM) << icon.name << ": " << icon.text;
+        }
+    }
+}
+
+// The sound screen's lines: the source and the effect mode centred between their arrows, the
+// volume lines from their left ends inside the panel.
+TEST_F(MenuLinesTest, TheSoundScreensLinesKeepToTheirRoom) {
+    const auto between = [this](const std::string& value, int leftX, int rightX) {
+        const int half = (text.Width(value) + 1) / 2;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+    };
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        for (int32_t t = 119; t <= 121; ++t)
+            EXPECT_TRUE(between(FrontEndText(t), 276, 526)) << FrontEndText(t);
+        for (int32_t t = 128; t <= 131; ++t)
+            EXPECT_TRUE(between(FrontEndText(t), 288, 514)) << FrontEndText(t);
+        const struct {
+            int32_t name;
+            int x;
+        } volumes[] = {{123, 360}, {124, 340}, {125, 360}, {126, 355}};
+        for (const auto& v : volumes) {
+            const std::string line = Join(FrontEndText(v.name), " = ", "100%");
+            EXPECT_LE(v.x + text.Width(line), PANEL_RIGHT - 2) << line;
+        }
+    }
+}
+
+// The CD player's two windows: a title from 286 keeps clear of the artist column at 450, an
+// artist ends inside the window's box; the lines centred on the panel keep between the arrows.
+TEST_F(MenuLinesTest, TheCdPlayersLinesKeepToTheirRoom) {
+    constexpr int TITLE_X = 286, ARTIST_X = 450, GAP = 6;
+    constexpr int WINDOW_RIGHT = 546;  // the window boxes' right edge
+    const auto between = [this](const std::string& value, int leftX, int rightX) {
+        const int half = (text.Width(value) + 1) / 2;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+    };
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        for (int32_t music = 0; music < MUSIC_COUNT; ++music) {
+            EXPECT_LE(TITLE_X + text.Width(MusicTitles[music]), ARTIST_X - GAP)
+                << MusicTitles[music];
+            EXPECT_LE(ARTIST_X + text.Width(MusicArtists[music]), WINDOW_RIGHT - 2)
+                << MusicArtists[music] << ": " << text.Width(MusicArtists[music]);
+            EXPECT_TRUE(between(MusicTitles[music], 293, 510)) << "status: " << MusicTitles[music];
+        }
+        for (int32_t t : {133, 134, 183, 184, 185})
+            EXPECT_TRUE(between(FrontEndText(t), 293, 510)) << FrontEndText(t);
+        for (int32_t t : {135, 136}) {
+            const int half = (text.Width(FrontEndText(t)) + 1) / 2;
+            EXPECT_GE(PANEL_CENTRE - half, TITLE_X - 8) << FrontEndText(t);
+            EXPECT_LE(PANEL_CENTRE + half, WINDOW_RIGHT - 2) << FrontEndText(t);
         }
     }
 }

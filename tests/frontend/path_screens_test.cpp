@@ -172,8 +172,11 @@ TEST_F(PathScreensTest, TheDemoCountdownAndTheQuitQuestion) {
         const char* line1;
         const char* line2;
     } cases[] = {
-        {499, "20 seconds", "to Demo"}, {49, "2 seconds", "to Demo"}, {26, "1 second", "to Demo"},
-        {25, "Loading", "Demo..."},     {500, " ", " "},
+        {499, "20 seconds", "to Demo"},
+        {49, "2 seconds", "to Demo"},
+        {26, "1 second", "to Demo"},
+        {25, "Loading", "Demo..."},
+        {500, " ", " "},
     };
     Enter("scr_home", update_home);
     for (const auto& c : cases) {
@@ -200,9 +203,11 @@ TEST_F(PathScreensTest, TheDemoCountdownAndTheQuitQuestion) {
     EXPECT_EQ(At(415, 153), "Are you sure|");
     EXPECT_EQ(At(415, 162), "(Y/N)");
     EXPECT_EQ(PictureAt(317, 73)->Name, std::string("1PLAYA"));
-    // Language 5 asks in English; German in its own words.
+    // Language 5 asks in English, the others in their own words ("{" is the font's a acute).
     for (const auto& [language, question] :
-         {std::pair{5, "Are you sure|"}, std::pair{2, "Bist du sicher|"}}) {
+         {std::pair{5, "Are you sure|"}, std::pair{2, "Bist du sicher|"},
+          std::pair{1, "Etes-vous sur|"}, std::pair{3, "Est{ seguro|"},
+          std::pair{4, "Sei sicuro|"}}) {
         record.Language = static_cast<uint8_t>(language);
         Run();
         EXPECT_EQ(At(415, 153), question);
@@ -374,7 +379,8 @@ TEST_F(PathScreensTest, FuelTextsAndTheArcadeLength) {
         int language;
         uint8_t fuel;
         const char* text;
-    } cases[] = {{0, 0, ": Off"}, {0, 4, ": Off"}, {2, 3, ": Aus"}, {0, 5, ": 5%"}};
+    } cases[] = {{0, 0, ": Off"}, {0, 4, ": Off"}, {2, 3, ": Aus"}, {1, 0, ": Non"},
+                 {3, 2, ": No"},  {4, 1, ": No"},  {5, 0, ": Off"}, {0, 5, ": 5%"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.language << " " << int{c.fuel});
         Load(c.language);
@@ -585,8 +591,7 @@ TEST_F(PathScreensTest, TheRoundAndRulesLinesInEachWordOrder) {
     Load(4);
     record.GameType = 2;
     Enter("scr_qualify", update_qualify);
-    EXPECT_EQ(At(414, 85),
-              std::string("1 ") + FrontEndText(62) + " " + FrontEndText(50) + " 12");
+    EXPECT_EQ(At(414, 85), std::string("1 ") + FrontEndText(62) + " " + FrontEndText(50) + " 12");
     Load(0);
     record.GameType = 0;
     record.Track = TRACK_NONE;
@@ -673,13 +678,26 @@ TEST_F(PathScreensTest, TheKeyNamesAreThePlatformsPresets) {
     const struct {
         uint32_t key;
         const char* name;
-    } names[] = {{KEY_LEFT, "Left Arrow"}, {KEY_RIGHT, "Right Arrow"}, {KEY_UP, "Up Arrow"},
-                 {KEY_DOWN, "Down Arrow"}, {KEY_SPACE, "Space"},       {KEY_TAB, "Tab"},
-                 {KEY_LCONTROL, "Ctrl"},   {KEY_LMENU, "Alt"},         {KEY_COMMA, ","},
-                 {KEY_PERIOD, "."},        {KEY_SLASH, "/"},           {KEY_A, "A"},
-                 {KEY_C, "C"},             {KEY_K, "K"},               {KEY_L, "L"},
-                 {KEY_M, "M"},             {KEY_Q, "Q"},               {KEY_S, "S"},
-                 {KEY_X, "X"},             {KEY_Z, "Z"}};
+    } names[] = {{KEY_LEFT, "Left Arrow"},
+                 {KEY_RIGHT, "Right Arrow"},
+                 {KEY_UP, "Up Arrow"},
+                 {KEY_DOWN, "Down Arrow"},
+                 {KEY_SPACE, "Space"},
+                 {KEY_TAB, "Tab"},
+                 {KEY_LCONTROL, "Ctrl"},
+                 {KEY_LMENU, "Alt"},
+                 {KEY_COMMA, ","},
+                 {KEY_PERIOD, "."},
+                 {KEY_SLASH, "/"},
+                 {KEY_A, "A"},
+                 {KEY_C, "C"},
+                 {KEY_K, "K"},
+                 {KEY_L, "L"},
+                 {KEY_M, "M"},
+                 {KEY_Q, "Q"},
+                 {KEY_S, "S"},
+                 {KEY_X, "X"},
+                 {KEY_Z, "Z"}};
     for (int preset = 0; preset < 8; ++preset) {
         for (int action = 0; action < 8; ++action) {
             const char* expected = "?";

@@ -46,8 +46,9 @@ TEST_F(TextTableTest, EntriesInTheirLanguage) {
         {1, 1, "INITIALIS<E"},
         {2, 1, "L>UFT"},
         {3, 1, "CONEXION"},
-        {2, 36, "2025 Konstrukteurs Meisterschaft:"},
-        {1, 136, "Toutes Titres CD"},
+        {2, 36, "Konstrukteure 2025: "},
+        {1, 136, "Tous les titres"},
+        {3, 136, "Todas las pistas"},
         {2, 166, "Feld"},
         {3, 196, "Variable"},
         {0, 205, "Enter to SELECT"},
@@ -75,7 +76,7 @@ TEST_F(TextTableTest, EveryLanguageFillsAllEntriesWithTheSameBlanks) {
 TEST_F(TextTableTest, TheSecondEnglishSetDiffersOnlyInItsOwnWordings) {
     const std::vector<std::string> first = Texts(0);
     const std::vector<std::string> second = Texts(5);
-    const std::set<int32_t> differing = {11, 12, 29, 33, 44, 45, 49, 63, 68, 69, 73, 74,
+    const std::set<int32_t> differing = {11, 12, 29, 33,  44,  45,  49,  63,  68,  69,  73, 74,
                                          94, 95, 96, 117, 118, 161, 172, 173, 179, 182, 199};
     for (int32_t i = 0; i < TEXT_TABLE_SIZE; ++i) {
         EXPECT_EQ(first[i] != second[i], differing.count(i) == 1) << i << " " << second[i];

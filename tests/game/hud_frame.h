@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,14 +24,28 @@ namespace hud_test {
 struct DrawnSprite {
     int32_t frame = 0, x = 0, y = 0;
     uint8_t r = 0, g = 0, b = 0, transparency = 0;
+    // The box its pieces cover in 640 x 480 screen pixels (a texel is a pixel in the race).
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // The sprites in creation order.
 inline std::vector<DrawnSprite> Sprites() {
     std::vector<DrawnSprite> out;
     SpriteNode* n = SpriteHead->Next;
-    for (int32_t k = 0; k < ActiveSprites; ++k, n = n->Next)
-        out.push_back({n->Frame, n->X, n->Y, n->R, n->G, n->B, n->Transparency});
+    for (int32_t k = 0; k < ActiveSprites; ++k, n = n->Next) {
+        DrawnSprite d{n->Frame, n->X, n->Y, n->R, n->G, n->B, n->Transparency};
+        d.left = d.top = INT32_MAX;
+        d.right = d.bottom = INT32_MIN;
+        const PrimNode* piece = n->FirstPrim;
+        for (int32_t i = 0; i < n->PrimCount && piece != nullptr; ++i, piece = piece->Next) {
+            const int32_t x = (n->X + piece->DX) << PosShiftX, y = (n->Y + piece->DY) << PosShiftY;
+            d.left = std::min(d.left, x);
+            d.top = std::min(d.top, y);
+            d.right = std::max(d.right, x + (piece->W << SizeShiftW));
+            d.bottom = std::max(d.bottom, y + (piece->H << SizeShiftH));
+        }
+        out.push_back(d);
+    }
     return out;
 }
 
@@ -84,6 +100,8 @@ protected:
         host_ = new testing_support::HeadlessHost(testing_support::HeadlessSettings(data_->path()));
         frames_ = new tools::RaceFrames;
         frames_->Load(0, 0, 3, true);
+        // Sprites and texts at the race's scale: positions doubled, a texel a pixel.
+        SetRaceShifts();
     }
     static void TearDownTestSuite() {
         delete frames_;

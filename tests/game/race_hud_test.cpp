@@ -336,7 +336,7 @@ TEST_F(RaceHudTest, TheGrandPrixDisplayDrawsSmallDigitsByHudStyle) {
             EXPECT_TRUE(HasSprite(s0 + 0, 274, 20));
             EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlMph + 1, 286, 20)) << "SMLKPH";
             EXPECT_TRUE(HasSprite(s0 + 4, 30, 20)) << "the gear";
-            EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlShift, 10, 20));
+            EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlShift, 5, 20));
         });
         // The band darkens the bottom quarter whatever the style.
         const uint32_t band = frame.Rgb(320, 470), above = frame.Rgb(320, 350);
@@ -349,6 +349,41 @@ TEST_F(RaceHudTest, TheGrandPrixDisplayDrawsSmallDigitsByHudStyle) {
     Clear();
     DrawRaceMessages();
     EXPECT_TRUE(Sprites().empty());
+}
+
+// The small digits read as one number: each follows the one before with no overlap and no gap
+// a digit could hide in, and "SHIFT" ends before the gear digit begins.
+TEST_F(RaceHudTest, TheSmallDigitsStandSideBySide) {
+    GameVars.ArcadeMode = 0;
+    GameVars.DemoMode = 0;
+    GameVars.HudStyle = 2;
+    car().Body.Gear = 6;
+    const int32_t s0 = RaceSpriteFrames.SmlDigi0;
+    for (const int32_t units : {0, 1}) {
+        GameVars.SpeedUnits = static_cast<uint8_t>(units);
+        car().Body.Speed = 400;  // three digits in either unit
+        Clear();
+        DrawRaceMessages();
+        std::vector<hud_test::DrawnSprite> speed, gear;
+        for (const auto& d : Sprites()) (d.x >= 250 ? speed : gear).push_back(d);
+        ASSERT_EQ(speed.size(), 4u);
+        for (size_t k = 1; k < speed.size(); ++k) {
+            EXPECT_LE(speed[k - 1].right, speed[k].left) << units << " sprite " << k;
+            EXPECT_LE(speed[k].left - speed[k - 1].right, 6) << units << " sprite " << k;
+        }
+        for (size_t k = 0; k + 1 < speed.size(); ++k) {
+            EXPECT_GE(speed[k].frame, s0);
+            EXPECT_LE(speed[k].frame, s0 + 9);
+        }
+        EXPECT_LE(speed.back().right, 640) << "the units stay on the screen";
+        ASSERT_EQ(gear.size(), 2u);
+        const auto& digit = gear[0].frame == RaceSpriteFrames.SmlShift ? gear[1] : gear[0];
+        const auto& shift = gear[0].frame == RaceSpriteFrames.SmlShift ? gear[0] : gear[1];
+        EXPECT_EQ(digit.frame, s0 + 6);
+        EXPECT_LE(shift.right, digit.left) << "SHIFT runs into the gear";
+        EXPECT_GE(shift.left, 0);
+    }
+    Show("gp_digits");
 }
 
 TEST_F(RaceHudTest, EveryArcadeTextStaysOnTheScreen) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/race_display.h"
 #include "game/race_hud.h"
 #include "platform/frame_pacing.h"
@@ -219,6 +222,59 @@ TEST_F(RacePanelsTest, EveryPanelTextStaysInTheBand) {
     }
     for (int32_t k = 1; k < 6; ++k)
         Classification[k] = {NO_CLASSIFIED_CAR, 255, NO_CLASSIFIED_TIME};
+}
+
+// Every driver's lines with the widest values beside them, in every language: no two texts of a
+// panel meet and none leaves the screen.
+TEST_F(RacePanelsTest, NoTwoPanelTextsMeetInAnyLanguage) {
+    struct Panel {
+        const char* name;
+        void (*draw)();
+    };
+    const Panel panels[] = {{"lap times", HudPanelLapTimes},
+                            {"fastest lap", HudPanelFastestLap},
+                            {"fuel", HudPanelFuel},
+                            {"in pits", HudPanelInPits}};
+    Viewed().LapLineState = 1;
+    Viewed().Laps = 5;
+    Viewed().LineTime = SteadyClock - 100;
+    Viewed().LastLapTime = 599999;
+    Viewed().QualifyingTime = 599999;
+    Viewed().CarNumber = 26;
+    Viewed().Fuel = 0;
+    BestLapDriver = -1;
+    const uint8_t language = GameVars.Language;
+    const int16_t driver = Viewed().Driver;
+    int32_t widest = 0;
+    for (int32_t lang = 0; lang < LANGUAGE_COUNT; ++lang) {
+        GameVars.Language = static_cast<uint8_t>(lang);
+        for (int32_t d = 0; d < DRIVER_COUNT; ++d) {
+            Viewed().Driver = static_cast<int16_t>(d);
+            for (const Panel& panel : panels) {
+                Clear();
+                panel.draw();
+                const auto texts = Strings();
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const StringNode* a = texts[i];
+                    const int32_t aw = hud_test::Width(a);
+                    widest = std::max(widest, aw);
+                    EXPECT_GE(a->X, 0) << panel.name << " driver " << d;
+                    EXPECT_LE(a->X + aw, 320) << panel.name << " driver " << d;
+                    for (size_t j = i + 1; j < texts.size(); ++j) {
+                        const StringNode* b = texts[j];
+                        if (std::abs(a->Y - b->Y) >= 12) continue;
+                        const bool apart = a->X + aw <= b->X || b->X + hud_test::Width(b) <= a->X;
+                        EXPECT_TRUE(apart) << panel.name << ", language " << lang << ", driver "
+                                           << d << ": texts at " << a->X << "," << a->Y << " and "
+                                           << b->X << "," << b->Y << " meet";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(widest, 40) << "the texts were measured";
+    GameVars.Language = language;
+    Viewed().Driver = driver;
 }
 
 TEST_F(RacePanelsTest, AGrandPrixFrameShowsTheBandAndItsPanel) {

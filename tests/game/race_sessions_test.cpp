@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -16,6 +17,7 @@
 #include "game/race_program.h"
 #include "game/start_lights.h"
 #include "game/tasks.h"
+#include "platform/button_repeat.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -491,6 +493,25 @@ TEST_F(SessionEnd, AWonSeventeenRoundChampionshipUnlocksTheBonusCircuit) {
         EXPECT_EQ((+record_.CheatMode & CHEAT_BONUS_TRACK) != 0, rounds == 17) << rounds;
     }
     NextRun = NEXT_RUN_NORMAL;
+}
+
+// L2 and R2 held through the session's start are not taken as presses; a new press acts once.
+TEST_F(RaceSessions, TheShoulderButtonsActOnceFromTheSessionsStart) {
+    Prepare(0);
+    for (const uint16_t bit : {uint16_t{PAD_L2}, uint16_t{PAD_R2}}) {
+        const int32_t button = std::countr_zero(uint32_t{bit});
+        ResetRaceState();
+        const auto press = [&](bool held) {
+            MenuPads[0] = held ? bit : 0;
+            FilterMenuButton(button, COMBINED_PAD);
+            return (MenuPads[0] & bit) != 0;
+        };
+        EXPECT_FALSE(press(true)) << button << ": held from before the start";
+        EXPECT_FALSE(press(false));
+        EXPECT_TRUE(press(true)) << button << ": a new press";
+        EXPECT_FALSE(press(true)) << button << ": held, it does not repeat";
+    }
+    MenuPads[0] = 0;
 }
 
 }  // namespace

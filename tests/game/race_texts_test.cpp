@@ -89,6 +89,27 @@ TEST_F(PositionPlateTest, ThePlateShowsThePositionsDigits) {
     }
 }
 
+// The digits stand side by side on the plate, none over another or over its edge.
+TEST_F(PositionPlateTest, TheDigitsFitSideBySideOnThePlate) {
+    for (const int32_t position : {1, 8, 10, 17, 20, 26}) {
+        Clear();
+        DrawPositionNumber(24, 185, position);
+        const auto drawn = Sprites();
+        ASSERT_GE(drawn.size(), 2u);
+        const hud_test::DrawnSprite& plate = drawn[0];
+        for (size_t k = 1; k < drawn.size(); ++k) {
+            EXPECT_GE(drawn[k].left, plate.left) << position;
+            EXPECT_LE(drawn[k].right, plate.right) << position;
+            EXPECT_GE(drawn[k].top, plate.top) << position;
+            EXPECT_LE(drawn[k].bottom, plate.bottom) << position;
+            if (k > 1) {
+                EXPECT_LE(drawn[k - 1].right, drawn[k].left) << position;
+            }
+        }
+    }
+    Show("plate_26");
+}
+
 TEST_F(PositionPlateTest, ARetiredCarsPlateSaysDnfInBlack) {
     SelectFont(MainFont);
     DrawPositionNumber(24, 185, -1);

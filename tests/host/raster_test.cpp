@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -762,4 +763,67 @@ TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
     }
     host::raster::UseBestInstructionSet();
     EXPECT_TRUE(host::raster::Supported(InstructionSet::SSE2));
+}
+
+// The 2-D pieces of the overlay: quads at one depth (one reciprocal w), one texel a pixel or
+// stretched, over a keyed 256 x 256 page and a small wrapping texture, some reaching past the
+// texture's last column or the target's right edge. Hashes as the first rasterizer drew them.
+TEST(RasterGolden, FlatDepthSpritesAsFirstDrawn) {
+    using host::raster::InstructionSet;
+    const GoldenTextures textures;
+    TextureImage keyedPage = textures.image[PAGE_TEX];
+    keyedPage.keyed = true;
+    std::vector<uint16_t> keyedTexels = textures.texels[PAGE_TEX];
+    for (size_t i = 0; i < keyedTexels.size(); i += 7) keyedTexels[i] = host::raster::TEXEL_KEY;
+    keyedPage.texels = keyedTexels.data();
+    struct Sprite {
+        const char* name;
+        float x, y, w, h;    // on the screen
+        float u, v, tw, th;  // in texels
+        float z, rhw;
+        const TextureImage* texture;
+        bool draws;  // a reciprocal w of zero reads the page's first texel, a keyed one
+    };
+    const float z = 0.015f;
+    const Sprite sprites[] = {
+        {"one texel a pixel", 3, 2, 60, 20, 0, 0, 60, 20, z, 1 / z, &keyedPage, true},
+        {"across the page's last column", 10, 30, 40, 9, 230, 40, 40, 9, z, 1 / z, &keyedPage,
+         true},
+        {"past the target's right edge", 70, 44, 40, 8, 17, 3, 40, 8, z, 1 / z, &keyedPage, true},
+        {"doubled", 1, 50, 48, 20, 100, 100, 24, 10, z, 1 / z, &keyedPage, true},
+        {"doubled at the page's last texels", 60, 20, 24, 8, 244, 252, 12, 4, z, 1 / z, &keyedPage,
+         true},
+        {"a small texture many times over", 40, 0, 50, 30, -5, -7, 50, 30, 0.2f, 5,
+         &textures.image[ALPHA_TEX], true},
+        {"zero reciprocal w", 0, 60, 30, 10, 0, 0, 30, 10, z, 0.0f, &keyedPage, false},
+        {"negative zero reciprocal w", 32, 60, 30, 10, 0, 0, 30, 10, z, -0.0f, &keyedPage, false},
+    };
+    const uint64_t hashes[] = {0xb4ed05c30a6eb428, 0x3bba04108712b9dc, 0x157688133637e40e,
+                               0x45b81c07cf3fc57d, 0x1e70b0ad08944715, 0xee11557fdd45ffe2,
+                               0x6834a468f64c5125, 0x6834a468f64c5125};
+    RenderState settings;
+    settings.alphaTest = true;
+    settings.alphaRef = 120;
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (size_t i = 0; i < std::size(sprites); ++i) {
+            const Sprite& s = sprites[i];
+            Canvas canvas(96, 72, 0x1234);
+            settings.texture = s.texture;
+            const float su = float(1u << s.texture->widthLog2);
+            const float sv = float(1u << s.texture->heightLog2);
+            auto corner = [&](float dx, float dy) {
+                return V(s.x + dx * s.w, s.y + dy * s.h, 0xFFF0F0F0, (s.u + dx * s.tw) / su,
+                         (s.v + dy * s.th) / sv, s.z, s.rhw);
+            };
+            Quad(canvas, settings, corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1));
+            const uint64_t hash = Fnv(canvas.depth, Fnv(canvas.colour, 0xCBF29CE484222325ull));
+            const auto drawn = std::count_if(canvas.colour.begin(), canvas.colour.end(),
+                                             [](uint16_t pixel) { return pixel != 0x1234; });
+            EXPECT_EQ(drawn > 0, s.draws) << s.name;
+            EXPECT_EQ(hash, hashes[i])
+                << s.name << " (set " << uint32_t(set) << ")" << std::hex << ": 0x" << hash;
+        }
+    }
+    host::raster::UseBestInstructionSet();
 }

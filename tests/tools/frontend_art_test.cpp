@@ -2,6 +2,7 @@
 // fits the loader's buffer, all of it fits the texture pages, and the background tile reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tools/menu_script_writer.h"
 #include "tools/frontend_art.h"
 #include "tools/resource_set_writer.h"
+#include "tools/team_cars.h"
 
 namespace {
 
@@ -138,16 +140,29 @@ TEST_F(FrontEndArtTest, TheBackgroundTileIsAWholePicture) {
 // for is found and placed.
 class FrontEndSetsTest : public testing_support::TwoDTest {
 protected:
+    // The car pictures take the host and the memory pool while they are drawn: the sets are
+    // made before the 2-D layer starts.
+    static void SetUpTestSuite() {
+        sets = new std::map<std::string, std::vector<tools::ResourceEntry>>;
+        for (const char* set : SETS) (*sets)[set] = tools::FrontEndArtEntries(set);
+    }
+    static void TearDownTestSuite() {
+        delete sets;
+        sets = nullptr;
+    }
     void SetUp() override { StartTwoD(4096); }
     void TearDown() override {
         ForgetMenuScript();
         Record = nullptr;
         StopTwoD();
     }
+    static std::map<std::string, std::vector<tools::ResourceEntry>>* sets;
 };
 
+std::map<std::string, std::vector<tools::ResourceEntry>>* FrontEndSetsTest::sets = nullptr;
+
 TEST_F(FrontEndSetsTest, EveryFrameComesFromItsOwnTextures) {
-    for (const char* set : SETS) WriteSet(set, tools::FrontEndArtEntries(set));
+    for (const char* set : SETS) WriteSet(set, sets->at(set));
     GameRecord record{};
     Record = &record;
     const auto script = tools::BuildMenuScript(tools::DefaultMenuScript(0));
@@ -182,3 +197,96 @@ TEST(CutImageTest, ClearPartsTakeTheSmallestImageAndClearMarginsAreLeftOut) {
 }
 
 }  // namespace
+
+// The team pages' pictures, read back from the TEAM set's files.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0 where clear, else 0xFF000000 | 0xRRGGBB
+};
+
+Picture Read(std::vector<uint8_t> bytes) {
+    SprInfo info{};
+    Picture p;
+    if (!ReadSprInfo(bytes.data(), static_cast<uint32_t>(bytes.size()), &info) ||
+        info.Colours != SPR_DIRECT)
+        return p;
+    p.width = info.Width;
+    p.height = info.Height;
+    const uint8_t* first = info.Pixels + 2;
+    for (uint32_t i = 0; i < info.Width * info.Height; ++i) {
+        const uint16_t c = GetLE16(first + 2 * i);
+        const uint32_t r = (c & 31) << 3, g = (c >> 5 & 31) << 3, b = (c >> 10 & 31) << 3;
+        p.rgb.push_back(c & 0x8000 ? 0xFF000000u | r << 16 | g << 8 | b : 0u);
+    }
+    return p;
+}
+
+// Near the colour or a shade of it (the car is lit).
+bool Shade(uint32_t rgb, uint32_t colour) {
+    for (double k = 0.45; k <= 1.25; k += 0.05) {
+        double d = 0;
+        for (int shift : {16, 8, 0}) {
+            const double want = std::min(255.0, k * (colour >> shift & 255));
+            const double have = rgb >> shift & 255;
+            d += (want - have) * (want - have);
+        }
+        if (d < 40.0 * 40.0) return true;
+    }
+    return false;
+}
+
+TEST_F(FrontEndArtTest, EachTeamsCarPictureShowsItsCarInItsColoursInsideTheBox) {
+    std::map<std::string, const tools::ResourceEntry*> byName;
+    for (const tools::ResourceEntry& e : entries->at("TEAM")) byName[e.name] = &e;
+    for (int team = 0; team < TEAM_COUNT; ++team) {
+        SCOPED_TRACE(team);
+        char name[16];
+        TeamPlateName(name, sizeof name, team);
+        uint32_t opaque = 0, coloured = 0, across = 0, down = 0;
+        for (int t = 0; t < 3; ++t) {
+            ASSERT_TRUE(byName.count(Tile(name, t)));
+            const Picture p = Read(byName[Tile(name, t)]->bytes);
+            ASSERT_GT(p.width, 0u);
+            // The box's room: 156 x 31 from the picture's x 1; a tile is 64 wide.
+            EXPECT_LE(p.width, t < 2 ? 64u : 157u - 128u);
+            EXPECT_LE(p.height, 31u);
+            down = std::max(down, p.height);
+            if (p.width > 8) across = 64 * t + p.width;
+            for (uint32_t c : p.rgb) {
+                if (c == 0) continue;
+                ++opaque;
+                if (Shade(c, tools::TeamLivery(team).base)) ++coloured;
+            }
+        }
+        EXPECT_GE(across, 140u) << "the car spans the box";
+        EXPECT_GE(down, 24u) << "a car, not a banner";
+        EXPECT_GT(opaque, 1200u);
+        EXPECT_GT(coloured, opaque / 10) << "in the team's colour";
+    }
+}
+
+TEST_F(FrontEndArtTest, EachPortraitFillsItsOwnBoxAndIsADifferentFace) {
+    std::map<std::string, const tools::ResourceEntry*> byName;
+    for (const tools::ResourceEntry& e : entries->at("TEAM")) byName[e.name] = &e;
+    std::set<std::vector<uint32_t>> faces;
+    for (int driver = 0; driver < DRIVER_COUNT; ++driver) {
+        SCOPED_TRACE(driver);
+        char name[16];
+        DriverPortraitName(name, sizeof name, driver);
+        ASSERT_TRUE(byName.count(std::string(name) + ".SPR"));
+        const Picture p = Read(byName[std::string(name) + ".SPR"]->bytes);
+        // The room of a 67 x 36 box from the picture's corner: x 1 to 63, rows 0 to 34.
+        EXPECT_EQ(p.width, 63u);
+        EXPECT_EQ(p.height, 34u);
+        ASSERT_EQ(p.rgb.size(), size_t{63} * 34);
+        EXPECT_EQ(p.rgb[0], 0u) << "the box's border column stays clear";
+        EXPECT_NE(p.rgb[1], 0u) << "the backdrop fills the room";
+        EXPECT_NE(p.rgb[p.rgb.size() - 1], 0u);
+        // The face alone (the middle of the picture, without the backdrop's team tint).
+        std::vector<uint32_t> face;
+        for (uint32_t y = 6; y < 24 && p.rgb.size() == size_t{63} * 34; ++y)
+            for (uint32_t x = 20; x < 44; ++x) face.push_back(p.rgb[y * 63 + x]);
+        faces.insert(face);
+    }
+    EXPECT_EQ(faces.size(), size_t{DRIVER_COUNT}) << "every driver has his own face";
+}

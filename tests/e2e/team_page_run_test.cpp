@@ -1,0 +1,256 @@
+// The team page run by the whole program on the headless host and the default data set: on its
+// way to a single race the player steps through every team on the team button (the car view)
+// and then looks at the drivers (the driver view). Each team's car picture stands in its box in
+// the team's colours. KESTREL_FRONTEND_PNG_DIR=DIR writes each view as
+// DIR/team_<step>_<view>_<team>.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/engine/front_end.h"
+#include "frontend/engine/front_end_sound.h"
+#include "frontend/engine/menu_script.h"
+#include "frontend/engine/screen_engine.h"
+#include "host/display.h"
+#include "host/headless/display_controls.h"
+#include "host/headless/headless.h"
+#include "host/host.h"
+#include "platform/entry.h"
+#include "platform/game_record.h"
+#include "platform/memory_pool.h"
+#include "program/program_hooks.h"
+#include "tests/support/support.h"
+#include "tools/lang_file_writer.h"
+#include "tools/team_cars.h"
+
+namespace {
+
+constexpr int HOLD_FRAMES = 4;
+constexpr int SETTLE_FRAMES = 20;
+
+// The walk: keys one at a time, each held a few frames, the next once the screen has settled.
+struct Walk {
+    std::string key;
+    bool down = false;
+    int heldFor = 0;
+    int idleFrames = 0;
+    bool settled = false;
+    std::function<void()> onIdle;
+};
+Walk* Current = nullptr;
+bool TitleKeyHeld = false;
+
+bool EngineIdle() {
+    const ScreenEngineBlock& e = ScreenEngineState;
+    return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
+}
+
+void Observe() {
+    if (TitleKeyHeld) {
+        host::headless::SimulateKey("Space", false);
+        TitleKeyHeld = false;
+    }
+    Walk& w = *Current;
+    if (w.down) {
+        if (++w.heldFor >= HOLD_FRAMES) {
+            host::headless::SimulateKey(w.key, false);
+            w.down = false;
+            w.idleFrames = 0;
+            w.settled = false;
+        }
+        return;
+    }
+    if (!EngineIdle()) {
+        w.idleFrames = 0;
+        return;
+    }
+    if (++w.idleFrames >= SETTLE_FRAMES && !w.settled && w.onIdle) {
+        w.settled = true;
+        w.onIdle();
+    }
+}
+
+void Press(Walk& w, const std::string& key) {
+    w.key = key;
+    host::headless::SimulateKey(key, true);
+    w.down = true;
+    w.heldFor = 0;
+}
+
+std::string ScreenName() {
+    return CurrentScreen != nullptr ? SymbolNames[CurrentScreen->Number] : "";
+}
+
+std::string SelectedName() {
+    const MenuButton* b = CurrentScreen != nullptr ? FindButton(CurrentScreen->Selected) : nullptr;
+    return b != nullptr ? SymbolNames[b->Id] : "";
+}
+
+// Pixels of the screen rectangle near a shade of the colour (the car is lit).
+uint32_t Shaded(const host::DisplayFrame& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                uint32_t colour) {
+    uint32_t n = 0;
+    for (uint32_t y = y0; y < y1 && y < frame.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < frame.width; ++x) {
+            const uint32_t c = frame.Rgb(x, y);
+            for (double k = 0.45; k <= 1.25; k += 0.05) {
+                double d = 0;
+                for (int shift : {16, 8, 0}) {
+                    const double want = std::min(255.0, k * (colour >> shift & 255));
+                    const double have = c >> shift & 255;
+                    d += (want - have) * (want - have);
+                }
+                if (d < 48.0 * 48.0) {
+                    ++n;
+                    break;
+                }
+            }
+        }
+    return n;
+}
+
+class TeamPageRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::CopyDefaultData(data.path());
+        ASSERT_TRUE(tools::WriteLangFile(data.path(), "ENG"));
+        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data.path())));
+        InstallProgram();
+        FrontEndSound = SilentFrontEndSound();
+        Quit = 0;
+        NextRun = NEXT_RUN_NORMAL;
+        ProgramPhase = PHASE_STARTUP;
+        MenuInputMode = 1;
+        AppActive = 1;
+        Record = nullptr;
+        FrontEndFrameObserver = Observe;
+        host::headless::SimulateKey("Space", true);
+        TitleKeyHeld = true;
+    }
+    void TearDown() override {
+        FrontEndFrameObserver = nullptr;
+        Current = nullptr;
+        FrontEndSound = SilentFrontEndSound();
+        ProgramHooks = PlatformProgramHooks();
+        host::Stop();
+        if (MainBuffer) {
+            ForgetMemoryPool();
+            std::free(MainBuffer);
+            MainBuffer = nullptr;
+        }
+        Record = nullptr;
+    }
+    testing_support::TempDir data;
+};
+
+TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
+    // On each screen: move with `move` until `button` is selected, then press `key`.
+    struct Step {
+        const char* screen;
+        const char* button;
+        const char* key;
+        const char* move;
+    };
+    const std::vector<Step> route = {
+        {"SCR_HOME", "HOME_SINGLE", "Return", "Down"},
+        {"SCR_MODE", "MODE_GRANDPRIX", "Return", "Down"},
+        {"SCR_GTYPE", "GTYPE_SINGLERACE", "Return", "Up"},
+        {"SCR_GOPTIONS", "GOPT_CONT", "Return", "Down"},
+    };
+    const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
+    size_t at = 0;
+    int moves = 0;
+    int teamsSeen = 0;
+    bool driversSeen = false;
+    std::string lost;
+    std::vector<uint64_t> carBoxes;
+    std::vector<uint32_t> coloured;
+    std::vector<int> teams;
+    Walk walk;
+    auto keep = [&](const char* view) {
+        const host::DisplayFrame* frame = host::RecentFrame();
+        if (frame == nullptr) return;
+        const int team = Record->Team1;
+        if (pngDir != nullptr) {
+            host::WriteFramePng(*frame, std::string(pngDir) + "/team_" +
+                                            std::to_string(teamsSeen + (driversSeen ? 1 : 0)) +
+                                            "_" + view + "_" + std::to_string(team) + ".png");
+        }
+        if (std::string(view) == "car") {
+            // The car's box: layout (316, 70), 162 x 33; on the screen twice as tall.
+            uint64_t hash = 1469598103934665603ull;
+            for (uint32_t y = 142; y < 204; ++y)
+                for (uint32_t x = 319; x < 475; ++x)
+                    hash = (hash ^ frame->Rgb(x, y)) * 1099511628211ull;
+            carBoxes.push_back(hash);
+            coloured.push_back(Shaded(*frame, 319, 142, 475, 204, tools::TeamLivery(team).base));
+            teams.push_back(team);
+        }
+    };
+    walk.onIdle = [&] {
+        const std::string screen = ScreenName();
+        if (++moves > 40) {
+            lost = screen + " at step " + std::to_string(at);
+            host::headless::SimulateClose();
+            return;
+        }
+        if (at < route.size()) {
+            const Step& step = route[at];
+            if (screen != step.screen) {
+                lost = screen + " at step " + std::to_string(at);
+                host::headless::SimulateClose();
+                return;
+            }
+            if (SelectedName() != step.button) {
+                Press(walk, step.move);
+                return;
+            }
+            moves = 0;
+            ++at;
+            Press(walk, step.key);
+            return;
+        }
+        if (screen != "SCR_TEAM1") {
+            lost = screen + " instead of the team page";
+            host::headless::SimulateClose();
+            return;
+        }
+        if (teamsSeen < TEAM_COUNT) {
+            if (SelectedName() != "TEAM1_TEAM") {
+                Press(walk, "Up");
+                return;
+            }
+            keep("car");
+            ++teamsSeen;
+            moves = 0;
+            Press(walk, "Right");
+            return;
+        }
+        if (SelectedName() != "TEAM1_DRIVER") {
+            Press(walk, "Down");
+            return;
+        }
+        driversSeen = true;
+        keep("drivers");
+        host::headless::SimulateClose();
+    };
+    Current = &walk;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    EXPECT_EQ(lost, "");
+    EXPECT_TRUE(driversSeen);
+    ASSERT_EQ(teams.size(), size_t{TEAM_COUNT});
+    EXPECT_EQ(std::set<int>(teams.begin(), teams.end()).size(), size_t{TEAM_COUNT})
+        << "every team was shown";
+    EXPECT_EQ(std::set<uint64_t>(carBoxes.begin(), carBoxes.end()).size(), size_t{TEAM_COUNT})
+        << "each team's box shows its own car";
+    for (size_t i = 0; i < teams.size(); ++i)
+        EXPECT_GT(coloured[i], 400u) << "team " << teams[i] << "'s car in its colour";
+}
+
+}  // namespace
