@@ -34,6 +34,7 @@
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/race_clock.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 #include "tools/save_file_writer.h"
@@ -176,6 +177,7 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == last) return;
     last = n;
+    if (testing_support::PassRacePages()) return;
     RaceFrame();
 }
 

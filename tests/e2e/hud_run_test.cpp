@@ -28,6 +28,7 @@
 #include "race/car_placement.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -163,6 +164,7 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == s.lastFrame) return;
     s.lastFrame = n;
+    if (testing_support::PassRacePages()) return;
     RaceFrame();
 }
 

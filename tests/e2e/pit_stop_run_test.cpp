@@ -32,6 +32,7 @@
 #include "race/race_clock.h"
 #include "race/race_step.h"
 #include "race/racing_lines.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -275,6 +276,7 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == s.lastFrame) return;
     s.lastFrame = n;
+    if (testing_support::PassRacePages()) return;
     RaceFrame();
 }
 

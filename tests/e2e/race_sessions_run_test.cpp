@@ -24,6 +24,7 @@
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
 #include "program/program_hooks.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -76,6 +77,7 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == s.lastFrame) return;
     s.lastFrame = n;
+    if (testing_support::PassRacePages()) return;
     SessionFrame();
 }
 

@@ -38,6 +38,7 @@
 #include "race/race_clock.h"
 #include "sound/crash_sound.h"
 #include "sound/voices.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -131,6 +132,7 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == Current->lastFrame) return;
     Current->lastFrame = n;
+    if (testing_support::PassRacePages()) return;
     RaceFrame();
 }
 

@@ -34,6 +34,7 @@
 #include "race/car_placement.h"
 #include "race/race_clock.h"
 #include "race/race_step.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -139,6 +140,7 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == s.lastFrame) return;
     s.lastFrame = n;
+    if (testing_support::PassRacePages()) return;
     SessionFrame();
 }
 

@@ -1,0 +1,24 @@
+// Passing the pages between the sessions.
+#include "tests/support/race_pages.h"
+
+#include "game/game_vars.h"
+#include "game/in_race_menu.h"
+#include "host/headless/headless.h"
+#include "platform/text_objects.h"
+
+namespace testing_support {
+
+bool PassRacePages() {
+    static int frames = 0;
+    static bool held = false;
+    const bool page = GameVars.PageDraw != nullptr &&
+                      GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing) &&
+                      InRaceMenu.Select == NoMenuHandler;
+    if (!page && !held) return false;
+    ++frames;
+    held = page && frames % 16 < 8;
+    host::headless::SimulateKey("Return", held);
+    return page;
+}
+
+}  // namespace testing_support
