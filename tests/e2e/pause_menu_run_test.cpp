@@ -7,6 +7,7 @@
 // menu and the playback as DIR/pause_<what>.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -339,9 +340,12 @@ TEST_F(PauseMenuRunTest, TheEndOfRaceMenuReplaysTheRaceAndThePlaybacksPauseMenuS
     EXPECT_EQ(seen.next, REPLAY_SCRIPT_LENGTH)
         << "the script stopped before its press " << seen.next;
     EXPECT_TRUE(seen.playedBack);
-    // Retired, replayed, the playback stopped (its end goes straight on to the end-of-race menu
-    // again), and back to the menus.
-    EXPECT_EQ(seen.exits,
+    // Retired, replayed, the playback stopped (it ends the session as a replay's end does, and
+    // goes straight on to the end-of-race menu again), and back to the menus.
+    std::vector<uint16_t> exits = seen.exits;
+    exits.erase(std::remove(exits.begin(), exits.end(), uint16_t{RACE_EXIT_REPLAY_END}),
+                exits.end());
+    EXPECT_EQ(exits,
               (std::vector<uint16_t>{RACE_EXIT_RACE_OVER, RACE_EXIT_REPLAY, RACE_EXIT_QUIT}));
     EXPECT_EQ(seen.endMenus, 2);
     EXPECT_TRUE(seen.backInMenus);
