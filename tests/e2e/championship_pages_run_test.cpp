@@ -36,6 +36,7 @@
 #include "race/car.h"
 #include "race/race_clock.h"
 #include "race/session_timing.h"
+#include "tests/support/race_pages.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 
@@ -209,6 +210,8 @@ protected:
         data = nullptr;
     }
     void SetUp() override {
+        // The end-of-race menu is not what this run is about: CONTINUE, as an idle player gets.
+        testing_support::AnswerEndRaceMenuByDefault();
         ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
         ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
         host::SetDebugSink(testing_support::CollectDebugText, &debug);

@@ -1,6 +1,7 @@
 // Passing the pages between the sessions.
 #include "tests/support/race_pages.h"
 
+#include "game/end_race_menu.h"
 #include "game/game_vars.h"
 #include "game/in_race_menu.h"
 #include "host/headless/headless.h"
@@ -8,7 +9,20 @@
 
 namespace testing_support {
 
+namespace {
+
+void DefaultAnswer() {
+    GameVars.RaceExit = GameVars.RaceType == RACE_SINGLE ? RACE_EXIT_QUIT : RACE_EXIT_CONTINUE;
+}
+
+}  // namespace
+
+void AnswerEndRaceMenuByDefault() {
+    EndRaceMenuPage = DefaultAnswer;
+}
+
 bool PassRacePages() {
+    AnswerEndRaceMenuByDefault();
     static int frames = 0;
     static bool held = false;
     const bool page = GameVars.PageDraw != nullptr &&
