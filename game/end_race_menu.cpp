@@ -1,26 +1,17 @@
-// The end-of-race menu and the full-screen page it runs on.
+// The end-of-race menu, run as a page of the in-race page runner.
 #include "game/end_race_menu.h"
-
-#include <mutex>
 
 #include "game/game_vars.h"
 #include "game/in_race_menu.h"
+#include "game/in_race_pages.h"
 #include "game/race_display.h"
-#include "host/window.h"
 #include "platform/button_repeat.h"
-#include "platform/control_words.h"
 #include "platform/frame_pacing.h"
-#include "platform/graphics_device.h"
 #include "platform/input_queue.h"
-#include "platform/input_tick.h"
 #include "platform/pad_packet.h"
-#include "platform/prim_buffers.h"
 #include "platform/replay.h"
-#include "platform/sprites.h"
 #include "platform/text_objects.h"
-#include "sound/commentary.h"
 #include "sound/menu_sounds.h"
-#include "sound/mixer.h"
 
 namespace {
 
@@ -91,77 +82,20 @@ void EndRaceSelect() {
     }
 }
 
-// The page's step: either player's button keeps the page from timing out; the fade, the
-// display list's updates and the menu.
-void PageInput() {
-    GameVarsBlock& g = GameVars;
-    const uint16_t pressed =
-        static_cast<uint16_t>(~(CurrentPads[0].Buttons & CurrentPads[1].Buttons));
-    if (pressed != 0) g.IdleCounter = g.IdleReload;
-    if (g.IdleCounter-- == 0 && g.RaceExit == RACE_EXIT_NONE) {
-        FadeOut(16);
-        g.RaceExit = RACE_EXIT_QUIT;
-    }
-    UpdateFade();
-    UpdateSprites();
-    UpdateStrings();
-    UpdatePauseMenu();
-}
-
-void PageFrame() {
-    InRaceMenu.Drawn = 0;
-    DrawPauseMenu();
-}
-
-bool PageOver() {
-    return FadeSpeed == 0 && FadeLevel == 0;
-}
-
-// The menu's page: faded in, the menu run on the pads until its fade out has ended.
+// The menu's page: the page runner's prompt page over the results backdrop, whose steps run the
+// menu on both pads until the choice (or the idle time-out) has faded out.
 void RunMenuPage() {
-    GameVarsBlock& g = GameVars;
-    g.PageMode = 1;
-    FrameStep = 1;
-    RemoveAllSprites();
-    RemoveAllStrings();
-    g.IdleCounter = g.IdleReload;
-    FadeIn(16);
-    SetReplayMode(REPLAY_OFF, g.Players);
-    {
-        std::lock_guard<std::mutex> hold(InputLock);
-        Suspend = 0;
-    }
-    MenuInputMode = 1;
-    // Either player chooses here, whoever paused the race last.
-    PauseState = 0;
-    SetBackgroundColour(0.0f, 0.0f, 0.0f);
-    // A page with no time to wait (a demo's) ends at once.
-    if (g.IdleReload == 0) {
-        g.RaceExit = RACE_EXIT_QUIT;
-        FadeSpeed = 0;
-    }
-    while (g.IdleReload != 0 && !PageOver()) {
-        if (host::PumpMessage()) continue;
-        if (Quit.load() == 1) break;
-        if (AppActive.load() == 0) {
-            host::WaitMessage(100);
-            continue;
-        }
-        EndFrame();
-        ServiceCommentary();
-        ConvertNextSamplePiece();
-        ResetPrimBuffers();
-        RunFrame(PageInput, PageFrame);
-        DrawSprites();
-        DrawStrings();
-    }
-    MenuInputMode = 0;
-    FrameStep = 2;
+    RunInRaceScreen(EndRaceMenuFrame, PAGE_PROMPT);
 }
 
 }  // namespace
 
 void (*EndRaceMenuPage)() = RunMenuPage;
+
+void EndRaceMenuFrame() {
+    InRaceMenu.Drawn = 0;
+    DrawPauseMenu();
+}
 
 void EndRaceMenuPrepare() {
     InRaceMenuBlock& m = InRaceMenu;
@@ -192,6 +126,8 @@ void EndRaceMenuPrepare() {
 
 void EndRaceMenuSetup() {
     EndRaceMenuPrepare();
+    // Either player chooses here, whoever paused the race last.
+    PauseState = 0;
     if (EndRaceMenuPage != nullptr) EndRaceMenuPage();
     InRaceMenu.Draw = NoMenuHandler;
     InRaceMenu.Select = NoMenuHandler;

@@ -9,6 +9,10 @@ void EndRaceMenuSetup();
 // The menu's own block set-up, without running its page: items, cursor and handlers.
 void EndRaceMenuPrepare();
 
-// The page the menu runs on (by default the full-screen page on the pads); a test puts a
-// player's choice in its place.
+// The page the menu runs on: by default a prompt page of the in-race page runner over the
+// results backdrop, its draw callback EndRaceMenuFrame; a test puts a player's choice in its
+// place.
 extern void (*EndRaceMenuPage)();
+
+// The menu page's draw callback: the block drawn afresh once a frame.
+void EndRaceMenuFrame();

@@ -139,9 +139,11 @@ void RunInRaceScreen(void (*draw)(), int32_t mode) {
 
 void InRaceScreenInput() {
     GameVarsBlock& g = GameVars;
-    // 1.
+    // 1. A menu on the page (the end-of-race menu) filters Cross itself in its input step, on
+    // the same counter: filtered here too, every press would be gone by the time it looks.
+    const bool menuShown = InRaceMenu.Select != NoMenuHandler;
     MenuPads[0] = static_cast<uint16_t>(Pressed(CurrentPads[0]) | Pressed(CurrentPads[1]));
-    FilterMenuButton(FACE_DOWN_BIT, COMBINED_PAD);
+    if (!menuShown) FilterMenuButton(FACE_DOWN_BIT, COMBINED_PAD);
     // 2. The idle count: from the first session on it never runs out; in a demo it is 0.
     if (MenuPads[0] != 0) g.IdleCounter = g.IdleReload;
     if (g.IdleCounter-- == 0) {
@@ -151,7 +153,7 @@ void InRaceScreenInput() {
     // 3.
     UpdateFade();
     // 4.
-    if (InRaceMenu.Select == NoMenuHandler && (MenuPads[0] & PAD_FACE_DOWN) != 0) {
+    if (!menuShown && (MenuPads[0] & PAD_FACE_DOWN) != 0) {
         PlaySelectSound();
         FadeOut(PAGE_FADE);
     }
