@@ -14,8 +14,12 @@
 
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
+#include "game/end_race_menu.h"
 #include "game/game_vars.h"
+#include "game/grid_pages.h"
 #include "game/in_race_menu.h"
+#include "game/in_race_pages.h"
+#include "game/result_pages.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
@@ -118,7 +122,8 @@ struct RunSeen {
     bool clockStoodWhilePaused = true;
     int endMenuCursor = -1;  // the end-of-race menu's first highlighted item
     uint16_t exitChosen = 0;
-    std::vector<uint16_t> exits;  // each exit code as it was chosen
+    std::vector<uint16_t> exits;                  // each exit code as it was chosen
+    std::vector<void (*)()> pagesAfterReplayEnd;  // the pages shown once a playback had ended
     bool playedBack = false;
     int endMenus = 0;  // times the end-of-race menu came up
     bool onEndMenu = false;
@@ -171,6 +176,12 @@ void Observe() {
             s.exits.push_back(GameVars.RaceExit);
     }
     if (ReplayMode.load() == REPLAY_PLAYBACK) s.playedBack = true;
+    const bool replayEnded =
+        std::find(s.exits.begin(), s.exits.end(), uint16_t{RACE_EXIT_REPLAY_END}) != s.exits.end();
+    void (*const page)() = GameVars.PageDraw;
+    if (replayEnded && page != nullptr && page != static_cast<void (*)()>(UpdateNothing) &&
+        (s.pagesAfterReplayEnd.empty() || s.pagesAfterReplayEnd.back() != page))
+        s.pagesAfterReplayEnd.push_back(page);
     const bool endMenu = Holds(Wait::EndMenu);
     if (endMenu && !s.onEndMenu) ++s.endMenus;
     s.onEndMenu = endMenu;
@@ -340,13 +351,14 @@ TEST_F(PauseMenuRunTest, TheEndOfRaceMenuReplaysTheRaceAndThePlaybacksPauseMenuS
     EXPECT_EQ(seen.next, REPLAY_SCRIPT_LENGTH)
         << "the script stopped before its press " << seen.next;
     EXPECT_TRUE(seen.playedBack);
-    // Retired, replayed, the playback stopped (it ends the session as a replay's end does, and
-    // goes straight on to the end-of-race menu again), and back to the menus.
-    std::vector<uint16_t> exits = seen.exits;
-    exits.erase(std::remove(exits.begin(), exits.end(), uint16_t{RACE_EXIT_REPLAY_END}),
-                exits.end());
-    EXPECT_EQ(exits,
-              (std::vector<uint16_t>{RACE_EXIT_RACE_OVER, RACE_EXIT_REPLAY, RACE_EXIT_QUIT}));
+    // Retired, replayed, the playback stopped: ABORT REPLAY ends it as a playback's end does
+    // (exit 12), so the race's result pages come again and then the end-of-race menu, whose
+    // MAIN MENU finishes the race (the loading page) and goes back to the menus.
+    EXPECT_EQ(seen.exits, (std::vector<uint16_t>{RACE_EXIT_RACE_OVER, RACE_EXIT_REPLAY,
+                                                 RACE_EXIT_REPLAY_END, RACE_EXIT_QUIT}));
+    EXPECT_EQ(seen.pagesAfterReplayEnd,
+              (std::vector<void (*)()>{ShowSessionEndMessage, ShowRaceClassification,
+                                       EndRaceMenuFrame, DrawLoadingPage}));
     EXPECT_EQ(seen.endMenus, 2);
     EXPECT_TRUE(seen.backInMenus);
 }
