@@ -317,6 +317,18 @@ TEST_F(EndRaceMenuPageTest, AfterTheLastRoundTwoItemsAreShownAndDownWrapsToConti
     EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_CONTINUE);
 }
 
+// The longest wordings (Spanish, in a series) stay on the screen; CONTINUAR goes on.
+TEST_F(EndRaceMenuPageTest, TheSpanishItemsOfASeriesStayOnTheScreen) {
+    GameVars.RaceType = RACE_LADDER;
+    GameVars.Rounds = 12;
+    GameVars.Language = 3;
+    const Seen& seen = Run({{KEY_RETURN}}, "spanish_series");
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{"REPETICION DE LA CARRERA", "CONTINUAR",
+                                                    "REGRESAR EL MENU PRINCIPAL"}));
+    EXPECT_EQ(seen.outside, "");
+    EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_CONTINUE);
+}
+
 // Without a replay ENTER on REPLAY RACE plays the refusal and the menu stays; MAIN MENU then
 // leaves.
 TEST_F(EndRaceMenuPageTest, ARefusedReplayLeavesTheMenuOnShow) {
