@@ -127,9 +127,11 @@ void RaceFrame() {
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
-    // The pages before and after the race (the grid, the results) wait for ENTER.
-    const bool page =
-        GameVars.PageDraw != nullptr && GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
+    // The pages before and after the race (the grid, the results) wait for ENTER; the
+    // end-of-race menu, a page too, is chosen below.
+    const bool page = GameVars.PageDraw != nullptr &&
+                      GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing) &&
+                      InRaceMenu.Select == NoMenuHandler;
     if (page || s.enterHeld) {
         s.enterHeld = page && s.raceFrames % 16 < 8;
         host::headless::SimulateKey("Return", s.enterHeld);
