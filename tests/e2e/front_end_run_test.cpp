@@ -47,6 +47,27 @@ void Observe() {
     Current->Frame();
 }
 
+// The races the menus start, kept in place of running them (the program's race hook); none yet.
+const std::vector<GameRecord>& RecordRaces() {
+    static std::vector<GameRecord> races;
+    races.clear();
+    ProgramHooks.RunRace = [](GameRecord* record) {
+        races.push_back(*record);
+        return uint32_t{0};
+    };
+    return races;
+}
+
+// Down and Return on the home screen start the quick race; back in the menus after it, the
+// window is closed.
+void ChooseQuickRace(Walk& walk, const std::vector<GameRecord>& races) {
+    walk.keys = {"Down", "Return"};
+    walk.onIdle = [&walk, &races] {
+        if (!races.empty()) host::headless::SimulateClose();
+        walk.PressNext();
+    };
+}
+
 // True when some pixel of the screen rectangle (x0, y0) to (x1, y1) passes the test.
 bool AnyPixel(const host::DisplayFrame& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
               bool (*test)(uint32_t r, uint32_t g, uint32_t b)) {
@@ -197,19 +218,9 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
 // A quick race from the home screen: the front end fades out over 64 passes, the music with it,
 // and the race it starts finds the record set for it.
 TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
-    static std::vector<GameRecord> races;
-    races.clear();
-    ProgramHooks.RunRace = [](GameRecord* record) {
-        races.push_back(*record);
-        return uint32_t{0};
-    };
+    const std::vector<GameRecord>& races = RecordRaces();
     Walk walk;
-    walk.keys = {"Down", "Return"};
-    walk.onIdle = [&] {
-        // Back in the menus after the race: done.
-        if (!races.empty()) host::headless::SimulateClose();
-        walk.PressNext();
-    };
+    ChooseQuickRace(walk, races);
     Current = &walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
@@ -245,18 +256,9 @@ TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
     std::ofstream(cache, std::ios::binary) << std::string(64, '\0');
     // The sound layer's own reader of the index finds it spoilt.
     FrontEndSound.OpenCommentary = SoundLayerFrontEndSound().OpenCommentary;
-    static std::vector<GameRecord> races;
-    races.clear();
-    ProgramHooks.RunRace = [](GameRecord* record) {
-        races.push_back(*record);
-        return uint32_t{0};
-    };
+    const std::vector<GameRecord>& races = RecordRaces();
     Walk walk;
-    walk.keys = {"Down", "Return"};
-    walk.onIdle = [&] {
-        if (!races.empty()) host::headless::SimulateClose();
-        walk.PressNext();
-    };
+    ChooseQuickRace(walk, races);
     Current = &walk;
     const std::string boxes =
         testing_support::BoxesShownBy([] { EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0); });
@@ -299,12 +301,7 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
     const char* languageCode = std::getenv("KESTREL_FRONTEND_LANGUAGE");
     const std::string language = languageCode != nullptr ? languageCode : "ENG";
     ASSERT_TRUE(tools::WriteLangFile(testing_support::SharedDefaultData(), language));
-    static std::vector<GameRecord> races;
-    races.clear();
-    ProgramHooks.RunRace = [](GameRecord* record) {
-        races.push_back(*record);
-        return uint32_t{0};
-    };
+    const std::vector<GameRecord>& races = RecordRaces();
     // Each step: on this screen, move with `move` until `button` is selected, then press `key`.
     using Step = testing_support::RouteStep;
     const std::vector<Step> route = {
@@ -513,11 +510,12 @@ TEST_F(FrontEndRunTest, AFailedSaveIsShownOnTheFileScreenAndTheOldFileStays) {
     tools::SaveSlotContents old;
     old.name = "OLD";
     old.empty = 0;
-    ASSERT_TRUE(tools::WriteSaveFile(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, {old}));
+    ASSERT_TRUE(
+        tools::WriteSaveFile(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, {old}));
     const auto before = SaveFileBytes(testing_support::SharedDefaultData());
     // save.tmp cannot be made: a directory stands in its place.
-    std::filesystem::create_directories(testing_support::SharedDefaultData() + "/" + SAVE_TEMP_FILE_NAME +
-                                        "/blocked");
+    std::filesystem::create_directories(testing_support::SharedDefaultData() + "/" +
+                                        SAVE_TEMP_FILE_NAME + "/blocked");
     FileScreenRun run("FILE_SAVE", {"Right", "Return", "N", "Return", "Left", "Return"},
                       "file_save_failed");
     run.Run();
@@ -536,7 +534,8 @@ TEST_F(FrontEndRunTest, EscapeDuringTheLoadingDelayKeepsTheRecordAndThePage) {
     slot.record.Laps = 50;
     slot.record.EffectMode = 2;
     slot.record.Fuel[0] = slot.record.Fuel[1] = 50;
-    ASSERT_TRUE(tools::WriteSaveFile(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, {slot}));
+    ASSERT_TRUE(
+        tools::WriteSaveFile(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, {slot}));
     FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return", "Escape"}, "file_load_cancelled");
     uint8_t difficulty = 9;
     std::string screen;
@@ -559,7 +558,8 @@ TEST_F(FrontEndRunTest, ASlotWithEveryFieldOutOfRangeLoadsSanely) {
     uint32_t used = 0;
     std::memcpy(image.data() + offsetof(SaveSlot, Empty), &used, sizeof used);
     std::memset(image.data() + offsetof(SaveSlot, Record), 0xFF, sizeof(GameRecord));
-    ASSERT_TRUE(tools::WriteFileBytes(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, image));
+    ASSERT_TRUE(
+        tools::WriteFileBytes(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, image));
     FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return"}, "file_load_damaged");
     GameRecord loaded{};
     run.onDone = [&] { loaded = *Record; };
