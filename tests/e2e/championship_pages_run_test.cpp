@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/grid_pages.h"
 #include "game/in_race_pages.h"
@@ -25,20 +24,15 @@
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
-#include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
 #include "platform/text_objects.h"
-#include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/race_clock.h"
 #include "race/session_timing.h"
+#include "tests/support/game_run.h"
 #include "tests/support/race_pages.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
 
 namespace {
 
@@ -52,13 +46,9 @@ constexpr uint32_t RACE_LIMIT_MS = 600000;
 // The grid is kept once its second pair has come to rest.
 constexpr int32_t GRID_SHOWN_STAGE = 3;
 
-struct PagesSeen {
-    bool keysPressed = false;
-    bool backInMenus = false;
-    int menuFrames = 0;
+struct PagesSeen : testing_support::QuickRaceWalk {
     int raceFrames = 0;
     int qualifyingFrames = 0;
-    uint64_t lastFrame = 0;
     void (*page)() = nullptr;  // the page on show at the last frame
     bool pageKept = false;     // its frame kept and ENTER pressed
     int enterFrames = 0;       // frames ENTER is still held
@@ -163,12 +153,8 @@ void RaceFrameSeen() {
     s.retired = true;
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
+void RaceFrame() {
     PagesSeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
@@ -181,84 +167,37 @@ void Executed(const uint8_t*, uint32_t, void*) {
 
 void MenuFrame() {
     PagesSeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceFrames > 0) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
-    // The home screen settles, then Down and Return choose the quick race.
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
+    s.WalkToQuickRace(s.raceFrames > 0);
 }
 
 class ChampionshipPagesRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
         // The end-of-race menu is not what this run is about: CONTINUE, as an idle player gets.
         testing_support::AnswerEndRaceMenuByDefault();
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         RealRunRace = ProgramHooks.RunRace;
         ProgramHooks.RunRace = ChampionshipRound;
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
         const char* dir = std::getenv("KESTREL_PAGES_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
         const char* full = std::getenv("KESTREL_PAGES_FULL_RACE");
         seen.fullRace = full != nullptr && full[0] == '1';
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
-        host::SetExecuteObserver(Executed, nullptr);
-        // A key held from the start ends the title's wait at once.
-        host::headless::SimulateKey("Space", true);
+        testing_support::ObserveRaceFrames(RaceFrame, testing_support::RacePages::Own);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
     PagesSeen seen;
 };
-testing_support::TempDir* ChampionshipPagesRunTest::data = nullptr;
 
 TEST_F(ChampionshipPagesRunTest, ARoundShowsItsPagesInOrderAndGoesBackToTheMenus) {
-    host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(testing_support::RunGame(), 0);
 
     ASSERT_GT(seen.raceFrames, 0) << "no race was run";
     EXPECT_TRUE(seen.sessionEnded);

@@ -21,14 +21,11 @@
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
-#include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
-#include "tests/support/support.h"
+#include "tests/support/game_run.h"
+#include "tests/support/menu_walk.h"
 
 namespace {
 
@@ -43,19 +40,8 @@ struct Keys {
 };
 Keys keys;
 
-bool EngineIdle() {
-    const ScreenEngineBlock& e = ScreenEngineState;
-    return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
-}
-
-std::string ScreenName() {
-    return CurrentScreen != nullptr ? SymbolNames[CurrentScreen->Number] : "";
-}
-
-std::string SelectedName() {
-    const MenuButton* b = CurrentScreen != nullptr ? FindButton(CurrentScreen->Selected) : nullptr;
-    return b != nullptr ? SymbolNames[b->Id] : "";
-}
+using testing_support::ScreenName;
+using testing_support::SelectedName;
 
 bool Is(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
@@ -125,7 +111,7 @@ void ObserveMenus() {
         host::headless::SimulateClose();
         return;
     }
-    if (!EngineIdle()) {
+    if (!testing_support::MenuEngineIdle()) {
         keys.idle = 0;
         return;
     }
@@ -197,48 +183,22 @@ void RecordSuppressed(int32_t suppressed) {
 
 class CreditsRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
+        testing_support::GameStart start;
+        start.language = nullptr;  // the data set's own
+        ASSERT_TRUE(testing_support::StartGame(start));
         FrontEndSound.SetCDVolume = RecordCdVolume;
         FrontEndSound.SetMusicPlaylist = RecordPlaylist;
         FrontEndSound.SetMusicSuppressed = RecordSuppressed;
         seen = Seen{};
         walk = Walk{};
         keys = Keys{};
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
         FrontEndFrameObserver = ObserveMenus;
         CreditsFrameObserver = ObserveCredits;
         // A key held from the start ends the title's wait at once; the walk lets it go.
         Press("Space");
     }
-    void TearDown() override {
-        FrontEndFrameObserver = nullptr;
-        CreditsFrameObserver = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
-    }
+    void TearDown() override { testing_support::StopGame(); }
     // The CD volumes from the credits' music fade on: the full level down by 4 a frame while
     // above 0, then the full level again.
     static std::vector<int32_t> MusicFade(int32_t full) {
@@ -252,9 +212,7 @@ protected:
         return std::vector<int32_t>(seen.cdVolumes.end() - static_cast<std::ptrdiff_t>(n),
                                     seen.cdVolumes.end());
     }
-    static testing_support::TempDir* data;
 };
-testing_support::TempDir* CreditsRunTest::data = nullptr;
 
 TEST_F(CreditsRunTest, TheCreditsChosenInTheOptionsRunToTheirEndAndGiveTheMenusBack) {
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);

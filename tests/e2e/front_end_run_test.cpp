@@ -24,89 +24,48 @@
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
 #include "platform/save_file.h"
 #include "program/front_end_sound_wiring.h"
-#include "program/program_hooks.h"
+#include "tests/support/game_run.h"
+#include "tests/support/menu_walk.h"
 #include "tests/support/support.h"
 #include "tools/lang_file_writer.h"
 #include "tools/save_file_writer.h"
 
 namespace {
 
-// What a run of the menus asks of the test: keys pressed one at a time, each held for a few
-// frames, the next one once the screen has waited for the player for SETTLE_FRAMES.
-constexpr int HOLD_FRAMES = 4;
-constexpr int SETTLE_FRAMES = 20;
-
-struct Walk {
-    std::vector<std::string> keys;
-    bool down = false;
-    int heldFor = 0;
-    int idleFrames = 0;
-    bool settled = false;
-    std::function<void()> onIdle;  // once per settled screen
-    int settleFrames = SETTLE_FRAMES;
-    bool samePulse = false;  // settled only at one level of the selected label's pulse
-};
+using Walk = testing_support::MenuWalk;
+using testing_support::ScreenName;
 Walk* Current = nullptr;
 int LeavingPasses = 0;
 
-bool EngineIdle() {
-    const ScreenEngineBlock& e = ScreenEngineState;
-    return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
-}
-
-// The selected label pulses while the screen waits: a screen counts as settled at one level of
-// the pulse, so that two visits of a screen show the same frame.
-bool PulseAtMark() {
-    return ScreenEngineState.Highlight[0] == 136;
-}
-
-std::string ScreenName() {
-    return CurrentScreen != nullptr ? SymbolNames[CurrentScreen->Number] : "";
-}
-
-bool TitleKeyHeld = false;
-
 void Observe() {
-    if (TitleKeyHeld) {
-        host::headless::SimulateKey("Space", false);
-        TitleKeyHeld = false;
-    }
     if (LeaveCount > 0) ++LeavingPasses;
-    Walk& w = *Current;
-    if (w.down) {
-        if (++w.heldFor >= HOLD_FRAMES) {
-            host::headless::SimulateKey(w.keys.front(), false);
-            w.keys.erase(w.keys.begin());
-            w.down = false;
-            w.idleFrames = 0;
-            w.settled = false;
-        }
-        return;
-    }
-    if (!EngineIdle()) {
-        w.idleFrames = 0;
-        return;
-    }
-    if (++w.idleFrames >= w.settleFrames && (!w.samePulse || PulseAtMark()) && !w.settled &&
-        w.onIdle) {
-        w.settled = true;
-        w.onIdle();
-    }
+    Current->Frame();
 }
 
-// Presses the next key of the walk, if there is one.
-void PressNext(Walk& w) {
-    if (w.keys.empty()) return;
-    host::headless::SimulateKey(w.keys.front(), true);
-    w.down = true;
-    w.heldFor = 0;
+// The races the menus start, kept in place of running them (the program's race hook); none yet.
+const std::vector<GameRecord>& RecordRaces() {
+    static std::vector<GameRecord> races;
+    races.clear();
+    ProgramHooks.RunRace = [](GameRecord* record) {
+        races.push_back(*record);
+        return uint32_t{0};
+    };
+    return races;
+}
+
+// Down and Return on the home screen start the quick race; back in the menus after it, the
+// window is closed.
+void ChooseQuickRace(Walk& walk, const std::vector<GameRecord>& races) {
+    walk.keys = {"Down", "Return"};
+    walk.onIdle = [&walk, &races] {
+        if (!races.empty()) host::headless::SimulateClose();
+        walk.PressNext();
+    };
 }
 
 // True when some pixel of the screen rectangle (x0, y0) to (x1, y1) passes the test.
@@ -159,58 +118,28 @@ void RecordCdVolume(int32_t volume) {
 
 class FrontEndRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         FrontEndSound.SetCDVolume = RecordCdVolume;
         CdVolumes.clear();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
         FrontEndFrameObserver = Observe;
         LeavingPasses = 0;
         // A key held from the start ends the title's wait at once; the menus let it go.
-        host::headless::SimulateKey("Space", true);
-        TitleKeyHeld = true;
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
+        testing_support::HoldTitleKey();
     }
     void TearDown() override {
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Current = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
     }
     int Lines(const std::string& text) const {
         int n = 0;
         for (const auto& line : debug) n += line == text ? 1 : 0;
         return n;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
 };
-testing_support::TempDir* FrontEndRunTest::data = nullptr;
 
 // The walk: from the home screen into the rules, the game types and the car set-up, and back
 // by Escape to the home screen, a frame of each screen kept.
@@ -223,7 +152,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
         SCOPED_TRACE(language.code);
         TearDown();
         SetUp();
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), language.code));
+        ASSERT_TRUE(tools::WriteLangFile(testing_support::SharedDefaultData(), language.code));
         struct Seen {
             std::string screen;
             uint64_t hash;
@@ -259,7 +188,7 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
                 return;
             }
             ++pressed;
-            PressNext(walk);
+            walk.PressNext();
         };
         Current = &walk;
         EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
@@ -289,19 +218,9 @@ TEST_F(FrontEndRunTest, TheMenusAreWalkedByKeysAndBack) {
 // A quick race from the home screen: the front end fades out over 64 passes, the music with it,
 // and the race it starts finds the record set for it.
 TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
-    static std::vector<GameRecord> races;
-    races.clear();
-    ProgramHooks.RunRace = [](GameRecord* record) {
-        races.push_back(*record);
-        return uint32_t{0};
-    };
+    const std::vector<GameRecord>& races = RecordRaces();
     Walk walk;
-    walk.keys = {"Down", "Return"};
-    walk.onIdle = [&] {
-        // Back in the menus after the race: done.
-        if (!races.empty()) host::headless::SimulateClose();
-        PressNext(walk);
-    };
+    ChooseQuickRace(walk, races);
     Current = &walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
@@ -331,24 +250,15 @@ TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
 // With the commentary cache present the sound choice of commentary stays, and an index that does
 // not load is reported and the menus carry on.
 TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {
-    const std::string cache = data->path() + "/INGAME/CACHE.DAT";
+    const std::string cache = testing_support::SharedDefaultData() + "/INGAME/CACHE.DAT";
     const std::string kept = cache + ".kept";  // the default data's own, put back afterwards
     std::filesystem::rename(cache, kept);
     std::ofstream(cache, std::ios::binary) << std::string(64, '\0');
     // The sound layer's own reader of the index finds it spoilt.
     FrontEndSound.OpenCommentary = SoundLayerFrontEndSound().OpenCommentary;
-    static std::vector<GameRecord> races;
-    races.clear();
-    ProgramHooks.RunRace = [](GameRecord* record) {
-        races.push_back(*record);
-        return uint32_t{0};
-    };
+    const std::vector<GameRecord>& races = RecordRaces();
     Walk walk;
-    walk.keys = {"Down", "Return"};
-    walk.onIdle = [&] {
-        if (!races.empty()) host::headless::SimulateClose();
-        PressNext(walk);
-    };
+    ChooseQuickRace(walk, races);
     Current = &walk;
     const std::string boxes =
         testing_support::BoxesShownBy([] { EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0); });
@@ -371,7 +281,7 @@ TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
             const host::DisplayFrame* frame = host::RecentFrame();
             if (frame != nullptr) host::WriteFramePng(*frame, std::string(pngDir) + "/quit.png");
         }
-        PressNext(walk);
+        walk.PressNext();
     };
     Current = &walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
@@ -390,20 +300,10 @@ TEST_F(FrontEndRunTest, TheQuitQuestionIsAnsweredByYOrN) {
 TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
     const char* languageCode = std::getenv("KESTREL_FRONTEND_LANGUAGE");
     const std::string language = languageCode != nullptr ? languageCode : "ENG";
-    ASSERT_TRUE(tools::WriteLangFile(data->path(), language));
-    static std::vector<GameRecord> races;
-    races.clear();
-    ProgramHooks.RunRace = [](GameRecord* record) {
-        races.push_back(*record);
-        return uint32_t{0};
-    };
+    ASSERT_TRUE(tools::WriteLangFile(testing_support::SharedDefaultData(), language));
+    const std::vector<GameRecord>& races = RecordRaces();
     // Each step: on this screen, move with `move` until `button` is selected, then press `key`.
-    struct Step {
-        const char* screen;
-        const char* button;
-        const char* key;
-        const char* move;
-    };
+    using Step = testing_support::RouteStep;
     const std::vector<Step> route = {
         {"SCR_HOME", "HOME_SINGLE", "Return", "Down"},
         {"SCR_MODE", "MODE_GRANDPRIX", "Return", "Down"},
@@ -440,13 +340,12 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
             host::headless::SimulateClose();
             return;
         }
-        const MenuButton* selected = FindButton(CurrentScreen->Selected);
-        const std::string button = selected != nullptr ? SymbolNames[selected->Id] : "";
+        const std::string button = testing_support::SelectedName();
         if (button != step.button) {
             // A move within the screen needs no long wait for the texts to settle.
             walk.settleFrames = 3;
             walk.keys = {step.move};
-            PressNext(walk);
+            walk.PressNext();
             return;
         }
         if (reached.empty() || reached.back() != screen || step.key[0] == '\0') {
@@ -464,9 +363,9 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
             return;
         }
         // The frames kept show the texts settled; otherwise a short wait does.
-        walk.settleFrames = pngDir != nullptr ? SETTLE_FRAMES : 6;
+        walk.settleFrames = pngDir != nullptr ? Walk::SETTLE_FRAMES : 6;
         walk.keys = {step.key};
-        PressNext(walk);
+        walk.PressNext();
         ++at;
     };
     Current = &walk;
@@ -504,8 +403,7 @@ public:
             {"SCR_HOME", "HOME_OPTIONS"}, {"SCR_OPTIONS", "OPTIONS_FILE"}, {"SCR_FILE", button_}};
         walk_.onIdle = [this, route] {
             const std::string screen = ScreenName();
-            const MenuButton* selected = FindButton(CurrentScreen->Selected);
-            const std::string at = selected != nullptr ? SymbolNames[selected->Id] : "";
+            const std::string at = testing_support::SelectedName();
             if (step_ < route.size()) {
                 if (screen != route[step_].first || ++moves_ > 12) {
                     lost = screen + " at step " + std::to_string(step_);
@@ -524,7 +422,7 @@ public:
                     PressKey();
                     return;
                 }
-                PressNext(walk_);
+                walk_.PressNext();
                 return;
             }
             if (!walk_.keys.empty()) {
@@ -556,7 +454,7 @@ private:
     // The last key is followed by the slow step's delay: the closing message shows then.
     void PressKey() {
         walk_.settleFrames = walk_.keys.size() == 1 ? 25 : 3;
-        PressNext(walk_);
+        walk_.PressNext();
     }
 
     const char* button_;
@@ -578,7 +476,7 @@ std::string Lower(std::string text) {
 }
 
 TEST_F(FrontEndRunTest, AGameSavedOnTheFileScreenLoadsBackInTheNextRun) {
-    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    std::filesystem::remove(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME);
     {
         // Save into the empty first slot: select types, a name, select finishes it, "O.K.".
         FileScreenRun run("FILE_SAVE", {"Return", "K", "E", "S", "Return", "Left", "Return"},
@@ -594,7 +492,7 @@ TEST_F(FrontEndRunTest, AGameSavedOnTheFileScreenLoadsBackInTheNextRun) {
         EXPECT_EQ(run.message, "Complete");
         EXPECT_EQ(Lower(savedName), "kes");
     }
-    const auto saved = SaveFileBytes(data->path());
+    const auto saved = SaveFileBytes(testing_support::SharedDefaultData());
     ASSERT_EQ(saved.size(), SAVE_FILE_SIZE);
     EXPECT_EQ(Lower(std::string(reinterpret_cast<const char*>(saved.data()))), "kes");
 
@@ -612,17 +510,19 @@ TEST_F(FrontEndRunTest, AFailedSaveIsShownOnTheFileScreenAndTheOldFileStays) {
     tools::SaveSlotContents old;
     old.name = "OLD";
     old.empty = 0;
-    ASSERT_TRUE(tools::WriteSaveFile(data->path() + "/" + SAVE_FILE_NAME, {old}));
-    const auto before = SaveFileBytes(data->path());
+    ASSERT_TRUE(
+        tools::WriteSaveFile(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, {old}));
+    const auto before = SaveFileBytes(testing_support::SharedDefaultData());
     // save.tmp cannot be made: a directory stands in its place.
-    std::filesystem::create_directories(data->path() + "/" + SAVE_TEMP_FILE_NAME + "/blocked");
+    std::filesystem::create_directories(testing_support::SharedDefaultData() + "/" +
+                                        SAVE_TEMP_FILE_NAME + "/blocked");
     FileScreenRun run("FILE_SAVE", {"Right", "Return", "N", "Return", "Left", "Return"},
                       "file_save_failed");
     run.Run();
-    std::filesystem::remove_all(data->path() + "/" + SAVE_TEMP_FILE_NAME);
+    std::filesystem::remove_all(testing_support::SharedDefaultData() + "/" + SAVE_TEMP_FILE_NAME);
     EXPECT_EQ(run.message, "Save failed");
-    EXPECT_EQ(SaveFileBytes(data->path()), before);
-    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    EXPECT_EQ(SaveFileBytes(testing_support::SharedDefaultData()), before);
+    std::filesystem::remove(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME);
 }
 
 // Escape during the loading delay: the slot is not copied and the page stays.
@@ -634,7 +534,8 @@ TEST_F(FrontEndRunTest, EscapeDuringTheLoadingDelayKeepsTheRecordAndThePage) {
     slot.record.Laps = 50;
     slot.record.EffectMode = 2;
     slot.record.Fuel[0] = slot.record.Fuel[1] = 50;
-    ASSERT_TRUE(tools::WriteSaveFile(data->path() + "/" + SAVE_FILE_NAME, {slot}));
+    ASSERT_TRUE(
+        tools::WriteSaveFile(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, {slot}));
     FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return", "Escape"}, "file_load_cancelled");
     uint8_t difficulty = 9;
     std::string screen;
@@ -643,7 +544,7 @@ TEST_F(FrontEndRunTest, EscapeDuringTheLoadingDelayKeepsTheRecordAndThePage) {
         screen = ScreenName();
     };
     run.Run();
-    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    std::filesystem::remove(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME);
     EXPECT_EQ(difficulty, 0);
     EXPECT_EQ(screen, "SCR_FILE");
     EXPECT_EQ(run.message, "LOAD: HARD");
@@ -657,12 +558,13 @@ TEST_F(FrontEndRunTest, ASlotWithEveryFieldOutOfRangeLoadsSanely) {
     uint32_t used = 0;
     std::memcpy(image.data() + offsetof(SaveSlot, Empty), &used, sizeof used);
     std::memset(image.data() + offsetof(SaveSlot, Record), 0xFF, sizeof(GameRecord));
-    ASSERT_TRUE(tools::WriteFileBytes(data->path() + "/" + SAVE_FILE_NAME, image));
+    ASSERT_TRUE(
+        tools::WriteFileBytes(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME, image));
     FileScreenRun run("FILE_LOAD", {"Return", "Left", "Return"}, "file_load_damaged");
     GameRecord loaded{};
     run.onDone = [&] { loaded = *Record; };
     run.Run();
-    std::filesystem::remove(data->path() + "/" + SAVE_FILE_NAME);
+    std::filesystem::remove(testing_support::SharedDefaultData() + "/" + SAVE_FILE_NAME);
     EXPECT_EQ(run.message, "Complete");
     EXPECT_LE(loaded.Language, 5);
     EXPECT_LT(loaded.CtrlConfig, 8);

@@ -11,15 +11,12 @@
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/screen_engine.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "host/sound.h"
-#include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
 #include "sound/cd_audio.h"
 #include "sound/voices.h"
+#include "tests/support/game_run.h"
 #include "tests/support/sound_fixture.h"
 #include "tests/support/support.h"
 
@@ -81,41 +78,27 @@ int32_t Peak(const std::vector<uint8_t>& data, size_t from, size_t to) {
 }
 
 TEST(FrontEndSound, TheMenusMusicAndAClickReachTheCapturedOutput) {
-    testing_support::TempDir data;
-    testing_support::CopyDefaultData(data.path());
-    host::Settings settings = testing_support::HeadlessSettings(data.path());
-    settings.dumpSoundFile = data.File("sound.wav");
-    ASSERT_TRUE(host::Start(settings));
+    testing_support::TempDir dump;
+    testing_support::GameStart start;
+    start.language = nullptr;  // the data set's own
+    start.menuSound = true;
+    start.settings.dumpSoundFile = dump.File("sound.wav");
+    ASSERT_TRUE(testing_support::StartGame(start));
     host::CaptureSoundToMemory(true);  // beside the file, to mark the steps
-    InstallProgram();
-    Quit = 0;
-    NextRun = NEXT_RUN_NORMAL;
-    ProgramPhase = PHASE_STARTUP;
-    MenuInputMode = 1;
-    AppActive = 1;
-    Record = nullptr;
     SoundRun run;
     Current = &run;
     FrontEndFrameObserver = Observe;
     host::headless::SimulateKey("Space", true);  // past the title at once
     const int status = WinMain(nullptr, nullptr, "", 1);
     host::headless::SimulateKey("Space", false);
-    FrontEndFrameObserver = nullptr;
+    testing_support::StopGame();
     Current = nullptr;
-    ProgramHooks = PlatformProgramHooks();
-    host::Stop();
-    if (MainBuffer) {
-        ForgetMemoryPool();
-        std::free(MainBuffer);
-        MainBuffer = nullptr;
-    }
-    Record = nullptr;
     ASSERT_EQ(status, 0);
     ASSERT_EQ(run.step, 4) << "the menus did not settle";
     EXPECT_EQ(run.musicTrack, 12) << "the menus start with music 10";
 
     testing_support::WavFile wav;
-    ASSERT_TRUE(testing_support::ReadWavFile(settings.dumpSoundFile, wav));
+    ASSERT_TRUE(testing_support::ReadWavFile(start.settings.dumpSoundFile, wav));
     EXPECT_EQ(wav.format.sampleRate, 22050u);
     EXPECT_EQ(wav.format.channels, 2);
     EXPECT_EQ(wav.format.bitsPerSample, 16);

@@ -11,26 +11,18 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/tasks.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
-#include "platform/control_words.h"
-#include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
-#include "tests/support/race_pages.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
@@ -96,15 +88,11 @@ struct Kept {
     host::DisplayFrame frame;
 };
 
-struct HudSeen {
+struct HudSeen : testing_support::QuickRaceWalk {
     HudCase run{};
-    bool keysPressed = false;
     bool accelerator = false;
     bool left = false;
-    bool backInMenus = false;
-    int menuFrames = 0;
     int raceFrames = 0;
-    uint64_t lastFrame = 0;
     uint32_t firstClock = 0;
     int16_t sessionSeen = -1;
     uint8_t arcadeSeen = 255;
@@ -158,81 +146,30 @@ void RaceFrame() {
     }
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    HudSeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
-    if (testing_support::PassRacePages()) return;
-    RaceFrame();
-}
-
 // The home screen settles, the rules and session are put in the record as the rules and session
 // screens leave them, then Down and Return choose the quick race.
 void MenuFrame() {
     HudSeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceFrames > 0) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
+    if (s.WalkToQuickRace(s.raceFrames > 0)) {
+        Record->ArcadeMode = s.run.arcade;
+        Record->Session = s.run.session;
     }
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    Record->ArcadeMode = s.run.arcade;
-    Record->Session = s.run.session;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
 }
 
 class HudRunTest : public ::testing::TestWithParam<HudCase> {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
+        ASSERT_TRUE(testing_support::StartGame());
         const char* dir = std::getenv("KESTREL_HUD_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
         seen.run = GetParam();
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
-        host::SetExecuteObserver(Executed, nullptr);
-        host::headless::SimulateKey("Space", true);
+        testing_support::ObserveRaceFrames(RaceFrame);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
     const host::DisplayFrame& Frame(const std::string& what) const {
         for (const Kept& k : seen.kept)
@@ -240,14 +177,11 @@ protected:
         ADD_FAILURE() << "no frame " << what;
         return seen.kept.front().frame;
     }
-    static testing_support::TempDir* data;
     HudSeen seen;
 };
-testing_support::TempDir* HudRunTest::data = nullptr;
 
 TEST_P(HudRunTest, TheDisplayIsDrawnOverTheRace) {
-    host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(testing_support::RunGame(), 0);
     ASSERT_GT(seen.raceFrames, 0) << "no race was run";
     EXPECT_TRUE(seen.backInMenus);
     EXPECT_EQ(seen.arcadeSeen, GetParam().arcade);

@@ -23,19 +23,16 @@
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
-#include "platform/memory_pool.h"
 #include "platform/replay.h"
 #include "platform/text_objects.h"
-#include "program/program_hooks.h"
 #include "race/race_clock.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
+#include "tests/support/race_pages.h"
 
 namespace {
 
@@ -102,12 +99,8 @@ constexpr int SETTLE_FRAMES = 6;
 constexpr uint32_t DRIVE_MS = 3000;
 constexpr int FRAME_LIMIT = 20000;
 
-struct RunSeen {
-    bool keysPressed = false;
-    bool backInMenus = false;
-    int menuFrames = 0;
+struct RunSeen : testing_support::QuickRaceWalk {
     int raceFrames = 0;
-    uint64_t lastFrame = 0;
     const Press* script = SCRIPT;
     int length = SCRIPT_LENGTH;
     int next = 0;     // the script's next press
@@ -128,7 +121,6 @@ struct RunSeen {
     int endMenus = 0;  // times the end-of-race menu came up
     bool onEndMenu = false;
     bool pausePulsed = false;
-    bool enterHeld = false;  // ENTER pressed on a page
     std::string pngDir;
 };
 RunSeen* Seen = nullptr;
@@ -202,14 +194,7 @@ void RaceFrame() {
     if (s.raceFrames == 1) host::headless::SimulateKey("A", true);
     // The pages before the race (the session's title, the grid) wait for ENTER; the end-of-race
     // menu is the script's.
-    const bool page = GameVars.PageDraw != nullptr &&
-                      GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing) &&
-                      InRaceMenu.Select == NoMenuHandler;
-    if (page || s.enterHeld) {
-        s.enterHeld = page && s.raceFrames % 16 < 8;
-        host::headless::SimulateKey("Return", s.enterHeld);
-        if (page) return;
-    }
+    if (testing_support::PassSessionPages()) return;
     if (s.downFor > 0) {
         if (--s.downFor == 0) {
             host::headless::SimulateKey(s.script[s.next - 1].key, false);
@@ -242,84 +227,31 @@ void RaceFrame() {
     ++s.next;
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    RunSeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
-    RaceFrame();
-}
-
 void MenuFrame() {
     RunSeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceFrames > 0) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
-    // The home screen settles, then Down and Return choose the quick race.
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
+    s.WalkToQuickRace(s.raceFrames > 0);
 }
 
 class PauseMenuRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         const char* dir = std::getenv("KESTREL_PAUSE_MENU_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
-        host::SetExecuteObserver(Executed, nullptr);
+        testing_support::ObserveRaceFrames(RaceFrame, testing_support::RacePages::Own);
         host::headless::SimulateKey("Space", true);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
     RunSeen seen;
 };
-testing_support::TempDir* PauseMenuRunTest::data = nullptr;
 
 TEST_F(PauseMenuRunTest, ARacePausedForAnOptionIsRetiredAndItsEndMenuGoesBackToTheMenus) {
     host::headless::SimulateKey("Space", false);

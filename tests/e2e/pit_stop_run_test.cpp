@@ -11,20 +11,15 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/pit_menu.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "platform/control_words.h"
-#include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/computer_drivers.h"
@@ -32,9 +27,7 @@
 #include "race/race_clock.h"
 #include "race/race_step.h"
 #include "race/racing_lines.h"
-#include "tests/support/race_pages.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
@@ -49,13 +42,9 @@ constexpr int KEY_FRAMES = 3;
 
 enum class Phase { Menus, Grid, Driving, PitLane, InBox, Leaving, Retired };
 
-struct PitSeen {
+struct PitSeen : testing_support::QuickRaceWalk {
     Phase phase = Phase::Menus;
-    bool keysPressed = false;
-    bool backInMenus = false;
-    int menuFrames = 0;
     int raceFrames = 0;
-    uint64_t lastFrame = 0;
     int32_t car = -1;
     int32_t target = 0;          // the pit-lane node steered at
     const char* held = nullptr;  // the steering key held
@@ -270,95 +259,38 @@ void RaceFrame() {
     }
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    PitSeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
-    if (testing_support::PassRacePages()) return;
-    RaceFrame();
-}
-
 void MenuFrame() {
     PitSeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceFrames > 0) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
     // The options chosen: Grand Prix rules, and fuel that counts.
-    if (Record != nullptr) {
+    if (Record != nullptr && s.raceFrames == 0) {
         Record->ArcadeMode = 0;
         Record->Fuel[0] = 40;
     }
-    // The home screen settles, then Down and Return choose the quick race.
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
+    s.WalkToQuickRace(s.raceFrames > 0);
 }
 
 class PitStopRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         const char* dir = std::getenv("KESTREL_PIT_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
-        host::SetExecuteObserver(Executed, nullptr);
-        // A key held from the start ends the title's wait at once.
-        host::headless::SimulateKey("Space", true);
+        testing_support::ObserveRaceFrames(RaceFrame);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
     PitSeen seen;
 };
-testing_support::TempDir* PitStopRunTest::data = nullptr;
 
 TEST_F(PitStopRunTest, ThePlayerPitsThroughTheMenuAndGoesBackIntoTheRace) {
-    host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(testing_support::RunGame(), 0);
 
     std::string log;
     for (const std::string& line : seen.log) log += line + "\n";

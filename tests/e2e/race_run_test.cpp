@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/in_race_menu.h"
 #include "game/start_lights.h"
@@ -23,20 +22,16 @@
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "platform/control_words.h"
-#include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
 #include "platform/text_objects.h"
-#include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/circuit_table.h"
 #include "race/race_clock.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
+#include "tests/support/race_pages.h"
 
 namespace {
 
@@ -45,18 +40,13 @@ constexpr uint32_t DRIVE_MS = 8000;
 // How far the car must have come by then, in world units.
 constexpr int64_t DRIVEN_AT_LEAST = 3000;
 
-struct RaceSeen {
-    bool keysPressed = false;  // the menus' keys for the quick race
+struct RaceSeen : testing_support::QuickRaceWalk {
     bool accelerator = false;  // held from the race's first frame on
     bool retired = false;      // the player left the race
     bool driveKept = false;    // the frame of the drive
     bool lapKept = false;      // the frame a lap into the race
     int endMenuKeys = 0;       // frames of the end-of-race menu's keys
-    bool backInMenus = false;
-    bool enterHeld = false;  // ENTER pressed on a page
-    int menuFrames = 0;
     int raceFrames = 0;
-    uint64_t lastFrame = 0;
     int lightsOn = 0;             // lights shown on the gantry, 0 to 5
     std::vector<int> lightOrder;  // each count as it first showed
     LongVector grid{};            // the player's car on the grid
@@ -127,16 +117,8 @@ void RaceFrame() {
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
-    // The pages before and after the race (the grid, the results) wait for ENTER; the
-    // end-of-race menu, a page too, is chosen below.
-    const bool page = GameVars.PageDraw != nullptr &&
-                      GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing) &&
-                      InRaceMenu.Select == NoMenuHandler;
-    if (page || s.enterHeld) {
-        s.enterHeld = page && s.raceFrames % 16 < 8;
-        host::headless::SimulateKey("Return", s.enterHeld);
-        if (page) return;
-    }
+    // The pages before and after the race (the grid, the results) wait for ENTER.
+    if (testing_support::PassSessionPages()) return;
     if (!s.accelerator) {
         host::headless::SimulateKey("A", true);
         s.accelerator = true;
@@ -186,94 +168,38 @@ void RaceFrame() {
     }
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    RaceSeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
-    RaceFrame();
-}
-
 void MenuFrame() {
     RaceSeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceFrames > 0) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
-    // The home screen settles, then Down and Return choose the quick race.
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
+    s.WalkToQuickRace(s.raceFrames > 0);
 }
 
 class RaceRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         const char* dir = std::getenv("KESTREL_RACE_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
-        host::SetExecuteObserver(Executed, nullptr);
-        // A key held from the start ends the title's wait at once.
-        host::headless::SimulateKey("Space", true);
+        testing_support::ObserveRaceFrames(RaceFrame, testing_support::RacePages::Own);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
     int Lines(const std::string& text) const {
         int n = 0;
         for (const auto& line : debug) n += line == text ? 1 : 0;
         return n;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
     RaceSeen seen;
 };
-testing_support::TempDir* RaceRunTest::data = nullptr;
 
 TEST_F(RaceRunTest, AQuickRaceIsDrivenFromTheLightsAndGoesBackToTheMenus) {
-    host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(testing_support::RunGame(), 0);
 
     ASSERT_GT(seen.raceFrames, 0) << "no race was run";
     EXPECT_TRUE(seen.backInMenus);

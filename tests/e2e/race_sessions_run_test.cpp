@@ -11,35 +11,24 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
-#include "host/headless/headless.h"
-#include "host/host.h"
-#include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
 #include "program/program_hooks.h"
-#include "tests/support/race_pages.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
 // Frames each session runs before the test ends it.
 constexpr int SESSION_FRAMES = 40;
 
-struct SessionSeen {
-    bool keysPressed = false;
-    bool backInMenus = false;
+struct SessionSeen : testing_support::QuickRaceWalk {
     bool raceRun = false;
-    int menuFrames = 0;
     int framesInSession = 0;
-    uint64_t lastFrame = 0;
     // Per session: its number, and the circuit loads made by its end.
     std::vector<int> sessions;
     std::vector<int> loadsAtEnd;
@@ -71,16 +60,6 @@ void SessionFrame() {
     FadeOut(16);
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    SessionSeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
-    if (testing_support::PassRacePages()) return;
-    SessionFrame();
-}
-
 // After the session's end (and the race's end-of-race menu): the exit the session was given.
 void SessionEnded() {
     SessionSeen& s = *Seen;
@@ -99,70 +78,32 @@ uint32_t RaceFromQualifying(GameRecord* record) {
 
 void MenuFrame() {
     SessionSeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceRun) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
+    s.WalkToQuickRace(s.raceRun);
 }
 
 class RaceSessionsRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::CopyDefaultData(data.path());
-        ASSERT_TRUE(tools::WriteLangFile(data.path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data.path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         ProgramHooks.RunRace = RaceFromQualifying;
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
         seen.debug = &debug;
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
         SessionEndObserver = SessionEnded;
-        host::SetExecuteObserver(Executed, nullptr);
-        host::headless::SimulateKey("Space", true);
+        testing_support::ObserveRaceFrames(SessionFrame);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        SessionEndObserver = nullptr;
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
-    testing_support::TempDir data;
     std::vector<std::string> debug;
     SessionSeen seen;
 };
 
 TEST_F(RaceSessionsRunTest, QualifyingGoesOnToTheRaceAndTheNextRoundReloads) {
-    host::headless::SimulateKey("Space", false);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(testing_support::RunGame(), 0);
 
     EXPECT_TRUE(seen.backInMenus);
     // Qualifying, the race on the same load, qualifying again on a new load.

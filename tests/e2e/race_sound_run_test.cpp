@@ -18,29 +18,21 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/start_lights.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "host/sound.h"
-#include "platform/control_words.h"
-#include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_contact.h"
 #include "race/car_placement.h"
 #include "race/race_clock.h"
 #include "sound/crash_sound.h"
 #include "sound/voices.h"
-#include "tests/support/race_pages.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
@@ -57,15 +49,14 @@ struct Mark {
     bool engineOnly;
 };
 
-struct SoundRun {
+struct SoundRun : testing_support::QuickRaceWalk {
     std::string name;
     uint8_t audioMode = RACE_AUDIO_OFF;
     uint8_t inCar = 100, ambient = 100;  // the record's volumes for the race
     uint32_t driveMs = 6000;             // the player retires this long after the start
     // Seen.
-    bool keysPressed = false, accelerator = false, retired = false, backInMenus = false;
-    int menuFrames = 0, raceFrames = 0, framesRetired = 0;
-    uint64_t lastFrame = 0;
+    bool accelerator = false, retired = false;
+    int raceFrames = 0, framesRetired = 0;
     bool capturing = false, gridKept = false;
     uint64_t playedAtCapture = 0;
     std::vector<Mark> marks;
@@ -127,39 +118,15 @@ void RaceFrame() {
     }
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == Current->lastFrame) return;
-    Current->lastFrame = n;
-    if (testing_support::PassRacePages()) return;
-    RaceFrame();
-}
-
 void MenuFrame() {
     SoundRun& r = *Current;
-    ++r.menuFrames;
-    if (r.raceFrames > 0) {
-        r.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = r.menuFrames - 30;
-    if (at < 0 || r.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        r.keysPressed = true;
-        return;
-    }
     // The race's sound as this run wants it, set on the record as the sound screen would.
-    if (Record != nullptr) {
+    if (r.WalkToQuickRace(r.raceFrames > 0) && Record != nullptr) {
         Record->CdMode = r.audioMode;
         Record->InCarVolume = r.inCar;
         Record->AmbientVolume = r.ambient;
         Record->CommentaryVolume = 100;
     }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
 }
 
 // The capture of a run as mono samples.
@@ -236,27 +203,12 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 
 class RaceSoundRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     // Runs the quick race with the run's sound and returns what was captured from the race.
     host::CapturedSound Race(SoundRun& run, const char* language) {
-        EXPECT_TRUE(tools::WriteLangFile(data->path(), language));
-        EXPECT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
+        testing_support::GameStart start;
+        start.language = language;
+        EXPECT_TRUE(testing_support::StartGame(start));
         CrashSoundHook = HeardCrash;
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
         // What the last run's race left behind.
         PlayerCars[0] = PlayerCars[1] = nullptr;
         StartMoment = 0;
@@ -266,23 +218,11 @@ protected:
         run.dir = dir != nullptr ? dir : "";
         Current = &run;
         FrontEndFrameObserver = MenuFrame;
-        host::SetExecuteObserver(Executed, nullptr);
-        host::headless::SimulateKey("Space", true);
-        host::headless::SimulateKey("Space", false);
-        EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+        testing_support::ObserveRaceFrames(RaceFrame);
+        EXPECT_EQ(testing_support::RunGame(), 0);
         host::CapturedSound sound = host::CapturedSoundCopy();
-        host::SetExecuteObserver(nullptr, nullptr);
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Current = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
         if (!run.dir.empty()) {
             host::WaveFormat format = host::PcmFormat(sound.rate ? sound.rate : 22050, 2, 16);
             const auto bytes =
@@ -294,9 +234,7 @@ protected:
         }
         return sound;
     }
-    static testing_support::TempDir* data;
 };
-testing_support::TempDir* RaceSoundRunTest::data = nullptr;
 
 TEST_F(RaceSoundRunTest, TheStartIsHeardAfterASilentSecondAndTheEngineRisesWithItsRevs) {
     SoundRun run;

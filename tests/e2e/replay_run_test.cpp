@@ -16,27 +16,20 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "game/game_vars.h"
 #include "game/race_program.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
-#include "platform/control_words.h"
-#include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
 #include "platform/replay.h"
-#include "program/program_hooks.h"
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/race_clock.h"
 #include "race/race_step.h"
-#include "tests/support/race_pages.h"
+#include "tests/support/game_run.h"
 #include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
 
 namespace {
 
@@ -51,20 +44,16 @@ struct Places {
     LongVector car[MAX_CARS];
 };
 
-struct ReplaySeen {
-    bool keysPressed = false;
+struct ReplaySeen : testing_support::QuickRaceWalk {
     bool accelerator = false;
     bool retired = false;
     bool replayChosen = false;
-    bool backInMenus = false;
-    int menuFrames = 0;
     int raceFrames = 0;
     int replayFrames = 0;
     int cameraKeyFrames = 0;  // frames the End key has been held in the playback
     uint16_t replayCamera = 0xFFFF;
     int sessionEnds = 0;
-    std::vector<uint16_t> exitsSeen;  // the exit code after each session's end
-    uint64_t lastFrame = 0;
+    std::vector<uint16_t> exitsSeen;           // the exit code after each session's end
     std::map<uint64_t, uint32_t> stepOfFrame;  // the step each frame was drawn at
     std::map<uint32_t, Places> racePlaces, replayPlaces;
     std::map<uint32_t, std::vector<uint16_t>> raceFrames_, replayFrames_;
@@ -134,16 +123,6 @@ void SessionFrame() {
     }
 }
 
-void Executed(const uint8_t*, uint32_t, void*) {
-    ReplaySeen& s = *Seen;
-    if (ProgramPhase.load() != PHASE_RACE) return;
-    const uint64_t n = host::PresentedFrameCount();
-    if (n == s.lastFrame) return;
-    s.lastFrame = n;
-    if (testing_support::PassRacePages()) return;
-    SessionFrame();
-}
-
 // After each session's end: the first (the race) is followed by its replay, as the end-of-race
 // menu's REPLAY RACE chooses; the replay's end goes back to the menus.
 void SessionEnded() {
@@ -158,21 +137,7 @@ void SessionEnded() {
 
 void MenuFrame() {
     ReplaySeen& s = *Seen;
-    ++s.menuFrames;
-    if (s.raceFrames > 0) {
-        s.backInMenus = true;
-        host::headless::SimulateClose();
-        return;
-    }
-    static const char* const keys[] = {"Down", "Return"};
-    const int at = s.menuFrames - 30;
-    if (at < 0 || s.keysPressed) return;
-    const int key = at / 8;
-    if (key >= 2) {
-        s.keysPressed = true;
-        return;
-    }
-    host::headless::SimulateKey(keys[key], at % 8 < 4);
+    s.WalkToQuickRace(s.raceFrames > 0);
 }
 
 // The share of pixels whose 5-bit channels all lie within 2 of the other frame's.
@@ -199,60 +164,28 @@ int64_t Distance(const LongVector& a, const LongVector& b) {
 
 class ReplayRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
+        testing_support::GameStart start;
+        start.debug = &debug;
+        ASSERT_TRUE(testing_support::StartGame(start));
         const char* dir = std::getenv("KESTREL_REPLAY_PNG_DIR");
         seen.pngDir = dir != nullptr ? dir : "";
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
         SessionEndObserver = SessionEnded;
-        host::SetExecuteObserver(Executed, nullptr);
-        host::headless::SimulateKey("Space", true);
+        testing_support::ObserveRaceFrames(SessionFrame);
     }
     void TearDown() override {
-        host::SetExecuteObserver(nullptr, nullptr);
-        SessionEndObserver = nullptr;
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Seen = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
     ReplaySeen seen;
 };
-testing_support::TempDir* ReplayRunTest::data = nullptr;
 
 TEST_F(ReplayRunTest, TheReplayShowsTheCarsWhereTheyWereInTheRace) {
-    host::headless::SimulateKey("Space", false);
     const std::string boxes =
-        testing_support::BoxesShownBy([] { EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0); });
+        testing_support::BoxesShownBy([] { EXPECT_EQ(testing_support::RunGame(), 0); });
     // The menus and the race run without sound here: nothing reports a commentary not loaded.
     EXPECT_EQ(boxes, "");
 

@@ -12,26 +12,19 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
-#include "platform/control_words.h"
 #include "platform/entry.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
 #include "sound/cd_audio.h"
-#include "tests/support/support.h"
+#include "tests/support/game_run.h"
+#include "tests/support/menu_walk.h"
 #include "tools/lang_file_writer.h"
 
 namespace {
-
-constexpr int HOLD_FRAMES = 4;
-constexpr int SETTLE_FRAMES = 20;
 
 // The music device's commands with their answers.
 struct MusicCommand {
@@ -46,120 +39,41 @@ uint32_t RecordMusicCommand(const char* command, char* answer, uint32_t answerBy
     return result;
 }
 
-// Keys pressed one at a time, each held for a few frames; `onIdle` once the screen has waited
-// for the player for `settleFrames`.
-struct Walk {
-    std::string key;
-    bool down = false;
-    int heldFor = 0;
-    int idleFrames = 0;
-    bool settled = false;
-    int settleFrames = SETTLE_FRAMES;
-    std::function<void()> onIdle;
-};
+using Walk = testing_support::MenuWalk;
+using testing_support::ScreenName;
 Walk* Current = nullptr;
-bool TitleKeyHeld = false;
-
-bool EngineIdle() {
-    const ScreenEngineBlock& e = ScreenEngineState;
-    return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
-}
 
 void Observe() {
-    if (TitleKeyHeld) {
-        host::headless::SimulateKey("Space", false);
-        TitleKeyHeld = false;
-    }
-    Walk& w = *Current;
-    if (w.down) {
-        if (++w.heldFor >= HOLD_FRAMES) {
-            host::headless::SimulateKey(w.key, false);
-            w.down = false;
-            w.idleFrames = 0;
-            w.settled = false;
-        }
-        return;
-    }
-    if (!EngineIdle()) {
-        w.idleFrames = 0;
-        return;
-    }
-    if (++w.idleFrames >= w.settleFrames && !w.settled && w.onIdle) {
-        w.settled = true;
-        w.onIdle();
-    }
-}
-
-void Press(Walk& w, const std::string& key) {
-    w.key = key;
-    host::headless::SimulateKey(key, true);
-    w.down = true;
-    w.heldFor = 0;
-}
-
-std::string ScreenName() {
-    return CurrentScreen != nullptr ? SymbolNames[CurrentScreen->Number] : "";
+    Current->Frame();
 }
 
 class SoundPagesRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data->path())));
-        host::SetDebugSink(testing_support::CollectDebugText, &debug);
-        InstallProgram();
+        testing_support::GameStart start;
+        start.debug = &debug;
+        start.menuSound = true;
+        ASSERT_TRUE(testing_support::StartGame(start));
         SetMusicCommandSender(RecordMusicCommand);
         MusicCommands.clear();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
         FrontEndFrameObserver = Observe;
-        host::headless::SimulateKey("Space", true);
-        TitleKeyHeld = true;
+        testing_support::HoldTitleKey();
     }
     void TearDown() override {
-        FrontEndFrameObserver = nullptr;
-        Current = nullptr;
         SetMusicCommandSender(nullptr);
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::SetDebugSink(nullptr, nullptr);
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
-        ASSERT_TRUE(tools::WriteLangFile(data->path(), "ENG"));
+        testing_support::StopGame();
+        Current = nullptr;
     }
-    static testing_support::TempDir* data;
     std::vector<std::string> debug;
 };
-testing_support::TempDir* SoundPagesRunTest::data = nullptr;
 
 TEST_F(SoundPagesRunTest, TheRowsAreVisitedAndTheMenuMusicGoesOnAfterTheCdPlayer) {
     const char* languageCode = std::getenv("KESTREL_SOUND_PAGES_LANGUAGE");
     const std::string language = languageCode != nullptr ? languageCode : "ENG";
-    ASSERT_TRUE(tools::WriteLangFile(data->path(), language));
+    ASSERT_TRUE(tools::WriteLangFile(testing_support::SharedDefaultData(), language));
     // Each step: on this screen, move with `move` until `button` is selected, keep a frame, then
     // press `key` (none: the next step is on the same screen).
-    struct Step {
-        const char* screen;
-        const char* button;
-        const char* key;
-        const char* move;
-    };
+    using Step = testing_support::RouteStep;
     const std::vector<Step> route = {
         {"SCR_HOME", "HOME_OPTIONS", "Return", "Down"},
         {"SCR_OPTIONS", "OPTIONS_SOUND", "Return", "Down"},
@@ -189,11 +103,10 @@ TEST_F(SoundPagesRunTest, TheRowsAreVisitedAndTheMenuMusicGoesOnAfterTheCdPlayer
             host::headless::SimulateClose();
             return;
         }
-        const MenuButton* selected = FindButton(CurrentScreen->Selected);
-        const std::string button = selected != nullptr ? SymbolNames[selected->Id] : "";
+        const std::string button = testing_support::SelectedName();
         if (button != step.button) {
             walk.settleFrames = 3;
-            Press(walk, step.move);
+            walk.Press(step.move);
             return;
         }
         moves = 0;
@@ -202,7 +115,7 @@ TEST_F(SoundPagesRunTest, TheRowsAreVisitedAndTheMenuMusicGoesOnAfterTheCdPlayer
             host::WriteFramePng(*frame, std::string(pngDir) + "/sound_" + language + "_" +
                                             std::to_string(++kept) + "_" + button + ".png");
         }
-        walk.settleFrames = SETTLE_FRAMES;
+        walk.settleFrames = Walk::SETTLE_FRAMES;
         if (step.key == nullptr) {
             host::headless::SimulateClose();
             return;
@@ -210,11 +123,10 @@ TEST_F(SoundPagesRunTest, TheRowsAreVisitedAndTheMenuMusicGoesOnAfterTheCdPlayer
         ++at;
         if (std::string(step.button) == "CDPLAY_EXIT") leftCdPlayer = MusicCommands.size();
         if (step.key[0] == '\0') {
-            walk.settled = false;
-            walk.idleFrames = 0;
+            walk.WaitAgain();
             return;
         }
-        Press(walk, step.key);
+        walk.Press(step.key);
     };
     Current = &walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);

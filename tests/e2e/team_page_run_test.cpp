@@ -13,82 +13,26 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
-#include "host/host.h"
 #include "platform/entry.h"
 #include "platform/game_record.h"
-#include "platform/memory_pool.h"
-#include "program/program_hooks.h"
-#include "tests/support/support.h"
-#include "tools/lang_file_writer.h"
+#include "tests/support/game_run.h"
+#include "tests/support/menu_walk.h"
 #include "tools/team_cars.h"
 
 namespace {
 
-constexpr int HOLD_FRAMES = 4;
-constexpr int SETTLE_FRAMES = 20;
-
-// The walk: keys one at a time, each held a few frames, the next once the screen has settled.
-struct Walk {
-    std::string key;
-    bool down = false;
-    int heldFor = 0;
-    int idleFrames = 0;
-    bool settled = false;
-    std::function<void()> onIdle;
-};
+using Walk = testing_support::MenuWalk;
+using testing_support::ScreenName;
+using testing_support::SelectedName;
 Walk* Current = nullptr;
-bool TitleKeyHeld = false;
-
-bool EngineIdle() {
-    const ScreenEngineBlock& e = ScreenEngineState;
-    return !e.SlideIn && !e.SlideOut && !e.Entering && !e.EnterDelay && !e.LeaveFrontEnd;
-}
 
 void Observe() {
-    if (TitleKeyHeld) {
-        host::headless::SimulateKey("Space", false);
-        TitleKeyHeld = false;
-    }
-    Walk& w = *Current;
-    if (w.down) {
-        if (++w.heldFor >= HOLD_FRAMES) {
-            host::headless::SimulateKey(w.key, false);
-            w.down = false;
-            w.idleFrames = 0;
-            w.settled = false;
-        }
-        return;
-    }
-    if (!EngineIdle()) {
-        w.idleFrames = 0;
-        return;
-    }
-    if (++w.idleFrames >= SETTLE_FRAMES && !w.settled && w.onIdle) {
-        w.settled = true;
-        w.onIdle();
-    }
-}
-
-void Press(Walk& w, const std::string& key) {
-    w.key = key;
-    host::headless::SimulateKey(key, true);
-    w.down = true;
-    w.heldFor = 0;
-}
-
-std::string ScreenName() {
-    return CurrentScreen != nullptr ? SymbolNames[CurrentScreen->Number] : "";
-}
-
-std::string SelectedName() {
-    const MenuButton* b = CurrentScreen != nullptr ? FindButton(CurrentScreen->Selected) : nullptr;
-    return b != nullptr ? SymbolNames[b->Id] : "";
+    Current->Frame();
 }
 
 // Pixels of the screen rectangle near a shade of the colour (the car is lit).
@@ -117,45 +61,19 @@ uint32_t Shaded(const host::DisplayFrame& frame, uint32_t x0, uint32_t y0, uint3
 class TeamPageRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::CopyDefaultData(data.path());
-        ASSERT_TRUE(tools::WriteLangFile(data.path(), "ENG"));
-        ASSERT_TRUE(host::Start(testing_support::HeadlessSettings(data.path())));
-        InstallProgram();
-        FrontEndSound = SilentFrontEndSound();
-        Quit = 0;
-        NextRun = NEXT_RUN_NORMAL;
-        ProgramPhase = PHASE_STARTUP;
-        MenuInputMode = 1;
-        AppActive = 1;
-        Record = nullptr;
+        ASSERT_TRUE(testing_support::StartGame());
         FrontEndFrameObserver = Observe;
-        host::headless::SimulateKey("Space", true);
-        TitleKeyHeld = true;
+        testing_support::HoldTitleKey();
     }
     void TearDown() override {
-        FrontEndFrameObserver = nullptr;
+        testing_support::StopGame();
         Current = nullptr;
-        FrontEndSound = SilentFrontEndSound();
-        ProgramHooks = PlatformProgramHooks();
-        host::Stop();
-        if (MainBuffer) {
-            ForgetMemoryPool();
-            std::free(MainBuffer);
-            MainBuffer = nullptr;
-        }
-        Record = nullptr;
     }
-    testing_support::TempDir data;
 };
 
 TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
     // On each screen: move with `move` until `button` is selected, then press `key`.
-    struct Step {
-        const char* screen;
-        const char* button;
-        const char* key;
-        const char* move;
-    };
+    using Step = testing_support::RouteStep;
     const std::vector<Step> route = {
         {"SCR_HOME", "HOME_SINGLE", "Return", "Down"},
         {"SCR_MODE", "MODE_GRANDPRIX", "Return", "Down"},
@@ -207,12 +125,12 @@ TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
                 return;
             }
             if (SelectedName() != step.button) {
-                Press(walk, step.move);
+                walk.Press(step.move);
                 return;
             }
             moves = 0;
             ++at;
-            Press(walk, step.key);
+            walk.Press(step.key);
             return;
         }
         if (screen != "SCR_TEAM1") {
@@ -222,17 +140,17 @@ TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
         }
         if (teamsSeen < TEAM_COUNT) {
             if (SelectedName() != "TEAM1_TEAM") {
-                Press(walk, "Up");
+                walk.Press("Up");
                 return;
             }
             keep("car");
             ++teamsSeen;
             moves = 0;
-            Press(walk, "Right");
+            walk.Press("Right");
             return;
         }
         if (SelectedName() != "TEAM1_DRIVER") {
-            Press(walk, "Down");
+            walk.Press("Down");
             return;
         }
         driversSeen = true;

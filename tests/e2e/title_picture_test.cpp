@@ -46,17 +46,9 @@ uint64_t NextKey(void* user) {
 
 class TitlePictureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
         host_ = std::make_unique<testing_support::HeadlessHost>(
-            testing_support::HeadlessSettings(data->path()));
+            testing_support::HeadlessSettings(testing_support::SharedDefaultData()));
         pool.assign(POOL_KB * 1024, 0);
         InitMemoryPool(pool.data(), POOL_KB);
         host::ResetDisplay();
@@ -78,12 +70,9 @@ protected:
         ForgetMemoryPool();
         host_.reset();
     }
-    static testing_support::TempDir* data;
     std::vector<uint8_t> pool;
     std::unique_ptr<testing_support::HeadlessHost> host_;
 };
-
-testing_support::TempDir* TitlePictureTest::data = nullptr;
 
 TEST_F(TitlePictureTest, TheTitleIsTheFirstPictureShownAndHeldForThreeHundredFrames) {
     const std::vector<uint16_t> title = tools::DrawTitlePicture();

@@ -29,8 +29,8 @@
 #include "platform/save_file.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "tests/support/menu_screens.h"
 #include "tests/support/support.h"
-#include "tests/support/two_d.h"
 #include "tools/default_menus.h"
 #include "tools/save_file_writer.h"
 
@@ -63,24 +63,16 @@ int32_t ActivePreset() {
     return -1;
 }
 
-class FileScreenTest : public testing_support::TwoDTest {
+class FileScreenTest : public testing_support::MenuScreensTest {
 protected:
     void SetUp() override {
-        StartTwoD(2048);
-        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
-        MenuFont = LoadFont("NEWCGO");
-        MenuTitleFont = MenuFont;
-        InitSprites(UpdateNothing, 256, 768);
-        InitStrings(UpdateNothing, 256);
-        SetFrontEndShifts();
-        record = GameRecord{};
+        ASSERT_NO_FATAL_FAILURE(StartMenuScreens());
         record.Round = ROUND_NONE;
         record.Laps = 50;
         record.Fuel[0] = record.Fuel[1] = 50;
         record.SeasonRounds = 17;
         record.EffectMode = 2;
         record.RandomSeed = 7;
-        Record = &record;
         FrontEndSound = SilentFrontEndSound();
         FrontEndSound.PlayRefuseSound = [](int32_t pan) {
             Sounds.push_back("refuse " + std::to_string(pan));
@@ -89,17 +81,7 @@ protected:
             Sounds.push_back("click " + std::to_string(pan));
         };
         Sounds.clear();
-        ForgetWidgets();
-        ForgetScreenEngineTexts();
-        ForgetTitleSprites();
-        SetLayoutOrigins();
-        ForgetMenuScript();
-        const auto file = tools::BuildMenuScript(tools::DefaultMenuScript(0));
-        ASSERT_TRUE(file.has_value());
-        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
-        InitTextTables();
-        ScreenEngineState = ScreenEngineBlock{};
-        ResetFrontEndState();
+        ASSERT_NO_FATAL_FAILURE(LinkMenus());
         InitFrontEndContent();
         MenuPads[0] = 0;
         CurrentScreen = FindScreen(FindSymbolNumber("scr_file"));
@@ -111,12 +93,9 @@ protected:
 
     void TearDown() override {
         host::ClearFileFaults();
-        ForgetMenuScript();
         FrontEndSound = SilentFrontEndSound();
         MenuPads[0] = 0;
-        Record = nullptr;
-        SetStartupShifts();
-        StopTwoD();
+        StopMenuScreens();
     }
 
     // save.dat from slot contents, read in as at start-up.
@@ -174,8 +153,6 @@ protected:
         Save({S});
         ASSERT_EQ(FilePageState, FILE_TYPE_NAME);
     }
-
-    GameRecord record{};
 };
 
 TEST_F(FileScreenTest, UpAndDownPickCharactersFromTheEndsAndThenFromTheLastPosition) {

@@ -23,35 +23,17 @@
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
 #include "race/rosters.h"
-#include "tests/support/two_d.h"
+#include "tests/support/menu_screens.h"
 #include "tools/default_menus.h"
 
 namespace {
 
-class HiscoreScreenTest : public testing_support::TwoDTest {
+class HiscoreScreenTest : public testing_support::MenuScreensTest {
 protected:
     void SetUp() override {
-        StartTwoD(2048);
-        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
-        MenuFont = LoadFont("NEWCGO");
-        MenuTitleFont = MenuFont;
-        InitSprites(UpdateNothing, 256, 768);
-        InitStrings(UpdateNothing, 256);
-        SetFrontEndShifts();
-        record = GameRecord{};
-        Record = &record;
+        ASSERT_NO_FATAL_FAILURE(StartMenuScreens());
         FrontEndSound = SilentFrontEndSound();
-        ForgetWidgets();
-        ForgetScreenEngineTexts();
-        ForgetTitleSprites();
-        SetLayoutOrigins();
-        ForgetMenuScript();
-        const auto file = tools::BuildMenuScript(tools::DefaultMenuScript(0));
-        ASSERT_TRUE(file.has_value());
-        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
-        InitTextTables();
-        ScreenEngineState = ScreenEngineBlock{};
-        ResetFrontEndState();
+        ASSERT_NO_FATAL_FAILURE(LinkMenus());
         ScreenEngineState.EnterDelay = 0;
         ScreenEngineState.CircuitCount = 17;
         SetupRosters();
@@ -66,33 +48,19 @@ protected:
         ScreenEngineState.Entering = 0;
     }
     void TearDown() override {
-        Record = nullptr;
         CurrentScreen = nullptr;
-        ForgetMenuScript();
-        SetStartupShifts();
-        StopTwoD();
+        StopMenuScreens();
     }
     void Show(const char* button) {
         CurrentScreen->Selected = FindSymbolNumber(button);
         update_hiscore(0, 0, 0);
         UpdateStrings();
     }
-    static std::string At(int x, int y) {
-        for (const PageText& t : PageTexts)
-            if (t.Node != nullptr && t.X == x && t.Y == y) return t.Text;
-        return "(none)";
-    }
-    static uint16_t ModeAt(int x, int y) {
-        for (const PageText& t : PageTexts)
-            if (t.Node != nullptr && t.X == x && t.Y == y) return t.Mode;
-        return 0;
-    }
     // A row's four columns: place, initials, result, team.
     static std::string Row(int i) {
         const int y = 91 + 10 * i;
         return At(287, y) + "|" + At(306, y) + "|" + At(350, y) + "|" + At(450, y);
     }
-    GameRecord record{};
 };
 
 TEST_F(HiscoreScreenTest, TheCircuitSelectorsWrapOverTheCircuitsOffered) {

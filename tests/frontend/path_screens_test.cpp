@@ -26,24 +26,17 @@
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
-#include "tests/support/two_d.h"
+#include "tests/support/menu_screens.h"
 #include "tools/default_menus.h"
 
 namespace {
 
 using ScreenFunction = void (*)(uint32_t, uint32_t, uint32_t);
 
-class PathScreensTest : public testing_support::TwoDTest {
+class PathScreensTest : public testing_support::MenuScreensTest {
 protected:
     void SetUp() override {
-        StartTwoD(2048);
-        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
-        MenuFont = LoadFont("NEWCGO");
-        MenuTitleFont = MenuFont;
-        InitSprites(UpdateNothing, 256, 768);
-        InitStrings(UpdateNothing, 256);
-        SetFrontEndShifts();
-        record = GameRecord{};
+        ASSERT_NO_FATAL_FAILURE(StartMenuScreens());
         record.Language = 0;
         record.Round = ROUND_NONE;
         record.Laps = 50;
@@ -51,15 +44,8 @@ protected:
         record.Team2 = 1;
         record.Driver2 = 2;
         record.SeasonRounds = 17;
-        Record = &record;
         FrontEndSound = SilentFrontEndSound();
-        ForgetWidgets();
-        ForgetScreenEngineTexts();
-        ForgetTitleSprites();
-        SetLayoutOrigins();
-        Load(0);
-        ScreenEngineState = ScreenEngineBlock{};
-        ResetFrontEndState();
+        ASSERT_NO_FATAL_FAILURE(LinkMenus());
         ScreenEngineState.EnterDelay = 0;  // the screen stands, idle
         ScreenEngineState.IdleLimit = IDLE_LIMIT_LATER;
         SetupRosters();
@@ -75,25 +61,18 @@ protected:
     }
 
     void TearDown() override {
-        ForgetMenuScript();
         FrontEndSound = SilentFrontEndSound();
         JoystickPresent = 0;
         ControlMode = CONTROL_KEYBOARD;
         Link.link = 0;
         MachineNumber = 0;
-        Record = nullptr;
-        SetStartupShifts();
-        StopTwoD();
+        StopMenuScreens();
     }
 
     // The default script and texts of a language.
     void Load(int language) {
         record.Language = static_cast<uint8_t>(language);
-        ForgetMenuScript();
-        const auto file = tools::BuildMenuScript(tools::DefaultMenuScript(language));
-        ASSERT_TRUE(file.has_value());
-        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
-        InitTextTables();
+        LoadMenus(language);
     }
 
     // Makes the screen current and runs its entry frame, then `frames` more.
@@ -118,33 +97,12 @@ protected:
         const MenuButton* b = FindButton(CurrentScreen->Selected);
         return b != nullptr ? SymbolNames[b->Id] : "";
     }
-    bool Enabled(const char* button) const {
-        const MenuButton* b = FindButton(FindSymbolNumber(button));
-        return b != nullptr && b->Enabled != 0;
-    }
-    // The text shown at a place, or "(none)".
-    static std::string At(int x, int y) {
-        for (const PageText& t : PageTexts)
-            if (t.Node != nullptr && t.X == x && t.Y == y) return t.Text;
-        return "(none)";
-    }
-    static uint16_t ModeAt(int x, int y) {
-        for (const PageText& t : PageTexts)
-            if (t.Node != nullptr && t.X == x && t.Y == y) return t.Mode;
-        return 0;
-    }
     static bool Shows(const std::string& text) {
         for (const PageText& t : PageTexts)
             if (t.Node != nullptr && text == t.Text) return true;
         return false;
     }
-    static const PagePicture* PictureAt(int x, int y) {
-        for (const PagePicture& p : PagePictures)
-            if (p.Name[0] != '\0' && p.X == x && p.Y == y) return &p;
-        return nullptr;
-    }
 
-    GameRecord record{};
     ScreenFunction function_ = nullptr;
 };
 

@@ -19,47 +19,27 @@
 #include "platform/picture_offset.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
-#include "tests/support/two_d.h"
+#include "tests/support/menu_screens.h"
 #include "tools/default_menus.h"
 
 namespace {
 
 enum : int32_t { HORIZONTAL_LINE = 1, VERTICAL_LINE = 2 };
 
-class ScreenPageTest : public testing_support::TwoDTest {
+class ScreenPageTest : public testing_support::MenuScreensTest {
 protected:
     void SetUp() override {
-        StartTwoD(2048);
-        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
-        MenuFont = MenuTitleFont = LoadFont("NEWCGO");
-        InitSprites(UpdateNothing, 256, 768);
-        InitStrings(UpdateNothing, 256);
-        SetFrontEndShifts();
-        record = GameRecord{};
-        Record = &record;
+        ASSERT_NO_FATAL_FAILURE(StartMenuScreens());
         FrontEndSound = SilentFrontEndSound();
-        ForgetWidgets();
-        ForgetScreenEngineTexts();
-        ForgetTitleSprites();
-        SetLayoutOrigins();
-        ForgetMenuScript();
-        const auto file = tools::BuildMenuScript(tools::DefaultMenuScript(0));
-        ASSERT_TRUE(file.has_value());
-        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
-        InitTextTables();
-        ScreenEngineState = ScreenEngineBlock{};
-        ResetFrontEndState();
+        ASSERT_NO_FATAL_FAILURE(LinkMenus());
         ScreenEngineState.EnterDelay = 0;
         CurrentScreen = FindScreen(FindSymbolNumber("scr_screen"));
         ASSERT_NE(CurrentScreen, nullptr);
         PictureOffsetX = PictureOffsetY = 0;
     }
     void TearDown() override {
-        ForgetMenuScript();
         PictureOffsetX = PictureOffsetY = 0;
-        Record = nullptr;
-        SetStartupShifts();
-        StopTwoD();
+        StopMenuScreens();
     }
     // The page's entry frame, then `frames` more.
     void Enter(int frames = 1) {
@@ -73,7 +53,6 @@ protected:
         UpdateStrings();
     }
     static std::string Line(int32_t slot) { return PageTexts[slot].Text; }
-    GameRecord record{};
 };
 
 // After a race the record's offsets are the ones in force: both lines read 0.

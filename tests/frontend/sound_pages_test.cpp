@@ -23,7 +23,7 @@
 #include "platform/fonts.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
-#include "tests/support/two_d.h"
+#include "tests/support/menu_screens.h"
 #include "tools/default_menus.h"
 
 namespace {
@@ -93,17 +93,10 @@ Lines Only(const std::string& prefix) {
     return out;
 }
 
-class SoundPagesTest : public testing_support::TwoDTest {
+class SoundPagesTest : public testing_support::MenuScreensTest {
 protected:
     void SetUp() override {
-        StartTwoD(2048);
-        ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
-        MenuFont = LoadFont("NEWCGO");
-        MenuTitleFont = MenuFont;
-        InitSprites(UpdateNothing, 256, 768);
-        InitStrings(UpdateNothing, 256);
-        SetFrontEndShifts();
-        record = GameRecord{};
+        ASSERT_NO_FATAL_FAILURE(StartMenuScreens());
         record.Language = 0;
         record.SeasonRounds = 17;
         record.MusicVolume = 100;
@@ -111,19 +104,8 @@ protected:
         record.InCarVolume = 40;
         record.AmbientVolume = 20;
         record.EffectMode = 2;
-        Record = &record;
         FrontEndSound = Recorder();
-        ForgetWidgets();
-        ForgetScreenEngineTexts();
-        ForgetTitleSprites();
-        SetLayoutOrigins();
-        ForgetMenuScript();
-        const auto file = tools::BuildMenuScript(tools::DefaultMenuScript(0));
-        ASSERT_TRUE(file.has_value());
-        ASSERT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
-        InitTextTables();
-        ScreenEngineState = ScreenEngineBlock{};
-        ResetFrontEndState();
+        ASSERT_NO_FATAL_FAILURE(LinkMenus());
         ScreenEngineState.EnterDelay = 0;
         SetupRosters();
         InitFrontEndContent();
@@ -135,12 +117,9 @@ protected:
     }
 
     void TearDown() override {
-        ForgetMenuScript();
         FrontEndSound = SilentFrontEndSound();
         CachePresent = 0;
-        Record = nullptr;
-        SetStartupShifts();
-        StopTwoD();
+        StopMenuScreens();
     }
 
     // Makes the screen current with `button` selected and runs its entry frame.
@@ -160,30 +139,7 @@ protected:
         }
     }
     void Select(const char* button) { CurrentScreen->Selected = FindSymbolNumber(button); }
-    bool Enabled(const char* button) const {
-        const MenuButton* b = FindButton(FindSymbolNumber(button));
-        return b != nullptr && b->Enabled != 0;
-    }
-    static const PageText* TextAt(int x, int y) {
-        for (const PageText& t : PageTexts)
-            if (t.Node != nullptr && t.X == x && t.Y == y) return &t;
-        return nullptr;
-    }
-    static std::string At(int x, int y) {
-        const PageText* t = TextAt(x, y);
-        return t != nullptr ? t->Text : "(none)";
-    }
-    static uint16_t ModeAt(int x, int y) {
-        const PageText* t = TextAt(x, y);
-        return t != nullptr ? t->Mode : 0;
-    }
-    static const PagePicture* PictureAt(int x, int y) {
-        for (const PagePicture& p : PagePictures)
-            if (p.Name[0] != '\0' && p.X == x && p.Y == y) return &p;
-        return nullptr;
-    }
 
-    GameRecord record{};
     ScreenFunction function_ = nullptr;
 };
 

@@ -118,21 +118,6 @@ protected:
         }
         return -1;
     }
-    // The bank voices whose sample plays now.
-    static std::vector<int32_t> Sounding() {
-        std::vector<int32_t> out;
-        for (int32_t i = 0; i < BankVoiceCount; ++i)
-            if (HardwareSamples[Voices[i].SampleId & 0xFF].BusyMask) out.push_back(i);
-        return out;
-    }
-    static void Silence() {
-        for (HardwareSample& s : HardwareSamples)
-            for (host::SoundBuffer* b : s.Buffers)
-                if (b) b->Stop();
-        ScanBufferEnds();
-        for (BufferVoice& v : BufferVoices)
-            if (v.Flags & BVOICE_IN_USE) StopBuffer(static_cast<int32_t>(&v - BufferVoices));
-    }
     // The sounds of one press (the rings are turned back to their first voices first).
     static std::vector<int32_t> SoundOf(uint16_t button) {
         SetRaceMenuSoundRings();

@@ -16,11 +16,14 @@
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/rosters.h"
+#include "tests/support/frame_checks.h"
 #include "tests/support/support.h"
 #include "tools/race_frames.h"
 #include "tools/team_cars.h"
 
 namespace {
+
+using testing_support::PixelsNear;
 
 class RaceDisplayTest : public ::testing::Test {
 protected:
@@ -36,31 +39,13 @@ protected:
         host_.reset();
     }
     static std::string Keep(const host::DisplayFrame& frame, const std::string& name) {
-        const std::string path = testing::TempDir() + "race_" + name + ".png";
-        host::WriteFramePng(frame, path);
-        return path;
+        return testing_support::KeepFrame(frame, "race_" + name);
     }
 
     testing_support::TempDir data;
     std::unique_ptr<testing_support::HeadlessHost> host_;
     std::unique_ptr<tools::RaceFrames> frames;
 };
-
-uint32_t Near(const host::DisplayFrame& frame, uint32_t rgb, int tolerance) {
-    uint32_t n = 0;
-    for (uint32_t y = 0; y < frame.height; ++y)
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t c = frame.Rgb(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int d =
-                    static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
-                near = near && d <= tolerance && d >= -tolerance;
-            }
-            n += near;
-        }
-    return n;
-}
 
 int32_t TeamOf(int32_t car) {
     return DriverRoster[Cars[car].Driver].Team;
@@ -81,7 +66,8 @@ TEST_F(RaceDisplayTest, ADrawnRaceFrameShowsTheCircuitAndTheField) {
     const uint32_t sky = frame.Rgb(320, 2);
     EXPECT_GT(sky & 255, sky >> 16) << "the sky above the circuit";
     // The viewed car at the back of the grid fills the lower middle in its team's colour.
-    EXPECT_GT(Near(frame, tools::TeamLivery(TeamOf(last)).base, 40), 1500u) << Keep(frame, "grid");
+    EXPECT_GT(PixelsNear(frame, tools::TeamLivery(TeamOf(last)).base, 40), 1500u)
+        << Keep(frame, "grid");
 }
 
 TEST_F(RaceDisplayTest, TheCarsAheadOnTheGridAreDrawnInTheirTeamsColours) {
@@ -163,7 +149,7 @@ TEST_F(RaceDisplayTest, MidRaceTheViewFollowsTheViewedCar) {
     const host::DisplayFrame& frame = frames->Draw();
     Keep(frame, "race");
     const int32_t team = Cars[GameVars.ViewedCar].Driver / 2 % tools::TEAM_CAR_COUNT;
-    EXPECT_GT(Near(frame, tools::TeamLivery(team).base, 40), 1000u) << Keep(frame, "race");
+    EXPECT_GT(PixelsNear(frame, tools::TeamLivery(team).base, 40), 1000u) << Keep(frame, "race");
 }
 
 TEST_F(RaceDisplayTest, ACarInATunnelDimsOverFourteenFrames) {

@@ -128,23 +128,12 @@ bool Near(uint32_t a, uint32_t b, uint32_t tolerance) {
 
 class TwoDFrameTest : public testing_support::TwoDTest {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override { StartTwoD(); }
     void TearDown() override {
         SetStartupShifts();
         StopTwoD();
     }
-    static testing_support::TempDir* data;
 };
-
-testing_support::TempDir* TwoDFrameTest::data = nullptr;
 
 struct Program {
     const char* name;
@@ -177,10 +166,10 @@ TEST_F(TwoDFrameTest, SpritesAndTwoLinesOfTextInTheDefaultFonts) {
         SCOPED_TRACE(program.name);
         StopTwoD();
         StartTwoD();
-        host::SetDataRoot(data->path());
+        host::SetDataRoot(testing_support::SharedDefaultData());
         CurrentSet[0] = '\0';
         ASSERT_TRUE(tools::WriteResourceSet(
-            data->path(), "TEXTURES",
+            testing_support::SharedDefaultData(), "TEXTURES",
             {{"PANEL.SPR", *tools::BuildSpr(Panel())}, {"FLAG.SPR", *tools::BuildSpr(Flag())}}));
         InitSprites(
             [] {

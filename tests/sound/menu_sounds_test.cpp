@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "race/game_vars_block.h"
 #include "platform/game_record.h"
+#include "race/game_vars_block.h"
 #include "sound/buffer_sound.h"
 #include "sound/commentary_tick.h"
 #include "sound/sound_driver.h"
@@ -37,21 +37,6 @@ protected:
         Record = nullptr;
         GameVars = GameVarsBlock{};
         testing_support::SoundBankTest::TearDown();
-    }
-    // The bank voices whose sample plays now, in voice order.
-    static std::vector<int32_t> Sounding() {
-        std::vector<int32_t> out;
-        for (int32_t i = 0; i < BankVoiceCount; ++i)
-            if (HardwareSamples[Voices[i].SampleId & 0xFF].BusyMask) out.push_back(i);
-        return out;
-    }
-    static void Silence() {
-        for (HardwareSample& s : HardwareSamples)
-            for (host::SoundBuffer* b : s.Buffers)
-                if (b) b->Stop();
-        ScanBufferEnds();
-        for (BufferVoice& v : BufferVoices)
-            if (v.Flags & BVOICE_IN_USE) StopBuffer(static_cast<int32_t>(&v - BufferVoices));
     }
     static int32_t VolumeOf(const Voice& voice) {
         const BufferVoice& v = BufferVoices[voice.Channel & 0xFF];

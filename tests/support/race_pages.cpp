@@ -23,6 +23,10 @@ void AnswerEndRaceMenuByDefault() {
 
 bool PassRacePages() {
     AnswerEndRaceMenuByDefault();
+    return PassSessionPages();
+}
+
+bool PassSessionPages() {
     static int frames = 0;
     static bool held = false;
     const bool page = GameVars.PageDraw != nullptr &&

@@ -9,6 +9,9 @@ namespace testing_support {
 // every 16 frames. True while a page shows (the caller leaves its own keys alone then).
 bool PassRacePages();
 
+// The same with the end-of-race menu left to the caller (a run that chooses on it with keys).
+bool PassSessionPages();
+
 // The end-of-race menu answered at once with what an idle player gets: MAIN MENU after a single
 // race, CONTINUE in a series (PassRacePages installs it too).
 void AnswerEndRaceMenuByDefault();

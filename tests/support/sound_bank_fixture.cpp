@@ -3,6 +3,7 @@
 
 #include "host/sound.h"
 #include "platform/memory_pool.h"
+#include "sound/buffer_sound.h"
 #include "sound/sound_driver.h"
 #include "sound/voices.h"
 
@@ -51,6 +52,22 @@ tools::SoundBankSample BankSample(const std::string& name, uint32_t frames, uint
     s.voiceCount = voiceCount;
     s.priority = priority;
     return s;
+}
+
+std::vector<int32_t> SoundBankTest::Sounding() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < BankVoiceCount; ++i)
+        if (HardwareSamples[Voices[i].SampleId & 0xFF].BusyMask) out.push_back(i);
+    return out;
+}
+
+void SoundBankTest::Silence() {
+    for (HardwareSample& s : HardwareSamples)
+        for (host::SoundBuffer* b : s.Buffers)
+            if (b) b->Stop();
+    ScanBufferEnds();
+    for (BufferVoice& v : BufferVoices)
+        if (v.Flags & BVOICE_IN_USE) StopBuffer(static_cast<int32_t>(&v - BufferVoices));
 }
 
 }  // namespace testing_support

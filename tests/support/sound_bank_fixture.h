@@ -27,13 +27,17 @@ protected:
     int32_t Start(int32_t speakerMode = 2);
     // Describes the next device: the per-sample back end for every sample.
     static void UseEmulatedDevice();
+    // The bank voices whose sample plays now, in voice order.
+    static std::vector<int32_t> Sounding();
+    // Stops every sample's buffers and every buffer voice in use.
+    static void Silence();
 
     TempDir dir;
     std::string boxes;
 };
 
 // n samples of a tone; distinct lengths tell the samples apart.
-tools::SoundBankSample BankSample(const std::string& name, uint32_t frames,
-                                  uint8_t voiceCount = 1, uint8_t priority = 0);
+tools::SoundBankSample BankSample(const std::string& name, uint32_t frames, uint8_t voiceCount = 1,
+                                  uint8_t priority = 0);
 
 }  // namespace testing_support

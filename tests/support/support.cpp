@@ -137,4 +137,14 @@ HeadlessHost::~HeadlessHost() {
     host::Stop();
 }
 
+const std::string& SharedDefaultData() {
+    static const TempDir data;
+    static const bool copied = [] {
+        CopyDefaultData(data.path());
+        return true;
+    }();
+    (void)copied;
+    return data.path();
+}
+
 }  // namespace testing_support

@@ -80,4 +80,8 @@ bool DecodePngRgb(const std::vector<uint8_t>& file, uint32_t& width, uint32_t& h
 // has not written it.
 void CopyDefaultData(const std::string& dataRoot);
 
+// The default data set copied (CopyDefaultData) into a temporary directory on first use, for all
+// the tests of this process; removed when the process ends.
+const std::string& SharedDefaultData();
+
 }  // namespace testing_support

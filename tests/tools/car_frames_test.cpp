@@ -8,10 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/frame_checks.h"
 #include "tests/support/support.h"
 #include "tools/team_cars.h"
 
 namespace {
+
+using testing_support::PixelsNear;
 
 class CarFramesTest : public ::testing::Test {
 protected:
@@ -30,31 +33,13 @@ protected:
 
     // Keeps a frame that does not match where a developer can look at it.
     static std::string Keep(const host::DisplayFrame& frame, const std::string& name) {
-        const std::string path = testing::TempDir() + "cars_" + name + ".png";
-        host::WriteFramePng(frame, path);
-        return path;
+        return testing_support::KeepFrame(frame, "cars_" + name);
     }
 
     testing_support::TempDir data;
     std::unique_ptr<testing_support::HeadlessHost> host_;
     std::unique_ptr<tools::CarFrames> frames;
 };
-
-// Pixels within `tolerance` of a colour in every channel.
-uint32_t Near(const host::DisplayFrame& frame, uint32_t rgb, int tolerance) {
-    uint32_t n = 0;
-    for (uint32_t y = 0; y < frame.height; ++y)
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t c = frame.Rgb(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int d = static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
-                near = near && d <= tolerance && d >= -tolerance;
-            }
-            n += near;
-        }
-    return n;
-}
 
 TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
     const host::DisplayFrame& frame = frames->DrawGrid();
@@ -63,23 +48,25 @@ TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
     // The last row is team 12's; more teams show up the grid, each in its own base colour.
     int teams = 0;
     for (int team = 0; team < tools::TEAM_CAR_COUNT; ++team)
-        teams += Near(frame, tools::TeamLivery(team).base, 40) >= 6;
+        teams += PixelsNear(frame, tools::TeamLivery(team).base, 40) >= 6;
     EXPECT_GE(teams, 5);
-    EXPECT_GT(Near(frame, tools::TeamLivery(12).base, 40), 2000u);
+    EXPECT_GT(PixelsNear(frame, tools::TeamLivery(12).base, 40), 2000u);
     EXPECT_EQ(host::FrameHash(frame), 3598133692369096348u)
         << "the expected image (a meant change to the cars, the circuit or its world needs a new "
-           "hash); this frame: " << Keep(frame, "grid");
+           "hash); this frame: "
+        << Keep(frame, "grid");
 }
 
 TEST_F(CarFramesTest, ThePoleCarCloseUp) {
     const host::DisplayFrame& frame = frames->DrawClose();
-    EXPECT_GT(Near(frame, tools::TeamLivery(0).base, 48), 3000u) << "team 0's body";
-    EXPECT_GT(Near(frame, 0xE8E8E0, 24), 20u) << "the helmet's shell";
-    EXPECT_GT(Near(frame, 0x101010, 16), 4000u) << "the tyres, the shadow and the arms";
-    EXPECT_GT(Near(frame, 0x806C08, 24), 300u) << "the player's marker above the car";
+    EXPECT_GT(PixelsNear(frame, tools::TeamLivery(0).base, 48), 3000u) << "team 0's body";
+    EXPECT_GT(PixelsNear(frame, 0xE8E8E0, 24), 20u) << "the helmet's shell";
+    EXPECT_GT(PixelsNear(frame, 0x101010, 16), 4000u) << "the tyres, the shadow and the arms";
+    EXPECT_GT(PixelsNear(frame, 0x806C08, 24), 300u) << "the player's marker above the car";
     EXPECT_EQ(host::FrameHash(frame), 13490186871129857422u)
         << "the expected image (a meant change to the cars, the circuit or its world needs a new "
-           "hash); this frame: " << Keep(frame, "close");
+           "hash); this frame: "
+        << Keep(frame, "close");
 }
 
 }  // namespace

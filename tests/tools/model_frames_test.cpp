@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/frame_checks.h"
 #include "tests/support/support.h"
 #include "tools/default_car.h"
 
@@ -25,9 +26,7 @@ protected:
 
     // Keeps a frame that does not match where a developer can look at it.
     static std::string Keep(const host::DisplayFrame& frame, const std::string& name) {
-        const std::string path = testing::TempDir() + "car_" + name + ".png";
-        host::WriteFramePng(frame, path);
-        return path;
+        return testing_support::KeepFrame(frame, "car_" + name);
     }
 
     testing_support::TempDir data;

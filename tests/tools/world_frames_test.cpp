@@ -13,49 +13,39 @@
 #include "engine3d/scenery.h"
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
+#include "tests/support/frame_checks.h"
 #include "tests/support/support.h"
 
 namespace {
 
 // Keeps a frame that does not match where a developer can look at it.
 std::string Keep(const host::DisplayFrame& frame, const std::string& name) {
-    const std::string path = testing::TempDir() + "world_" + name + ".png";
-    host::WriteFramePng(frame, path);
-    return path;
+    return testing_support::KeepFrame(frame, "world_" + name);
 }
 
 class WorldFramesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        data = new testing_support::TempDir;
-        testing_support::CopyDefaultData(data->path());
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        data = nullptr;
-    }
     void SetUp() override {
         host_ = std::make_unique<testing_support::HeadlessHost>(
-            testing_support::HeadlessSettings(data->path()));
+            testing_support::HeadlessSettings(testing_support::SharedDefaultData()));
     }
     void TearDown() override { host_.reset(); }
 
-    static testing_support::TempDir* data;
     std::unique_ptr<testing_support::HeadlessHost> host_;
 };
-testing_support::TempDir* WorldFramesTest::data = nullptr;
 
 struct Look {
-    uint32_t skyTop = 0;     // pixels of the top rows near the sky's top colour
-    uint32_t green = 0;      // grass, trees, the ribbon
-    uint32_t ground = 0;     // pixels of the bottom rows not in the background colour
-    uint32_t distinct = 0;   // colours in a sample of the frame
+    uint32_t skyTop = 0;    // pixels of the top rows near the sky's top colour
+    uint32_t green = 0;     // grass, trees, the ribbon
+    uint32_t ground = 0;    // pixels of the bottom rows not in the background colour
+    uint32_t distinct = 0;  // colours in a sample of the frame
 };
 
 Look LookAt(const host::DisplayFrame& frame) {
     Look look;
     const uint32_t background = SkyColourHorizon;
-    const uint32_t clear = (background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF);
+    const uint32_t clear =
+        (background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF);
     std::vector<uint32_t> seen;
     for (uint32_t y = 0; y < frame.height; ++y)
         for (uint32_t x = 0; x < frame.width; ++x) {
@@ -68,8 +58,7 @@ Look LookAt(const host::DisplayFrame& frame) {
                 ++look.skyTop;
             if (y > 300 && (c & 0xF8F8F8) != (clear & 0xF8F8F8)) ++look.ground;
             if (g > r + 16 && g > b + 16) ++look.green;
-            if (x % 16 == 0 && y % 16 == 0 &&
-                std::find(seen.begin(), seen.end(), c) == seen.end())
+            if (x % 16 == 0 && y % 16 == 0 && std::find(seen.begin(), seen.end(), c) == seen.end())
                 seen.push_back(c);
         }
     look.distinct = static_cast<uint32_t>(seen.size());
@@ -135,8 +124,10 @@ TEST_F(WorldFramesTest, ACameraRidingTheRacingLineForTwoSeconds) {
         if (k == 20 || k == 50) Keep(frame, "ride_" + std::to_string(k));
     }
     EXPECT_EQ(withRibbon, 60) << "the racing line is drawn ahead in every frame";
-    EXPECT_EQ(hashes[0], 5434119054127512210u) << "the expected image: " << testing::TempDir() << "world_ride_20.png";
-    EXPECT_EQ(hashes[1], 9777925008784123967u) << "the expected image: " << testing::TempDir() << "world_ride_50.png";
+    EXPECT_EQ(hashes[0], 5434119054127512210u)
+        << "the expected image: " << testing::TempDir() << "world_ride_20.png";
+    EXPECT_EQ(hashes[1], 9777925008784123967u)
+        << "the expected image: " << testing::TempDir() << "world_ride_50.png";
 }
 
 TEST_F(WorldFramesTest, AWetCircuitUnderItsGreySky) {
@@ -150,7 +141,8 @@ TEST_F(WorldFramesTest, AWetCircuitUnderItsGreySky) {
     EXPECT_NEAR(r, 120, 8) << "the wet sky's top colour";
     EXPECT_NEAR(g, 136, 8);
     EXPECT_NEAR(b, 112, 8);
-    EXPECT_EQ(host::FrameHash(frame), 3339714084169027022u) << "the expected image: " << Keep(frame, "wet");
+    EXPECT_EQ(host::FrameHash(frame), 3339714084169027022u)
+        << "the expected image: " << Keep(frame, "wet");
 }
 
 }  // namespace
