@@ -25,13 +25,13 @@ int32_t LastHorizon = 240;
 
 // A device vertex in a colour word's colour.
 host::TLVertex SkyVertex(float x, float y, uint32_t word) {
-    const uint32_t colour = 0xFF000000u | (word & 0xFF) << 16 | (word & 0xFF00) |
-                            (word >> 16 & 0xFF);
+    const uint32_t colour =
+        0xFF000000u | (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF);
     return host::TLVertex{x, y, SKY_DEPTH, SKY_RHW, colour, 0, 0.0f, 0.0f};
 }
 
-void Quad(float x0, float y0, uint32_t top0, float x1, float y1, uint32_t top1, float x2,
-          float y2, uint32_t bottom1, float x3, float y3, uint32_t bottom0) {
+void Quad(float x0, float y0, uint32_t top0, float x1, float y1, uint32_t top1, float x2, float y2,
+          uint32_t bottom1, float x3, float y3, uint32_t bottom0) {
     host::TLVertex a = SkyVertex(x0, y0, top0), b = SkyVertex(x1, y1, top1);
     host::TLVertex c = SkyVertex(x2, y2, bottom1), d = SkyVertex(x3, y3, bottom0);
     DrawQuadScaled(&a, &b, &c, &d);
@@ -50,6 +50,11 @@ void SetSkyColours(const SkySetup& setup) {
     SkyColourTop = setup.weather != 0 ? WET_SKY_TOP : setup.skyColour;
     SkyColourHorizon = setup.weather != 0 ? WET_SKY_HORIZON : setup.horizonColour;
     SkyColourGround = SKY_GROUND;
+    if (setup.lava) {
+        SkyColourTop = LAVA_SKY_TOP;
+        SkyColourHorizon = LAVA_SKY_HORIZON;
+        SkyColourGround = LAVA_SKY_GROUND;
+    }
     SetBackgroundColour(static_cast<float>(SkyColourHorizon & 0xFF),
                         static_cast<float>(SkyColourHorizon >> 8 & 0xFF),
                         static_cast<float>(SkyColourHorizon >> 16 & 0xFF));
@@ -102,8 +107,8 @@ void DrawSkyBands(const FixedMatrix& sky, int32_t roll, const FixedMatrix& camer
     const float right = static_cast<float>(h.y + 12 + h.offset);
     Quad(0, bandLeft, SkyColourHorizon, 640, bandRight, SkyColourHorizon, 640, right,
          SkyColourGround, 0, left, SkyColourGround);
-    Quad(0, bandLeft, SkyColourGround, 640, bandRight, SkyColourGround, 640, 480,
-         SkyColourGround, 0, 480, SkyColourGround);
+    Quad(0, bandLeft, SkyColourGround, 640, bandRight, SkyColourGround, 640, 480, SkyColourGround,
+         0, 480, SkyColourGround);
     RestoreTexturePage();
     SetRotation(camera.M);
 }

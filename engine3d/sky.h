@@ -12,6 +12,11 @@
 constexpr uint32_t WET_SKY_TOP = 0x708878;
 constexpr uint32_t WET_SKY_HORIZON = 0x604840;
 constexpr uint32_t SKY_GROUND = 0x784030;
+// The lava mode's own sky: smouldering dark red at the top, glowing orange at the horizon and a
+// scorched ground; it wins over the weather's colours.
+constexpr uint32_t LAVA_SKY_TOP = 0x080C58;      // red 88, green 12, blue 8
+constexpr uint32_t LAVA_SKY_HORIZON = 0x1870F8;  // red 248, green 112, blue 24
+constexpr uint32_t LAVA_SKY_GROUND = 0x081840;   // red 64, green 24, blue 8
 constexpr int32_t BACKDROP_SPRITES = 16;
 // The circuit drawn with the sky bands and no backdrop.
 constexpr int32_t BANDED_SKY_CIRCUIT = 4;
@@ -26,9 +31,10 @@ extern char BackdropNames[BACKDROP_SPRITES][8];
 // What the sky of a circuit is set up from.
 struct SkySetup {
     int32_t circuit;
-    int32_t weather;  // non-zero in the wet
+    int32_t weather;                    // non-zero in the wet
     uint32_t skyColour, horizonColour;  // the circuit's dry colours
     char backdropLetter;
+    bool lava;  // the record's LAVA_MODE bit
 };
 
 // The colours alone, and the background colour the frame clears to.

@@ -8,12 +8,16 @@
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
 #include "race/game_vars_block.h"
+#include "platform/game_record.h"
 #include "platform/memory_pool.h"
 #include "race/circuit_table.h"
 #include "race/track_sections.h"
 #include "race/world_file.h"
 
 namespace {
+
+// The hidden mode of GameRecord.CheatMode that gives the sky a colour of its own.
+constexpr uint16_t LAVA_MODE = 0x004;
 
 // The track sections' load bytes 28 to 43 cleared, and the UV entries their vertex grids select
 // (the vertices that begin a cell) marked as grid entries.
@@ -50,8 +54,9 @@ const char* LoadFar(uint8_t* data, uint32_t size) {
 }
 
 void SetUpSky() {
+    const bool lava = Record != nullptr && (Record->CheatMode & LAVA_MODE) != 0;
     InitBackdrop({GameVars.Circuit, GameVars.Weather, CurrentCircuit.SkyColour,
-                  CurrentCircuit.HorizonColour, CurrentCircuit.BackdropLetter});
+                  CurrentCircuit.HorizonColour, CurrentCircuit.BackdropLetter, lava});
 }
 
 void UsePool() {

@@ -301,7 +301,7 @@ const std::vector<FontSetSpec>& DefaultFontSets() {
         // menus' lines have little room between their arrows and beside each other.
         {"FRONTEND",
          {{"NEWCGO", DEJAVU_SANS, 12, 0.5f, false, true, 0.8f},
-          {"NEWCGO8", DEJAVU_SANS_BOLD, 14, 0.5f, false, true, 0.85f}}},
+          {"NEWCGO8", DEJAVU_SANS_BOLD, 14, 0.5f, false, true, 0.74f}}},
         // The credits (double height) and the hiscores (texel size) share these.
         {"HISCORE",
          {{"TIME1", DEJAVU_SANS_BOLD, 18, 0.75f},

@@ -96,7 +96,7 @@ void update_cdplay(uint32_t, uint32_t, uint32_t) {
     const bool onMode = is(mode);
     const bool onProgram = is(add) || is(del);
 
-    ShowText(TITLE, Text(132), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(132), 414, 46, WIDGET_BRIGHT);
 
     // The player's state: paused, stopped, or the title playing.
     const bool stopped = CdPlayerState == CD_STOPPED || CdLoadedTrack == NO_TRACK;

@@ -462,7 +462,7 @@ void update_file(uint32_t, uint32_t, uint32_t) {
     if (FileSlot >= FILE_SLOTS) FileSlot = 0;
     if (State() == FILE_CANCELLED) State() = FILE_CHOOSE_SLOT;
 
-    ShowText(TITLE, Text(138), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(138), 414, 46, WIDGET_BRIGHT);
     const MenuButton* selected = SelectedButton();
     const auto is = [selected](const char* name) {
         return selected != nullptr && selected == PageButton(name);

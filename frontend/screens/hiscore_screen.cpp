@@ -178,7 +178,7 @@ void update_hiscore(uint32_t, uint32_t, uint32_t) {
     const uint16_t bright = WIDGET_BRIGHT;
     int32_t arrowShift = 600;
     if (page == HISCORE_PAGE_EXIT) {
-        ShowText(TITLE, Text(189), 414, 46, bright, MenuTitleFont);
+        ShowTitleText(TITLE, Text(189), 414, 46, bright);
         ShowText(SUBTITLE, " ", 414, 72, WIDGET_DIM);
         ShowText(HEADING_NAME, " ", 287, 74, WIDGET_DIM, MenuFont, ALIGN_LEFT);
         ShowText(HEADING_RESULT, " ", resultX, 74, WIDGET_DIM, MenuFont, ALIGN_LEFT);

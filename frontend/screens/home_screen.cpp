@@ -235,7 +235,7 @@ void update_home(uint32_t, uint32_t, uint32_t) {
         picture = "QUICKA";
     }
     ShowPicture(MODE_PICTURE, picture, 317, 73, 4, WIDGET_BRIGHT);
-    ShowText(TITLE_LINE, Text(10), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE_LINE, Text(10), 414, 46, WIDGET_BRIGHT);
     const bool loading = IdleFramesLeft() > DEMO_LOADING_FRAMES && LeaveCount != 0;
     if (loading) {
         ShowText(LOADING_LINE, Text(200), 415, 159, WIDGET_BRIGHT);

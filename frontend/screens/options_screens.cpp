@@ -86,7 +86,7 @@ void update_options(uint32_t, uint32_t, uint32_t) {
     } else {
         mode = WIDGET_DIM;
     }
-    ShowText(TITLE, Text(title), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(title), 414, 46, WIDGET_BRIGHT);
     ShowPicture(PAGE_PICTURE, picture, x, 82, 8, mode);
     ShowPicture(CAR_PICTURE, "CARA", 317, 73, 4, WIDGET_MID);
     ShowPanelBox(0, true, 80, 40, 196, 80);
@@ -108,7 +108,7 @@ void update_ctrl(uint32_t, uint32_t, uint32_t) {
     const MenuButton* selected = SelectedButton();
     const bool onType = selected != nullptr && selected == type;
     const uint8_t preset = r.CtrlConfig % KEY_PRESET_COUNT;
-    ShowText(TITLE, Text(88), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(88), 414, 46, WIDGET_BRIGHT);
     ShowText(TYPE_LINE, ControllerNames[ControllerType], 414, 64,
              onType ? WIDGET_BRIGHT : WIDGET_DIM);
     ShowTextF(PRESET_LINE, 414, 78, onType ? WIDGET_DIM : WIDGET_BRIGHT, "%s %d", Text(93),

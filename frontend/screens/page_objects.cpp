@@ -186,5 +186,5 @@ const char* Text(int32_t index) {
 }
 
 void ShowPlayersTitle(int32_t slot) {
-    ShowText(slot, Text(Record->TwoPlayer == 1 ? 12 : 11), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(slot, Text(Record->TwoPlayer == 1 ? 12 : 11), 414, 46, WIDGET_BRIGHT);
 }

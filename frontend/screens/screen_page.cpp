@@ -59,7 +59,7 @@ void update_screen(uint32_t, uint32_t, uint32_t) {
         ScreenAdjustX = static_cast<uint16_t>(ScreenXSlider.Value);
         ScreenAdjustY = static_cast<uint16_t>(ScreenYSlider.Value);
     }
-    ShowText(TITLE, Text(165), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(165), 414, 46, WIDGET_BRIGHT);
 
     const MenuButton* selected = SelectedButton();
     const bool onHorizontal = selected != nullptr && selected == horizontal;

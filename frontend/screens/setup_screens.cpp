@@ -85,7 +85,7 @@ void update_carsetup(uint32_t, uint32_t, uint32_t) {
         std::snprintf(line, sizeof line, "%s: %s", Text(198), OFF[r.Language < 5 ? r.Language : 0]);
     }
     ShowRow(fuel, line, Selected(fuel));
-    ShowText(TITLE, Text(72), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(72), 414, 46, WIDGET_BRIGHT);
     ShowStandardBoxes();
 }
 
@@ -124,6 +124,6 @@ void update_racesetup(uint32_t, uint32_t, uint32_t) {
         std::snprintf(line, sizeof line, "%s %d%%", Text(51), r.Laps);
     }
     ShowRow(length, line, !arcade && Selected(length), 370, ALIGN_LEFT);
-    ShowText(TITLE, Text(64), 414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE, Text(64), 414, 46, WIDGET_BRIGHT);
     ShowStandardBoxes();
 }

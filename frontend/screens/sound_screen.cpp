@@ -219,16 +219,18 @@ void update_sound(uint32_t, uint32_t, uint32_t) {
     const bool volumeRows = is(cdmode) || is(vol1) || is(vol2) || is(vol3);
 
     // The title and the source (or effect-mode) line with its arrows.
-    ShowText(TITLE,
-             Text(volumeRows ? 122
-                  : is(mode) ? 127
-                  : is(cd)   ? 132
-                             : 189),
-             414, 46, WIDGET_BRIGHT, MenuTitleFont);
+    ShowTitleText(TITLE,
+                  Text(volumeRows ? 122
+                       : is(mode) ? 127
+                       : is(cd)   ? 132
+                                  : 189),
+                  414, 46, WIDGET_BRIGHT);
     if (volumeRows) {
         const uint8_t source = r.CdMode <= CD_MODE_COMMENTARY ? r.CdMode : 0;
         ShowText(SOURCE_LINE, Text(119 + source), 414, 65, is(cdmode) ? WIDGET_BRIGHT : WIDGET_MID);
-        ShowArrows(SOURCE_ARROWS, 276, 526, 63, 10, is(cdmode),
+        // The right arrow stands as far from the centre as the left one, so that the longest
+        // source keeps clear of both.
+        ShowArrows(SOURCE_ARROWS, 276, 536, 63, 10, is(cdmode),
                    is(cdmode) ? WIDGET_MID : WIDGET_DIM);
     } else if (is(mode)) {
         ShowText(SOURCE_LINE, Text(EffectModeText(r.EffectMode)), 414, 65, WIDGET_BRIGHT);

@@ -69,8 +69,9 @@ void ShowCarView(const TeamInfo& team, int32_t teamNumber, bool highlighted) {
     ShowTextF(COLUMN_A + 4, 414, 155, rest, "%s %s", Text(38), team.Valves);
     ShowTextF(TEAM_LINE, 414, 165, rest, "%s %s", Text(39), team.Capacity);
     const DriverInfo& own = Driver(r.Driver1);
-    ShowText(NAME_A_FIRST, own.FirstName, 181, 160, WIDGET_DIM);
-    ShowText(NAME_A_SURNAME, own.Surname, 181, 168, WIDGET_DIM);
+    // The names sit below the portrait's boxes and above the bottom edge of the box round them.
+    ShowText(NAME_A_FIRST, own.FirstName, 181, 161, WIDGET_DIM);
+    ShowText(NAME_A_SURNAME, own.Surname, 181, 169, WIDGET_DIM);
     ShowPortrait(PORTRAIT_A, r.Driver1, 150, 126, WIDGET_MID);
     ShowCar(CAR_PICTURE, teamNumber, 334, 71, highlighted ? WIDGET_BRIGHT : WIDGET_MID);
     // The driver view's other slots are emptied.
@@ -172,7 +173,8 @@ void update_team1(uint32_t, uint32_t, uint32_t) {
         ShowPanelBox(3, false, 38, 72, 67, 35);
         ShowPanelBox(4, false, 113, 72, 67, 36);
     }
-    ShowPanelBox(5, false, 25, 69, 166, 57);
+    // Tall enough for the car view's two name lines under the portrait.
+    ShowPanelBox(5, false, 25, 69, 166, 59);
     DrawPanelFrames();
     SetPanelBoxCount(6);
     team.SelectedDriver = static_cast<uint8_t>(ValidDriver(r.Driver1));

@@ -123,6 +123,42 @@ TEST_F(SkyTest, TheBandsAreTheSkyTheBandAndTheGroundInThatOrder) {
     EXPECT_EQ(CurrentTexturePage, 0u) << "the page before is restored";
 }
 
+// The lava mode's sky has colours of its own, in the dry and in the wet, down to the ground of
+// the banded sky; without the mode the circuit's or the weather's colours stay.
+TEST_F(SkyTest, TheLavaModeGivesTheSkyColoursOfItsOwn) {
+    struct Case {
+        int32_t weather;
+        bool lava;
+        uint32_t top, horizon, ground;
+    };
+    const Case cases[] = {
+        {0, false, 0x50A0D0, 0x708068, SKY_GROUND},
+        {1, false, WET_SKY_TOP, WET_SKY_HORIZON, SKY_GROUND},
+        {0, true, LAVA_SKY_TOP, LAVA_SKY_HORIZON, LAVA_SKY_GROUND},
+        {1, true, LAVA_SKY_TOP, LAVA_SKY_HORIZON, LAVA_SKY_GROUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "weather " << c.weather << " lava " << c.lava);
+        SetSkyColours({2, c.weather, 0x50A0D0, 0x708068, 'Q', c.lava});
+        EXPECT_EQ(SkyColourTop, c.top);
+        EXPECT_EQ(SkyColourHorizon, c.horizon);
+        EXPECT_EQ(SkyColourGround, c.ground);
+    }
+    // As drawn: red rules every corner of the lava sky, glowing brightest at the horizon.
+    SetSkyColours({BANDED_SKY_CIRCUIT, 0, 0x50A0D0, 0x708068, 'B', true});
+    const FixedMatrix camera = Looking(0);
+    DrawSkyBands(camera, 0, camera);
+    const auto v = SkyVertices();
+    ASSERT_FALSE(v.empty());
+    for (const host::TLVertex& p : v) {
+        const uint32_t red = p.colour >> 16 & 0xFF, green = p.colour >> 8 & 0xFF;
+        const uint32_t blue = p.colour & 0xFF;
+        EXPECT_GT(red, 2 * green) << std::hex << p.colour;
+        EXPECT_GT(red, 4 * blue) << std::hex << p.colour;
+    }
+    EXPECT_EQ(v[2].colour, 0xFFF87018u) << "the horizon glows orange";
+}
+
 class BackdropTest : public testing_support::DataRootPoolTest {
 protected:
     void SetUp() override {
@@ -161,7 +197,7 @@ protected:
 
 TEST_F(BackdropTest, SixteenSpritesWithTheCircuitsLetterExceptOnTheBandedCircuit) {
     SpriteCount = 3;
-    InitBackdrop({2, 0, 0x50A0D0, 0x708068, 'Q'});
+    InitBackdrop({2, 0, 0x50A0D0, 0x708068, 'Q', false});
     EXPECT_EQ(SpriteCount, 3 + 16);
     EXPECT_STREQ(BackdropNames[0], "QBAK01");
     EXPECT_STREQ(BackdropNames[15], "QBAK16");
@@ -171,7 +207,7 @@ TEST_F(BackdropTest, SixteenSpritesWithTheCircuitsLetterExceptOnTheBandedCircuit
     EXPECT_EQ(SkyColourTop, 0x50A0D0u);
     EXPECT_EQ(SkyColourHorizon, 0x708068u);
 
-    InitBackdrop({BANDED_SKY_CIRCUIT, 1, 0x50A0D0, 0x708068, 'B'});
+    InitBackdrop({BANDED_SKY_CIRCUIT, 1, 0x50A0D0, 0x708068, 'B', false});
     EXPECT_EQ(SpriteCount, 3 + 16) << "no backdrop on the banded-sky circuit";
     EXPECT_STREQ(BackdropNames[0], "BBAK01") << "the names take the letter all the same";
     EXPECT_EQ(SkyColourTop, WET_SKY_TOP) << "the wet sky ignores the circuit's colours";

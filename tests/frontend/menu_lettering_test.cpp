@@ -3,16 +3,29 @@
 // room (beside each other, between their arrows, inside their panel) in every language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frontend/content/content_tables.h"
+#include "frontend/content/record_fields.h"
 #include "frontend/content/text_table.h"
+#include "frontend/engine/front_end_sound.h"
+#include "frontend/engine/menu_functions.h"
+#include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
+#include "frontend/engine/title_sprites.h"
+#include "frontend/engine/widgets.h"
 #include "frontend/screens/page_objects.h"
+#include "frontend/screens/sound_pages.h"
+#include "platform/fonts.h"
 #include "platform/game_record.h"
+#include "platform/sprites.h"
+#include "platform/text_objects.h"
 #include "tests/support/record_pool.h"
+#include "tests/support/two_d.h"
 #include "tools/default_fonts.h"
 #include "tools/default_menus.h"
 
@@ -103,6 +116,8 @@ constexpr int PANEL_CENTRE = 414;
 constexpr int PANEL_LEFT = 271;
 constexpr int PANEL_RIGHT = 557;
 constexpr int ARROW_WIDTH = 16;
+// A value between arrows keeps a few units clear of each, so that neither touches it.
+constexpr int ARROW_GAP = 6;
 
 TEST_F(MenuLinesTest, TheTwoHelpTextsStandApartInsideTheirBox) {
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
@@ -127,8 +142,6 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
         {"damage", 319, 486, {70, 71}},  {"boost", 327, 478, {187, 188}},
         {"order", 309, 496, {195, 196}}, {"controller", 279, 526, {93}},
     };
-    // A value keeps a few units clear of each arrow, so that neither touches it.
-    constexpr int ARROW_GAP = 6;
     const auto fits = [&](const std::string& value, int leftX, int rightX) {
         const int half = (text.Width(value) + 1) / 2;
         return PANEL_CENTRE - half >= leftX + ARROW_WIDTH + ARROW_GAP &&
@@ -243,13 +256,14 @@ TEST_F(MenuLinesTest, EveryButtonTextFitsBetweenTheSelectedButtonsArrows) {
 TEST_F(MenuLinesTest, TheSoundScreensLinesKeepToTheirRoom) {
     const auto between = [this](const std::string& value, int leftX, int rightX) {
         const int half = (text.Width(value) + 1) / 2;
-        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH + ARROW_GAP &&
+               PANEL_CENTRE + half <= rightX - ARROW_GAP;
     };
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(int{language});
         Build(language);
         for (int32_t t = 119; t <= 121; ++t)
-            EXPECT_TRUE(between(FrontEndText(t), 276, 526)) << FrontEndText(t);
+            EXPECT_TRUE(between(FrontEndText(t), 276, 536)) << FrontEndText(t);
         for (int32_t t = 128; t <= 131; ++t)
             EXPECT_TRUE(between(FrontEndText(t), 288, 514)) << FrontEndText(t);
         const struct {
@@ -270,7 +284,8 @@ TEST_F(MenuLinesTest, TheCdPlayersLinesKeepToTheirRoom) {
     constexpr int WINDOW_RIGHT = 546;  // the window boxes' right edge
     const auto between = [this](const std::string& value, int leftX, int rightX) {
         const int half = (text.Width(value) + 1) / 2;
-        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH && PANEL_CENTRE + half <= rightX;
+        return PANEL_CENTRE - half >= leftX + ARROW_WIDTH + ARROW_GAP &&
+               PANEL_CENTRE + half <= rightX - ARROW_GAP;
     };
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(int{language});
@@ -288,6 +303,216 @@ TEST_F(MenuLinesTest, TheCdPlayersLinesKeepToTheirRoom) {
             const int half = (text.Width(FrontEndText(t)) + 1) / 2;
             EXPECT_GE(PANEL_CENTRE - half, TITLE_X - 8) << FrontEndText(t);
             EXPECT_LE(PANEL_CENTRE + half, WINDOW_RIGHT - 2) << FrontEndText(t);
+        }
+    }
+}
+
+// Every page of the script in every language, as its screen function lays it out in the
+// default fonts with each of its buttons selected in turn.
+class MenuPagesTest : public testing_support::TwoDTest {
+protected:
+    void SetUp() override {
+        StartTwoD(4096);
+        std::vector<tools::ResourceEntry> fonts;
+        for (const char* name : {"NEWCGO", "NEWCGO8"}) {
+            const LaidOutFont font = Render(MenuStyle(name));
+            const auto file = tools::BuildFnt(font.font);
+            ASSERT_TRUE(file.has_value()) << name;
+            fonts.push_back({std::string(name) + ".FNT", *file});
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteSet("FONTS", fonts));
+        InitFonts();
+        MenuFont = LoadFont("NEWCGO");
+        MenuTitleFont = LoadFont("NEWCGO8");
+        ASSERT_GE(MenuFont, 0);
+        ASSERT_GE(MenuTitleFont, 0);
+        InitSprites(UpdateNothing, 256, 768);
+        InitStrings(UpdateNothing, 256);
+        SetFrontEndShifts();
+        Record = &record;
+        FrontEndSound = SilentFrontEndSound();
+        ClearMenuFunctions();
+        RegisterButtonFunctions();
+        RegisterOptionFunctions();
+        RegisterScreenFunctions();
+    }
+    void TearDown() override {
+        ForgetMenuScript();
+        ClearMenuFunctions();
+        Record = nullptr;
+        SetStartupShifts();
+        StopTwoD();
+    }
+
+    // One page seen: its screen, the selected button and the texts and pictures it showed.
+    struct Seen {
+        std::string screen, button;
+        std::vector<PageText> texts;
+        std::vector<PagePicture> pictures;
+    };
+
+    // Every screen with a function, with each of its buttons selected: the entry frame and one
+    // more.
+    std::vector<Seen> Walk(uint8_t language) {
+        record = GameRecord{};
+        record.Language = language;
+        record.SeasonRounds = 17;
+        ForgetWidgets();
+        ForgetScreenEngineTexts();
+        ForgetTitleSprites();
+        SetLayoutOrigins();
+        ForgetMenuScript();
+        const auto file = tools::BuildMenuScript(tools::DefaultMenuScript(language));
+        EXPECT_TRUE(file.has_value());
+        if (!file) return {};
+        EXPECT_EQ(LinkMenuScript(file->data(), static_cast<uint32_t>(file->size()), nullptr, 0), 1);
+        InitTextTables();
+        ScreenEngineState = ScreenEngineBlock{};
+        ResetFrontEndState();
+        ScreenEngineState.EnterDelay = 0;
+        SetupRosters();
+        InitFrontEndContent();
+        SetupPreviewPhrases();
+        std::vector<Seen> seen;
+        for (MenuScreen* screen = ScreenList; screen != nullptr; screen = screen->NextScreen) {
+            const MenuHandler function = FindMenuFunction(screen->Function);
+            if (function == nullptr) continue;
+            for (MenuButton* b = screen->FirstButton; b != nullptr; b = b->Next) {
+                CurrentScreen = screen;
+                screen->Selected = b->Id;
+                for (int frame = 0; frame < 2; ++frame) {
+                    ScreenEngineState.Entering = frame == 0 ? 1 : 0;
+                    function(screen->Param1, screen->Param2, static_cast<uint32_t>(b->Id));
+                    UpdateStrings();
+                }
+                Seen s{screen->Function, SymbolNames[b->Id], {}, {}};
+                for (const PageText& t : PageTexts)
+                    if (t.Node != nullptr) s.texts.push_back(t);
+                for (const PagePicture& p : PagePictures)
+                    if (p.Name[0] != '\0') s.pictures.push_back(p);
+                seen.push_back(s);
+            }
+        }
+        return seen;
+    }
+
+    GameRecord record{};
+};
+
+// The right panel's title line (centred on 414 at the top of the panel) keeps clear of the
+// panel's red corner on every page: a title too long for the title font is shown in the menu
+// font.
+TEST_F(MenuPagesTest, EveryPageTitleKeepsClearOfTheRedCorner) {
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        int titles = 0;
+        const std::vector<Seen> pages = Walk(language);
+        // What a title may be, whole: a text of the table, a circuit's or a team's name.
+        std::set<std::string> whole;
+        for (int32_t i = 0; i < TEXT_TABLE_SIZE; ++i) whole.insert(FrontEndText(i));
+        for (const CircuitInfo& circuit : CircuitInfoTable) whole.insert(circuit.Circuit);
+        for (const TeamInfo& team : TeamInfoTable) {
+            whole.insert(team.Name);
+            whole.insert(Join(team.Name, " - ", team.EngineMaker));
+        }
+        for (const Seen& page : pages) {
+            for (const PageText& t : page.texts) {
+                if (t.X != PANEL_CENTRE || t.Y < 44 || t.Y > 48) continue;
+                ++titles;
+                EXPECT_LE(TextWidthIn(t.Font, t.Text), PANEL_TITLE_ROOM)
+                    << page.screen << " / " << page.button << ": " << t.Text;
+                EXPECT_EQ(whole.count(t.Text), 1u)
+                    << page.screen << " / " << page.button << ": cut to " << t.Text;
+            }
+        }
+        EXPECT_GT(titles, 40) << "the pages were walked";
+    }
+}
+
+// A line centred on the panel between a pair of arrows on its row keeps a few units clear of
+// both arrows.
+TEST_F(MenuPagesTest, EveryLineBetweenArrowsKeepsClearOfThem) {
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        int rows = 0;
+        for (const Seen& page : Walk(language)) {
+            for (const PagePicture& left : page.pictures) {
+                if (std::string(left.Name).rfind("POINTL", 0) != 0) continue;
+                for (const PagePicture& right : page.pictures) {
+                    if (std::string(right.Name).rfind("POINTR", 0) != 0 || right.Y != left.Y ||
+                        right.X <= left.X)
+                        continue;
+                    for (const PageText& t : page.texts) {
+                        if (t.X != PANEL_CENTRE || t.Y < left.Y - 2 || t.Y > left.Y + 6) continue;
+                        if (t.X <= left.X || t.X >= right.X) continue;
+                        ++rows;
+                        const int half = (TextWidthIn(t.Font, t.Text) + 1) / 2;
+                        EXPECT_GE(PANEL_CENTRE - half, left.X + ARROW_WIDTH + ARROW_GAP)
+                            << page.screen << " / " << page.button << ": " << t.Text;
+                        EXPECT_LE(PANEL_CENTRE + half, right.X - ARROW_GAP)
+                            << page.screen << " / " << page.button << ": " << t.Text;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(rows, 20) << "rows with arrows were seen";
+    }
+}
+
+// The team page's car view: player 1's first name and surname under the portrait stand below
+// the portrait's two boxes (their shadows included) and above the bottom edge of the box round
+// them, for every driver. A glyph's row r is drawn on the screen's rows 2 (y + r) and 2 (y + r)
+// + 1.
+TEST_F(MenuPagesTest, TheCarViewsNameLinesStayInsideTheirBox) {
+    const LaidOutFont font = Render(MenuStyle("NEWCGO"));
+    // The first and last rows of ink of a line's glyphs.
+    const auto ink = [&](const std::string& line) {
+        int first = font.font.height, last = -1;
+        for (char c : line) {
+            const std::vector<uint8_t>& bitmap = font.font.bitmaps[font.Glyph(c)];
+            for (int r = 0; r < font.font.height; ++r) {
+                for (int x = 0; x < font.font.cellWidth; ++x) {
+                    const size_t at = static_cast<size_t>(r * font.font.cellWidth + x);
+                    if (at < bitmap.size() && bitmap[at] != 0) {
+                        first = std::min(first, r);
+                        last = std::max(last, r);
+                    }
+                }
+            }
+        }
+        return std::pair<int, int>{first, last};
+    };
+    Walk(0);
+    CurrentScreen = FindScreen(FindSymbolNumber("scr_team1"));
+    ASSERT_NE(CurrentScreen, nullptr);
+    const MenuHandler update = FindMenuFunction(CurrentScreen->Function);
+    ASSERT_NE(update, nullptr);
+    CurrentScreen->Selected = FindSymbolNumber("team1_team");
+    for (int32_t team = 0; team < TEAM_COUNT; ++team) {
+        for (int32_t driver = TeamInfoTable[team].FirstDriverId;
+             driver < TeamInfoTable[team].FirstDriverId + TeamInfoTable[team].DriverCount;
+             ++driver) {
+            record.Driver1 = static_cast<int8_t>(driver);
+            record.Team1 = static_cast<int8_t>(team);
+            for (int frame = 0; frame < 2; ++frame) {
+                ScreenEngineState.Entering = frame == 0 ? 1 : 0;
+                update(0, 0, static_cast<uint32_t>(CurrentScreen->Selected));
+            }
+            const PanelBox& left = PanelBoxes[3];
+            const PanelBox& right = PanelBoxes[4];
+            const PanelBox& round = PanelBoxes[5];
+            const int below = std::max(left.Tile[7].Corner[2].Y, right.Tile[7].Corner[2].Y);
+            const int above = round.Tile[3].Corner[0].Y;
+            const DriverInfo& d = DriverInfoTable[driver];
+            for (const char* name : {d.FirstName, d.Surname}) {
+                const PageText* shown = nullptr;
+                for (const PageText& t : PageTexts)
+                    if (t.Node != nullptr && t.X == 181 && std::string(t.Text) == name) shown = &t;
+                ASSERT_NE(shown, nullptr) << name;
+                const auto [first, last] = ink(name);
+                EXPECT_GE(2 * (shown->Y + first), below) << name << " runs into the portrait's box";
+                EXPECT_LT(2 * (shown->Y + last) + 1, above) << name << " runs into the box's edge";
+            }
         }
     }
 }

@@ -13,10 +13,11 @@
 #include "engine3d/scenery.h"
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
-#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
+#include "platform/game_record.h"
 #include "platform/textures.h"
 #include "race/circuit_table.h"
+#include "race/game_vars_block.h"
 #include "race/racing_lines.h"
 #include "race/track_sections.h"
 #include "race/world_file.h"
@@ -90,6 +91,24 @@ TEST_F(WorldLoadersTest, ADefaultCircuitLoadsItsSceneryAndSky) {
     EXPECT_EQ(WetShading, 0);
 }
 
+// The record's lava mode gives the circuit's sky its own colours; the other hidden modes do not.
+TEST_F(WorldLoadersTest, TheLavaModeColoursTheSky) {
+    Write(built);
+    GameRecord record{};
+    GameRecord* const saved = Record;
+    Record = &record;
+    record.CheatMode = 0x004;
+    SpriteCount = 1;
+    LoadWorld();
+    EXPECT_EQ(SkyColourTop, LAVA_SKY_TOP);
+    EXPECT_EQ(SkyColourHorizon, LAVA_SKY_HORIZON);
+    record.CheatMode = 0x7FB;  // every mode but the lava mode
+    WorldLoaders.InitBackdrop();
+    EXPECT_EQ(SkyColourTop, CurrentCircuit.SkyColour);
+    EXPECT_EQ(SkyColourHorizon, CurrentCircuit.HorizonColour);
+    Record = saved;
+}
+
 TEST_F(WorldLoadersTest, DamagedSceneryFilesRefuseTheCircuitWithTheirReason) {
     const struct {
         const char* what;
@@ -99,8 +118,7 @@ TEST_F(WorldLoadersTest, DamagedSceneryFilesRefuseTheCircuitWithTheirReason) {
         {"an object of a missing model",
          [this](tools::BuiltCircuit& c) { Resource(c, "MEDIUM.DAT")[20] = 40; },
          "MEDIUM.DAT: object 0 uses model 40"},
-        {"33 far models",
-         [this](tools::BuiltCircuit& c) { Resource(c, "FARSTUFF.DAT")[0] = 33; },
+        {"33 far models", [this](tools::BuiltCircuit& c) { Resource(c, "FARSTUFF.DAT")[0] = 33; },
          "FARSTUFF.DAT: 33 far models"},
         {"a tree file cut short",
          [this](tools::BuiltCircuit& c) { Resource(c, "INSTS.DAT").resize(100); },
