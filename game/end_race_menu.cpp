@@ -151,7 +151,7 @@ void RunMenuPage() {
         ServiceCommentary();
         ConvertNextSamplePiece();
         ResetPrimBuffers();
-        RunFrame(PageInput, PageFrame);
+        RunFrame(PageInput, PageFrame, PageOver);
         DrawSprites();
         DrawStrings();
     }
