@@ -90,6 +90,12 @@ const Car& ViewedCar() {
     return Cars[GameVars.ViewedCar < MAX_CARS ? GameVars.ViewedCar : 0];
 }
 
+// The sequence has faded out to black. Tested after each step too, so that the sequence takes no
+// slot after the one it ended at: the race's first step is the slot after it on both machines.
+bool GridOver() {
+    return FadeSpeed == 0 && FadeLevel == 0;
+}
+
 // One pass of the grid sequence's page loop; false once the program is quitting.
 bool GridPass() {
     while (host::PumpMessage()) {
@@ -99,7 +105,7 @@ bool GridPass() {
     ServiceCommentary();
     ConvertNextSamplePiece();
     ResetPrimList();
-    RunFrame(GridInput, GridFrame);
+    RunFrame(GridInput, GridFrame, GridOver);
     for (int32_t n = 0; n < GridState.StepsPerFrame; ++n) AdvanceGrid();
     DrawSprites();
     DrawStrings();
@@ -185,7 +191,7 @@ void RunGridSequence() {
     if (TickTimer.load() != 0) {
         for (;;) {
             if (!GridPass()) break;
-            if (FadeSpeed == 0 && FadeLevel == 0) break;
+            if (GridOver()) break;
         }
     }
     // 3.

@@ -44,6 +44,8 @@ constexpr int32_t SCREEN_PIXELS_WIDE = 640;
 
 int32_t PromptTagsCounter = 0;
 int32_t BlinkCounter = 0;
+// The mode of the page running.
+int32_t RunningPageMode = PAGE_PLAIN;
 
 uint16_t Pressed(const PadPacket& pad) {
     return static_cast<uint16_t>(~pad.Buttons);
@@ -58,6 +60,13 @@ void SelectResultFont() {
     SelectFont(ResultFont);
 }
 
+// The page has ended: faded out to black, or a loading page fully faded in. Tested after each
+// step, so that the page takes no slot after the one it ended at.
+bool PageLoopOver() {
+    if (FadeSpeed == 0 && FadeLevel == 0) return true;
+    return RunningPageMode == PAGE_LOADING && FadeLevel == 255;
+}
+
 // One displayed frame of a page; false once the program is quitting.
 bool PagePass(int32_t mode) {
     while (host::PumpMessage()) {
@@ -68,7 +77,7 @@ bool PagePass(int32_t mode) {
     ConvertNextSamplePiece();
     ResetPrimList();
     if (mode != PAGE_LOADING) DrawResultsBackdrop();
-    RunFrame(InRaceScreenInput, PageFrame);
+    RunFrame(InRaceScreenInput, PageFrame, PageLoopOver);
     DrawSprites();
     DrawStrings();
     return true;
@@ -108,6 +117,7 @@ void RunInRaceScreen(void (*draw)(), int32_t mode) {
     GameVarsBlock& g = GameVars;
     // 1.
     g.PageMode = static_cast<uint16_t>(mode == PAGE_LOADING ? 0 : mode);
+    RunningPageMode = mode;
     FrameStep = 1;
     // 2.
     RemoveAllSprites();
@@ -127,8 +137,7 @@ void RunInRaceScreen(void (*draw)(), int32_t mode) {
     if (TickTimer.load() != 0) {
         for (;;) {
             if (!PagePass(mode)) break;
-            if (FadeSpeed == 0 && FadeLevel == 0) break;
-            if (mode == PAGE_LOADING && FadeLevel == 255) break;
+            if (PageLoopOver()) break;
         }
     }
     // 5. No page runs any more.

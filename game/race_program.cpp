@@ -253,7 +253,7 @@ Pass FramePass() {
     EndFrame();
     ResetPrimBuffers();
     // 8.
-    RunFrame(RaceLogicTick, RaceFrameHook);
+    RunFrame(RaceLogicTick, RaceFrameHook, FrameLoopDone);
     // 9, 10.
     DrawRaceScene();
     SetDrawMode2D();

@@ -98,8 +98,8 @@ void PresentUnflushed() {
     PresentPaced(PRESENT_UNCHANGED);
 }
 
-void RunFrame(void (*logic)(), void (*perFrame)()) {
-    RunInputFrames(logic);
+void RunFrame(void (*logic)(), void (*perFrame)(), bool (*over)()) {
+    RunInputFrames(logic, over);
     if (perFrame != nullptr) perFrame();
 }
 

@@ -53,8 +53,9 @@ void PresentUnflushed();
 // moves on as its frames are shown).
 constexpr uint32_t DISPLAY_FRAME_MS = 16;
 
-// Runs the logic once per complete input slot (at most five), then the per-frame callback once.
-void RunFrame(void (*logic)(), void (*perFrame)());
+// Runs the logic once per complete input slot (at most five), then the per-frame callback once;
+// `over` is the loop's end, as RunInputFrames takes it.
+void RunFrame(void (*logic)(), void (*perFrame)(), bool (*over)() = nullptr);
 
 // Starts the frame clock: the replay stream in the current replay buffer, then the input tick.
 void StartFrameClock();

@@ -153,13 +153,14 @@ void ResetInputQueue() {
     TakeConsumerReset();
 }
 
-int32_t RunInputFrames(void (*logic)()) {
+int32_t RunInputFrames(void (*logic)(), bool (*over)()) {
     int32_t steps = 0;
     if (LinkErrors.load() >= LINK_DEAD_ERRORS && AbortHook != nullptr) {
         DebugPrint("Frameout .");
         AbortHook();
     } else {
         while (steps < MAX_LOGIC_FRAMES) {
+            if (over != nullptr && over()) break;
             bool kept = false;
             {
                 std::lock_guard<std::mutex> hold(InputLock);

@@ -54,8 +54,11 @@ void ResetInputQueueLocked();
 void TakeQueueReset();
 
 // Runs the logic once per complete slot, at most five per call; returns the steps run. The race
-// and the sequence screens call it once per displayed frame.
-int32_t RunInputFrames(void (*logic)());
+// and the sequence screens call it once per displayed frame. A loop that ends at a step passes
+// its end as `over`: once it holds, the call takes no further slot, so that the next loop starts
+// at the slot after that step however the slots fell into frames (on linked machines both then
+// go on from the same slot).
+int32_t RunInputFrames(void (*logic)(), bool (*over)() = nullptr);
 
 // The front end's step, once per frame: linked, takes the next complete slot into CurrentPads
 // (idle packets when the wait gives up); alone, both CurrentPads are this machine's packet. Then

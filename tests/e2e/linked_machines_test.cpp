@@ -5,9 +5,11 @@
 // machine's player drives off with the accelerator held, which starts the Arcade time limit at
 // the first crossing of the line, and the race ends for both when that time runs out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -160,9 +162,19 @@ protected:
             << Outputs();
     }
 
+    // With KESTREL_LINKED_PNG_DIR=DIR each machine keeps every frame it shows, in DIR/server
+    // and DIR/client.
     std::vector<std::string> Arguments(const std::string& name) const {
-        return {"--host", "headless", "--data",   work_.File(name),
-                "--fast", "--debug",  "--script", work_.File(name + ".txt")};
+        std::vector<std::string> args = {
+            "--host", "headless", "--data",   work_.File(name),
+            "--fast", "--debug",  "--script", work_.File(name + ".txt")};
+        if (const char* dir = std::getenv("KESTREL_LINKED_PNG_DIR")) {
+            const std::string frames = std::string(dir) + "/" + name;
+            mkdir(dir, 0755);
+            mkdir(frames.c_str(), 0755);
+            args.insert(args.end(), {"--dump-frames", frames});
+        }
+        return args;
     }
 
     std::string Outputs() const {

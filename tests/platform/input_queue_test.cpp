@@ -119,6 +119,18 @@ TEST_F(InputQueueTest, AtMostFiveStepsPerCallAndTheRestWait) {
     EXPECT_EQ(gSeen[0].size(), 7u);
 }
 
+// A loop whose end came at a step takes no further slot in that call, nor in a later one.
+TEST_F(InputQueueTest, ACallTakesNoSlotOnceItsLoopHasEnded) {
+    Ticks(7);
+    bool (*const ended)() = [] { return StepCount >= 3; };
+    EXPECT_EQ(RunInputFrames(Logic, ended), 3);
+    EXPECT_EQ(CompleteSlots(), 4);
+    EXPECT_EQ(RunInputFrames(Logic, ended), 0);
+    EXPECT_EQ(CompleteSlots(), 4);
+    EXPECT_EQ(RunInputFrames(Logic), 4);
+    EXPECT_EQ(gSeen[0].size(), 7u);
+}
+
 TEST_F(InputQueueTest, AtSixtyFramesASecondEveryOtherFrameRunsAStep) {
     // Ticks every 33 ms, frames every 1000/60 ms, for one second.
     int steps = 0, busyFrames = 0, ticks = 0;
