@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "game/race_display.h"
 #include "game/race_program.h"
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "platform/draw_modes.h"
 #include "platform/frame_pacing.h"
@@ -67,6 +69,14 @@ void BM_RaceFrame(benchmark::State& state) {
                 PresentFrame(PRESENT_NORMAL);
             }
             const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            // KESTREL_RACE_FRAME_PNG_DIR=DIR: the last frame of each scene as DIR/scene-N.png.
+            if (const char* dir = std::getenv("KESTREL_RACE_FRAME_PNG_DIR")) {
+                const std::string path =
+                    std::string(dir) + "/scene-" + std::to_string(state.range(0)) + ".png";
+                if (!host::WriteFramePng(*host::RecentFrame(0), path)) {
+                    state.SkipWithError(("cannot write " + path).c_str());
+                }
+            }
             state.counters["fps"] =
                 seconds > 0.0 ? static_cast<double>(state.iterations()) / seconds : 0.0;
         }
