@@ -2,10 +2,13 @@
 // backdrop, scenery, the cars) through the 3-D pipeline, the 2-D overlay over it (the head-up
 // display, the demo caption) and the rasterizer, presented; the full field on the grid from
 // behind the last car, and mid-race from the viewed car; and beside them the dressed circuit
-// alone from the same camera. One core; fps is frames per second of processor time.
+// alone from the same camera. Each scene in a player's race (the player's head-up display) and
+// in the attract demo (its caption and logo). One core; fps is frames per second of processor
+// time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "game/race_display.h"
 #include "game/race_program.h"
+#include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "platform/draw_modes.h"
 #include "platform/frame_pacing.h"
@@ -39,7 +43,9 @@ void BM_RaceFrame(benchmark::State& state) {
     if (tools::StartHeadlessHost(data.string().c_str())) {
         {
             tools::RaceFrames frames;
-            frames.Load(0, 0, 3, true);
+            frames.Load(0, 0, 3, state.range(1) != 0);
+            // Sprites and texts at the race's own scale (320 x 240 units), as the race sets them.
+            SetRaceShifts();
             const auto scene = static_cast<Scene>(state.range(0));
             if (scene == GRID || scene == GRID_WORLD_ONLY) {
                 frames.View(frames.LastOnGrid());
@@ -67,6 +73,15 @@ void BM_RaceFrame(benchmark::State& state) {
                 PresentFrame(PRESENT_NORMAL);
             }
             const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            // KESTREL_RACE_FRAME_PNG_DIR=DIR: the last frame of each scene as DIR/scene-N.png.
+            if (const char* dir = std::getenv("KESTREL_RACE_FRAME_PNG_DIR")) {
+                const std::string path = std::string(dir) + "/scene-" +
+                                         std::to_string(state.range(0)) +
+                                         (state.range(1) != 0 ? "-demo" : "") + ".png";
+                if (!host::WriteFramePng(*host::RecentFrame(0), path)) {
+                    state.SkipWithError(("cannot write " + path).c_str());
+                }
+            }
             state.counters["fps"] =
                 seconds > 0.0 ? static_cast<double>(state.iterations()) / seconds : 0.0;
         }
@@ -78,11 +93,8 @@ void BM_RaceFrame(benchmark::State& state) {
     std::filesystem::remove_all(data, ec);
 }
 BENCHMARK(BM_RaceFrame)
-    ->ArgName("scene")
-    ->Arg(GRID)
-    ->Arg(MID_RACE)
-    ->Arg(GRID_WORLD_ONLY)
-    ->Arg(MID_RACE_WORLD_ONLY)
+    ->ArgNames({"scene", "demo"})
+    ->ArgsProduct({{GRID, MID_RACE, GRID_WORLD_ONLY, MID_RACE_WORLD_ONLY}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,13 +17,27 @@ namespace {
 
 constexpr double COORD_LIMIT = 16384.0;
 
-int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
-    int64_t q = n / d;
+template <class T>
+T FloorDiv(T n, T d) {  // d > 0
+    T q = n / d;
     if (n % d != 0 && n < 0) --q;
     return q;
 }
+int64_t FloorDiv(int64_t n, int64_t d) {
+    return FloorDiv<int64_t>(n, d);
+}
 int64_t CeilDiv(int64_t n, int64_t d) {
     return -FloorDiv(-n, d);
+}
+// The same quotients in 32 bits where both operands fit (a narrower division is much quicker).
+bool Fits32(int64_t v) {
+    return v >= -INT32_MAX && v <= INT32_MAX;
+}
+int64_t FloorDivFast(int64_t n, int64_t d) {
+    if (Fits32(n) && Fits32(d)) {
+        return FloorDiv<int32_t>(static_cast<int32_t>(n), static_cast<int32_t>(d));
+    }
+    return FloorDiv(n, d);
 }
 
 bool Compare(uint32_t func, uint32_t left, uint32_t right) {
@@ -85,9 +99,9 @@ span::Edge MakeEdge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t row)
     e.den = 16 * dy;
     const int64_t n =
         (static_cast<int64_t>(xa) - 8) * dy + (static_cast<int64_t>(row) * 16 + 8 - ya) * dx;
-    e.x = CeilDiv(n, e.den);
+    e.x = -FloorDivFast(-n, e.den);
     e.rem = e.x * e.den - n;
-    e.stepQ = FloorDiv(16 * dx, e.den);
+    e.stepQ = FloorDivFast(16 * dx, e.den);
     e.stepR = 16 * dx - e.stepQ * e.den;
     return e;
 }

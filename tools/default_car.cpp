@@ -230,6 +230,85 @@ WmfPart Floor() {
     return part;
 }
 
+// ---- The far and the minimal bodies -------------------------------------------------------------
+
+// The far body: the same outline in about a third of the polygons. The tub is one loft from the
+// nose tip over the airbox to the gearbox (the cockpit opening is in the livery), each wing is a
+// plane between its endplates, the side pods have three sections.
+WmfPart FarRearWing() {
+    WmfPart part;
+    Box(part, -92, 92, -128, -106, -300, -258);    // the planes as one
+    BoxPair(part, 92, 98, -130, -50, -308, -248);  // endplates
+    return part;
+}
+
+WmfPart FarFrontWing() {
+    WmfPart part;
+    Box(part, -150, 150, -24, -8, 252, 318);
+    BoxPair(part, 150, 156, -46, -4, 244, 326);
+    return part;
+}
+
+WmfPart FarTub() {
+    WmfPart part;
+    MirroredLoft(part,
+                 {{332, {{6, -27}, {10, -20}, {6, -13}}},
+                  {150, {{16, -56}, {35, -40}, {20, -9}}},
+                  {-30, {{14, -66}, {40, -40}, {24, -8}}},
+                  {-62, {{10, -104}, {30, -72}, {24, -8}}},
+                  {-232, {{6, -56}, {20, -30}, {14, -10}}}},
+                 true, true);
+    return part;
+}
+
+WmfPart FarSidePods() {
+    WmfPart part;
+    const std::vector<int> zs = {72, -60, -200};
+    const std::vector<std::array<Point2, 4>> rings = {
+        {{{38, -46}, {88, -46}, {92, -14}, {38, -10}}},
+        {{{38, -46}, {90, -42}, {92, -14}, {38, -10}}},
+        {{{30, -24}, {42, -22}, {42, -12}, {30, -10}}}};
+    RingLoft(part, zs, rings, 1);
+    RingLoft(part, zs, rings, -1);
+    return part;
+}
+
+WmfPart FarFloor() {
+    WmfPart part;
+    Box(part, -94, 94, -10, -4, -282, 100);  // floor and diffuser as one slab
+    return part;
+}
+
+// The minimal body: a box for each wing and side pod and a four-sided tub.
+WmfPart MinimalTub() {
+    WmfPart part;
+    MirroredLoft(part,
+                 {{332, {{6, -27}, {6, -13}}},
+                  {110, {{20, -60}, {24, -8}}},
+                  {-62, {{14, -104}, {26, -8}}},
+                  {-232, {{10, -56}, {14, -10}}}},
+                 true, true);
+    return part;
+}
+
+WmfPart MinimalRearWing() {
+    WmfPart part;
+    Box(part, -98, 98, -130, -106, -304, -254);
+    return part;
+}
+
+WmfPart MinimalFrontWing() {
+    WmfPart part;
+    Box(part, -156, 156, -24, -6, 248, 322);
+    return part;
+}
+
+WmfPart MinimalSidePods() {
+    WmfPart part;
+    BoxPair(part, 38, 92, -46, -10, -170, 72);
+    return part;
+}
+
 // ---- Texture coordinates -----------------------------------------------------------------------
 
 // The livery's three maps: from above (u 0..127, v 0..127 over lateral and forward), from the
@@ -410,6 +489,22 @@ void AddBox(WmfPart& part, int x0, int x1, int y0, int y1, int z0, int z1) {
 WmfModel DefaultCarBody(const std::string& liveryName) {
     WmfModel model;
     model.parts = {RearWing(), FrontWing(), Nose(), Cockpit(), EngineCover(), SidePods(), Floor()};
+    model.textures = {liveryName};
+    for (WmfPart& part : model.parts) MapTexture(part);
+    return model;
+}
+
+WmfModel FarCarBodyModel(const std::string& liveryName) {
+    WmfModel model;
+    model.parts = {FarRearWing(), FarTub(), FarFrontWing(), FarSidePods(), FarFloor()};
+    model.textures = {liveryName};
+    for (WmfPart& part : model.parts) MapTexture(part);
+    return model;
+}
+
+WmfModel MinimalCarBodyModel(const std::string& liveryName) {
+    WmfModel model;
+    model.parts = {MinimalRearWing(), MinimalFrontWing(), MinimalTub(), MinimalSidePods()};
     model.textures = {liveryName};
     for (WmfPart& part : model.parts) MapTexture(part);
     return model;

@@ -45,6 +45,12 @@ inline const char* const DEFAULT_CAR_MODEL = "BODY00.WMF";
 // around wheels at lateral 130, up -30 and forward 156 (front) and -190 (rear).
 WmfModel DefaultCarBody(const std::string& liveryName = DEFAULT_LIVERY_NAME);
 
+// The body at the two lower levels of detail, in the same livery: the far body (parts rear wing,
+// tub, front wing, side pods, floor; about a third of the polygons) and the minimal body (rear
+// wing, front wing, tub, side pods as boxes and a four-sided tub).
+WmfModel FarCarBodyModel(const std::string& liveryName = DEFAULT_LIVERY_NAME);
+WmfModel MinimalCarBodyModel(const std::string& liveryName = DEFAULT_LIVERY_NAME);
+
 // The livery: 256 x 128 texels in direct colour. The left half is the car seen from above, the
 // right half its side (top) and its front and back (bottom), as DefaultCarBody maps them.
 SprImage DrawCarLivery(const LiveryColours& colours = LiveryColours{});

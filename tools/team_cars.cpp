@@ -25,14 +25,6 @@ std::string TeamFile(int team, const char* suffix) {
     return name;
 }
 
-WmfModel WithParts(const std::string& liveryName, std::initializer_list<CarBodyPart> order) {
-    const WmfModel body = DefaultCarBody(liveryName);
-    WmfModel out = body;
-    out.parts.clear();
-    for (const CarBodyPart part : order) out.parts.push_back(body.parts[part]);
-    return out;
-}
-
 void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) {
     b[at] = static_cast<uint8_t>(v & 0xFF);
     b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
@@ -51,19 +43,17 @@ std::string TeamLiveryName(int team) {
 }
 
 WmfModel FarCarBody(const std::string& liveryName) {
-    return WithParts(liveryName, {CAR_REAR_WING, CAR_NOSE, CAR_FRONT_WING, CAR_COCKPIT,
-                                  CAR_ENGINE_COVER, CAR_SIDE_PODS, CAR_FLOOR});
+    return FarCarBodyModel(liveryName);
 }
 
 WmfModel MinimalCarBody(const std::string& liveryName) {
-    return WithParts(liveryName,
-                     {CAR_REAR_WING, CAR_FRONT_WING, CAR_NOSE, CAR_ENGINE_COVER, CAR_SIDE_PODS});
+    return MinimalCarBodyModel(liveryName);
 }
 
 std::vector<uint8_t> CarGeometryFile() {
     // lateral, up, forward: the wheels the body is built around, the arms' inner ends just
-    // inside the sides of the nose and of the engine bay, the helmet in the cockpit (stored so that the car drawing puts its middle 66
-    // units up, its top above the headrest).
+    // inside the sides of the nose and of the engine bay, the helmet in the cockpit (stored so that
+    // the car drawing puts its middle 66 units up, its top above the headrest).
     const int16_t points[10][3] = {
         {-130, -30, 156}, {130, -30, 156}, {-130, -30, -190}, {130, -30, -190}, {-28, 0, 146},
         {28, 0, 146},     {-30, 0, -200},  {30, 0, -200},     {0, -81, 10},     {0, 0, -240},

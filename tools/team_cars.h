@@ -18,8 +18,8 @@ constexpr int TEAM_CAR_COUNT = 13;
 LiveryColours TeamLivery(int team);
 std::string TeamLiveryName(int team);
 
-// The far model: the body with its front wing moved to part 2 (the car drawing hides the far
-// model's part 2 for a lost front wing); the minimal model: the body without cockpit and floor.
+// The far model: the far body, its front wing part 2 (the car drawing hides the far model's
+// part 2 for a lost front wing); the minimal model: the minimal body.
 WmfModel FarCarBody(const std::string& liveryName);
 WmfModel MinimalCarBody(const std::string& liveryName);
 

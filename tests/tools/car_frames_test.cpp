@@ -51,7 +51,7 @@ TEST_F(CarFramesTest, TheFullFieldOnTheGrid) {
         teams += PixelsNear(frame, tools::TeamLivery(team).base, 40) >= 6;
     EXPECT_GE(teams, 5);
     EXPECT_GT(PixelsNear(frame, tools::TeamLivery(12).base, 40), 2000u);
-    EXPECT_EQ(host::FrameHash(frame), 3598133692369096348u)
+    EXPECT_EQ(host::FrameHash(frame), 10772931587777729839u)
         << "the expected image (a meant change to the cars, the circuit or its world needs a new "
            "hash); this frame: "
         << Keep(frame, "grid");

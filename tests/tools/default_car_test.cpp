@@ -52,6 +52,41 @@ TEST(DefaultCarTest, ABodyWithinTheLimitsWithItsWingsFirst) {
     EXPECT_TRUE(tools::BuildWmf(body, &error)) << error;
 }
 
+size_t Polygons(const tools::WmfModel& model) {
+    size_t n = 0;
+    for (const tools::WmfPart& part : model.parts) n += part.polygons.size();
+    return n;
+}
+
+// The lower levels of detail cost a fraction of the near body's polygons but keep its size, its
+// wings where the car drawing hides them (far: parts 0 and 2) and its livery.
+TEST(DefaultCarTest, TheFarAndMinimalBodiesAreSimplerButTheSameCar) {
+    const tools::WmfModel near = tools::DefaultCarBody();
+    const tools::WmfModel far = tools::FarCarBodyModel();
+    const tools::WmfModel minimal = tools::MinimalCarBodyModel();
+    EXPECT_LE(Polygons(far) * 5, Polygons(near) * 2);
+    EXPECT_LE(Polygons(minimal) * 6, Polygons(near));
+    EXPECT_EQ(Extent(far.parts[0], 2), Extent(near.parts[tools::CAR_REAR_WING], 2));
+    EXPECT_EQ(Extent(far.parts[2], 2), Extent(near.parts[tools::CAR_FRONT_WING], 2));
+    for (const tools::WmfModel* model : {&far, &minimal}) {
+        int lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+        for (const tools::WmfPart& part : model->parts) {
+            for (int axis = 0; axis < 3; ++axis) {
+                lo[axis] = std::min(lo[axis], Extent(part, axis).first);
+                hi[axis] = std::max(hi[axis], Extent(part, axis).second);
+            }
+            for (const tools::WmfPolygon& p : part.polygons) EXPECT_EQ(p.texture, 1);
+        }
+        EXPECT_EQ(lo[0], -156);
+        EXPECT_EQ(hi[0], 156);
+        EXPECT_LE(lo[1], -128) << "as tall as the near body";
+        EXPECT_GE(hi[2], 322);
+        EXPECT_LE(lo[2], -300);
+        std::string error;
+        EXPECT_TRUE(tools::BuildWmf(*model, &error)) << error;
+    }
+}
+
 TEST(DefaultCarTest, TheLiveryShowsTheCarsColours) {
     const tools::SprImage livery = tools::DrawCarLivery();
     ASSERT_EQ(livery.width, tools::LIVERY_WIDTH);
