@@ -102,6 +102,7 @@ void ReleaseLink() {
     }
     LinkPacedBySteps = 0;
     AbortHook = nullptr;
+    PauseLocks = nullptr;
 }
 
 uint16_t PressedButtons(const PadPacket& pad) {
@@ -207,8 +208,11 @@ void SessionStartStage(GameRecord& record) {
 // How one pass of the frame loop ends.
 enum class Pass { Next, EndSession, Exit, Quit };
 
+}  // namespace
+
 // Step 12: no pausing once this machine's player is done, nor while the viewed human car stands
-// in its box, where the pit-stop menu takes the pad.
+// in its box, where the pit-stop menu takes the pad. On two linked machines the steps take the
+// lock from LinkedPauseLocks instead; the pit menu is still this machine's, built here.
 void PitAndPauseLock() {
     const GameVarsBlock& g = GameVars;
     const bool finished = PlayerRaceRecords[g.LocalPlayer & 1].Finished == 1;
@@ -223,6 +227,23 @@ void PitAndPauseLock() {
         if (ReplayMode.load() != REPLAY_PLAYBACK) BuildPitMenu(g.ViewedCar);
     }
 }
+
+uint16_t LinkedPauseLocks() {
+    uint16_t locks = 0;
+    for (uint16_t player = 0; player < 2; ++player) {
+        if (PlayerRaceRecords[player].Finished == 1) locks |= static_cast<uint16_t>(1u << player);
+    }
+    for (int32_t i = 0; i < MAX_CARS; ++i) {
+        const Car& car = Cars[i];
+        const CarAI& ai = CarAIs[i];
+        if ((car.Controller == 0 || car.Controller == 1) && car.InPitLane &&
+            ai.PitState == PIT_STANDING && ai.PitTimer != 0)
+            locks |= static_cast<uint16_t>(1u << car.Controller);
+    }
+    return locks;
+}
+
+namespace {
 
 Pass FramePass() {
     GameVarsBlock& g = GameVars;
@@ -504,6 +525,7 @@ uint32_t RunRace(GameRecord* record) {
     g.TwoMachines = linked ? 1 : 0;
     if (linked) g.LocalPlayer = MachineNumber.load() & 1;
     if (linked) HoldLink();
+    PauseLocks = linked ? LinkedPauseLocks : nullptr;
     ApplyDrawDistance();
     TunnelEchoLevel = 0;
 

@@ -20,6 +20,15 @@ bool FrameLoopDone();
 // The per-frame callback after the steps: the menus' frame, the view after an empty tank, the
 // sound fade, the view buttons.
 void RaceFrameHook();
+// Frame-loop step 12, once a displayed frame: this machine's pause lock (PitMenuShown) from its
+// own player and the viewed car, and the pit-stop menu while the viewed human car stands in its
+// box.
+void PitAndPauseLock();
+// The pause lock of two linked machines, asked at each step that takes a START press: bit 0 or
+// bit 1 set when player 1 or 2 may not start a pause, because that player has finished or his
+// own car stands in its box (the pit-stop menu has his pad). Only the race both machines share
+// goes into it, so that a press pauses both machines or neither.
+uint16_t LinkedPauseLocks();
 // The 2-D overlay of a live race: the head-up display, a demo's caption and the wrong-way
 // warning of the viewed car.
 void DrawRaceOverlay();

@@ -18,6 +18,7 @@ uint16_t PauseButtons[2] = {0xFFFF, 0xFFFF};
 uint16_t PausePrevButtons[2] = {0xFFFF, 0xFFFF};
 uint16_t PauseDisabled = 0;
 uint16_t PitMenuShown = 0;
+uint16_t (*PauseLocks)() = nullptr;
 uint32_t StepCount = 0;
 void (*AbortHook)() = nullptr;
 uint32_t TickMark = 0;
@@ -62,10 +63,11 @@ void UpdatePause() {
     if (!PlayingBack()) {
         const bool press0 = StartPressed(PauseButtons[0], PausePrevButtons[0]);
         const bool press1 = StartPressed(PauseButtons[1], PausePrevButtons[1]);
-        if (PauseState == 0 && PitMenuShown == 0) {
-            if (press0) {
+        if (PauseState == 0) {
+            const uint16_t locks = PauseLocks != nullptr ? PauseLocks() : PitMenuShown != 0 ? 3 : 0;
+            if (press0 && (locks & 1) == 0) {
                 PauseState = 1;
-            } else if (press1 && twoPlayers) {
+            } else if (press1 && twoPlayers && (locks & 2) == 0) {
                 PauseState = 2;
             }
         } else {

@@ -40,6 +40,11 @@ extern uint16_t PitMenuShown;   // 1 while a pit-stop menu is on screen: no paus
 extern uint32_t StepCount;      // logic steps since the last queue reset
 extern void (*AbortHook)();     // run instead of the logic while the link is dead
 extern uint32_t TickMark;
+// Two linked machines share one pause, so its lock must be the same on both: the race installs
+// this there, and each step that takes a START press asks it which players may not start a pause
+// (bit 0 player 1, bit 1 player 2), instead of this machine's PitMenuShown. Null: PitMenuShown
+// locks the pause for both players.
+extern uint16_t (*PauseLocks)();
 // The menus' pad words: bit n set while button n is pressed.
 extern uint16_t MenuPads[2];
 
