@@ -98,13 +98,7 @@ bool GridOver() {
 
 // One pass of the grid sequence's page loop; false once the program is quitting.
 bool GridPass() {
-    while (host::PumpMessage()) {
-    }
-    if (Quit.load() == 1) return false;
-    EndFrame();
-    ServiceCommentary();
-    ConvertNextSamplePiece();
-    ResetPrimList();
+    if (!StartPageFrame()) return false;
     RunFrame(GridInput, GridFrame, GridOver);
     for (int32_t n = 0; n < GridState.StepsPerFrame; ++n) AdvanceGrid();
     DrawSprites();
@@ -171,22 +165,9 @@ void ShowSessionEndMessage() {
 }
 
 void RunGridSequence() {
-    GameVarsBlock& g = GameVars;
-    // 1.
-    FrameStep = 1;
+    // 1. The grid is the page on show while the sequence runs.
     GridState = GridSequenceState{-320, 1, 300, 0, 1};
-    // The grid is the page on show while the sequence runs.
-    g.PageDraw = GridFrame;
-    RemoveAllSprites();
-    RemoveAllStrings();
-    FadeIn(PAGE_FADE);
-    SetReplayMode(REPLAY_OFF, g.Players);
-    {
-        std::lock_guard<std::mutex> hold(InputLock);
-        Suspend = 0;
-    }
-    SetButtonRepeat(FACE_DOWN_BIT, 0, COMBINED_PAD);
-    MenuInputMode = 1;
+    OpenPageLoop(GridFrame);
     // 2. Without a tick no slot ever comes to end the sequence.
     if (TickTimer.load() != 0) {
         for (;;) {
@@ -195,9 +176,7 @@ void RunGridSequence() {
         }
     }
     // 3.
-    MenuInputMode = 0;
-    FrameStep = 2;
-    g.PageDraw = static_cast<void (*)()>(UpdateNothing);
+    ClosePageLoop();
 }
 
 void AdvanceGrid() {

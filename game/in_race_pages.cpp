@@ -69,13 +69,7 @@ bool PageLoopOver() {
 
 // One displayed frame of a page; false once the program is quitting.
 bool PagePass(int32_t mode) {
-    while (host::PumpMessage()) {
-    }
-    if (Quit.load() == 1) return false;
-    EndFrame();
-    ServiceCommentary();
-    ConvertNextSamplePiece();
-    ResetPrimList();
+    if (!StartPageFrame()) return false;
     if (mode != PAGE_LOADING) DrawResultsBackdrop();
     RunFrame(InRaceScreenInput, PageFrame, PageLoopOver);
     DrawSprites();
@@ -118,21 +112,9 @@ void RunInRaceScreen(void (*draw)(), int32_t mode) {
     // 1.
     g.PageMode = static_cast<uint16_t>(mode == PAGE_LOADING ? 0 : mode);
     RunningPageMode = mode;
-    FrameStep = 1;
-    // 2.
-    RemoveAllSprites();
-    RemoveAllStrings();
-    g.PageDraw = draw != nullptr ? draw : static_cast<void (*)()>(UpdateNothing);
     g.IdleCounter = g.IdleReload;
-    FadeIn(PAGE_FADE);
-    // 3.
-    SetReplayMode(REPLAY_OFF, g.Players);
-    {
-        std::lock_guard<std::mutex> hold(InputLock);
-        Suspend = 0;
-    }
-    SetButtonRepeat(FACE_DOWN_BIT, 0, COMBINED_PAD);
-    MenuInputMode = 1;
+    // 2, 3.
+    OpenPageLoop(draw);
     // 4. Without a tick no slot ever comes to end the page.
     if (TickTimer.load() != 0) {
         for (;;) {
@@ -141,9 +123,40 @@ void RunInRaceScreen(void (*draw)(), int32_t mode) {
         }
     }
     // 5. No page runs any more.
+    ClosePageLoop();
+}
+
+void OpenPageLoop(void (*draw)()) {
+    GameVarsBlock& g = GameVars;
+    FrameStep = 1;
+    RemoveAllSprites();
+    RemoveAllStrings();
+    g.PageDraw = draw != nullptr ? draw : static_cast<void (*)()>(UpdateNothing);
+    FadeIn(PAGE_FADE);
+    SetReplayMode(REPLAY_OFF, g.Players);
+    {
+        std::lock_guard<std::mutex> hold(InputLock);
+        Suspend = 0;
+    }
+    SetButtonRepeat(FACE_DOWN_BIT, 0, COMBINED_PAD);
+    MenuInputMode = 1;
+}
+
+bool StartPageFrame() {
+    while (host::PumpMessage()) {
+    }
+    if (Quit.load() == 1) return false;
+    EndFrame();
+    ServiceCommentary();
+    ConvertNextSamplePiece();
+    ResetPrimList();
+    return true;
+}
+
+void ClosePageLoop() {
     MenuInputMode = 0;
     FrameStep = 2;
-    g.PageDraw = static_cast<void (*)()>(UpdateNothing);
+    GameVars.PageDraw = static_cast<void (*)()>(UpdateNothing);
 }
 
 void InRaceScreenInput() {

@@ -21,6 +21,14 @@ constexpr int16_t PAGE_PANEL_BOTTOM = 380;
 // at once when the program quits or no input tick runs to pace it.
 void RunInRaceScreen(void (*draw)(), int32_t mode);
 
+// What every full-screen page loop (the pages here, the grid sequence) does around its frames:
+// `OpenPageLoop` before the first (an emptied display list, `draw` on show, the fade in, the
+// replay off, the input tick running, Cross once per press, menu input), `StartPageFrame` at the
+// start of each (false once the program quits), `ClosePageLoop` after the last.
+void OpenPageLoop(void (*draw)());
+bool StartPageFrame();
+void ClosePageLoop();
+
 // The page runner's step (per input slot) and its frame callback.
 void InRaceScreenInput();
 void PageFrame();
