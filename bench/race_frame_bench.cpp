@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "platform/draw_modes.h"
 #include "platform/frame_pacing.h"
+#include "platform/game_record.h"
 #include "platform/polygon_backend.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
@@ -43,6 +44,8 @@ void BM_RaceFrame(benchmark::State& state) {
     if (tools::StartHeadlessHost(data.string().c_str())) {
         {
             tools::RaceFrames frames;
+            // The menus' default fuel setting (fuel off: a full tank), as a player's race has it.
+            frames.Record().Fuel[0] = frames.Record().Fuel[1] = 4;
             frames.Load(0, 0, 3, state.range(1) != 0);
             // Sprites and texts at the race's own scale (320 x 240 units), as the race sets them.
             SetRaceShifts();
