@@ -32,16 +32,6 @@ constexpr uint32_t VISOR = 0x202838;
 
 using Inside = std::function<bool(double, double)>;
 
-uint32_t Mix(uint32_t a, uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double ca = a >> shift & 255, cb = b >> shift & 255;
-        out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
-    }
-    return out;
-}
-
 // Covers the shape with a colour, 4 x 4 samples a texel for smooth edges; the canvas stays opaque.
 void Fill(ArtCanvas& c, const Inside& inside, uint32_t rgb) {
     for (int y = 0; y < c.height; ++y)
@@ -52,7 +42,7 @@ void Fill(ArtCanvas& c, const Inside& inside, uint32_t rgb) {
                     if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++hits;
             if (hits == 0) continue;
             uint32_t& p = c.pixels[static_cast<size_t>(y) * c.width + x];
-            p = OPAQUE | Mix(p & 0xFFFFFF, rgb, hits / 16.0);
+            p = OPAQUE | MixColour(p & 0xFFFFFF, rgb, hits / 16.0);
         }
 }
 
@@ -104,7 +94,7 @@ ArtCanvas PhotoCard() {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
             c.pixels[static_cast<size_t>(y) * c.width + x] =
-                OPAQUE | Mix(NIGHT_LIGHT, NIGHT, static_cast<double>(y) / c.height);
+                OPAQUE | MixColour(NIGHT_LIGHT, NIGHT, static_cast<double>(y) / c.height);
     const double e = CREDITS_PHOTO_SIDE - 0.5;
     Fill(
         c, [e](double x, double y) { return x < 1.5 || y < 1.5 || x > e - 1 || y > e - 1; }, FRAME);
@@ -184,7 +174,7 @@ void Letter(ArtCanvas& c, const std::string& text, double cx, int top, int pixel
             const uint8_t a = mask->coverage[static_cast<size_t>(y) * mask->width + x];
             if (a == 0) continue;
             uint32_t& p = c.pixels[static_cast<size_t>(py) * c.width + px];
-            p = OPAQUE | Mix(p & 0xFFFFFF, rgb, a / 255.0);
+            p = OPAQUE | MixColour(p & 0xFFFFFF, rgb, a / 255.0);
         }
 }
 
@@ -205,7 +195,7 @@ ArtCanvas Logo(int kind) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
             c.pixels[static_cast<size_t>(y) * c.width + x] =
-                OPAQUE | Mix(look.top, look.bottom, static_cast<double>(y) / c.height);
+                OPAQUE | MixColour(look.top, look.bottom, static_cast<double>(y) / c.height);
     const double cx = c.width / 2.0;
     if (kind == LOGO_PRODUCT) {
         // A bird's wings over the name.

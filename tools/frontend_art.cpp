@@ -39,30 +39,8 @@ struct Point {
     double x, y;  // screen pixels: x one per texel, y two per texel row
 };
 
-uint32_t Mix(uint32_t a, uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double ca = a >> shift & 255, cb = b >> shift & 255;
-        out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
-    }
-    return out;
-}
-
 uint32_t Scale(uint32_t c, double k) {
-    return Mix(0, c, k);
-}
-
-// Lays colour over a texel with coverage a (0 to 1); a clear texel takes the colour and the
-// coverage as its alpha.
-void Paint(ArtCanvas& c, int x, int y, uint32_t rgb, double a) {
-    if (x < 0 || y < 0 || x >= c.width || y >= c.height || a <= 0) return;
-    uint32_t& p = c.pixels[static_cast<size_t>(y) * c.width + x];
-    const uint32_t alpha = p >> 24;
-    const uint32_t base = alpha == 0 ? rgb : (p & 0xFFFFFF);
-    const uint32_t colour = Mix(base, rgb, a);
-    const uint32_t newAlpha = std::max<uint32_t>(alpha, static_cast<uint32_t>(std::lround(a * 255)));
-    p = newAlpha << 24 | colour;
+    return MixColour(0, c, k);
 }
 
 // Fills the shape `inside` (a test in screen pixels) with a colour given per texel, sampled 4 x 8
@@ -75,7 +53,7 @@ void FillShape(ArtCanvas& c, const std::function<bool(double, double)>& inside,
             for (int sy = 0; sy < 8; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
                     if (inside(x + (sx + 0.5) / 4, 2 * y + (sy + 0.5) / 4)) ++hits;
-            if (hits > 0) Paint(c, x, y, colour(x, y), opacity * hits / 32.0);
+            if (hits > 0) PaintArt(c, x, y, colour(x, y), opacity * hits / 32.0);
         }
     }
 }
@@ -140,7 +118,9 @@ std::function<bool(double, double)> Stroke(std::vector<Point> points, double wid
 
 // A vertical gradient over the canvas rows y0 to y1 (texel rows).
 std::function<uint32_t(int, int)> Vertical(uint32_t top, uint32_t bottom, int y0, int y1) {
-    return [=](int, int y) { return Mix(top, bottom, y1 > y0 ? double(y - y0) / (y1 - y0) : 0); };
+    return [=](int, int y) {
+        return MixColour(top, bottom, y1 > y0 ? double(y - y0) / (y1 - y0) : 0);
+    };
 }
 
 // Text: a mask drawn by the face at `pixels` on the screen, halved down the rows; an outline of
@@ -162,21 +142,10 @@ int DrawText(ArtCanvas& c, const std::string& text, const char* face, int pixels
             cover[static_cast<size_t>(ty) * w + tx] = sum / 510.0;
         }
     const int x0 = align == 1 ? x - w / 2 : x;
-    auto at = [&](int tx, int ty) {
-        return tx < 0 || ty < 0 || tx >= w || ty >= h ? 0.0 : cover[static_cast<size_t>(ty) * w + tx];
-    };
     // The outline: the mask grown by a texel each way.
-    for (int ty = -1; ty <= h; ++ty)
-        for (int tx = -1; tx <= w; ++tx) {
-            double grown = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) grown = std::max(grown, at(tx + dx, ty + dy));
-            Paint(c, x0 + tx, y + ty, edge, std::min(1.0, grown * 1.6));
-        }
-    for (int ty = 0; ty < h; ++ty)
-        for (int tx = 0; tx < w; ++tx)
-            Paint(c, x0 + tx, y + ty, Mix(top, bottom, h > 1 ? double(ty) / (h - 1) : 0),
-                  at(tx, ty));
+    PaintLettering(
+        c, x0, y, w, h, [&](int tx, int ty) { return cover[static_cast<size_t>(ty) * w + tx]; }, 1,
+        1.6, edge, top, bottom);
     return w;
 }
 
@@ -329,7 +298,7 @@ std::vector<ResourceEntry> BackgroundEntries() {
 void Helmet(ArtCanvas& c, double cx, double cy, double r, uint32_t base, uint32_t stripe) {
     FillShape(c, Disc(cx, cy, r + 1.5), Flat(INK));
     FillShape(c, Disc(cx, cy, r), [&](int, int y) {
-        return Mix(Mix(base, WHITE, 0.35), base, (2 * y - (cy - r)) / (1.6 * r));
+        return MixColour(MixColour(base, WHITE, 0.35), base, (2 * y - (cy - r)) / (1.6 * r));
     });
     FillShape(c, [&](double x, double y) { return Disc(cx, cy, r)(x, y) && std::fabs(x - cx + y * 0.2 - cy * 0.2) < r * 0.18; },
               Flat(stripe));
@@ -362,7 +331,7 @@ ArtCanvas CarPictureCanvas(const CarPicture& car) {
             const uint32_t p = car.At(x, y);
             const double cover = (p >> 24) / 255.0;
             if (cover < 0.4) continue;
-            const uint32_t colour = Mix(GLASS, p & 0xFFFFFF, std::min(1.0, cover * 1.15));
+            const uint32_t colour = MixColour(GLASS, p & 0xFFFFFF, std::min(1.0, cover * 1.15));
             c.pixels[static_cast<size_t>(y) * c.width + CAR_ROOM_X + x] = 0xFF000000 | colour;
         }
     return c;
@@ -401,7 +370,7 @@ ArtCanvas Portrait(int driver, const LiveryColours& livery) {
     const double cx = (x0 + x1) / 2;
     const Face f = FaceOf(driver);
     FillShape(c, RoundRect(x0, 0, x1 - 0.01, bottom - 0.01, 0),
-              Vertical(Mix(GLASS_LIGHT, livery.base, 0.35), GLASS, 0, PORTRAIT_ROOM_H - 1));
+              Vertical(MixColour(GLASS_LIGHT, livery.base, 0.35), GLASS, 0, PORTRAIT_ROOM_H - 1));
     FillShape(c, Disc(cx - 10, 14, 22), Flat(WHITE), 0.08);
     // Long hair falls behind the shoulders.
     const double headY = 29, rx = f.width, ry = f.width * 1.3;
@@ -409,9 +378,9 @@ ArtCanvas Portrait(int driver, const LiveryColours& livery) {
         FillShape(c, RoundRect(cx - rx - 2.5, headY - ry * 0.6, cx + rx + 2.5, headY + ry + 6, 6),
                   Flat(f.hair));
     // Overalls: the shoulders, the collar in the accent colour, a stripe of the trim.
-    FillShape(
-        c, RoundRect(cx - 27, 52, cx + 27, bottom + 20, 13),
-        Vertical(Mix(livery.base, WHITE, 0.2), Scale(livery.base, 0.75), 26, PORTRAIT_ROOM_H));
+    FillShape(c, RoundRect(cx - 27, 52, cx + 27, bottom + 20, 13),
+              Vertical(MixColour(livery.base, WHITE, 0.2), Scale(livery.base, 0.75), 26,
+                       PORTRAIT_ROOM_H));
     FillShape(c, Polygon({{cx - 27, 62}, {cx - 18, 55}, {cx - 16, bottom}, {cx - 27, bottom}}),
               Flat(livery.accent));
     FillShape(c, Polygon({{cx + 27, 62}, {cx + 18, 55}, {cx + 16, bottom}, {cx + 27, bottom}}),
@@ -425,7 +394,7 @@ ArtCanvas Portrait(int driver, const LiveryColours& livery) {
         // The helmet: a shell in the team's base colour with a stripe, the visor up over the eyes.
         FillShape(c, Ellipse(cx, headY - 1, rx + 5, ry + 5), Flat(INK));
         FillShape(c, Ellipse(cx, headY - 1, rx + 4, ry + 4), [&](int, int y) {
-            return Mix(Mix(livery.base, WHITE, 0.35), livery.base, (2.0 * y - 8) / 36);
+            return MixColour(MixColour(livery.base, WHITE, 0.35), livery.base, (2.0 * y - 8) / 36);
         });
         FillShape(
             c,
@@ -441,7 +410,7 @@ ArtCanvas Portrait(int driver, const LiveryColours& livery) {
         FillShape(c, Disc(cx - rx, headY + 2, 3), Flat(Scale(f.skin, 0.9)));
         FillShape(c, Disc(cx + rx, headY + 2, 3), Flat(Scale(f.skin, 0.9)));
         FillShape(c, Ellipse(cx, headY, rx, ry), [&](int x, int) {
-            return Mix(f.skin, Scale(f.skin, 0.82), std::fabs(x - cx) / rx);
+            return MixColour(f.skin, Scale(f.skin, 0.82), std::fabs(x - cx) / rx);
         });
         const double top = headY - ry;
         switch (f.style) {
@@ -505,7 +474,7 @@ ArtCanvas Portrait(int driver, const LiveryColours& livery) {
                 [&](double x, double y) {
                     return Ellipse(cx, headY, rx, ry)(x, y) && y > headY + 6;
                 },
-                Flat(Mix(f.hair, f.skin, 0.2)));
+                Flat(MixColour(f.hair, f.skin, 0.2)));
         if (f.beard >= 1)
             FillShape(c, RoundRect(cx - 5, headY + 8, cx + 5, headY + 10, 1), Flat(f.hair));
         const double smile = driver % 3 == 0 ? 1.5 : 0.5;
@@ -728,7 +697,7 @@ std::vector<ResourceEntry> InfoTwoEntries() {
     ArtCanvas cd(128, 64);
     FillShape(cd, Disc(64, 64, 60), [](int x, int y) {
         const double a = std::atan2(2 * y - 64.0, x - 64.0);
-        return Mix(0xB8C0D8, 0xF0E8FF, 0.5 + 0.5 * std::sin(3 * a));
+        return MixColour(0xB8C0D8, 0xF0E8FF, 0.5 + 0.5 * std::sin(3 * a));
     });
     FillShape(cd, Disc(64, 64, 14), Flat(0x404858));
     FillShape(cd, Disc(64, 64, 6), [](int, int) { return 0u; }, 0.0);
@@ -823,7 +792,7 @@ void Plate(std::vector<ResourceEntry>& out, const char* base, uint32_t top, uint
     ArtCanvas c(192, 14);
     FillShape(c, RoundRect(0, 0, 177, 27, 6), Flat(Scale(EDGE, 0.8)));
     FillShape(c, RoundRect(1, 1.5, 176, 25.5, 5), Vertical(top, bottom, 0, 13));
-    FillShape(c, RoundRect(12, 3, 166, 4.5, 1), Flat(Mix(top, WHITE, 0.3)));
+    FillShape(c, RoundRect(12, 3, 166, 4.5, 1), Flat(MixColour(top, WHITE, 0.3)));
     const int widths[3] = {64, 64, 50};
     for (int tile = 0; tile < 3; ++tile) {
         char name[16];
@@ -836,7 +805,7 @@ void Plate(std::vector<ResourceEntry>& out, const char* base, uint32_t top, uint
 // over them, the segments, the knob and the two arrows.
 void SliderPieces(std::vector<ResourceEntry>& out) {
     for (int variant = 1; variant <= 2; ++variant) {
-        const uint32_t rim = variant == 1 ? Mix(EDGE, WHITE, 0.4) : EDGE;
+        const uint32_t rim = variant == 1 ? MixColour(EDGE, WHITE, 0.4) : EDGE;
         // One long track, cut into its end, a middle piece and its other end.
         ArtCanvas c(72, 16);
         FillShape(c, RoundRect(0, 2, 71, 30, 7), Flat(rim));
@@ -903,6 +872,47 @@ std::vector<ResourceEntry> FeatureEntries() {
 }
 
 }  // namespace
+
+uint32_t MixColour(uint32_t a, uint32_t b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double ca = a >> shift & 255, cb = b >> shift & 255;
+        out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
+    }
+    return out;
+}
+
+void PaintArt(ArtCanvas& c, int x, int y, uint32_t rgb, double a) {
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height || a <= 0) return;
+    uint32_t& p = c.pixels[static_cast<size_t>(y) * c.width + x];
+    const uint32_t alpha = p >> 24;
+    const uint32_t base = alpha == 0 ? rgb : (p & 0xFFFFFF);
+    const uint32_t colour = MixColour(base, rgb, a);
+    const uint32_t newAlpha =
+        std::max<uint32_t>(alpha, static_cast<uint32_t>(std::lround(a * 255)));
+    p = newAlpha << 24 | colour;
+}
+
+void PaintLettering(ArtCanvas& c, int x0, int y, int w, int h,
+                    const std::function<double(int, int)>& cover, int grow, double strength,
+                    uint32_t edge, uint32_t top, uint32_t bottom) {
+    const auto at = [&](int tx, int ty) {
+        return tx < 0 || ty < 0 || tx >= w || ty >= h ? 0.0 : cover(tx, ty);
+    };
+    for (int ty = -grow; ty < h + grow; ++ty)
+        for (int tx = -grow; tx < w + grow; ++tx) {
+            double grown = 0;
+            for (int dy = -grow; dy <= grow; ++dy)
+                for (int dx = -grow; dx <= grow; ++dx)
+                    grown = std::max(grown, at(tx + dx, ty + dy));
+            PaintArt(c, x0 + tx, y + ty, edge, std::min(1.0, grown * strength));
+        }
+    for (int ty = 0; ty < h; ++ty)
+        for (int tx = 0; tx < w; ++tx)
+            PaintArt(c, x0 + tx, y + ty, MixColour(top, bottom, h > 1 ? double(ty) / (h - 1) : 0),
+                     at(tx, ty));
+}
 
 SprImage CutImage(const ArtCanvas& canvas, int x, int y, int w, int h) {
     SprImage image;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,20 @@ struct ArtCanvas {
     ArtCanvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
+
+// a + (b - a) t per colour channel (0xRRGGBB), t limited to 0 .. 1.
+uint32_t MixColour(uint32_t a, uint32_t b, double t);
+
+// Lays colour over a texel with coverage a (0 to 1); a clear texel takes the colour and the
+// coverage as its alpha. Texels outside the canvas are left alone.
+void PaintArt(ArtCanvas& c, int x, int y, uint32_t rgb, double a);
+
+// Lettering from a coverage mask of w x h texels (cover(tx, ty) 0 to 1) with its top-left corner
+// at (x0, y): an outline of `edge`, the mask grown by `grow` texels each way and strengthened by
+// `strength`, then the fill shaded from `top` to `bottom` down the rows.
+void PaintLettering(ArtCanvas& c, int x0, int y, int w, int h,
+                    const std::function<double(int, int)>& cover, int grow, double strength,
+                    uint32_t edge, uint32_t top, uint32_t bottom);
 
 // The part (x, y, w, h) of a canvas as a direct-colour image for the texture loader, clear where
 // the canvas is clear. A part that is clear throughout becomes the smallest image (8 x 1).

@@ -20,30 +20,11 @@ constexpr uint32_t RUBBER = 0x1A1A1E;
 constexpr uint32_t NIGHT = 0x0B1430;
 constexpr uint32_t EDGE = 0x05070E;
 
-uint32_t Mix(uint32_t a, uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const double ca = a >> shift & 255, cb = b >> shift & 255;
-        out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
-    }
-    return out;
-}
-
-void Paint(ArtCanvas& c, int x, int y, uint32_t rgb, double a) {
-    if (x < 0 || y < 0 || x >= c.width || y >= c.height || a <= 0) return;
-    uint32_t& p = c.pixels[static_cast<size_t>(y) * c.width + x];
-    const uint32_t alpha = p >> 24;
-    const uint32_t base = alpha == 0 ? rgb : (p & 0xFFFFFF);
-    const uint32_t newAlpha =
-        std::max<uint32_t>(alpha, static_cast<uint32_t>(std::lround(a * 255)));
-    p = newAlpha << 24 | Mix(base, rgb, a);
-}
-
 void Fill(ArtCanvas& c, int x0, int y0, int x1, int y1, uint32_t top, uint32_t bottom) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            Paint(c, x, y, Mix(top, bottom, y1 - y0 > 1 ? double(y - y0) / (y1 - y0 - 1) : 0), 1.0);
+            PaintArt(c, x, y,
+                     MixColour(top, bottom, y1 - y0 > 1 ? double(y - y0) / (y1 - y0 - 1) : 0), 1.0);
 }
 
 // Lettering at (x, y) (its top left; centred on x when `centre`), with a dark outline. Returns
@@ -54,22 +35,10 @@ int Letter(ArtCanvas& c, const std::string& text, int pixels, int x, int y, uint
     if (!mask || mask->width == 0) return 0;
     const int w = mask->width, h = mask->height;
     const int x0 = centre ? x - w / 2 : x;
-    const auto at = [&](int tx, int ty) {
-        return tx < 0 || ty < 0 || tx >= w || ty >= h
-                   ? 0.0
-                   : mask->coverage[static_cast<size_t>(ty) * w + tx] / 255.0;
-    };
-    for (int ty = -2; ty < h + 2; ++ty)
-        for (int tx = -2; tx < w + 2; ++tx) {
-            double grown = 0;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) grown = std::max(grown, at(tx + dx, ty + dy));
-            Paint(c, x0 + tx, y + ty, EDGE, std::min(1.0, grown * 1.5));
-        }
-    for (int ty = 0; ty < h; ++ty)
-        for (int tx = 0; tx < w; ++tx)
-            Paint(c, x0 + tx, y + ty, Mix(top, bottom, h > 1 ? double(ty) / (h - 1) : 0),
-                  at(tx, ty));
+    PaintLettering(
+        c, x0, y, w, h,
+        [&](int tx, int ty) { return mask->coverage[static_cast<size_t>(ty) * w + tx] / 255.0; }, 2,
+        1.5, EDGE, top, bottom);
     return w;
 }
 
@@ -114,12 +83,12 @@ void Backdrop(std::vector<ResourceEntry>& out) {
     for (int y = 150; y < 190; ++y)
         for (int x = 0; x < 2 * W; ++x) {
             const bool dark = ((x / 10) + (y - 150) / 10) % 2 == 0;
-            Paint(whole, x, y, dark ? 0x101218 : 0x9098A8, 0.55);
+            PaintArt(whole, x, y, dark ? 0x101218 : 0x9098A8, 0.55);
         }
     for (int line = 0; line < 9; ++line) {
         const int y = 20 + line * 13;
         for (int x = line * 17 % 60; x < 2 * W - 20; x += 1)
-            if ((x + line * 31) % 97 < 60) Paint(whole, x, y, 0x3A5AA0, 0.35);
+            if ((x + line * 31) % 97 < 60) PaintArt(whole, x, y, 0x3A5AA0, 0.35);
     }
     for (int i = 0; i < 4; ++i) {
         const int x0 = (i % 2) * W, y0 = (i / 2) * H;
