@@ -131,6 +131,8 @@ int32_t CountPartVertices(DataBlock block, uint32_t part);
 // nullptr when sound, else the reason ("the scenery <noun> at <offset> ...").
 const char* CheckPartCounts(DataBlock block, uint32_t offset, const char* noun, int32_t& polygons,
                             int32_t& vertices);
+// True when each of the four vertices a polygon word names is below `vertices`.
+bool PolygonVerticesBelow(uint32_t word, int32_t vertices);
 // Packs the part's VertexCount / 3 vertex records into 6-byte vertices in place and sets Radius
 // (the truncated root of the largest x^2 + y^2 + z^2). VertexCount must be set.
 void PackPartVertices(ModelHeader* part);

@@ -375,6 +375,12 @@ int32_t CountPartVertices(DataBlock block, uint32_t part) {
     return -1;
 }
 
+bool PolygonVerticesBelow(uint32_t word, int32_t vertices) {
+    for (int b = 0; b < 4; ++b)
+        if (static_cast<int32_t>(WordByte(word, b)) >= vertices) return false;
+    return true;
+}
+
 const char* CheckPartCounts(DataBlock block, uint32_t offset, const char* noun, int32_t& polygons,
                             int32_t& vertices) {
     static char reason[120];

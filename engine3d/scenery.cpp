@@ -67,10 +67,8 @@ const char* CheckModel(DataBlock file, uint32_t offset, int32_t firstTexture, Mo
     const uint8_t* list = file.Data + offset + header->PolygonsOffset;
     for (int32_t k = 0; k < polygons; ++k) {
         const uint32_t word = Le32(list + 4 * k);
-        for (int b = 0; b < 4; ++b)
-            if (static_cast<int32_t>(WordByte(word, b)) >= vertices)
-                return Refuse("a polygon of the scenery model at %u names a vertex it lacks",
-                              offset);
+        if (!PolygonVerticesBelow(word, vertices))
+            return Refuse("a polygon of the scenery model at %u names a vertex it lacks", offset);
         const int32_t sprite = firstTexture + file.Data[records + SET_TEXTURE_RECORD_BYTES * k] - 1;
         if (sprite < 0 || sprite >= SpriteCount)
             return Refuse("a polygon of the scenery model at %u names sprite %d of %d", offset,

@@ -111,10 +111,8 @@ const char* CheckPart(DataBlock file, uint32_t offset, int64_t uvEntries, PartFo
     const uint8_t* list = file.Data + offset + header->PolygonsOffset;
     for (int32_t k = 0; k < polygons; ++k) {
         const uint32_t word = Le32(list + 4 * k);
-        for (int b = 0; b < 4; ++b)
-            if (static_cast<int32_t>(WordByte(word, b)) >= vertices)
-                return Refuse("a polygon of the scenery part at %u names a vertex it lacks",
-                              offset);
+        if (!PolygonVerticesBelow(word, vertices))
+            return Refuse("a polygon of the scenery part at %u names a vertex it lacks", offset);
         const uint32_t uv = Le16(file.Data + words + 2 * k) & UV_INDEX_MASK;
         if (static_cast<int64_t>(uv) >= uvEntries)
             return Refuse("a polygon of the scenery part at %u selects UV entry %u of %lld", offset,
