@@ -367,6 +367,16 @@ void LapAgainstTheLast(int32_t fasterMask, int32_t slowerMask) {
     M.LastLapTime = lap;
 }
 
+// The split the car has just crossed (its lap line state 2 or 3) less the best one of the
+// session; NO_BEST_SPLIT while there is no best yet.
+constexpr int64_t NO_BEST_SPLIT = INT64_MIN;
+int64_t SplitAgainstBest(const Car& car) {
+    const int32_t best = car.LapLineState == 2 ? BestSplit1 : BestSplit2;
+    const uint32_t split = car.LapLineState == 2 ? car.Split1Time : car.Split2Time;
+    if (best < 0) return NO_BEST_SPLIT;
+    return static_cast<int64_t>(split) - best;
+}
+
 }  // namespace
 
 void PracticeTimeTriggers() {
@@ -377,10 +387,8 @@ void PracticeTimeTriggers() {
             break;
         case 2:
         case 3: {
-            const int32_t best = car.LapLineState == 2 ? BestSplit1 : BestSplit2;
-            const uint32_t split = car.LapLineState == 2 ? car.Split1Time : car.Split2Time;
-            if (best < 0) break;
-            const int64_t d = static_cast<int64_t>(split) - best;
+            const int64_t d = SplitAgainstBest(car);
+            if (d == NO_BEST_SPLIT) break;
             const int32_t event = car.LapLineState == 2 ? 26 : 27;
             if (d < -100) {
                 SplitRemark(event, true, 3, 12);
@@ -407,10 +415,9 @@ void QualifyingTimeTriggers() {
             break;
         case 2:
         case 3: {
-            const int32_t best = car.LapLineState == 2 ? BestSplit1 : BestSplit2;
-            const uint32_t split = car.LapLineState == 2 ? car.Split1Time : car.Split2Time;
-            if (best < 0) break;
-            const bool faster = static_cast<int64_t>(split) < best;
+            const int64_t d = SplitAgainstBest(car);
+            if (d == NO_BEST_SPLIT) break;
+            const bool faster = d < 0;
             if (car.LapLineState == 2) {
                 SplitRemark(26, faster, 3, 12);
             } else {
