@@ -26,9 +26,6 @@ T FloorDiv(T n, T d) {  // d > 0
 int64_t FloorDiv(int64_t n, int64_t d) {
     return FloorDiv<int64_t>(n, d);
 }
-int64_t CeilDiv(int64_t n, int64_t d) {
-    return -FloorDiv(-n, d);
-}
 // The same quotients in 32 bits where both operands fit (a narrower division is much quicker).
 bool Fits32(int64_t v) {
     return v >= -INT32_MAX && v <= INT32_MAX;
@@ -91,18 +88,29 @@ const span::SpanLoops* BestLoops() {
 }
 std::atomic<const span::SpanLoops*> chosenLoops{BestLoops()};
 
+// The first pixel column (or row) whose centre lies at or beyond v (1/16 pixel): ceil((v - 8) /
+// 16).
+int32_t FirstCentre(int32_t v) {
+    return (v + 7) >> 4;
+}
+
 // An edge from (xa, ya) to (xb, yb) (1/16 pixel, ya < yb) at the given row: the column
-// ceil(((xa - 8) dy + (16 row + 8 - ya) dx) / 16 dy), and how it steps from row to row.
-span::Edge MakeEdge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t row) {
+// ceil(((xa - 8) dy + (16 row + 8 - ya) dx) / 16 dy), and, when it is stepped to further rows,
+// how it steps from row to row.
+span::Edge MakeEdge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t row, bool steps) {
     span::Edge e;
-    const int64_t dx = static_cast<int64_t>(xb) - xa, dy = static_cast<int64_t>(yb) - ya;
-    e.den = 16 * dy;
+    const int32_t dx = xb - xa, dy = yb - ya;  // within +-2^19
+    e.den = 16 * static_cast<int64_t>(dy);
     const int64_t n =
         (static_cast<int64_t>(xa) - 8) * dy + (static_cast<int64_t>(row) * 16 + 8 - ya) * dx;
     e.x = -FloorDivFast(-n, e.den);
     e.rem = e.x * e.den - n;
-    e.stepQ = FloorDivFast(16 * dx, e.den);
-    e.stepR = 16 * dx - e.stepQ * e.den;
+    if (steps) {
+        // floor(16 dx / 16 dy) = floor(dx / dy), and the remainder is 16 times dx's.
+        const int32_t q = FloorDiv<int32_t>(dx, dy);
+        e.stepQ = q;
+        e.stepR = 16 * (static_cast<int64_t>(dx) - static_cast<int64_t>(q) * dy);
+    }
     return e;
 }
 
@@ -134,9 +142,12 @@ Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double 
     return p;
 }
 
-// A triangle made ready for its spans: the snapped corners, the span loop and its state.
+// A triangle made ready for its spans: the snapped corners, its rows, the span loop and its
+// state.
 struct SetUpTriangle {
     Snapped p[3];
+    int64_t area;  // 1/256 square pixels
+    span::Rows rows;
     span::SpanLoop loop;
     SpanState s;
 };
@@ -153,29 +164,76 @@ span::Format FormatOf(const ColourLayout& l) {
     return span::FORMAT_ANY;
 }
 
-// Everything per triangle: false when it draws nothing.
-bool SetUp(const Target& target, const RenderState& settings, const Vertex* const vert[3],
-           SetUpTriangle& out) {
-    if (!target.colour) return false;
-    const ColourLayout& l = target.layout;
-    for (uint32_t bits : {l.redBits, l.greenBits, l.blueBits}) {
-        if (bits == 0 || bits > 8) return false;
-    }
-    if (l.redShift + l.redBits > 16 || l.greenShift + l.greenBits > 16 ||
-        l.blueShift + l.blueBits > 16) {
-        return false;
-    }
+// The corners, their rows within the clip rectangle and their edges: false when the triangle
+// covers no pixel centre there (or has a bad corner, no area, or is culled). Nothing else of the
+// triangle is looked at, so that a triangle that draws nothing costs little.
+bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* const vert[3],
+               SetUpTriangle& out) {
     Snapped* p = out.p;
     for (int k = 0; k < 3; ++k) {
         if (!Snap(vert[k]->x, vert[k]->y, p[k])) return false;
     }
+    // The corners from the top down (corners of equal height in either order draw the same
+    // pixels: the edges and which of them is left are the same).
+    const Snapped* top = &p[0];
+    const Snapped* mid = &p[1];
+    const Snapped* bot = &p[2];
+    if (mid->y < top->y) std::swap(top, mid);
+    if (bot->y < mid->y) std::swap(mid, bot);
+    if (mid->y < top->y) std::swap(top, mid);
+
+    // Every pixel a triangle covers has its centre within the triangle's bounds.
+    const int32_t rowStart = std::max(FirstCentre(top->y), target.clipTop);
+    const int32_t rowEnd = std::min(FirstCentre(bot->y), target.clipBottom);
+    if (rowStart >= rowEnd) return false;
+    const int32_t minX = std::min({p[0].x, p[1].x, p[2].x});
+    const int32_t maxX = std::max({p[0].x, p[1].x, p[2].x});
+    if (std::max(FirstCentre(minX), target.clipLeft) >=
+        std::min(FirstCentre(maxX), target.clipRight)) {
+        return false;
+    }
+
     const int64_t ex1 = p[1].x - p[0].x, ey1 = p[1].y - p[0].y;
     const int64_t ex2 = p[2].x - p[0].x, ey2 = p[2].y - p[0].y;
-    const int64_t area = ex1 * ey2 - ey1 * ex2;  // 1/256 square pixels
+    const int64_t area = ex1 * ey2 - ey1 * ex2;
     if (area == 0) return false;
     if (settings.cull == CULL_CW && area > 0) return false;
     if (settings.cull == CULL_CCW && area < 0) return false;
+    out.area = area;
 
+    span::Rows& rows = out.rows;
+    const int32_t rowSplit = FirstCentre(mid->y);
+    const int64_t side = (static_cast<int64_t>(bot->x) - top->x) * (mid->y - top->y) -
+                         (static_cast<int64_t>(bot->y) - top->y) * (mid->x - top->x);
+    rows.longIsLeft = side < 0;
+    rows.clipLeft = target.clipLeft;
+    rows.clipRight = target.clipRight;
+    rows.start = rowStart;
+    rows.upperEnd = std::min(rowSplit, rowEnd);
+    rows.lowerStart = std::max(rowSplit, rowStart);
+    rows.end = rowEnd;
+    // An edge that meets a single row is never stepped to another.
+    rows.longEdge = MakeEdge(top->x, top->y, bot->x, bot->y, rowStart, rowEnd - rowStart > 1);
+    if (rows.start < rows.upperEnd) {
+        rows.upperEdge =
+            MakeEdge(top->x, top->y, mid->x, mid->y, rowStart, rows.upperEnd - rows.start > 1);
+    }
+    if (rows.lowerStart < rows.end) {
+        rows.lowerEdge = MakeEdge(mid->x, mid->y, bot->x, bot->y, rows.lowerStart,
+                                  rows.end - rows.lowerStart > 1);
+    }
+    // A thin triangle of a few rows may still miss every centre: look before anything is made.
+    if (rows.end - rows.start <= 4) {
+        bool any = false;
+        span::WalkRows(rows, [&](int32_t, int32_t, int32_t) { any = true; });
+        if (!any) return false;
+    }
+    return true;
+}
+
+// The span loop and its state: false when the triangle draws nothing.
+bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex* const vert[3],
+                SetUpTriangle& out) {
     const bool zTest = settings.zEnable && target.depth != nullptr;
     // A test that always fails leaves every pixel alone; one that always passes is no test.
     if (zTest && settings.zFunc == CMP_NEVER) return false;
@@ -184,68 +242,101 @@ bool SetUp(const Target& target, const RenderState& settings, const Vertex* cons
     if (alphaTest && settings.alphaFunc == CMP_NEVER) return false;
 
     SpanState& s = out.s;
-    s = SpanState{};
+    const ColourLayout& l = target.layout;
+    const span::Format format = FormatOf(l);
+    if (format == span::FORMAT_ANY) {
+        const uint32_t shifts[3] = {l.redShift, l.greenShift, l.blueShift};
+        const uint32_t widths[3] = {l.redBits, l.greenBits, l.blueBits};
+        for (int k = 0; k < 3; ++k) {
+            if (widths[k] == 0 || widths[k] > 8 || shifts[k] + widths[k] > 16) return false;
+            s.shift[k] = shifts[k];
+            s.bits[k] = widths[k];
+            s.drop[k] = 16 - widths[k] - shifts[k];
+            s.mask[k] = ((1u << widths[k]) - 1) << shifts[k];
+        }
+    }
     s.colourBase = target.colour;
     s.colourPitch = target.colourPitch;
     s.depthBase = target.depth;
     s.depthPitch = target.depthPitch;
     s.width = target.width;
-    const uint32_t shifts[3] = {l.redShift, l.greenShift, l.blueShift};
-    const uint32_t widths[3] = {l.redBits, l.greenBits, l.blueBits};
-    for (int k = 0; k < 3; ++k) {
-        s.shift[k] = shifts[k];
-        s.bits[k] = widths[k];
-        s.drop[k] = 16 - widths[k] - shifts[k];
-        s.mask[k] = ((1u << widths[k]) - 1) << shifts[k];
-    }
+    const Snapped* p = out.p;
     s.ox = static_cast<float>(p[0].x) / 16.0f;
     s.oy = static_cast<float>(p[0].y) / 16.0f;
 
-    const double dx1 = static_cast<double>(ex1) / 16.0, dy1 = static_cast<double>(ey1) / 16.0;
-    const double dx2 = static_cast<double>(ex2) / 16.0, dy2 = static_cast<double>(ey2) / 16.0;
-    const double invArea = 256.0 / static_cast<double>(area);
+    const TextureImage* tex = settings.texture;
+    const double dx1 = static_cast<double>(p[1].x - p[0].x) / 16.0;
+    const double dy1 = static_cast<double>(p[1].y - p[0].y) / 16.0;
+    const double dx2 = static_cast<double>(p[2].x - p[0].x) / 16.0;
+    const double dy2 = static_cast<double>(p[2].y - p[0].y) / 16.0;
+    const double invArea = 256.0 / static_cast<double>(out.area);
     auto plane = [&](double a0, double a1, double a2) {
         return MakePlane(a0, a1, a2, dx1, dy1, dx2, dy2, invArea);
     };
-    auto channel = [](const Vertex* v, int shift) {
-        return static_cast<double>((v->colour >> shift) & 255);
-    };
+
+    // Texturing and filter first: they decide the loop, and the loop which planes it reads.
+    bool bilinear = false, perspective = false;
+    double u[3], v[3];
+    if (tex) {
+        const double tw = static_cast<double>(1u << tex->widthLog2);
+        const double th = static_cast<double>(1u << tex->heightLog2);
+        for (int k = 0; k < 3; ++k) {
+            u[k] = static_cast<double>(vert[k]->u) * tw;
+            v[k] = static_cast<double>(vert[k]->v) * th;
+        }
+        if (settings.bilinearMag == settings.bilinearMin) {
+            bilinear = settings.bilinearMag;
+        } else {
+            const double texArea =
+                std::fabs((u[1] - u[0]) * (v[2] - v[0]) - (v[1] - v[0]) * (u[2] - u[0]));
+            const bool magnified = texArea <= std::fabs(static_cast<double>(out.area)) / 256.0;
+            bilinear = magnified ? settings.bilinearMag : settings.bilinearMin;
+        }
+        // With every reciprocal w exactly 1 (the flat pieces of the overlay) u w is u, w is 1
+        // at every pixel and dividing by it changes nothing: the plain loop draws the same.
+        perspective = settings.perspective &&
+                      !(vert[0]->rhw == 1.0f && vert[1]->rhw == 1.0f && vert[2]->rhw == 1.0f);
+    }
+    const bool alphaOnTexel = tex && tex->hasAlpha && !bilinear;
+    s.alphaTest = alphaTest && !alphaOnTexel;
+    s.texelAlpha = tex && tex->hasAlpha;
+    s.blend = settings.blend;
+    s.stipple = settings.stippledAlpha;
+    s.zWrite = settings.zWrite;
+    // The plain loops test a filtered texel alpha; the general ones every other alpha.
+    const bool general = s.blend || s.stipple || (s.alphaTest && !s.texelAlpha);
 
     if (zTest) {
         s.z = plane(static_cast<double>(SafeZ(vert[0]->z)) * 65535.0,
                     static_cast<double>(SafeZ(vert[1]->z)) * 65535.0,
                     static_cast<double>(SafeZ(vert[2]->z)) * 65535.0);
     }
+    // Alpha is read from the vertices by the general loops only.
     const int shifts8[4] = {16, 8, 0, 24};
-    for (int k = 0; k < 4; ++k) {
-        Plane shade;
+    const int channels = general ? 4 : 3;
+    for (int k = 0; k < channels; ++k) {
+        const int shift = shifts8[k];
+        auto channel = [shift](const Vertex* vertex) {
+            return static_cast<double>((vertex->colour >> shift) & 255);
+        };
         if (settings.gouraud) {
-            shade = plane(channel(vert[0], shifts8[k]), channel(vert[1], shifts8[k]),
-                          channel(vert[2], shifts8[k]));
+            const Plane shade = plane(channel(vert[0]), channel(vert[1]), channel(vert[2]));
+            s.shadeBase[k] = shade.base;
+            s.shadeDx[k] = shade.dx;
+            s.shadeDy[k] = shade.dy;
         } else {
-            shade.base = static_cast<float>(channel(vert[0], shifts8[k]));
+            s.shadeBase[k] = static_cast<float>(channel(vert[0]));
+            s.shadeDx[k] = 0;
+            s.shadeDy[k] = 0;
         }
-        s.shadeBase[k] = shade.base;
-        s.shadeDx[k] = shade.dx;
-        s.shadeDy[k] = shade.dy;
     }
 
-    const TextureImage* tex = settings.texture;
-    bool bilinear = false;
     s.keyValue = 0x10000u;
+    s.dropTransparent = s.dropOpaque = false;
+    s.texels = nullptr;
+    s.widthLog2 = s.widthMask = s.heightMask = 0;
     if (tex) {
-        const double tw = static_cast<double>(1u << tex->widthLog2);
-        const double th = static_cast<double>(1u << tex->heightLog2);
-        double u[3], v[3];
-        for (int k = 0; k < 3; ++k) {
-            u[k] = static_cast<double>(vert[k]->u) * tw;
-            v[k] = static_cast<double>(vert[k]->v) * th;
-        }
-        const double texArea =
-            std::fabs((u[1] - u[0]) * (v[2] - v[0]) - (v[1] - v[0]) * (u[2] - u[0]));
-        const bool magnified = texArea <= std::fabs(static_cast<double>(area)) / 256.0;
-        bilinear = magnified ? settings.bilinearMag : settings.bilinearMin;
-        if (settings.perspective) {
+        if (perspective) {
             double w[3];
             for (int k = 0; k < 3; ++k) w[k] = static_cast<double>(vert[k]->rhw);
             s.w = plane(w[0], w[1], w[2]);
@@ -264,70 +355,33 @@ bool SetUp(const Target& target, const RenderState& settings, const Vertex* cons
         s.widthMask = (1u << tex->widthLog2) - 1;
         s.heightMask = (1u << tex->heightLog2) - 1;
         s.keyValue = tex->keyed ? TEXEL_KEY : 0x10000u;
-        s.texelAlpha = tex->hasAlpha;
         if (alphaTest && tex->hasAlpha) {
             s.dropTransparent = !Compare(settings.alphaFunc, 0, settings.alphaRef);
             s.dropOpaque = !Compare(settings.alphaFunc, 255, settings.alphaRef);
         }
     }
-    // A nearest texel's alpha is 0 or 255: its test is the drop flags above.
-    const bool alphaOnTexel = tex && tex->hasAlpha && !bilinear;
-    s.alphaTest = alphaTest && !alphaOnTexel;
-    s.alphaFunc = span::MakeCompareMasks(settings.alphaFunc);
-    s.alphaRef = settings.alphaRef;
-    s.blend = settings.blend;
-    BlendMasks(settings.srcBlend, s.srcAnd, s.srcXor);
-    BlendMasks(settings.destBlend, s.destAnd, s.destXor);
-    s.stipple = settings.stippledAlpha;
-    s.zFunc = span::MakeCompareMasks(settings.zFunc);
-    s.zWrite = settings.zWrite;
+    if (s.alphaTest) {
+        s.alphaFunc = span::MakeCompareMasks(settings.alphaFunc);
+        s.alphaRef = settings.alphaRef;
+    }
+    if (s.blend) {
+        BlendMasks(settings.srcBlend, s.srcAnd, s.srcXor);
+        BlendMasks(settings.destBlend, s.destAnd, s.destXor);
+    }
 
     span::Depth depth = span::DEPTH_NONE;
     if (zTest) {
         depth = settings.zFunc == CMP_LESS && settings.zWrite ? span::DEPTH_LESS_WRITE
                                                               : span::DEPTH_ANY;
+        if (depth == span::DEPTH_ANY) s.zFunc = span::MakeCompareMasks(settings.zFunc);
     }
     span::Texturing texturing = span::TEX_NONE;
     if (tex) {
-        texturing =
-            bilinear ? (settings.perspective ? span::TEX_BILINEAR_PERSPECTIVE : span::TEX_BILINEAR)
-                     : (settings.perspective ? span::TEX_NEAREST_PERSPECTIVE : span::TEX_NEAREST);
+        texturing = bilinear ? (perspective ? span::TEX_BILINEAR_PERSPECTIVE : span::TEX_BILINEAR)
+                             : (perspective ? span::TEX_NEAREST_PERSPECTIVE : span::TEX_NEAREST);
     }
-    // The plain loops test a filtered texel alpha; the general ones every other alpha.
-    const bool general = s.blend || s.stipple || (s.alphaTest && !s.texelAlpha);
     out.loop = chosenLoops.load(std::memory_order_relaxed)
-                   ->loop[FormatOf(l)][texturing][depth][general ? 1 : 0];
-    return true;
-}
-
-// The rows of a set-up triangle from the top corner down, split at the middle corner; false
-// when none is inside the clip rectangle.
-bool MakeRows(const Target& target, const Snapped p[3], span::Rows& rows) {
-    int order[3] = {0, 1, 2};
-    std::sort(order, order + 3, [&](int i, int j) { return p[i].y < p[j].y; });
-    const Snapped& top = p[order[0]];
-    const Snapped& mid = p[order[1]];
-    const Snapped& bot = p[order[2]];
-    const int32_t rowStart = std::max(static_cast<int32_t>(CeilDiv(top.y - 8, 16)), target.clipTop);
-    const int32_t rowSplit = static_cast<int32_t>(CeilDiv(mid.y - 8, 16));
-    const int32_t rowEnd =
-        std::min(static_cast<int32_t>(CeilDiv(bot.y - 8, 16)), target.clipBottom);
-    if (rowStart >= rowEnd) return false;
-
-    const int64_t side = (static_cast<int64_t>(bot.x) - top.x) * (mid.y - top.y) -
-                         (static_cast<int64_t>(bot.y) - top.y) * (mid.x - top.x);
-    rows.longIsLeft = side < 0;
-    rows.clipLeft = target.clipLeft;
-    rows.clipRight = target.clipRight;
-    rows.start = rowStart;
-    rows.upperEnd = std::min(rowSplit, rowEnd);
-    rows.lowerStart = std::max(rowSplit, rowStart);
-    rows.end = rowEnd;
-    rows.longEdge = MakeEdge(top.x, top.y, bot.x, bot.y, rowStart);
-    if (rows.start < rows.upperEnd) rows.upperEdge = MakeEdge(top.x, top.y, mid.x, mid.y, rowStart);
-    if (rows.lowerStart < rows.end) {
-        rows.lowerEdge = MakeEdge(mid.x, mid.y, bot.x, bot.y, rows.lowerStart);
-    }
+                   ->loop[format][texturing][depth][general ? 1 : 0];
     return true;
 }
 
@@ -399,10 +453,12 @@ CompareMasks MakeCompareMasks(uint32_t func) {
 
 void DrawTriangle(const Target& target, const RenderState& settings, const Vertex& a,
                   const Vertex& b, const Vertex& c) {
+    if (!target.colour) return;
     const Vertex* const vert[3] = {&a, &b, &c};
     SetUpTriangle t;
-    span::Rows rows;
-    if (SetUp(target, settings, vert, t) && MakeRows(target, t.p, rows)) t.loop(t.s, rows);
+    if (SetUpRows(target, settings, vert, t) && SetUpSpans(target, settings, vert, t)) {
+        t.loop(t.s, t.rows);
+    }
 }
 
 }  // namespace host::raster

@@ -827,3 +827,75 @@ TEST(RasterGolden, FlatDepthSpritesAsFirstDrawn) {
     }
     host::raster::UseBestInstructionSet();
 }
+
+// Triangles whose reciprocal w are all 1 (the overlay's flat pieces) are drawn without the
+// perspective divide; those of reciprocal w 2 still take it, and every value of theirs is twice
+// the other's exactly (a power of two), so the two must draw the same pixels to the bit.
+TEST(RasterTexture, UnitReciprocalWDrawsAsThePerspectiveLoop) {
+    using host::raster::InstructionSet;
+    const GoldenTextures textures;
+    const std::vector<Vertex> scene = GoldenScene(false);
+    auto with = [](auto change) {
+        RenderState s;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* name;
+        int texture;
+        RenderState settings;
+    } cases[] = {
+        {"nearest, alpha texels, alpha test", ALPHA_TEX, with([](RenderState& s) {
+             s.alphaTest = true;
+             s.alphaRef = 120;
+         })},
+        {"nearest, keyed", KEYED_TEX, RenderState{}},
+        {"bilinear, keyed with alpha", KEYED_ALPHA_TEX, with([](RenderState& s) {
+             s.bilinearMag = s.bilinearMin = true;
+             s.alphaTest = true;
+             s.alphaRef = 200;
+         })},
+        {"bilinear when magnified, plain texels", PLAIN_TEX,
+         with([](RenderState& s) { s.bilinearMag = true; })},
+        {"one texel, flat", TEXEL_TEX, with([](RenderState& s) { s.gouraud = false; })},
+        {"keyed page, blended", PAGE_TEX, with([](RenderState& s) {
+             s.blend = true;
+             s.srcBlend = host::BLEND_SRCALPHA;
+             s.destBlend = host::BLEND_INVSRCALPHA;
+         })},
+        {"alpha texels, stippled, no depth", ALPHA_TEX, with([](RenderState& s) {
+             s.zEnable = false;
+             s.stippledAlpha = true;
+         })},
+    };
+    TextureImage keyedPage = textures.image[PAGE_TEX];
+    keyedPage.keyed = true;
+    auto draw = [&](const RenderState& settings, float rhw) {
+        Canvas canvas(96, 72, 0x1234);
+        for (size_t i = 0; i + 2 < scene.size(); i += 3) {
+            Vertex corner[3] = {scene[i], scene[i + 1], scene[i + 2]};
+            for (Vertex& v : corner) v.rhw = rhw;
+            host::raster::DrawTriangle(canvas.target, settings, corner[0], corner[1], corner[2]);
+        }
+        return canvas;
+    };
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (const auto& c : cases) {
+            RenderState settings = c.settings;
+            settings.texture = c.texture == PAGE_TEX ? &keyedPage : &textures.image[c.texture];
+            const Canvas unit = draw(settings, 1.0f), twice = draw(settings, 2.0f);
+            settings.perspective = false;
+            const Canvas plain = draw(settings, 1.0f);
+            EXPECT_GT(std::count_if(unit.colour.begin(), unit.colour.end(),
+                                    [](uint16_t pixel) { return pixel != 0x1234; }),
+                      500)
+                << c.name;
+            EXPECT_TRUE(unit.colour == twice.colour && unit.depth == twice.depth)
+                << c.name << " (set " << uint32_t(set) << ")";
+            EXPECT_TRUE(plain.colour == twice.colour && plain.depth == twice.depth)
+                << c.name << " (set " << uint32_t(set) << ")";
+        }
+    }
+    host::raster::UseBestInstructionSet();
+}
