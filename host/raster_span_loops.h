@@ -310,6 +310,167 @@ inline void Unpack(const SpanState& s, VU pixel, VU& red, VU& green, VU& blue) {
     }
 }
 
+#if defined(__SSE2__)
+// Sixteen-bit lanes, for loops whose every value fits in them: sixteen pixels a group with AVX2,
+// eight with SSE2.
+#if defined(__AVX2__) && SPAN_LANES == 8
+using VW = __m256i;
+constexpr int WIDE = 16;
+inline VW WLoad(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const VW*>(p));
+}
+inline void WStore(uint16_t* p, VW v) {
+    _mm256_storeu_si256(reinterpret_cast<VW*>(p), v);
+}
+inline VW WSplat(uint32_t x) {
+    return _mm256_set1_epi16(static_cast<short>(x));
+}
+inline VW WAnd(VW a, VW b) {
+    return _mm256_and_si256(a, b);
+}
+inline VW WOr(VW a, VW b) {
+    return _mm256_or_si256(a, b);
+}
+inline VW WXor(VW a, VW b) {
+    return _mm256_xor_si256(a, b);
+}
+inline VW WSelect(VW mask, VW a, VW b) {
+    return _mm256_blendv_epi8(b, a, mask);
+}
+inline VW WGreater(VW a, VW b) {  // signed
+    return _mm256_cmpgt_epi16(a, b);
+}
+template <int N>
+inline VW WShl(VW a) {
+    return _mm256_slli_epi16(a, N);
+}
+template <int N>
+inline VW WShr(VW a) {
+    return _mm256_srli_epi16(a, N);
+}
+inline VW WMul(VW a, VW b) {  // the low 16 bits of the products
+    return _mm256_mullo_epi16(a, b);
+}
+inline VW WMulHigh(VW a, VW b) {  // unsigned: the high 16 bits of the products
+    return _mm256_mulhi_epu16(a, b);
+}
+inline VW WAddLimited(VW a, VW b) {  // unsigned, at most 65535
+    return _mm256_adds_epu16(a, b);
+}
+inline VW WMin(VW a, VW b) {  // signed
+    return _mm256_min_epi16(a, b);
+}
+#else
+using VW = __m128i;
+constexpr int WIDE = 8;
+inline VW WLoad(const uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const VW*>(p));
+}
+inline void WStore(uint16_t* p, VW v) {
+    _mm_storeu_si128(reinterpret_cast<VW*>(p), v);
+}
+inline VW WSplat(uint32_t x) {
+    return _mm_set1_epi16(static_cast<short>(x));
+}
+inline VW WAnd(VW a, VW b) {
+    return _mm_and_si128(a, b);
+}
+inline VW WOr(VW a, VW b) {
+    return _mm_or_si128(a, b);
+}
+inline VW WXor(VW a, VW b) {
+    return _mm_xor_si128(a, b);
+}
+inline VW WSelect(VW mask, VW a, VW b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline VW WGreater(VW a, VW b) {
+    return _mm_cmpgt_epi16(a, b);
+}
+template <int N>
+inline VW WShl(VW a) {
+    return _mm_slli_epi16(a, N);
+}
+template <int N>
+inline VW WShr(VW a) {
+    return _mm_srli_epi16(a, N);
+}
+inline VW WMul(VW a, VW b) {
+    return _mm_mullo_epi16(a, b);
+}
+inline VW WMulHigh(VW a, VW b) {
+    return _mm_mulhi_epu16(a, b);
+}
+inline VW WAddLimited(VW a, VW b) {
+    return _mm_adds_epu16(a, b);
+}
+inline VW WMin(VW a, VW b) {
+    return _mm_min_epi16(a, b);
+}
+#endif
+
+// A blended span of one colour and one alpha (and one depth): the source terms are the same at
+// every pixel, so only the destination's are worked out, sixteen bits a channel. A source term
+// and a destination term are each at most 255 x 255; where their sum passes 65535 the limited
+// sum still gives a quotient above 255, which becomes 255 as the unlimited one does.
+template <int FORMAT, int DEPTH>
+void FlatBlendSpan(const SpanState& s, uint16_t* colour, uint16_t* depth, int32_t count,
+                   uint32_t z16, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+    const uint32_t sf = (alpha & s.srcAnd) ^ s.srcXor, df = (alpha & s.destAnd) ^ s.destXor;
+    const VW srcR = WSplat(red * sf), srcG = WSplat(green * sf), srcB = WSplat(blue * sf);
+    const VW destFactor = WSplat(df), reciprocal = WSplat(0x8081u), top = WSplat(255);
+    const VW sign = WSplat(0x8000u), zNow = WSplat(z16), zNowSigned = WXor(zNow, sign);
+    auto mix = [&](VW src, VW dest) {
+        return WMin(WShr<7>(WMulHigh(WAddLimited(src, WMul(dest, destFactor)), reciprocal)), top);
+    };
+    auto group = [&](uint16_t * c, uint16_t * d) __attribute__((always_inline)) {
+        VW pass = WSplat(0xFFFFu), zOld{};
+        if constexpr (DEPTH != DEPTH_NONE) {
+            zOld = WLoad(d);
+            pass = WGreater(WXor(zOld, sign), zNowSigned);
+        }
+        const VW old = WLoad(c);
+        VW r, g, b;
+        auto expand5 = [](VW x) { return WOr(WShl<3>(x), WShr<2>(x)); };
+        if constexpr (FORMAT == FORMAT_565) {
+            r = expand5(WShr<11>(old));
+            const VW g6 = WAnd(WShr<5>(old), WSplat(63));
+            g = WOr(WShl<2>(g6), WShr<4>(g6));
+            b = expand5(WAnd(old, WSplat(31)));
+        } else {
+            r = expand5(WAnd(WShr<10>(old), WSplat(31)));
+            g = expand5(WAnd(WShr<5>(old), WSplat(31)));
+            b = expand5(WAnd(old, WSplat(31)));
+        }
+        r = mix(srcR, r);
+        g = mix(srcG, g);
+        b = mix(srcB, b);
+        VW out;
+        if constexpr (FORMAT == FORMAT_565) {
+            out = WOr(WOr(WAnd(WShl<8>(r), WSplat(0xF800)), WAnd(WShl<3>(g), WSplat(0x07E0))),
+                      WShr<3>(b));
+        } else {
+            out = WOr(WOr(WAnd(WShl<7>(r), WSplat(0x7C00)), WAnd(WShl<2>(g), WSplat(0x03E0))),
+                      WShr<3>(b));
+        }
+        WStore(c, WSelect(pass, out, old));
+        if constexpr (DEPTH != DEPTH_NONE) WStore(d, WSelect(pass, zNow, zOld));
+    };
+    int32_t i = 0;
+    for (; i + WIDE <= count; i += WIDE)
+        group(colour + i, DEPTH != DEPTH_NONE ? depth + i : nullptr);
+    if (i < count) {  // the last pixels through a group of their own
+        const size_t bytes = sizeof(uint16_t) * static_cast<size_t>(count - i);
+        uint16_t c[WIDE] = {}, d[WIDE] = {};
+        std::memcpy(c, colour + i, bytes);
+        if constexpr (DEPTH != DEPTH_NONE) std::memcpy(d, depth + i, bytes);
+        group(c, d);
+        std::memcpy(colour + i, c, bytes);
+        if constexpr (DEPTH != DEPTH_NONE) std::memcpy(depth + i, d, bytes);
+    }
+}
+#endif
+
 // The spans of one triangle, row by row.
 template <int FORMAT, int TEX, int DEPTH, bool GENERAL>
 void Triangle(const SpanState& s, const Rows& rows) {
@@ -330,6 +491,9 @@ void Triangle(const SpanState& s, const Rows& rows) {
     const bool texelAlpha = s.texelAlpha, alphaTest = s.alphaTest, blend = s.blend;
     const bool stipple = s.stipple && !s.blend;
     const bool zWrite = DEPTH == DEPTH_LESS_WRITE || (DEPTH == DEPTH_ANY && s.zWrite);
+    // Blended spans of one colour, alpha and depth take a loop of their own.
+    constexpr bool FLAT_BLEND = !TEXTURED && GENERAL && FORMAT != FORMAT_ANY && DEPTH != DEPTH_ANY;
+    [[maybe_unused]] const bool flatBlend = FLAT_BLEND && blend && !alphaTest;
     SpanBatch batch;
     auto span = [&](int32_t k) __attribute__((always_inline)) {
         const int32_t y = batch.y[k], x0 = batch.x0[k], count = batch.count[k];
@@ -341,6 +505,20 @@ void Triangle(const SpanState& s, const Rows& rows) {
                                           s.depthBase + static_cast<intptr_t>(y) * s.depthPitch) +
                                           x0
                                     : nullptr;
+#if defined(__SSE2__)
+        if constexpr (FLAT_BLEND) {
+            // Every stepped value the same along the span: the blend's source is too.
+            if (flatBlend && batch.step[0][k] == 0 && batch.step[1][k] == 0 &&
+                batch.step[2][k] == 0 && batch.step[3][k] == 0 &&
+                (DEPTH == DEPTH_NONE || batch.zStep[k] == 0)) {
+                const uint32_t z16 = DEPTH != DEPTH_NONE ? batch.zValue[k] >> 16 : 0;
+                FlatBlendSpan<FORMAT, DEPTH>(s, colour, depth, count, z16, batch.value[0][k] >> 16,
+                                             batch.value[1][k] >> 16, batch.value[2][k] >> 16,
+                                             batch.value[3][k] >> 16);
+                return;
+            }
+        }
+#endif
         // The next row's span lies about here: start fetching it while this one is drawn.
         Prefetch(colour, s.colourPitch, count);
         if constexpr (DEPTH != DEPTH_NONE) Prefetch(depth, s.depthPitch, count);

@@ -305,6 +305,101 @@ TEST(RasterBlend, SourceAlphaAndOneOverInverseSourceAlpha) {
     }
 }
 
+// Blended triangles of one colour and alpha take a quicker loop; an alpha test that always passes
+// sends the same triangles through the general loop, which must draw the very same pixels.
+TEST(RasterBlend, OneColourTrianglesAsTheGeneralLoopDrawsThem) {
+    using host::raster::InstructionSet;
+    struct Case {
+        const char* name;
+        std::vector<Vertex> corners;  // a triangle, or a quad drawn as two
+        uint32_t srcFactor, destFactor;
+        bool depth, layout555, gouraud;
+        int32_t clipLeft, clipTop, clipRight, clipBottom;
+    };
+    const uint32_t c = 0x80C86432;
+    const Vertex quad[4] = {V(-3, -2, c), V(60, -2, c), V(60, 40, c), V(-3, 40, c)};
+    const std::vector<Vertex> full(quad, quad + 4);
+    const std::vector<Vertex> slanted = {V(2.3f, 1.7f, c), V(50.6f, 12.2f, c), V(9.1f, 35.4f, c)};
+    const std::vector<Vertex> sliver = {V(0.2f, 0.4f, c), V(52.9f, 1.1f, c), V(0.6f, 1.3f, c)};
+    auto coloured = [](std::vector<Vertex> v, std::initializer_list<uint32_t> colours) {
+        auto it = colours.begin();
+        for (Vertex& x : v) x.colour = *it++;
+        return v;
+    };
+    const std::vector<Vertex> upDown = coloured(
+        full, {0x10FF0000, 0x10FF0000, 0xF000FF80, 0xF000FF80});  // the same along each row
+    const std::vector<Vertex> ramp = coloured(
+        full, {0x10FF0000, 0xF000FF80, 0xF000FF80, 0x10FF0000});  // different along each row
+    std::vector<Vertex> tilted = full;                            // depth changes along each row
+    tilted[1].z = tilted[2].z = 0.9f;
+    std::vector<Vertex> clear = full, solid = full, black = full;
+    for (Vertex& x : clear) x.colour = 0x00FFFFFF;
+    for (Vertex& x : solid) x.colour = 0xFF8040C0;
+    for (Vertex& x : black) x.colour = 0x80000000;
+    const uint32_t SA = host::BLEND_SRCALPHA, ISA = host::BLEND_INVSRCALPHA;
+    const uint32_t ONE = host::BLEND_ONE, ZERO = host::BLEND_ZERO;
+    const Case cases[] = {
+        {"a band over every pixel", full, SA, ISA, true, false, false, 0, 0, 53, 37},
+        {"odd widths on slanted edges", slanted, SA, ISA, true, false, false, 0, 0, 53, 37},
+        {"spans of one and two pixels", sliver, SA, ISA, true, false, false, 0, 0, 53, 37},
+        {"clipped on every side", slanted, SA, ISA, true, false, false, 5, 4, 31, 29},
+        {"clipped to a column", full, SA, ISA, true, false, false, 17, 0, 18, 37},
+        {"without depth", slanted, SA, ISA, false, false, false, 0, 0, 53, 37},
+        {"in 5:5:5", slanted, SA, ISA, true, true, false, 0, 0, 53, 37},
+        {"in 5:5:5 without depth", full, SA, ISA, false, true, false, 3, 1, 50, 30},
+        {"sums past 65535: one over inverse alpha", full, ONE, ISA, true, false, false, 0, 0, 53,
+         37},
+        {"sums past 65535: one over one", slanted, ONE, ONE, false, false, false, 0, 0, 53, 37},
+        {"zero over source alpha", full, ZERO, SA, true, false, false, 0, 0, 53, 37},
+        {"alpha 0", clear, SA, ISA, true, false, false, 0, 0, 53, 37},
+        {"alpha 255", solid, SA, ISA, true, false, false, 0, 0, 53, 37},
+        {"channels of 0", black, SA, ISA, true, false, false, 0, 0, 53, 37},
+        {"shaded from row to row", upDown, SA, ISA, true, false, true, 0, 0, 53, 37},
+        {"shaded along the rows", ramp, SA, ISA, true, false, true, 0, 0, 53, 37},
+        {"depth along the rows", tilted, SA, ISA, true, false, false, 0, 0, 53, 37},
+    };
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (const Case& test : cases) {
+            std::vector<Canvas> canvases;
+            for (int k = 0; k < 2; ++k) {
+                Canvas& canvas = canvases.emplace_back(53, 37);
+                uint32_t seed = 12345;
+                for (size_t i = 0; i < canvas.colour.size(); ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    canvas.colour[i] = uint16_t(seed >> 16);
+                    canvas.depth[i] = uint16_t(seed >> 8 & 0x8000 ? 0xFFFF : 0x6000 + (i & 0x3FFF));
+                }
+                canvas.target.clipLeft = test.clipLeft;
+                canvas.target.clipTop = test.clipTop;
+                canvas.target.clipRight = test.clipRight;
+                canvas.target.clipBottom = test.clipBottom;
+                if (test.layout555) canvas.target.layout = {10, 5, 5, 5, 0, 5};
+                RenderState s = Plain();
+                s.zEnable = test.depth;
+                s.gouraud = test.gouraud;
+                s.blend = true;
+                s.srcBlend = test.srcFactor;
+                s.destBlend = test.destFactor;
+                s.alphaTest = k == 1;  // always passes: the general loop
+                s.alphaFunc = host::CMP_GREATEREQUAL;
+                s.alphaRef = 0;
+                const std::vector<Vertex>& v = test.corners;
+                if (v.size() == 4) {
+                    Quad(canvas, s, v[0], v[1], v[2], v[3]);
+                } else {
+                    host::raster::DrawTriangle(canvas.target, s, v[0], v[1], v[2]);
+                }
+            }
+            EXPECT_EQ(canvases[0].colour, canvases[1].colour)
+                << test.name << " (set " << uint32_t(set) << ")";
+            EXPECT_EQ(canvases[0].depth, canvases[1].depth)
+                << test.name << " (set " << uint32_t(set) << ")";
+        }
+    }
+    host::raster::UseBestInstructionSet();
+}
+
 TEST(RasterBlend, StippledAlphaDrawsHalfTheBlockAtHalfAlpha) {
     RenderState s = Plain();
     s.stippledAlpha = true;
