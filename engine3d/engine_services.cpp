@@ -5,19 +5,7 @@
 #include "engine3d/light_table.h"
 #include "platform/projection_hooks.h"
 
-namespace {
-
-float EngineNearRatio() {
-    return Projection.NearRatio;
-}
-
-const float* EngineLightTable() {
-    return LightTable;
-}
-
-}  // namespace
-
 void InstallEngineProjection() {
     ProjectionHooks =
-        ProjectionHookTable{SetProjectionFromScreen, EngineNearRatio, EngineLightTable};
+        ProjectionHookTable{SetProjectionFromScreen, &Projection.NearRatio, LightTable};
 }

@@ -205,7 +205,9 @@ DisplayResult DeviceImpl::Execute(ExecBuffer* buffer, Viewport* viewport, uint32
     if (g.observer)
         g.observer(base + data.instructionOffset, data.instructionLength, g.observerUser);
 
-    vertices_.assign(data.vertexCount, TLVertex{});
+    // Vertices no copy reaches read as zero; the clear waits until something reads them, as a
+    // batch usually copies all of its vertices first.
+    vertices_.resize(data.vertexCount);
     run.vertices = base + data.vertexOffset;
 
     uint64_t pos = data.instructionOffset;
@@ -239,13 +241,25 @@ DisplayResult DeviceImpl::Execute(ExecBuffer* buffer, Viewport* viewport, uint32
     return D3DERR_EXECUTE_FAILED;  // the stream ended without EXIT
 }
 
-DisplayResult DeviceImpl::CopyVertices(const ExecuteRun& run, const InstructionRecords& records) {
+void DeviceImpl::ClearVertices(ExecuteRun& run) {
+    if (run.verticesCleared) return;
+    run.verticesCleared = true;
+    std::fill(vertices_.begin(), vertices_.end(), TLVertex{});
+}
+
+DisplayResult DeviceImpl::CopyVertices(ExecuteRun& run, const InstructionRecords& records) {
     const uint32_t vertexCount = run.data.vertexCount;
     return ForEachRecord<ProcessVertices>(records, [&](const ProcessVertices& pv) -> DisplayResult {
         if ((pv.flags & 7) != PROCESSVERTICES_COPY) return DDERR_UNSUPPORTED;
         if (uint64_t{pv.start} + pv.count > vertexCount ||
             uint64_t{pv.dest} + pv.count > vertexCount) {
             return D3DERR_EXECUTE_FAILED;
+        }
+        // A copy over every vertex leaves nothing to clear.
+        if (pv.dest == 0 && pv.count == vertexCount) {
+            run.verticesCleared = true;
+        } else {
+            ClearVertices(run);
         }
         if (pv.count > 0) {
             std::memcpy(&vertices_[pv.dest], run.vertices + size_t{pv.start} * sizeof(TLVertex),
@@ -263,26 +277,40 @@ DisplayResult DeviceImpl::SetRenderStates(const InstructionRecords& records) {
 }
 
 DisplayResult DeviceImpl::DrawTriangles(ExecuteRun& run, const InstructionRecords& records) {
+    if (records.size != sizeof(TriangleRecord)) return D3DERR_EXECUTE_FAILED;
+    if (records.count == 0) return DD_OK;
+    ClearVertices(run);
+    // Nothing inside one triangle instruction changes the render state or the bound texture, so
+    // both are settled once for all its triangles.
+    if (renderStateDirty_) {
+        renderState_ = MakeRenderState();
+        renderStateDirty_ = false;
+    }
+    if (!run.textureBound || states_[RS_TEXTUREHANDLE] != run.boundHandle) {
+        run.textureBound = true;
+        run.boundHandle = states_[RS_TEXTUREHANDLE];
+        auto found = card_->textures_.find(run.boundHandle);
+        run.boundTexture = found != card_->textures_.end() ? found->second->surface_ : nullptr;
+    }
+    renderState_.texture = run.boundTexture ? &run.boundTexture->Image() : nullptr;
+
     const uint32_t vertexCount = run.data.vertexCount;
-    return ForEachRecord<TriangleRecord>(records, [&](const TriangleRecord& tri) -> DisplayResult {
-        if (tri.v1 >= vertexCount || tri.v2 >= vertexCount || tri.v3 >= vertexCount)
-            return D3DERR_EXECUTE_FAILED;
-        if (renderStateDirty_) {
-            renderState_ = MakeRenderState();
-            renderStateDirty_ = false;
+    const TLVertex* const vertices = vertices_.data();
+    uint32_t drawn = 0;
+    DisplayResult result = DD_OK;
+    for (uint32_t i = 0; i < records.count; ++i) {
+        TriangleRecord tri;
+        std::memcpy(&tri, records.data + size_t{i} * sizeof tri, sizeof tri);
+        if (tri.v1 >= vertexCount || tri.v2 >= vertexCount || tri.v3 >= vertexCount) {
+            result = D3DERR_EXECUTE_FAILED;
+            break;
         }
-        if (!run.textureBound || states_[RS_TEXTUREHANDLE] != run.boundHandle) {
-            run.textureBound = true;
-            run.boundHandle = states_[RS_TEXTUREHANDLE];
-            auto found = card_->textures_.find(run.boundHandle);
-            run.boundTexture = found != card_->textures_.end() ? found->second->surface_ : nullptr;
-        }
-        renderState_.texture = run.boundTexture ? &run.boundTexture->Image() : nullptr;
-        ++G().counters.triangles;
-        raster::DrawTriangle(run.target, renderState_, RasterVertex(vertices_[tri.v1]),
-                             RasterVertex(vertices_[tri.v2]), RasterVertex(vertices_[tri.v3]));
-        return DD_OK;
-    });
+        raster::DrawTriangle(run.target, renderState_, RasterVertex(vertices[tri.v1]),
+                             RasterVertex(vertices[tri.v2]), RasterVertex(vertices[tri.v3]));
+        ++drawn;
+    }
+    G().counters.triangles += drawn;
+    return result;
 }
 
 }  // namespace host::card

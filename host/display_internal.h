@@ -373,9 +373,12 @@ private:
         bool textureBound = false;
         uint32_t boundHandle = 0;
         SurfaceImpl* boundTexture = nullptr;
+        bool verticesCleared = false;  // every vertex no copy has reached is zero
     };
     // One function per instruction the card carries out: PROCESSVERTICES, STATERENDER, TRIANGLE.
-    DisplayResult CopyVertices(const ExecuteRun& run, const InstructionRecords& records);
+    DisplayResult CopyVertices(ExecuteRun& run, const InstructionRecords& records);
+    // Zeroes the vertices, once a run, before anything reads one that no copy may have reached.
+    void ClearVertices(ExecuteRun& run);
     DisplayResult SetRenderStates(const InstructionRecords& records);
     DisplayResult DrawTriangles(ExecuteRun& run, const InstructionRecords& records);
 

@@ -97,7 +97,8 @@ int32_t FirstCentre(int32_t v) {
 // An edge from (xa, ya) to (xb, yb) (1/16 pixel, ya < yb) at the given row: the column
 // ceil(((xa - 8) dy + (16 row + 8 - ya) dx) / 16 dy), and, when it is stepped to further rows,
 // how it steps from row to row.
-span::Edge MakeEdge(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t row, bool steps) {
+inline __attribute__((always_inline)) span::Edge MakeEdge(int32_t xa, int32_t ya, int32_t xb,
+                                                          int32_t yb, int32_t row, bool steps) {
     span::Edge e;
     const int32_t dx = xb - xa, dy = yb - ya;  // within +-2^19
     e.den = 16 * static_cast<int64_t>(dy);
@@ -118,12 +119,20 @@ struct Snapped {
     int32_t x, y;  // 1/16 pixel
 };
 
-bool Snap(float x, float y, Snapped& out) {
-    const double dx = static_cast<double>(x), dy = static_cast<double>(y);
-    if (!(std::fabs(dx) <= COORD_LIMIT) || !(std::fabs(dy) <= COORD_LIMIT)) return false;
-    // Halves away from zero: exact in double for coordinates this small.
-    out.x = static_cast<int32_t>(dx * 16.0 + (dx < 0 ? -0.5 : 0.5));
-    out.y = static_cast<int32_t>(dy * 16.0 + (dy < 0 ? -0.5 : 0.5));
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+// Four coordinates rounded to 1/16 pixel (halves away from zero); false when one is not finite
+// or beyond the limit. c x 16 is exact in float, so is its whole part t, and so is c x 16 - t
+// (the two are within a factor of two of each other, or t is 0): the rounding is exact.
+bool Snap4(F4 c, I4& out) {
+    const F4 limit = F4{} + static_cast<float>(COORD_LIMIT);
+    const I4 inside = (c <= limit) & (c >= -limit);  // false for NaN
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0) return false;
+    const F4 f = c * 16.0f;
+    const I4 t = __builtin_convertvector(f, I4);  // towards zero
+    const F4 frac = f - __builtin_convertvector(t, F4);
+    out = t - (frac >= 0.5f) + (frac <= -0.5f);  // a true compare is -1
     return true;
 }
 
@@ -170,9 +179,14 @@ span::Format FormatOf(const ColourLayout& l) {
 bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* const vert[3],
                SetUpTriangle& out) {
     Snapped* p = out.p;
-    for (int k = 0; k < 3; ++k) {
-        if (!Snap(vert[k]->x, vert[k]->y, p[k])) return false;
+    I4 first, last;
+    if (!Snap4(F4{vert[0]->x, vert[0]->y, vert[1]->x, vert[1]->y}, first) ||
+        !Snap4(F4{vert[2]->x, vert[2]->y, vert[2]->x, vert[2]->y}, last)) {
+        return false;
     }
+    p[0] = {first[0], first[1]};
+    p[1] = {first[2], first[3]};
+    p[2] = {last[0], last[1]};
     // The corners from the top down (corners of equal height in either order draw the same
     // pixels: the edges and which of them is left are the same).
     const Snapped* top = &p[0];
@@ -201,7 +215,7 @@ bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* 
     if (settings.cull == CULL_CCW && area < 0) return false;
     out.area = area;
 
-    span::Rows& rows = out.rows;
+    span::Rows rows;
     const int32_t rowSplit = FirstCentre(mid->y);
     const int64_t side = (static_cast<int64_t>(bot->x) - top->x) * (mid->y - top->y) -
                          (static_cast<int64_t>(bot->y) - top->y) * (mid->x - top->x);
@@ -228,6 +242,7 @@ bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* 
         span::WalkRows(rows, [&](int32_t, int32_t, int32_t) { any = true; });
         if (!any) return false;
     }
+    out.rows = rows;
     return true;
 }
 

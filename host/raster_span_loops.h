@@ -228,9 +228,10 @@ inline VU WideToU32(VF x) {
 }
 
 // Each channel is evaluated at the span's first and last pixel centre, limited, and stepped
-// linearly between the two; texture coordinates are evaluated at the first.
+// linearly between the two; texture coordinates are evaluated at the first (and, to prefetch,
+// roughly where the span's texels lie).
 template <bool DEPTHS_, bool TEXTURED, bool PERSPECTIVE, bool ALPHA>
-void SetUpBatch(const SpanState& s, SpanBatch& b, int32_t n) {
+void SetUpBatch(const SpanState& s, SpanBatch& b, int32_t n, bool texelPrefetch) {
     for (int32_t k = n; k % LANES != 0; ++k) {  // the last group's spare lanes copy a span
         b.y[k] = b.y[n - 1];
         b.x0[k] = b.x0[n - 1];
@@ -243,22 +244,31 @@ void SetUpBatch(const SpanState& s, SpanBatch& b, int32_t n) {
         const VF ey = (__builtin_convertvector(LoadLanes32<VI>(b.y + k), VF) + 0.5f) - s.oy;
         const VF inv =
             SelectF(AsU(count > 1), 1.0f / __builtin_convertvector(count - 1, VF), SplatF(0.0f));
-        auto step = [&](const Plane& p, float lo, float hi, uint32_t* value, uint32_t* stepOut) {
+        // Colour values and steps lie within +-2^24: the lanes' own conversion is exact for them.
+        auto step = [&](const Plane& p, float lo, float hi, uint32_t* value, uint32_t* stepOut,
+                        auto convert) {
             const VF first = Clamp((p.base + ex0 * p.dx) + ey * p.dy, lo, hi);
             const VF last = Clamp((p.base + ex1 * p.dx) + ey * p.dy, lo, hi);
-            StoreLanes32(value + k, WideToU32(first * 65536.0f));
-            StoreLanes32(stepOut + k, WideToU32(((last - first) * inv) * 65536.0f));
+            StoreLanes32(value + k, convert(first * 65536.0f));
+            StoreLanes32(stepOut + k, convert(((last - first) * inv) * 65536.0f));
         };
-        if constexpr (DEPTHS_) step(s.z, DEPTH_LO, DEPTH_HI, b.zValue, b.zStep);
+        auto narrow = [](VF x) { return AsU(__builtin_convertvector(x, VI)); };
+        if constexpr (DEPTHS_) step(s.z, DEPTH_LO, DEPTH_HI, b.zValue, b.zStep, WideToU32);
         for (int c = 0; c < (ALPHA ? 4 : 3); ++c) {
             const Plane shade{s.shadeBase[c], s.shadeDx[c], s.shadeDy[c]};
-            step(shade, COLOUR_LO, COLOUR_HI, b.value[c], b.step[c]);
+            step(shade, COLOUR_LO, COLOUR_HI, b.value[c], b.step[c], narrow);
         }
         if constexpr (TEXTURED) {
             const VF u0 = (s.u.base + ex0 * s.u.dx) + ey * s.u.dy;
             const VF v0 = (s.v.base + ex0 * s.v.dx) + ey * s.v.dy;
             StoreLanes32(b.u0 + k, u0);
             StoreLanes32(b.v0 + k, v0);
+            if (!texelPrefetch) {
+                if constexpr (PERSPECTIVE) {
+                    StoreLanes32(b.w0 + k, (s.w.base + ex0 * s.w.dx) + ey * s.w.dy);
+                }
+                continue;
+            }
             VF tu0 = u0, tv0 = v0;
             VF tu1 = u0 + (ex1 - ex0) * s.u.dx, tv1 = v0 + (ex1 - ex0) * s.v.dx;
             if constexpr (PERSPECTIVE) {
@@ -545,7 +555,7 @@ void Triangle(const SpanState& s, const Rows& rows) {
             if constexpr (PERSPECTIVE) w0 = batch.w0[k], dw = s.w.dx;
         }
         VU stippleLimit{};
-        if constexpr (GENERAL) {
+        if (GENERAL && stipple) {
             for (int lane = 0; lane < LANES; ++lane) {  // groups start at multiples of four
                 stippleLimit[lane] =
                     16u * STIPPLE[y & 3][static_cast<uint32_t>(x0 + lane) & 3] + 8u;
@@ -704,11 +714,14 @@ void Triangle(const SpanState& s, const Rows& rows) {
 
     // Spans are collected a batch at a time and set up together, one span a lane; then each is
     // drawn.
-    int32_t pending = 0;
-    auto drawBatch = [&]() {
-        SetUpBatch<DEPTH != DEPTH_NONE, TEXTURED, PERSPECTIVE, GENERAL>(s, batch, pending);
+    // The texels of spans of a group or less are not worth prefetching: they are read at once.
+    int32_t pending = 0, longest = 0;
+    auto drawBatch = [&]() __attribute__((always_inline)) {
+        const bool texelPrefetch = TEXTURED && longest > LANES;
+        SetUpBatch<DEPTH != DEPTH_NONE, TEXTURED, PERSPECTIVE, GENERAL>(s, batch, pending,
+                                                                        texelPrefetch);
         for (int32_t k = 0; k < pending; ++k) {
-            if constexpr (TEXTURED) {  // the next span's texels, while this one is drawn
+            if (TEXTURED && texelPrefetch) {  // the next span's texels, while this one is drawn
                 const int32_t next = k + 1 < pending ? k + 1 : k;
                 __builtin_prefetch(texels + batch.texelFirst[next]);
                 __builtin_prefetch(texels + batch.texelLast[next]);
@@ -716,11 +729,13 @@ void Triangle(const SpanState& s, const Rows& rows) {
             span(k);
         }
         pending = 0;
+        longest = 0;
     };
     WalkRows(rows, [&](int32_t y, int32_t x0, int32_t x1) {
         batch.y[pending] = y;
         batch.x0[pending] = x0;
         batch.count[pending] = x1 - x0;
+        longest = x1 - x0 > longest ? x1 - x0 : longest;
         if (++pending == BATCH) drawBatch();
     });
     if (pending > 0) drawBatch();

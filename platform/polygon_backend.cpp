@@ -73,6 +73,12 @@ void Append(uint32_t n, uint32_t vertices, std::initializer_list<uint16_t> corne
     count += vertices;
 }
 
+// The untextured emitters behind a facing test already passed (and, for the quad, the page made
+// ready).
+void EmitUntexturedTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c);
+void EmitUntexturedQuad(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c,
+                        const ScreenVertex* d);
+
 void RestoreIfLost(host::Surface* surface) {
     if (surface && surface->IsLost() == host::DDERR_SURFACELOST) surface->Restore();
 }
@@ -133,7 +139,7 @@ void SetTexturePage(uint32_t page) {
 void DrawTriangle2D(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) {
     if (!FacesViewer(*a, *b, *c)) return;
     if (UntexturedTriangles == 1) {
-        DrawUntexturedTriangle(a, b, c);
+        EmitUntexturedTriangle(a, b, c);
     } else {
         DrawTexturedTriangle(a, b, c);
     }
@@ -148,7 +154,12 @@ void DrawTriangleOnScreen(const ScreenVertex* a, const ScreenVertex* b, const Sc
 }
 
 void DrawUntexturedTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) {
-    if (!FacesViewer(*a, *b, *c)) return;
+    if (FacesViewer(*a, *b, *c)) EmitUntexturedTriangle(a, b, c);
+}
+
+namespace {
+
+void EmitUntexturedTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) {
     const uint32_t n = TexturePageCount;
     if (!Ready(n)) return;
     const float nearRatio = ProjectionNearRatio();
@@ -162,6 +173,8 @@ void DrawUntexturedTriangle(const ScreenVertex* a, const ScreenVertex* b, const 
     }
     Append(n, 3, {0, 1, 2});
 }
+
+}  // namespace
 
 void DrawTexturedTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) {
     const uint32_t n = CurrentTexturePage;
@@ -192,7 +205,7 @@ void DrawFoggedPolygon(const ScreenVertex* a, const ScreenVertex* b, const Scree
     int32_t level[4];
     for (int k = 0; k < 4; ++k) level[k] = static_cast<int32_t>((lights >> (8 * k)) & 0xFF);
     if (UseLightTable == 1) {
-        const float* const table = ProjectionHooks.LightTable();
+        const float* const table = ProjectionHooks.LightTable;
         if (GouraudShading == 1) {
             for (int32_t& l : level) l = LightLevel(table[l]);
         } else {
@@ -206,7 +219,7 @@ void DrawFoggedPolygon(const ScreenVertex* a, const ScreenVertex* b, const Scree
     if (!Ready(n)) return;
     if (!FacesViewer(*a, *b, *c)) return;
     if (UntexturedTriangles == 1) {
-        DrawUntexturedQuad(a, b, c, d);
+        if (Ready(TexturePageCount)) EmitUntexturedQuad(a, b, c, d);
         return;
     }
     const float nearRatio = ProjectionNearRatio();
@@ -223,9 +236,15 @@ void DrawFoggedPolygon(const ScreenVertex* a, const ScreenVertex* b, const Scree
 
 void DrawUntexturedQuad(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c,
                         const ScreenVertex* d) {
+    if (!Ready(TexturePageCount)) return;
+    if (FacesViewer(*a, *b, *c)) EmitUntexturedQuad(a, b, c, d);
+}
+
+namespace {
+
+void EmitUntexturedQuad(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c,
+                        const ScreenVertex* d) {
     const uint32_t n = TexturePageCount;
-    if (!Ready(n)) return;
-    if (!FacesViewer(*a, *b, *c)) return;
     const float nearRatio = ProjectionNearRatio();
     host::TLVertex* v = ExecuteBuffer.VertexWrite[n];
     const ScreenVertex* corners[4] = {a, b, c, d};
@@ -237,6 +256,8 @@ void DrawUntexturedQuad(const ScreenVertex* a, const ScreenVertex* b, const Scre
     }
     Append(n, 4, {0, 1, 3, 0, 3, 2});
 }
+
+}  // namespace
 
 void PresentFrame(int32_t mode) {
     if (!D3DDevice || !PrimarySurface) return;

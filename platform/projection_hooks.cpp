@@ -5,9 +5,7 @@ namespace {
 
 void NoFit(float, float) {}
 
-float UnitNearRatio() {
-    return 1.0f;
-}
+const float UNIT_NEAR_RATIO = 1.0f;
 
 const float* IdentityLightTable() {
     static const float* const table = [] {
@@ -21,7 +19,7 @@ const float* IdentityLightTable() {
 }  // namespace
 
 ProjectionHookTable NoProjectionHooks() {
-    return ProjectionHookTable{NoFit, UnitNearRatio, IdentityLightTable};
+    return ProjectionHookTable{NoFit, &UNIT_NEAR_RATIO, IdentityLightTable()};
 }
 
 ProjectionHookTable ProjectionHooks = NoProjectionHooks();

@@ -1,8 +1,9 @@
 // What the display device and the polygon back end take from the 3-D engine: the projection,
 // re-fitted when the display mode or the viewport changes, its near ratio and the light table.
-// The engine sits above this layer, so it puts its own functions here when the program starts
-// (InstallEngineProjection); until then there is no projection to re-fit, the near ratio is 1
-// and the light table is the identity.
+// The engine sits above this layer, so it puts its own function and values here when the program
+// starts (InstallEngineProjection); until then there is no projection to re-fit, the near ratio
+// is 1 and the light table is the identity. The back end reads the values through the pointers
+// for every polygon it emits, so they are plain data rather than calls.
 #pragma once
 
 struct ProjectionHookTable {
@@ -10,9 +11,9 @@ struct ProjectionHookTable {
     void (*FitToScreen)(float width, float height);
     // The projection's near distance over its distance: the back end turns a vertex's
     // perspective scale into its reciprocal w with it.
-    float (*NearRatio)();
+    const float* NearRatio;
     // The 256 light values the light codes of a polygon's corners index.
-    const float* (*LightTable)();
+    const float* LightTable;
 };
 extern ProjectionHookTable ProjectionHooks;
 
@@ -20,5 +21,5 @@ extern ProjectionHookTable ProjectionHooks;
 ProjectionHookTable NoProjectionHooks();
 
 inline float ProjectionNearRatio() {
-    return ProjectionHooks.NearRatio();
+    return *ProjectionHooks.NearRatio;
 }

@@ -309,6 +309,30 @@ TEST_F(DisplayTest, ExecuteDrawsAndClearTakesTheBackground) {
     EXPECT_EQ(rig.BackPixel(16, 15), 0xF800);
 }
 
+TEST_F(DisplayTest, AVertexNoCopyReachesIsZeroNotWhatTheLastExecuteLeft) {
+    Rig rig;
+    rig.ClearAll();
+    const uint16_t background = rig.BackPixel(18, 15);
+    const std::vector<StateRecord> flat = {{RS_SHADEMODE, SHADE_FLAT}};
+    const std::vector<TLVertex> quad = QuadVertices(10, 10, 20, 20, 0xFFFF0000);
+    ASSERT_EQ(RunStream(rig, quad, QuadStream(flat)), DD_OK);
+    ASSERT_NE(rig.BackPixel(18, 15), background);
+    rig.ClearAll();
+
+    // Only the first two corners are copied: the third is (0, 0), so the triangle lies above
+    // y = 10 and leaves (18, 15) alone.
+    Stream s;
+    s.Ins(OP_PROCESSVERTICES, 16, 1);
+    s.Put(ProcessVertices{PROCESSVERTICES_COPY, 0, 0, 2, 0});
+    s.Ins(OP_STATERENDER, 8, 1);
+    s.Put(flat[0]);
+    s.Ins(OP_TRIANGLE, 8, 1);
+    s.Put(TriangleRecord{0, 1, 2, TRIFLAG_EDGEENABLETRIANGLE});
+    s.Ins(OP_EXIT, 0, 0);
+    ASSERT_EQ(RunStream(rig, quad, s), DD_OK);
+    EXPECT_EQ(rig.BackPixel(18, 15), background);
+}
+
 TEST_F(DisplayTest, MalformedStreamsAreRefused) {
     Rig rig;
     const std::vector<TLVertex> quad = QuadVertices(0, 0, 8, 8, 0xFFFFFFFF);
