@@ -547,7 +547,8 @@ void Triangle(const SpanState& s, const Rows& rows) {
         const VU rGroup = Splat(batch.step[0][k] * LANES);
         const VU gGroup = Splat(batch.step[1][k] * LANES);
         const VU bGroup = Splat(batch.step[2][k] * LANES);
-        const VU aGroup = Splat(batch.step[3][k] * LANES);
+        VU aGroup{};
+        if constexpr (GENERAL) aGroup = Splat(batch.step[3][k] * LANES);
 
         float u0 = 0, du = 0, v0 = 0, dv = 0, w0 = 0, dw = 0;
         if constexpr (TEXTURED) {
