@@ -158,6 +158,7 @@ struct SetUpTriangle {
     int64_t area;  // 1/256 square pixels
     span::Rows rows;
     span::SpanLoop loop;
+    span::SmallLoop small;  // the loop of a small triangle, or nullptr
     SpanState s;
 };
 
@@ -173,11 +174,18 @@ span::Format FormatOf(const ColourLayout& l) {
     return span::FORMAT_ANY;
 }
 
-// The corners, their rows within the clip rectangle and their edges: false when the triangle
-// covers no pixel centre there (or has a bad corner, no area, or is culled). Nothing else of the
-// triangle is looked at, so that a triangle that draws nothing costs little.
-bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* const vert[3],
-               SetUpTriangle& out) {
+// The corners from the top down and the rows and columns of pixel centres their bounds hold
+// within the clip rectangle: false when there are none (or a corner is bad, the triangle has no
+// area or is culled).
+struct Corners {
+    const Snapped* top;
+    const Snapped* mid;
+    const Snapped* bot;
+    int32_t rowStart, rowEnd, columnStart, columnEnd;
+    bool longIsLeft;
+};
+bool SetUpCorners(const Target& target, const RenderState& settings, const Vertex* const vert[3],
+                  SetUpTriangle& out, Corners& c) {
     Snapped* p = out.p;
     I4 first, last;
     if (!Snap4(F4{vert[0]->x, vert[0]->y, vert[1]->x, vert[1]->y}, first) ||
@@ -197,15 +205,14 @@ bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* 
     if (mid->y < top->y) std::swap(top, mid);
 
     // Every pixel a triangle covers has its centre within the triangle's bounds.
-    const int32_t rowStart = std::max(FirstCentre(top->y), target.clipTop);
-    const int32_t rowEnd = std::min(FirstCentre(bot->y), target.clipBottom);
-    if (rowStart >= rowEnd) return false;
+    c.rowStart = std::max(FirstCentre(top->y), target.clipTop);
+    c.rowEnd = std::min(FirstCentre(bot->y), target.clipBottom);
+    if (c.rowStart >= c.rowEnd) return false;
     const int32_t minX = std::min({p[0].x, p[1].x, p[2].x});
     const int32_t maxX = std::max({p[0].x, p[1].x, p[2].x});
-    if (std::max(FirstCentre(minX), target.clipLeft) >=
-        std::min(FirstCentre(maxX), target.clipRight)) {
-        return false;
-    }
+    c.columnStart = std::max(FirstCentre(minX), target.clipLeft);
+    c.columnEnd = std::min(FirstCentre(maxX), target.clipRight);
+    if (c.columnStart >= c.columnEnd) return false;
 
     const int64_t ex1 = p[1].x - p[0].x, ey1 = p[1].y - p[0].y;
     const int64_t ex2 = p[2].x - p[0].x, ey2 = p[2].y - p[0].y;
@@ -214,12 +221,23 @@ bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* 
     if (settings.cull == CULL_CW && area > 0) return false;
     if (settings.cull == CULL_CCW && area < 0) return false;
     out.area = area;
-
-    span::Rows rows;
-    const int32_t rowSplit = FirstCentre(mid->y);
     const int64_t side = (static_cast<int64_t>(bot->x) - top->x) * (mid->y - top->y) -
                          (static_cast<int64_t>(bot->y) - top->y) * (mid->x - top->x);
-    rows.longIsLeft = side < 0;
+    c.longIsLeft = side < 0;
+    c.top = top;
+    c.mid = mid;
+    c.bot = bot;
+    return true;
+}
+
+// The triangle's rows and their edges: false when it covers no pixel centre.
+bool SetUpRows(const Target& target, const Corners& c, span::Rows& rows) {
+    const Snapped* top = c.top;
+    const Snapped* mid = c.mid;
+    const Snapped* bot = c.bot;
+    const int32_t rowStart = c.rowStart, rowEnd = c.rowEnd;
+    const int32_t rowSplit = FirstCentre(mid->y);
+    rows.longIsLeft = c.longIsLeft;
     rows.clipLeft = target.clipLeft;
     rows.clipRight = target.clipRight;
     rows.start = rowStart;
@@ -242,8 +260,55 @@ bool SetUpRows(const Target& target, const RenderState& settings, const Vertex* 
         span::WalkRows(rows, [&](int32_t, int32_t, int32_t) { any = true; });
         if (!any) return false;
     }
-    out.rows = rows;
     return true;
+}
+
+bool IsSmall(const Corners& c) {
+    return c.rowEnd - c.rowStart <= span::SMALL_ROWS &&
+           c.columnEnd - c.columnStart <= span::SMALL_COLUMNS;
+}
+
+// The spans of a small triangle, found by testing each pixel centre of its bounds against its
+// edges: the same pixels as the edge walk finds (a column is right of an edge, or on it, exactly
+// when it is at or past the first column the walk gives that edge). False when it covers none.
+bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
+    struct Side {
+        int64_t n, dn, den;  // column x is right of the edge (or on it) when x den >= n
+    };
+    // The edge from a to b (1/16 pixel, a above b) at the first row, and its step a row.
+    auto side = [&](const Snapped* a, const Snapped* b) {
+        const int64_t dx = b->x - a->x, dy = b->y - a->y;
+        return Side{(static_cast<int64_t>(a->x) - 8) * dy +
+                        (static_cast<int64_t>(c.rowStart) * 16 + 8 - a->y) * dx,
+                    16 * dx, 16 * dy};
+    };
+    Side longSide = side(c.top, c.bot);
+    Side upper = side(c.top, c.mid);
+    Side lower = side(c.mid, c.bot);
+    const int32_t rowSplit = FirstCentre(c.mid->y);
+    spans.spans = 0;
+    for (int32_t y = c.rowStart; y < c.rowEnd; ++y) {
+        const Side& shortSide = y < rowSplit ? upper : lower;
+        const Side& left = c.longIsLeft ? longSide : shortSide;
+        const Side& right = c.longIsLeft ? shortSide : longSide;
+        int32_t x0 = 0, count = 0;
+        for (int32_t x = c.columnStart; x < c.columnEnd; ++x) {
+            if (x * left.den >= left.n && x * right.den < right.n) {
+                if (count == 0) x0 = x;
+                ++count;
+            }
+        }
+        if (count > 0) {
+            const int32_t k = spans.spans++;
+            spans.y[k] = y;
+            spans.x0[k] = x0;
+            spans.count[k] = count;
+        }
+        longSide.n += longSide.dn;
+        upper.n += upper.dn;
+        lower.n += lower.dn;
+    }
+    return spans.spans > 0;
 }
 
 // The span loop and its state: false when the triangle draws nothing.
@@ -395,8 +460,10 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
         texturing = bilinear ? (perspective ? span::TEX_BILINEAR_PERSPECTIVE : span::TEX_BILINEAR)
                              : (perspective ? span::TEX_NEAREST_PERSPECTIVE : span::TEX_NEAREST);
     }
-    out.loop = chosenLoops.load(std::memory_order_relaxed)
-                   ->loop[format][texturing][depth][general ? 1 : 0];
+    const span::SpanLoops* loops = chosenLoops.load(std::memory_order_relaxed);
+    out.loop = loops->loop[format][texturing][depth][general ? 1 : 0];
+    out.small =
+        general || bilinear ? nullptr : loops->small[format][static_cast<int>(texturing)][depth];
     return true;
 }
 
@@ -471,7 +538,16 @@ void DrawTriangle(const Target& target, const RenderState& settings, const Verte
     if (!target.colour) return;
     const Vertex* const vert[3] = {&a, &b, &c};
     SetUpTriangle t;
-    if (SetUpRows(target, settings, vert, t) && SetUpSpans(target, settings, vert, t)) {
+    Corners corners;
+    if (!SetUpCorners(target, settings, vert, t, corners)) return;
+    if (IsSmall(corners)) {
+        span::SmallSpans spans;
+        if (!SetUpSmallSpans(corners, spans) || !SetUpSpans(target, settings, vert, t)) return;
+        if (t.small != nullptr) return t.small(t.s, spans);
+        if (SetUpRows(target, corners, t.rows)) t.loop(t.s, t.rows);
+        return;
+    }
+    if (SetUpRows(target, corners, t.rows) && SetUpSpans(target, settings, vert, t)) {
         t.loop(t.s, t.rows);
     }
 }

@@ -111,9 +111,20 @@ inline void WalkRows(const Rows& rows, SpanFn&& span) {
     }
 }
 
+// The spans of a small triangle (a few rows and columns), found without walking its edges.
+constexpr int32_t SMALL_ROWS = 4, SMALL_COLUMNS = 8;
+struct SmallSpans {
+    int32_t spans = 0;
+    int32_t y[SMALL_ROWS], x0[SMALL_ROWS], count[SMALL_ROWS];
+};
+
 using SpanLoop = void (*)(const SpanState&, const Rows&);
+using SmallLoop = void (*)(const SpanState&, const SmallSpans&);
+constexpr int SMALL_TEXTURINGS = 3;  // untextured, nearest and nearest with perspective
 struct SpanLoops {
     SpanLoop loop[FORMATS][TEXTURINGS][DEPTHS][2];  // last index: GENERAL
+    // The plain loops' small triangles, a pixel at a time.
+    SmallLoop small[FORMATS][SMALL_TEXTURINGS][DEPTHS];
 };
 
 // The loops for SSE2 (the x86-64 baseline; elsewhere the compiler's own vectors) and for AVX2;

@@ -481,6 +481,158 @@ void FlatBlendSpan(const SpanState& s, uint16_t* colour, uint16_t* depth, int32_
 }
 #endif
 
+// Short spans of the plain nearest and untextured loops, a pixel at a time: a group's set-up
+// costs more than its few pixels. Every value is worked out by the same operations, in the same
+// order and precision, as in the lanes, so the pixels are the same.
+constexpr int32_t SCALAR_SPAN_LIMIT = 4;
+
+inline float ClampScalar(float x, float lo, float hi) {  // as Clamp: NaN becomes lo
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(lo)), _mm_set_ss(hi)));
+#else
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+#endif
+}
+inline uint32_t WideToU32Scalar(float x) {  // as WideToU32
+    const float big = 2147483648.0f, wrap = 4294967296.0f;
+    const float inRange = x >= big ? x - wrap : (x < -big ? x + wrap : x);
+    return static_cast<uint32_t>(static_cast<int32_t>(inRange));
+}
+inline uint32_t Expand5Scalar(uint32_t c) {
+    return (c << 3) | (c >> 2);
+}
+inline bool CompareScalar(const CompareMasks& f, uint32_t left, uint32_t right) {
+    const auto l = static_cast<int32_t>(left), r = static_cast<int32_t>(right);
+    return (l < r ? f.less : l > r ? f.greater : f.equal) != 0;
+}
+template <int FORMAT>
+inline uint16_t PackScalar(const SpanState& s, uint32_t red, uint32_t green, uint32_t blue) {
+    uint32_t out;
+    if constexpr (FORMAT == FORMAT_565) {
+        out = (red & 0xF800) | ((green >> 5) & 0x07E0) | (blue >> 11);
+    } else if constexpr (FORMAT == FORMAT_555) {
+        out = ((red >> 1) & 0x7C00) | ((green >> 6) & 0x03E0) | (blue >> 11);
+    } else {
+        out = ((red >> s.drop[0]) & s.mask[0]) | ((green >> s.drop[1]) & s.mask[1]) |
+              ((blue >> s.drop[2]) & s.mask[2]);
+    }
+    return static_cast<uint16_t>(out);
+}
+
+// A span's stepped values (16.16) and texture coordinates at its first pixel, as a batch holds
+// them.
+struct SpanStart {
+    uint32_t z = 0, zStep = 0;
+    uint32_t value[3], step[3];  // red, green, blue
+    float u0 = 0, v0 = 0, w0 = 0;
+};
+
+// One span's start as SetUpBatch makes it in its lane.
+template <bool DEPTHS_, bool TEXTURED, bool PERSPECTIVE>
+inline __attribute__((always_inline)) SpanStart ScalarSpanStart(const SpanState& s, int32_t y,
+                                                                int32_t x0, int32_t count) {
+    SpanStart out;
+    const float ex0 = (static_cast<float>(x0) + 0.5f) - s.ox;
+    const float ex1 = ex0 + static_cast<float>(count - 1);
+    const float ey = (static_cast<float>(y) + 0.5f) - s.oy;
+    const float inv = count > 1 ? 1.0f / static_cast<float>(count - 1) : 0.0f;
+    auto step = [&](float base, float dx, float dy, float lo, float hi, uint32_t& value,
+                    uint32_t& stepOut, auto convert) {
+        const float first = ClampScalar((base + ex0 * dx) + ey * dy, lo, hi);
+        const float last = ClampScalar((base + ex1 * dx) + ey * dy, lo, hi);
+        value = convert(first * 65536.0f);
+        stepOut = convert(((last - first) * inv) * 65536.0f);
+    };
+    auto narrow = [](float x) { return static_cast<uint32_t>(static_cast<int32_t>(x)); };
+    if constexpr (DEPTHS_) {
+        step(s.z.base, s.z.dx, s.z.dy, DEPTH_LO, DEPTH_HI, out.z, out.zStep, WideToU32Scalar);
+    }
+    for (int c = 0; c < 3; ++c) {
+        step(s.shadeBase[c], s.shadeDx[c], s.shadeDy[c], COLOUR_LO, COLOUR_HI, out.value[c],
+             out.step[c], narrow);
+    }
+    if constexpr (TEXTURED) {
+        out.u0 = (s.u.base + ex0 * s.u.dx) + ey * s.u.dy;
+        out.v0 = (s.v.base + ex0 * s.v.dx) + ey * s.v.dy;
+        if constexpr (PERSPECTIVE) out.w0 = (s.w.base + ex0 * s.w.dx) + ey * s.w.dy;
+    }
+    return out;
+}
+
+template <int FORMAT, int TEX, int DEPTH>
+inline __attribute__((always_inline)) void ScalarSpan(const SpanState& s, const SpanStart& start,
+                                                      int32_t count, uint16_t* colour,
+                                                      uint16_t* depth, bool zWrite) {
+    constexpr bool TEXTURED = TEX != TEX_NONE;
+    constexpr bool PERSPECTIVE = TEX == TEX_NEAREST_PERSPECTIVE;
+    uint32_t z = start.z, red = start.value[0], green = start.value[1], blue = start.value[2];
+    for (int32_t i = 0; i < count; ++i, z += start.zStep, red += start.step[0],
+                 green += start.step[1], blue += start.step[2]) {
+        const uint32_t zNow = z >> 16;
+        if constexpr (DEPTH == DEPTH_LESS_WRITE) {
+            if (!(static_cast<int32_t>(zNow) < static_cast<int32_t>(depth[i]))) continue;
+        } else if constexpr (DEPTH == DEPTH_ANY) {
+            if (!CompareScalar(s.zFunc, zNow, depth[i])) continue;
+        }
+        uint32_t outR, outG, outB;
+        if constexpr (TEXTURED) {
+            const auto fi = static_cast<float>(i);
+            float tu = start.u0 + fi * s.u.dx, tv = start.v0 + fi * s.v.dx;
+            if constexpr (PERSPECTIVE) {
+                const float iw = 1.0f / (start.w0 + fi * s.w.dx);
+                tu = tu * iw;
+                tv = tv * iw;
+            }
+            auto texel = [](float t, uint32_t mask) {
+                return static_cast<uint32_t>(static_cast<int32_t>(
+                           ClampScalar(t, -TEXEL_LIMIT, TEXEL_LIMIT) + TEXEL_LIMIT)) &
+                       mask;
+            };
+            const uint32_t centre =
+                s.texels[texel(tu, s.widthMask) | (texel(tv, s.heightMask) << s.widthLog2)];
+            const bool opaque = centre > 0x7FFF;
+            if (centre == s.keyValue || (opaque ? s.dropOpaque : s.dropTransparent)) continue;
+            outR = Expand5Scalar((centre >> 10) & 31) * ((red >> 16) + 1);
+            outG = Expand5Scalar((centre >> 5) & 31) * ((green >> 16) + 1);
+            outB = Expand5Scalar(centre & 31) * ((blue >> 16) + 1);
+        } else {
+            outR = (red >> 16) << 8;
+            outG = (green >> 16) << 8;
+            outB = (blue >> 16) << 8;
+        }
+        colour[i] = PackScalar<FORMAT>(s, outR, outG, outB);
+        if constexpr (DEPTH != DEPTH_NONE) {
+            if (zWrite) depth[i] = static_cast<uint16_t>(zNow);
+        }
+    }
+}
+
+// A small triangle of the plain loops: each span set up on its own and drawn a pixel at a time.
+template <int FORMAT, int TEX, int DEPTH>
+void SmallTriangle(const SpanState& s, const SmallSpans& spans) {
+    constexpr bool PERSPECTIVE = TEX == TEX_NEAREST_PERSPECTIVE;
+    const bool zWrite = DEPTH == DEPTH_LESS_WRITE || (DEPTH == DEPTH_ANY && s.zWrite);
+    for (int32_t k = 0; k < spans.spans; ++k) {
+        const int32_t y = spans.y[k], x0 = spans.x0[k], count = spans.count[k];
+        const SpanStart start =
+            ScalarSpanStart<DEPTH != DEPTH_NONE, TEX != TEX_NONE, PERSPECTIVE>(s, y, x0, count);
+        uint16_t* const colour =
+            reinterpret_cast<uint16_t*>(s.colourBase + static_cast<intptr_t>(y) * s.colourPitch) +
+            x0;
+        uint16_t* const depth = DEPTH != DEPTH_NONE
+                                    ? reinterpret_cast<uint16_t*>(
+                                          s.depthBase + static_cast<intptr_t>(y) * s.depthPitch) +
+                                          x0
+                                    : nullptr;
+        if (k + 1 < spans.spans) {
+            Prefetch(colour, s.colourPitch, count);
+            if constexpr (DEPTH != DEPTH_NONE) Prefetch(depth, s.depthPitch, count);
+        }
+        ScalarSpan<FORMAT, TEX, DEPTH>(s, start, count, colour, depth, zWrite);
+    }
+}
+
 // The spans of one triangle, row by row.
 template <int FORMAT, int TEX, int DEPTH, bool GENERAL>
 void Triangle(const SpanState& s, const Rows& rows) {
@@ -504,6 +656,8 @@ void Triangle(const SpanState& s, const Rows& rows) {
     // Blended spans of one colour, alpha and depth take a loop of their own.
     constexpr bool FLAT_BLEND = !TEXTURED && GENERAL && FORMAT != FORMAT_ANY && DEPTH != DEPTH_ANY;
     [[maybe_unused]] const bool flatBlend = FLAT_BLEND && blend && !alphaTest;
+    // The plain nearest and untextured loops draw their short spans a pixel at a time.
+    constexpr bool SCALAR_SPANS = !GENERAL && !BILINEAR;
     SpanBatch batch;
     auto span = [&](int32_t k) __attribute__((always_inline)) {
         const int32_t y = batch.y[k], x0 = batch.x0[k], count = batch.count[k];
@@ -532,6 +686,21 @@ void Triangle(const SpanState& s, const Rows& rows) {
         // The next row's span lies about here: start fetching it while this one is drawn.
         Prefetch(colour, s.colourPitch, count);
         if constexpr (DEPTH != DEPTH_NONE) Prefetch(depth, s.depthPitch, count);
+        if constexpr (SCALAR_SPANS) {
+            if (count <= SCALAR_SPAN_LIMIT) {
+                SpanStart start;
+                if constexpr (DEPTH != DEPTH_NONE)
+                    start.z = batch.zValue[k], start.zStep = batch.zStep[k];
+                for (int c = 0; c < 3; ++c)
+                    start.value[c] = batch.value[c][k], start.step[c] = batch.step[c][k];
+                if constexpr (TEXTURED) {
+                    start.u0 = batch.u0[k], start.v0 = batch.v0[k];
+                    if constexpr (PERSPECTIVE) start.w0 = batch.w0[k];
+                }
+                ScalarSpan<FORMAT, TEX, DEPTH>(s, start, count, colour, depth, zWrite);
+                return;
+            }
+        }
 
         // Stepped values of the group's lanes, and what a group adds to them.
         VU zLanes{}, zGroup{};
@@ -753,8 +922,20 @@ SpanLoops MakeLoops(std::index_sequence<I...>) {
      ...);
     return loops;
 }
+template <size_t... I>
+void AddSmallLoops(SpanLoops& loops, std::index_sequence<I...>) {
+    constexpr int PER_FORMAT = SMALL_TEXTURINGS * DEPTHS;
+    ((loops.small[I / PER_FORMAT][(I / DEPTHS) % SMALL_TEXTURINGS][I % DEPTHS] =
+          &SmallTriangle<static_cast<int>(I / PER_FORMAT),
+                         static_cast<int>((I / DEPTHS) % SMALL_TEXTURINGS),
+                         static_cast<int>(I % DEPTHS)>),
+     ...);
+}
 inline const SpanLoops* Loops() {
-    static const SpanLoops loops =
-        MakeLoops(std::make_index_sequence<FORMATS * TEXTURINGS * DEPTHS * 2>());
+    static const SpanLoops loops = [] {
+        SpanLoops made = MakeLoops(std::make_index_sequence<FORMATS * TEXTURINGS * DEPTHS * 2>());
+        AddSmallLoops(made, std::make_index_sequence<FORMATS * SMALL_TEXTURINGS * DEPTHS>());
+        return made;
+    }();
     return &loops;
 }

@@ -994,3 +994,113 @@ TEST(RasterTexture, UnitReciprocalWDrawsAsThePerspectiveLoop) {
     }
     host::raster::UseBestInstructionSet();
 }
+
+// Small triangles and short spans of the plain loops are drawn a pixel at a time. Blending one
+// over zero sends the same triangles through the general loop, which draws them a group of pixels
+// at a time and must give the very same pixels: thousands of small and thin triangles at random
+// sub-pixel places, clipped and not, on every texturing and depth test the plain loops take.
+TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
+    using host::raster::InstructionSet;
+    const GoldenTextures textures;
+    TextureImage keyedPage = textures.image[PAGE_TEX];
+    keyedPage.keyed = true;
+    auto with = [](auto change) {
+        RenderState s;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* name;
+        int texture;
+        RenderState settings;
+        bool fiveFiveFive, otherLayout, clip;
+    } cases[] = {
+        {"perspective, alpha texels, alpha test", ALPHA_TEX, with([](RenderState& s) {
+             s.alphaTest = true;
+             s.alphaRef = 120;
+         }),
+         false, false, false},
+        {"perspective, keyed, clipped", KEYED_TEX, RenderState{}, false, false, true},
+        {"perspective, keyed with alpha, in 5:5:5", KEYED_ALPHA_TEX, RenderState{}, true, false,
+         false},
+        {"perspective, keyed page, alpha test failing opaque texels", PAGE_TEX,
+         with([](RenderState& s) {
+             s.alphaTest = true;
+             s.alphaFunc = host::CMP_LESS;
+             s.alphaRef = 120;
+         }),
+         false, false, false},
+        {"affine, plain texels, flat", PLAIN_TEX, with([](RenderState& s) {
+             s.perspective = false;
+             s.gouraud = false;
+         }),
+         false, false, false},
+        {"one texel, other layout", TEXEL_TEX, RenderState{}, false, true, false},
+        {"untextured", NO_TEX, RenderState{}, false, false, true},
+        {"untextured, depth less or equal, no writes", NO_TEX, with([](RenderState& s) {
+             s.zFunc = host::CMP_LESSEQUAL;
+             s.zWrite = false;
+         }),
+         false, false, false},
+        {"textured, depth greater, writes", ALPHA_TEX,
+         with([](RenderState& s) { s.zFunc = host::CMP_GREATER; }), false, false, false},
+        {"untextured, no depth", NO_TEX, with([](RenderState& s) { s.zEnable = false; }), false,
+         false, false},
+    };
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (const auto& c : cases) {
+            Canvas canvases[2] = {Canvas(48, 40), Canvas(48, 40)};
+            std::vector<uint16_t> before;
+            for (int k = 0; k < 2; ++k) {
+                Canvas& canvas = canvases[k];
+                Dice dice(31);
+                for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
+                for (uint16_t& z : canvas.depth) {
+                    z = dice.Below(3) == 0 ? uint16_t(dice.random()) : 0xFFFF;
+                }
+                before = canvas.colour;
+                if (c.fiveFiveFive) canvas.target.layout = {10, 5, 5, 5, 0, 5};
+                if (c.otherLayout) canvas.target.layout = {12, 4, 6, 5, 0, 6};
+                if (c.clip) {
+                    canvas.target.clipLeft = 5;
+                    canvas.target.clipTop = 3;
+                    canvas.target.clipRight = 41;
+                    canvas.target.clipBottom = 35;
+                }
+                RenderState settings = c.settings;
+                settings.texture = c.texture == NO_TEX     ? nullptr
+                                   : c.texture == PAGE_TEX ? &keyedPage
+                                                           : &textures.image[c.texture];
+                if (k == 1) {  // the same pixels through the general loop
+                    settings.blend = true;
+                    settings.srcBlend = host::BLEND_ONE;
+                    settings.destBlend = host::BLEND_ZERO;
+                }
+                for (int i = 0; i < 3000; ++i) {
+                    // Mostly triangles within a few pixels, some long and thin, some larger.
+                    const float cx = dice.Range(-4, 52), cy = dice.Range(-4, 44);
+                    const uint32_t kind = dice.Below(8);
+                    const float w = kind < 5 ? dice.Range(0.2f, 5) : kind < 7 ? 14 : 1.5f;
+                    const float h = kind < 5 ? dice.Range(0.2f, 5) : kind < 7 ? 1.5f : 14;
+                    Vertex corner[3];
+                    for (Vertex& v : corner) {
+                        v = V(cx + dice.Range(-w, w), cy + dice.Range(-h, h),
+                              uint32_t(dice.random()), dice.Range(-2, 2), dice.Range(-2, 2),
+                              dice.Range(-0.1f, 1.1f), 1.0f / dice.Range(1, 10));
+                    }
+                    host::raster::DrawTriangle(canvas.target, settings, corner[0], corner[1],
+                                               corner[2]);
+                }
+            }
+            size_t drawn = 0;
+            for (size_t i = 0; i < before.size(); ++i) drawn += canvases[0].colour[i] != before[i];
+            EXPECT_GT(drawn, before.size() / 8) << c.name;
+            EXPECT_TRUE(canvases[0].colour == canvases[1].colour)
+                << c.name << " (set " << uint32_t(set) << ")";
+            EXPECT_TRUE(canvases[0].depth == canvases[1].depth)
+                << c.name << " (set " << uint32_t(set) << ")";
+        }
+    }
+    host::raster::UseBestInstructionSet();
+}
