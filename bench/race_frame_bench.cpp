@@ -8,7 +8,7 @@
 //
 // BM_RaceFrameAgainstCircuit draws the whole frame and the circuit alone in turn, each timed on
 // its own, so that both see the same machine at the same moments: `ratio` is the median whole
-// frame over the median circuit frame.
+// frame over the median circuit frame, `min_ratio` the quickest over the quickest.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -156,6 +156,12 @@ void BM_RaceFrameAgainstCircuit(benchmark::State& state) {
                       state.counters["frame_ms"] = 1e3 * w;
                       state.counters["circuit_ms"] = 1e3 * c;
                       state.counters["ratio"] = c > 0.0 ? w / c : 0.0;
+                      // The quickest of each, for a machine whose other work slows whole runs.
+                      if (!whole.empty()) {
+                          const double wm = *std::min_element(whole.begin(), whole.end());
+                          const double cm = *std::min_element(circuit.begin(), circuit.end());
+                          state.counters["min_ratio"] = cm > 0.0 ? wm / cm : 0.0;
+                      }
                   });
 }
 BENCHMARK(BM_RaceFrameAgainstCircuit)
