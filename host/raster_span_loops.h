@@ -186,6 +186,11 @@ inline void Prefetch(const uint16_t* row, int32_t pitch, int32_t count) {
     __builtin_prefetch(reinterpret_cast<const void*>(below + 2 * static_cast<uintptr_t>(count)), 1);
 }
 
+// The pixel at column x of row y of a surface.
+inline uint16_t* PixelAt(uint8_t* base, int32_t pitch, int32_t y, int32_t x) {
+    return reinterpret_cast<uint16_t*>(base + static_cast<intptr_t>(y) * pitch) + x;
+}
+
 // A 5-bit field to 8 bits.
 inline VU Expand5(VU c) {
     return (c << 3) | (c >> 2);
@@ -617,14 +622,9 @@ void SmallTriangle(const SpanState& s, const SmallSpans& spans) {
         const int32_t y = spans.y[k], x0 = spans.x0[k], count = spans.count[k];
         const SpanStart start =
             ScalarSpanStart<DEPTH != DEPTH_NONE, TEX != TEX_NONE, PERSPECTIVE>(s, y, x0, count);
-        uint16_t* const colour =
-            reinterpret_cast<uint16_t*>(s.colourBase + static_cast<intptr_t>(y) * s.colourPitch) +
-            x0;
-        uint16_t* const depth = DEPTH != DEPTH_NONE
-                                    ? reinterpret_cast<uint16_t*>(
-                                          s.depthBase + static_cast<intptr_t>(y) * s.depthPitch) +
-                                          x0
-                                    : nullptr;
+        uint16_t* const colour = PixelAt(s.colourBase, s.colourPitch, y, x0);
+        uint16_t* const depth =
+            DEPTH != DEPTH_NONE ? PixelAt(s.depthBase, s.depthPitch, y, x0) : nullptr;
         if (k + 1 < spans.spans) {
             Prefetch(colour, s.colourPitch, count);
             if constexpr (DEPTH != DEPTH_NONE) Prefetch(depth, s.depthPitch, count);
@@ -661,14 +661,9 @@ void Triangle(const SpanState& s, const Rows& rows) {
     SpanBatch batch;
     auto span = [&](int32_t k) __attribute__((always_inline)) {
         const int32_t y = batch.y[k], x0 = batch.x0[k], count = batch.count[k];
-        uint16_t* const colour =
-            reinterpret_cast<uint16_t*>(s.colourBase + static_cast<intptr_t>(y) * s.colourPitch) +
-            x0;
-        uint16_t* const depth = DEPTH != DEPTH_NONE
-                                    ? reinterpret_cast<uint16_t*>(
-                                          s.depthBase + static_cast<intptr_t>(y) * s.depthPitch) +
-                                          x0
-                                    : nullptr;
+        uint16_t* const colour = PixelAt(s.colourBase, s.colourPitch, y, x0);
+        uint16_t* const depth =
+            DEPTH != DEPTH_NONE ? PixelAt(s.depthBase, s.depthPitch, y, x0) : nullptr;
 #if defined(__SSE2__)
         if constexpr (FLAT_BLEND) {
             // Every stepped value the same along the span: the blend's source is too.

@@ -60,6 +60,14 @@ RenderState Plain() {
     return s;
 }
 
+// The default settings with some changed.
+template <class Change>
+RenderState With(Change change) {
+    RenderState s;
+    change(s);
+    return s;
+}
+
 void Quad(const Canvas& c, const RenderState& s, const Vertex& a, const Vertex& b, const Vertex& d,
           const Vertex& e) {  // corners in order around the quad
     host::raster::DrawTriangle(c.target, s, a, b, d);
@@ -647,12 +655,7 @@ uint64_t DrawGoldenFrame(const GoldenFrame& frame, const GoldenTextures& texture
 
 std::vector<GoldenFrame> GoldenFrames() {
     using namespace host;
-    auto with = [](auto change) {
-        RenderState s;
-        change(s);
-        return s;
-    };
-    const RenderState game = with([](RenderState& s) {
+    const RenderState game = With([](RenderState& s) {
         s.alphaTest = true;
         s.alphaRef = 120;
     });
@@ -672,20 +675,20 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     frames.push_back({"keyed, flat, no z writes",
-                      {{with([](RenderState& s) {
+                      {{With([](RenderState& s) {
                             s.gouraud = false;
                             s.zWrite = false;
                         }),
                         KEYED_TEX},
-                       {with([](RenderState& s) { s.gouraud = false; }), KEYED_ALPHA_TEX}},
+                       {With([](RenderState& s) { s.gouraud = false; }), KEYED_ALPHA_TEX}},
                       false,
                       false,
                       false,
                       false});
     frames.push_back({"keyed, bilinear magnified and nearest minified, and the other way",
-                      {{with([](RenderState& s) { s.bilinearMag = true; }), KEYED_TEX},
-                       {with([](RenderState& s) { s.bilinearMin = true; }), KEYED_TEX},
-                       {with([](RenderState& s) {
+                      {{With([](RenderState& s) { s.bilinearMag = true; }), KEYED_TEX},
+                       {With([](RenderState& s) { s.bilinearMin = true; }), KEYED_TEX},
+                       {With([](RenderState& s) {
                             s.bilinearMag = s.bilinearMin = true;
                             s.alphaTest = true;
                             s.alphaRef = 120;
@@ -700,7 +703,7 @@ std::vector<GoldenFrame> GoldenFrames() {
     GoldenFrame alpha{
         "every alpha function on vertex, texel and filtered alpha", {}, false, false, false, false};
     for (uint32_t func = CMP_NEVER; func <= CMP_ALWAYS; ++func) {
-        depth.passes.push_back({with([&](RenderState& s) {
+        depth.passes.push_back({With([&](RenderState& s) {
                                     s.zFunc = func;
                                     s.zWrite = func & 1;
                                     s.blend = func & 4;
@@ -709,7 +712,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                                 }),
                                 func & 2 ? PLAIN_TEX : NO_TEX});
         for (int texture : {NO_TEX, PLAIN_TEX, ALPHA_TEX}) {
-            alpha.passes.push_back({with([&](RenderState& s) {
+            alpha.passes.push_back({With([&](RenderState& s) {
                                         s.alphaTest = true;
                                         s.alphaFunc = func;
                                         s.alphaRef = (func * 37) & 255;
@@ -721,7 +724,7 @@ std::vector<GoldenFrame> GoldenFrames() {
     frames.push_back(depth);
     frames.push_back(alpha);
     auto blend = [&](uint32_t src, uint32_t dest, bool filter) {
-        return with([&](RenderState& s) {
+        return With([&](RenderState& s) {
             s.blend = true;
             s.srcBlend = src;
             s.destBlend = dest;
@@ -741,7 +744,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     auto stipple = [&](bool filter, bool blended) {
-        return with([&](RenderState& s) {
+        return With([&](RenderState& s) {
             s.stippledAlpha = true;
             s.blend = blended;
             s.srcBlend = BLEND_SRCALPHA;
@@ -760,7 +763,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     auto affine = [&](bool filter, bool shaded) {
-        return with([&](RenderState& s) {
+        return With([&](RenderState& s) {
             s.perspective = false;
             s.gouraud = shaded;
             s.bilinearMag = s.bilinearMin = filter;
@@ -772,7 +775,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                        {affine(false, false), KEYED_TEX},
                        {affine(true, false), PAGE_TEX},
                        {affine(false, true), NO_TEX},
-                       {with([](RenderState& s) {
+                       {With([](RenderState& s) {
                             s.perspective = false;
                             s.blend = true;
                             s.srcBlend = BLEND_SRCALPHA;
@@ -784,7 +787,7 @@ std::vector<GoldenFrame> GoldenFrames() {
                       false,
                       false});
     auto cull = [&](uint32_t mode, bool filter) {
-        return with([&](RenderState& s) {
+        return With([&](RenderState& s) {
             s.cull = mode;
             s.bilinearMag = s.bilinearMin = filter;
         });
@@ -800,8 +803,8 @@ std::vector<GoldenFrame> GoldenFrames() {
                       true,
                       false});
     frames.push_back({"depth test off over a z-buffer",
-                      {{with([](RenderState& s) { s.zEnable = false; }), ALPHA_TEX},
-                       {with([](RenderState& s) {
+                      {{With([](RenderState& s) { s.zEnable = false; }), ALPHA_TEX},
+                       {With([](RenderState& s) {
                             s.zEnable = false;
                             s.bilinearMag = true;
                         }),
@@ -930,35 +933,30 @@ TEST(RasterTexture, UnitReciprocalWDrawsAsThePerspectiveLoop) {
     using host::raster::InstructionSet;
     const GoldenTextures textures;
     const std::vector<Vertex> scene = GoldenScene(false);
-    auto with = [](auto change) {
-        RenderState s;
-        change(s);
-        return s;
-    };
     const struct {
         const char* name;
         int texture;
         RenderState settings;
     } cases[] = {
-        {"nearest, alpha texels, alpha test", ALPHA_TEX, with([](RenderState& s) {
+        {"nearest, alpha texels, alpha test", ALPHA_TEX, With([](RenderState& s) {
              s.alphaTest = true;
              s.alphaRef = 120;
          })},
         {"nearest, keyed", KEYED_TEX, RenderState{}},
-        {"bilinear, keyed with alpha", KEYED_ALPHA_TEX, with([](RenderState& s) {
+        {"bilinear, keyed with alpha", KEYED_ALPHA_TEX, With([](RenderState& s) {
              s.bilinearMag = s.bilinearMin = true;
              s.alphaTest = true;
              s.alphaRef = 200;
          })},
         {"bilinear when magnified, plain texels", PLAIN_TEX,
-         with([](RenderState& s) { s.bilinearMag = true; })},
-        {"one texel, flat", TEXEL_TEX, with([](RenderState& s) { s.gouraud = false; })},
-        {"keyed page, blended", PAGE_TEX, with([](RenderState& s) {
+         With([](RenderState& s) { s.bilinearMag = true; })},
+        {"one texel, flat", TEXEL_TEX, With([](RenderState& s) { s.gouraud = false; })},
+        {"keyed page, blended", PAGE_TEX, With([](RenderState& s) {
              s.blend = true;
              s.srcBlend = host::BLEND_SRCALPHA;
              s.destBlend = host::BLEND_INVSRCALPHA;
          })},
-        {"alpha texels, stippled, no depth", ALPHA_TEX, with([](RenderState& s) {
+        {"alpha texels, stippled, no depth", ALPHA_TEX, With([](RenderState& s) {
              s.zEnable = false;
              s.stippledAlpha = true;
          })},
@@ -1004,18 +1002,13 @@ TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
     const GoldenTextures textures;
     TextureImage keyedPage = textures.image[PAGE_TEX];
     keyedPage.keyed = true;
-    auto with = [](auto change) {
-        RenderState s;
-        change(s);
-        return s;
-    };
     const struct {
         const char* name;
         int texture;
         RenderState settings;
         bool fiveFiveFive, otherLayout, clip;
     } cases[] = {
-        {"perspective, alpha texels, alpha test", ALPHA_TEX, with([](RenderState& s) {
+        {"perspective, alpha texels, alpha test", ALPHA_TEX, With([](RenderState& s) {
              s.alphaTest = true;
              s.alphaRef = 120;
          }),
@@ -1024,27 +1017,27 @@ TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
         {"perspective, keyed with alpha, in 5:5:5", KEYED_ALPHA_TEX, RenderState{}, true, false,
          false},
         {"perspective, keyed page, alpha test failing opaque texels", PAGE_TEX,
-         with([](RenderState& s) {
+         With([](RenderState& s) {
              s.alphaTest = true;
              s.alphaFunc = host::CMP_LESS;
              s.alphaRef = 120;
          }),
          false, false, false},
-        {"affine, plain texels, flat", PLAIN_TEX, with([](RenderState& s) {
+        {"affine, plain texels, flat", PLAIN_TEX, With([](RenderState& s) {
              s.perspective = false;
              s.gouraud = false;
          }),
          false, false, false},
         {"one texel, other layout", TEXEL_TEX, RenderState{}, false, true, false},
         {"untextured", NO_TEX, RenderState{}, false, false, true},
-        {"untextured, depth less or equal, no writes", NO_TEX, with([](RenderState& s) {
+        {"untextured, depth less or equal, no writes", NO_TEX, With([](RenderState& s) {
              s.zFunc = host::CMP_LESSEQUAL;
              s.zWrite = false;
          }),
          false, false, false},
         {"textured, depth greater, writes", ALPHA_TEX,
-         with([](RenderState& s) { s.zFunc = host::CMP_GREATER; }), false, false, false},
-        {"untextured, no depth", NO_TEX, with([](RenderState& s) { s.zEnable = false; }), false,
+         With([](RenderState& s) { s.zFunc = host::CMP_GREATER; }), false, false, false},
+        {"untextured, no depth", NO_TEX, With([](RenderState& s) { s.zEnable = false; }), false,
          false, false},
     };
     for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
