@@ -462,6 +462,9 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
     }
     const span::SpanLoops* loops = chosenLoops.load(std::memory_order_relaxed);
     out.loop = loops->loop[format][texturing][depth][general ? 1 : 0];
+    if (tex && !general && !bilinear && s.v.dx == 0.0f && (!perspective || s.w.dx == 0.0f)) {
+        out.loop = loops->rowTexels[format][texturing == span::TEX_NEAREST ? 0 : 1][depth];
+    }
     out.small =
         general || bilinear ? nullptr : loops->small[format][static_cast<int>(texturing)][depth];
     return true;

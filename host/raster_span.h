@@ -125,6 +125,10 @@ struct SpanLoops {
     SpanLoop loop[FORMATS][TEXTURINGS][DEPTHS][2];  // last index: GENERAL
     // The plain loops' small triangles, a pixel at a time.
     SmallLoop small[FORMATS][SMALL_TEXTURINGS][DEPTHS];
+    // The plain nearest loops (TEX_NEAREST, TEX_NEAREST_PERSPECTIVE) for triangles whose v and w
+    // do not change along a row, such as the sprites and letters of the overlay: a group whose
+    // texels lie side by side in one texture row reads them at once, and a span divides by w once.
+    SpanLoop rowTexels[FORMATS][2][DEPTHS];
 };
 
 // The loops for SSE2 (the x86-64 baseline; elsewhere the compiler's own vectors) and for AVX2;

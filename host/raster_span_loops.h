@@ -58,6 +58,17 @@ inline VU Select(VU mask, VU a, VU b) {
 inline VF SelectF(VU mask, VF a, VF b) {
     return AsF(Select(mask, AsU(a), AsU(b)));
 }
+inline bool AllLanes(VU mask) {
+#if defined(__AVX2__) && SPAN_LANES == 8
+    return _mm256_movemask_ps(Bits<__m256>(mask)) == 0xFF;
+#elif defined(__SSE2__) && SPAN_LANES == 4
+    return _mm_movemask_ps(Bits<__m128>(mask)) == 0xF;
+#else
+    uint32_t all = ~0u;
+    for (int k = 0; k < LANES; ++k) all &= mask[k];
+    return all != 0;
+#endif
+}
 inline bool AnyLane(VU mask) {
 #if defined(__AVX2__) && SPAN_LANES == 8
     return _mm256_movemask_ps(Bits<__m256>(mask)) != 0;
@@ -634,7 +645,8 @@ void SmallTriangle(const SpanState& s, const SmallSpans& spans) {
 }
 
 // The spans of one triangle, row by row.
-template <int FORMAT, int TEX, int DEPTH, bool GENERAL>
+// ROW_TEXELS (plain nearest loops only): v and w are the same along each row.
+template <int FORMAT, int TEX, int DEPTH, bool GENERAL, bool ROW_TEXELS = false>
 void Triangle(const SpanState& s, const Rows& rows) {
     constexpr bool TEXTURED = TEX != TEX_NONE;
     constexpr bool PERSPECTIVE = TEX == TEX_NEAREST_PERSPECTIVE || TEX == TEX_BILINEAR_PERSPECTIVE;
@@ -719,6 +731,12 @@ void Triangle(const SpanState& s, const Rows& rows) {
             u0 = batch.u0[k], du = s.u.dx, v0 = batch.v0[k], dv = s.v.dx;
             if constexpr (PERSPECTIVE) w0 = batch.w0[k], dw = s.w.dx;
         }
+        // With w the same along the row (dw zero), every group's reciprocal w is the first's:
+        // fi dw is the same zero at every pixel.
+        [[maybe_unused]] VF rowIw{};
+        if constexpr (ROW_TEXELS && PERSPECTIVE) {
+            rowIw = 1.0f / (w0 + __builtin_convertvector(AsI(iota), VF) * dw);
+        }
         VU stippleLimit{};
         if (GENERAL && stipple) {
             for (int lane = 0; lane < LANES; ++lane) {  // groups start at multiples of four
@@ -759,7 +777,12 @@ void Triangle(const SpanState& s, const Rows& rows) {
                 const VF fi = __builtin_convertvector(AsI(iota + static_cast<uint32_t>(i)), VF);
                 VF tu = u0 + fi * du, tv = v0 + fi * dv;
                 if constexpr (PERSPECTIVE) {
-                    const VF iw = 1.0f / (w0 + fi * dw);
+                    VF iw;
+                    if constexpr (ROW_TEXELS) {
+                        iw = rowIw;
+                    } else {
+                        iw = 1.0f / (w0 + fi * dw);
+                    }
                     tu = tu * iw;
                     tv = tv * iw;
                 }
@@ -771,7 +794,20 @@ void Triangle(const SpanState& s, const Rows& rows) {
                 };
                 VU tr, tg, tb, ta;
                 if constexpr (!BILINEAR) {
-                    const VU centre = Gather(texels, nearest(), mask);
+                    const VU index = nearest();
+                    VU centre;
+                    if constexpr (ROW_TEXELS) {
+                        // Texels side by side in one texture row (the row does not wrap within
+                        // the group): the same texels as the gather, in one read.
+                        const uint32_t first = index[0];
+                        if (AllLanes(AsU(index == first + iota))) {
+                            centre = LoadLanes(texels + first);
+                        } else {
+                            centre = Gather(texels, index, mask);
+                        }
+                    } else {
+                        centre = Gather(texels, index, mask);
+                    }
                     const VU opaque = AsU(AsI(centre) > 0x7FFF);
                     mask &=
                         ~(AsU(centre == key) | (opaque & dropOpaque) | (~opaque & dropTransparent));
@@ -926,10 +962,20 @@ void AddSmallLoops(SpanLoops& loops, std::index_sequence<I...>) {
                          static_cast<int>(I % DEPTHS)>),
      ...);
 }
+template <size_t... I>
+void AddRowTexelLoops(SpanLoops& loops, std::index_sequence<I...>) {
+    constexpr int PER_FORMAT = 2 * DEPTHS;
+    ((loops.rowTexels[I / PER_FORMAT][(I / DEPTHS) % 2][I % DEPTHS] =
+          &Triangle<static_cast<int>(I / PER_FORMAT),
+                    static_cast<int>(TEX_NEAREST + (I / DEPTHS) % 2), static_cast<int>(I % DEPTHS),
+                    false, true>),
+     ...);
+}
 inline const SpanLoops* Loops() {
     static const SpanLoops loops = [] {
         SpanLoops made = MakeLoops(std::make_index_sequence<FORMATS * TEXTURINGS * DEPTHS * 2>());
         AddSmallLoops(made, std::make_index_sequence<FORMATS * SMALL_TEXTURINGS * DEPTHS>());
+        AddRowTexelLoops(made, std::make_index_sequence<FORMATS * 2 * DEPTHS>());
         return made;
     }();
     return &loops;

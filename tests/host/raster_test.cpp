@@ -1097,3 +1097,98 @@ TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
     }
     host::raster::UseBestInstructionSet();
 }
+
+// Screen-aligned quads whose texture rows run along the screen's rows, as the overlay's sprites
+// and letters are drawn: their groups read side-by-side texels at once and divide by w once a
+// span. The general loop (blending one over zero) gathers every texel and divides at every pixel,
+// and must give the same pixels: one to one, magnified, minified, mirrored, wrapping across the
+// texture's edge, cut by the clip rectangle and the surface's right edge.
+TEST(RasterRowTexels, SideBySideTexelsAsTheGatherReadsThem) {
+    using host::raster::InstructionSet;
+    const GoldenTextures textures;
+    const struct {
+        const char* name;
+        int texture;
+        RenderState settings;
+        float rhw;  // the same at every corner
+        bool fiveFiveFive, clip, shaded;
+    } cases[] = {
+        {"perspective, alpha texels, alpha test (the overlay's own)", PAGE_TEX,
+         With([](RenderState& s) {
+             s.alphaTest = true;
+             s.alphaRef = 120;
+         }),
+         71.43f, false, false, false},
+        {"reciprocal w 1: the plain loop", ALPHA_TEX, RenderState{}, 1.0f, true, false, false},
+        {"affine, keyed, depth less or equal without writes", KEYED_TEX, With([](RenderState& s) {
+             s.perspective = false;
+             s.zFunc = host::CMP_LESSEQUAL;
+             s.zWrite = false;
+         }),
+         0.37f, false, true, false},
+        {"a narrow texture that wraps within a group, shaded corners, no depth", PLAIN_TEX,
+         With([](RenderState& s) { s.zEnable = false; }), 0.5f, false, false, true},
+        {"keyed with alpha, depth greater", KEYED_ALPHA_TEX,
+         With([](RenderState& s) { s.zFunc = host::CMP_GREATER; }), 9.0f, false, true, false},
+    };
+    const float texelsPerPixel[] = {1.0f, 0.5f, 2.0f, -1.0f, 1.0f / 3.0f, 1.0001f};
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (const auto& c : cases) {
+            const TextureImage& image = textures.image[c.texture];
+            const float tw = float(1u << image.widthLog2), th = float(1u << image.heightLog2);
+            Canvas canvases[2] = {Canvas(150, 40), Canvas(150, 40)};
+            std::vector<uint16_t> before;
+            for (int k = 0; k < 2; ++k) {
+                Canvas& canvas = canvases[k];
+                Dice dice(57);
+                for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
+                for (uint16_t& z : canvas.depth) {
+                    z = dice.Below(3) == 0 ? uint16_t(dice.random()) : 0x8000;
+                }
+                before = canvas.colour;
+                if (c.fiveFiveFive) canvas.target.layout = {10, 5, 5, 5, 0, 5};
+                if (c.clip) {
+                    canvas.target.clipLeft = 7;
+                    canvas.target.clipTop = 2;
+                    canvas.target.clipRight = 131;
+                    canvas.target.clipBottom = 37;
+                }
+                RenderState settings = c.settings;
+                settings.texture = &image;
+                if (k == 1) {  // the same pixels through the general loop
+                    settings.blend = true;
+                    settings.srcBlend = host::BLEND_ONE;
+                    settings.destBlend = host::BLEND_ZERO;
+                }
+                for (int i = 0; i < 400; ++i) {
+                    const float x0 = dice.Range(-12, 150), y0 = dice.Range(-6, 38);
+                    const float w = dice.Range(2, 90), h = dice.Range(1, 16);
+                    const float du = texelsPerPixel[dice.Below(6)] * w / tw;
+                    const float u0 = dice.Range(-1, 1), v0 = dice.Range(-1, 1);
+                    const float v1 = v0 + dice.Range(-2, 2) * h / th;
+                    const float z = dice.Range(0.05f, 0.95f);
+                    uint32_t colour[4];
+                    colour[0] = uint32_t(dice.random()) | 0xFF000000u;
+                    for (int k2 = 1; k2 < 4; ++k2) {
+                        colour[k2] = c.shaded ? uint32_t(dice.random()) : colour[0];
+                    }
+                    const Vertex a = V(x0, y0, colour[0], u0, v0, z, c.rhw);
+                    const Vertex b = V(x0 + w, y0, colour[1], u0 + du, v0, z, c.rhw);
+                    const Vertex d = V(x0 + w, y0 + h, colour[2], u0 + du, v1, z, c.rhw);
+                    const Vertex e = V(x0, y0 + h, colour[3], u0, v1, z, c.rhw);
+                    host::raster::DrawTriangle(canvas.target, settings, a, b, d);
+                    host::raster::DrawTriangle(canvas.target, settings, a, d, e);
+                }
+            }
+            size_t drawn = 0;
+            for (size_t i = 0; i < before.size(); ++i) drawn += canvases[0].colour[i] != before[i];
+            EXPECT_GT(drawn, before.size() / 4) << c.name;
+            EXPECT_TRUE(canvases[0].colour == canvases[1].colour)
+                << c.name << " (set " << uint32_t(set) << ")";
+            EXPECT_TRUE(canvases[0].depth == canvases[1].depth)
+                << c.name << " (set " << uint32_t(set) << ")";
+        }
+    }
+    host::raster::UseBestInstructionSet();
+}
