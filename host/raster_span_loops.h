@@ -202,8 +202,9 @@ inline uint16_t* PixelAt(uint8_t* base, int32_t pitch, int32_t y, int32_t x) {
     return reinterpret_cast<uint16_t*>(base + static_cast<intptr_t>(y) * pitch) + x;
 }
 
-// A 5-bit field to 8 bits.
-inline VU Expand5(VU c) {
+// A 5-bit field to 8 bits, in lanes or in one value.
+template <class T>
+inline T Expand5(T c) {
     return (c << 3) | (c >> 2);
 }
 // A field of a pixel to 8 bits, for any layout.
@@ -515,9 +516,6 @@ inline uint32_t WideToU32Scalar(float x) {  // as WideToU32
     const float inRange = x >= big ? x - wrap : (x < -big ? x + wrap : x);
     return static_cast<uint32_t>(static_cast<int32_t>(inRange));
 }
-inline uint32_t Expand5Scalar(uint32_t c) {
-    return (c << 3) | (c >> 2);
-}
 inline bool CompareScalar(const CompareMasks& f, uint32_t left, uint32_t right) {
     const auto l = static_cast<int32_t>(left), r = static_cast<int32_t>(right);
     return (l < r ? f.less : l > r ? f.greater : f.equal) != 0;
@@ -609,9 +607,9 @@ inline __attribute__((always_inline)) void ScalarSpan(const SpanState& s, const 
                 s.texels[texel(tu, s.widthMask) | (texel(tv, s.heightMask) << s.widthLog2)];
             const bool opaque = centre > 0x7FFF;
             if (centre == s.keyValue || (opaque ? s.dropOpaque : s.dropTransparent)) continue;
-            outR = Expand5Scalar((centre >> 10) & 31) * ((red >> 16) + 1);
-            outG = Expand5Scalar((centre >> 5) & 31) * ((green >> 16) + 1);
-            outB = Expand5Scalar(centre & 31) * ((blue >> 16) + 1);
+            outR = Expand5((centre >> 10) & 31) * ((red >> 16) + 1);
+            outG = Expand5((centre >> 5) & 31) * ((green >> 16) + 1);
+            outB = Expand5(centre & 31) * ((blue >> 16) + 1);
         } else {
             outR = (red >> 16) << 8;
             outG = (green >> 16) << 8;

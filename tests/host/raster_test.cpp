@@ -993,6 +993,39 @@ TEST(RasterTexture, UnitReciprocalWDrawsAsThePerspectiveLoop) {
     host::raster::UseBestInstructionSet();
 }
 
+// Draws the same triangles on two canvases of the same random pixels and depths (a third of the
+// depths random, the rest `depth`): through the plain loops, and through the general ones by
+// blending one over zero. Both must give the very same colours and depths, and the plain draw
+// must change more than one pixel in `share`. `prepare` sets a canvas's target up; `draw(target,
+// settings, dice)` draws the triangles.
+template <class Prepare, class Draw>
+void ExpectPlainAsGeneral(const std::string& name, int32_t width, int32_t height, uint32_t seed,
+                          uint16_t depth, size_t share, const RenderState& settings,
+                          Prepare&& prepare, Draw&& draw) {
+    Canvas canvases[2] = {Canvas(width, height), Canvas(width, height)};
+    std::vector<uint16_t> before;
+    for (int k = 0; k < 2; ++k) {
+        Canvas& canvas = canvases[k];
+        Dice dice(seed);
+        for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
+        for (uint16_t& z : canvas.depth) z = dice.Below(3) == 0 ? uint16_t(dice.random()) : depth;
+        before = canvas.colour;
+        prepare(canvas.target);
+        RenderState drawn = settings;
+        if (k == 1) {  // the same pixels through the general loop
+            drawn.blend = true;
+            drawn.srcBlend = host::BLEND_ONE;
+            drawn.destBlend = host::BLEND_ZERO;
+        }
+        draw(canvas.target, drawn, dice);
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += canvases[0].colour[i] != before[i];
+    EXPECT_GT(changed, before.size() / share) << name;
+    EXPECT_TRUE(canvases[0].colour == canvases[1].colour) << name;
+    EXPECT_TRUE(canvases[0].depth == canvases[1].depth) << name;
+}
+
 // Small triangles and short spans of the plain loops are drawn a pixel at a time. Blending one
 // over zero sends the same triangles through the general loop, which draws them a group of pixels
 // at a time and must give the very same pixels: thousands of small and thin triangles at random
@@ -1043,33 +1076,22 @@ TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
     for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
         if (!host::raster::UseInstructionSet(set)) continue;
         for (const auto& c : cases) {
-            Canvas canvases[2] = {Canvas(48, 40), Canvas(48, 40)};
-            std::vector<uint16_t> before;
-            for (int k = 0; k < 2; ++k) {
-                Canvas& canvas = canvases[k];
-                Dice dice(31);
-                for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
-                for (uint16_t& z : canvas.depth) {
-                    z = dice.Below(3) == 0 ? uint16_t(dice.random()) : 0xFFFF;
-                }
-                before = canvas.colour;
-                if (c.fiveFiveFive) canvas.target.layout = {10, 5, 5, 5, 0, 5};
-                if (c.otherLayout) canvas.target.layout = {12, 4, 6, 5, 0, 6};
+            RenderState settings = c.settings;
+            settings.texture = c.texture == NO_TEX     ? nullptr
+                               : c.texture == PAGE_TEX ? &keyedPage
+                                                       : &textures.image[c.texture];
+            auto prepare = [&](host::raster::Target& target) {
+                if (c.fiveFiveFive) target.layout = {10, 5, 5, 5, 0, 5};
+                if (c.otherLayout) target.layout = {12, 4, 6, 5, 0, 6};
                 if (c.clip) {
-                    canvas.target.clipLeft = 5;
-                    canvas.target.clipTop = 3;
-                    canvas.target.clipRight = 41;
-                    canvas.target.clipBottom = 35;
+                    target.clipLeft = 5;
+                    target.clipTop = 3;
+                    target.clipRight = 41;
+                    target.clipBottom = 35;
                 }
-                RenderState settings = c.settings;
-                settings.texture = c.texture == NO_TEX     ? nullptr
-                                   : c.texture == PAGE_TEX ? &keyedPage
-                                                           : &textures.image[c.texture];
-                if (k == 1) {  // the same pixels through the general loop
-                    settings.blend = true;
-                    settings.srcBlend = host::BLEND_ONE;
-                    settings.destBlend = host::BLEND_ZERO;
-                }
+            };
+            auto draw = [](const host::raster::Target& target, const RenderState& drawn,
+                           Dice& dice) {
                 for (int i = 0; i < 3000; ++i) {
                     // Mostly triangles within a few pixels, some long and thin, some larger.
                     const float cx = dice.Range(-4, 52), cy = dice.Range(-4, 44);
@@ -1082,17 +1104,12 @@ TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
                               uint32_t(dice.random()), dice.Range(-2, 2), dice.Range(-2, 2),
                               dice.Range(-0.1f, 1.1f), 1.0f / dice.Range(1, 10));
                     }
-                    host::raster::DrawTriangle(canvas.target, settings, corner[0], corner[1],
-                                               corner[2]);
+                    host::raster::DrawTriangle(target, drawn, corner[0], corner[1], corner[2]);
                 }
-            }
-            size_t drawn = 0;
-            for (size_t i = 0; i < before.size(); ++i) drawn += canvases[0].colour[i] != before[i];
-            EXPECT_GT(drawn, before.size() / 8) << c.name;
-            EXPECT_TRUE(canvases[0].colour == canvases[1].colour)
-                << c.name << " (set " << uint32_t(set) << ")";
-            EXPECT_TRUE(canvases[0].depth == canvases[1].depth)
-                << c.name << " (set " << uint32_t(set) << ")";
+            };
+            ExpectPlainAsGeneral(
+                std::string(c.name) + " (set " + std::to_string(uint32_t(set)) + ")", 48, 40, 31,
+                0xFFFF, 8, settings, prepare, draw);
         }
     }
     host::raster::UseBestInstructionSet();
@@ -1137,30 +1154,19 @@ TEST(RasterRowTexels, SideBySideTexelsAsTheGatherReadsThem) {
         for (const auto& c : cases) {
             const TextureImage& image = textures.image[c.texture];
             const float tw = float(1u << image.widthLog2), th = float(1u << image.heightLog2);
-            Canvas canvases[2] = {Canvas(150, 40), Canvas(150, 40)};
-            std::vector<uint16_t> before;
-            for (int k = 0; k < 2; ++k) {
-                Canvas& canvas = canvases[k];
-                Dice dice(57);
-                for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
-                for (uint16_t& z : canvas.depth) {
-                    z = dice.Below(3) == 0 ? uint16_t(dice.random()) : 0x8000;
-                }
-                before = canvas.colour;
-                if (c.fiveFiveFive) canvas.target.layout = {10, 5, 5, 5, 0, 5};
+            RenderState settings = c.settings;
+            settings.texture = &image;
+            auto prepare = [&](host::raster::Target& target) {
+                if (c.fiveFiveFive) target.layout = {10, 5, 5, 5, 0, 5};
                 if (c.clip) {
-                    canvas.target.clipLeft = 7;
-                    canvas.target.clipTop = 2;
-                    canvas.target.clipRight = 131;
-                    canvas.target.clipBottom = 37;
+                    target.clipLeft = 7;
+                    target.clipTop = 2;
+                    target.clipRight = 131;
+                    target.clipBottom = 37;
                 }
-                RenderState settings = c.settings;
-                settings.texture = &image;
-                if (k == 1) {  // the same pixels through the general loop
-                    settings.blend = true;
-                    settings.srcBlend = host::BLEND_ONE;
-                    settings.destBlend = host::BLEND_ZERO;
-                }
+            };
+            auto draw = [&](const host::raster::Target& target, const RenderState& drawn,
+                            Dice& dice) {
                 for (int i = 0; i < 400; ++i) {
                     const float x0 = dice.Range(-12, 150), y0 = dice.Range(-6, 38);
                     const float w = dice.Range(2, 90), h = dice.Range(1, 16);
@@ -1170,24 +1176,20 @@ TEST(RasterRowTexels, SideBySideTexelsAsTheGatherReadsThem) {
                     const float z = dice.Range(0.05f, 0.95f);
                     uint32_t colour[4];
                     colour[0] = uint32_t(dice.random()) | 0xFF000000u;
-                    for (int k2 = 1; k2 < 4; ++k2) {
-                        colour[k2] = c.shaded ? uint32_t(dice.random()) : colour[0];
+                    for (int k = 1; k < 4; ++k) {
+                        colour[k] = c.shaded ? uint32_t(dice.random()) : colour[0];
                     }
                     const Vertex a = V(x0, y0, colour[0], u0, v0, z, c.rhw);
                     const Vertex b = V(x0 + w, y0, colour[1], u0 + du, v0, z, c.rhw);
                     const Vertex d = V(x0 + w, y0 + h, colour[2], u0 + du, v1, z, c.rhw);
                     const Vertex e = V(x0, y0 + h, colour[3], u0, v1, z, c.rhw);
-                    host::raster::DrawTriangle(canvas.target, settings, a, b, d);
-                    host::raster::DrawTriangle(canvas.target, settings, a, d, e);
+                    host::raster::DrawTriangle(target, drawn, a, b, d);
+                    host::raster::DrawTriangle(target, drawn, a, d, e);
                 }
-            }
-            size_t drawn = 0;
-            for (size_t i = 0; i < before.size(); ++i) drawn += canvases[0].colour[i] != before[i];
-            EXPECT_GT(drawn, before.size() / 4) << c.name;
-            EXPECT_TRUE(canvases[0].colour == canvases[1].colour)
-                << c.name << " (set " << uint32_t(set) << ")";
-            EXPECT_TRUE(canvases[0].depth == canvases[1].depth)
-                << c.name << " (set " << uint32_t(set) << ")";
+            };
+            ExpectPlainAsGeneral(
+                std::string(c.name) + " (set " + std::to_string(uint32_t(set)) + ")", 150, 40, 57,
+                0x8000, 4, settings, prepare, draw);
         }
     }
     host::raster::UseBestInstructionSet();
