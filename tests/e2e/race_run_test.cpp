@@ -49,6 +49,7 @@ struct RaceSeen : testing_support::QuickRaceWalk {
     int raceFrames = 0;
     int lightsOn = 0;             // lights shown on the gantry, 0 to 5
     std::vector<int> lightOrder;  // each count as it first showed
+    std::string lightsFrame;      // the name the next frame is kept under, when a light came on
     LongVector grid{};            // the player's car on the grid
     bool gridTaken = false;
     int64_t movedBeforeStart = 0;
@@ -136,11 +137,17 @@ void RaceFrame() {
     const uint32_t colours = DistinctColours(*frame);
     if (colours > s.mostColours) s.mostColours = colours;
     if (s.frameHashes.size() < 400) s.frameHashes.push_back(host::FrameHash(*frame));
+    // The frame just shown was drawn before the steps that followed it: a light that came on in
+    // them shows in the next one.
+    if (!s.lightsFrame.empty()) {
+        Keep(*frame, s.lightsFrame);
+        s.lightsFrame.clear();
+    }
     const int on = LightsOn();
     if (on > s.lightsOn) {
         s.lightsOn = on;
         s.lightOrder.push_back(on);
-        Keep(*frame, "lights" + std::to_string(on));
+        s.lightsFrame = "lights" + std::to_string(on);
     }
     if (StartMoment == 0) {
         const int64_t d = Distance2(car->Body.Position, s.grid);
