@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "race/race_step.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
+#include "tools/circuit_files_writer.h"
 
 namespace {
 
@@ -169,6 +171,140 @@ TEST_F(LapLines, ALapIsTimedAtItsSplitsAndTheFirstLapSetsTheBestTimes) {
     EXPECT_EQ(BestLap, 90500u);
     EXPECT_EQ(BestLapDriver, 2);
     EXPECT_EQ(Cars[3].SplitDelta, -1500);
+}
+
+// A square circuit 40,000 a side driven clockwise from the start line at (20,000, 0), the track
+// 2,000 wide about the square's edges: split 1 halfway up the right side, split 2 halfway along the
+// top, the infield inside. Its SPLITS.DAT is written by the data builder and read by the loader.
+constexpr int32_t SIDE = 40000, HALF = SIDE / 2, EDGE = 1000;
+// A car at a steady 250 a step (about 190 km/h at 36 ms a step) drives the lap in 640 steps.
+constexpr int32_t PACE = 250, STEP_MS = 36;
+constexpr uint32_t FULL_LAP_MS = 4 * SIDE / PACE * STEP_MS;
+
+struct Point {
+    int32_t x, z;
+};
+
+void LoadSquareCircuit() {
+    const tools::GroundLine start{HALF, -EDGE, HALF, EDGE};                // driven towards +x
+    const tools::GroundLine split1{SIDE + EDGE, HALF, SIDE - EDGE, HALF};  // towards +z
+    const tools::GroundLine split2{HALF, SIDE + EDGE, HALF, SIDE - EDGE};  // towards -x
+    const std::vector<uint8_t> file =
+        tools::BuildSplitsFile(start, split1, split2, tools::GroundLine{});
+    ReadSplits(file.data(), static_cast<uint32_t>(file.size()));
+}
+
+TEST_F(LapLines, OnACircuitOnlyALapThroughBothSplitsInOrderCounts) {
+    const Point grid{HALF - 5000, 0}, corner1{SIDE, 0}, corner2{SIDE, SIDE}, corner3{0, SIDE},
+        corner4{0, 0}, pastLine{HALF + 5000, 0};
+    const std::vector<Point> lap = {grid, corner1, corner2, corner3, corner4, pastLine};
+    struct Case {
+        const char* name;
+        std::vector<Point> path;  // driven at PACE from its first point
+        uint16_t lapsDone;        // laps completed at the lap line
+        uint16_t state;           // the line the car waits for at the end
+    } cases[] = {
+        {"a normal lap", lap, 1, 1},
+        {"off at the first corner, across the run-off and back on",
+         {grid,
+          {SIDE + 6000, 0},
+          {SIDE + 6000, 6000},
+          {SIDE, 10000},
+          corner2,
+          corner3,
+          corner4,
+          pastLine},
+         1,
+         1},
+        {"round split 1 off the track, beside its line",
+         {grid,
+          corner1,
+          {SIDE, HALF - 4000},
+          {SIDE + 4000, HALF - 2000},
+          {SIDE + 4000, HALF + 2000},
+          {SIDE, HALF + 4000},
+          corner2,
+          corner3,
+          corner4,
+          pastLine},
+         0,
+         1},
+        {"backwards over the lap line and forwards again after the start",
+         {grid, pastLine, {HALF - 3000, 0}, pastLine, corner1, corner2, corner3, corner4, pastLine},
+         1,
+         1},
+        {"backwards over the lap line and forwards again after the lap",
+         {grid,
+          corner1,
+          corner2,
+          corner3,
+          corner4,
+          pastLine,
+          {HALF - 3000, 0},
+          pastLine,
+          {HALF - 3000, 0},
+          pastLine},
+         1,
+         1},
+        {"the wrong way round", {pastLine, corner4, corner3, corner2, corner1, grid}, 0, 0},
+        {"turned round after split 1 and back over the lap line the wrong way, then forwards",
+         {grid, corner1, {SIDE, HALF + 3000}, corner1, {HALF - 3000, 0}, pastLine},
+         0,
+         2},
+        {"across the infield past split 1 to split 2",
+         {grid, pastLine, {HALF + 5000, SIDE}, corner3, corner4, pastLine},
+         0,
+         1},
+        {"across the infield from split 1 to the lap line",
+         {grid, corner1, {SIDE, HALF + 3000}, {HALF - 5000, 0}, pastLine},
+         0,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        GameVars.Session = SESSION_PRACTICE;
+        LoadSquareCircuit();
+        MakePlayer(0, 0);
+        uint32_t clock = 10000;
+        uint32_t lapStarted = 0, lapEnded = 0;
+        uint16_t laps = 0;
+        for (size_t leg = 0; leg + 1 < c.path.size(); ++leg) {
+            const Point a = c.path[leg], b = c.path[leg + 1];
+            const double length = std::hypot(double(b.x) - a.x, double(b.z) - a.z);
+            const int32_t steps = static_cast<int32_t>(length / PACE);
+            for (int32_t k = 0; k < steps; ++k) {
+                const int32_t x = a.x + static_cast<int32_t>((double(b.x) - a.x) * k / steps);
+                const int32_t z = a.z + static_cast<int32_t>((double(b.z) - a.z) * k / steps);
+                RaceClock = clock;
+                Cars[0].Body.Position.x = x;
+                Cars[0].Body.Position.y = z;
+                UpdateLapLines(0);
+                if (Cars[0].Laps != laps) {
+                    laps = Cars[0].Laps;
+                    if (laps == 1) lapStarted = clock;
+                    if (laps == 2) lapEnded = clock;
+                }
+                clock += STEP_MS;
+            }
+        }
+        const Car& car = Cars[0];
+        EXPECT_EQ(car.Laps, c.lapsDone + (c.state == 0 ? 0 : 1));
+        EXPECT_EQ(car.LapLineState, c.state);
+        if (c.lapsDone == 0) {
+            EXPECT_EQ(BestLap, NO_LAP_TIME);
+            EXPECT_EQ(car.QualifyingTime, NO_LAP_TIME);
+            continue;
+        }
+        // The lap runs from the first time over the line to the end of the lap, and no lap is
+        // shorter than the whole way round.
+        EXPECT_EQ(car.LastLapTime, lapEnded - lapStarted);
+        EXPECT_GE(car.LastLapTime, FULL_LAP_MS - 2 * STEP_MS);
+        EXPECT_EQ(BestLap, car.LastLapTime);
+        EXPECT_EQ(car.QualifyingTime, car.LastLapTime);
+        EXPECT_LT(BestSplit1, BestSplit2);
+        EXPECT_LT(static_cast<uint32_t>(BestSplit2), BestLap);
+    }
 }
 
 TEST_F(LapLines, ImprovedQualifyingLapsResortTheGrid) {
