@@ -14,15 +14,18 @@ uint32_t ControllerSyncPending = 1;
 
 const char* const ControllerNames[3] = {"KEYBOARD", "DIGITAL JOYSTICK", "ANALOGUE JOYSTICK"};
 
+// The keys of the race's controls in each preset, in the order of texts 100 to 107: steering
+// (the LEFT and RIGHT bindings), accelerate, brake and reverse (FACE DOWN, LEFT and RIGHT), the
+// look back of the view (FACE UP) and the gears (L2 changes down, R2 up).
 const char* const KeyNames[8][8] = {
-    {"Left Arrow", "Right Arrow", "A", "Z", "Space", "Down Arrow", "S", "X"},
-    {",", ".", "A", "Z", "Space", "/", "S", "X"},
-    {"Left Arrow", "Right Arrow", "Ctrl", "Alt", "Space", "Down Arrow", "A", "Z"},
-    {"Left Arrow", "Right Arrow", "Up Arrow", "Down Arrow", "Space", "A", "S", "X"},
-    {"Left Arrow", "Right Arrow", "S", "X", "Space", "A", "Up Arrow", "Down Arrow"},
-    {"M", ".", "Q", "Z", "Space", "Tab", "K", ","},
-    {"Z", "X", "L", ",", "Space", "A", "K", "M"},
-    {"Z", "C", "S", "X", "Space", "L", "K", "M"},
+    {"Left Arrow", "Right Arrow", "A", "Z", "Space", "Left Shift", "X", "S"},
+    {",", ".", "A", "Z", "Space", "Left Shift", "X", "S"},
+    {"Left Arrow", "Right Arrow", "Ctrl", "Alt", "Space", "Left Shift", "Z", "A"},
+    {"Left Arrow", "Right Arrow", "Up Arrow", "Down Arrow", "Space", "Left Shift", "X", "S"},
+    {"Left Arrow", "Right Arrow", "S", "X", "Space", "Left Shift", "Down Arrow", "Up Arrow"},
+    {"M", ".", "Q", "Z", "Space", "Left Shift", ",", "K"},
+    {"Z", "X", "L", ",", "Space", "Left Shift", "M", "K"},
+    {"Z", "C", "S", "X", "Space", "Left Shift", "M", "K"},
 };
 
 namespace {

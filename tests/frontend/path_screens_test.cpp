@@ -19,13 +19,23 @@
 #include "frontend/screens/home_link.h"
 #include "frontend/screens/page_objects.h"
 #include "frontend/screens/screen_functions.h"
+#include "game/view_camera.h"
 #include "platform/fonts.h"
 #include "platform/input.h"
+#include "platform/input_queue.h"
+#include "platform/input_tick.h"
 #include "platform/key_presets.h"
 #include "platform/link.h"
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "race/car.h"
+#include "race/car_physics.h"
+#include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
+#include "race/player_control.h"
+#include "race/race_clock.h"
+#include "tests/support/car.h"
 #include "tests/support/menu_screens.h"
 #include "tools/default_menus.h"
 
@@ -625,45 +635,119 @@ TEST_F(PathScreensTest, PresetSixListsItsKeys) {
     record.CtrlConfig = 5;
     Enter("scr_ctrl", update_ctrl);
     EXPECT_EQ(At(414, 78), "Configuration 6");
-    const char* keys[] = {"M", ".", "Q", "Z", "Space", "Tab", "K", ","};
+    const char* keys[] = {"M", ".", "Q", "Z", "Space", "Left Shift", ",", "K"};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(At(414, 100 + 9 * i), std::string(FrontEndText(100 + i)) + " = " + keys[i]);
 }
 
-TEST_F(PathScreensTest, TheKeyNamesAreThePlatformsPresets) {
-    // The pad slots of the eight actions in the platform's presets.
-    const int slots[8] = {2, 3, 4, 5, 6, 1, 8, 9};
+// The controller screen beside a car of the race on a flat road.
+class ControllerKeysTest : public PathScreensTest {
+protected:
+    testing_support::InstalledTrack track{testing_support::FlatRoad(false)};
+
+    // The race's answer to a key held for one step: the car's pedals, steering and gear after
+    // one step of its control, and whether the view looks back.
+    struct Answer {
+        int32_t throttle, steer, brakeHold, gear;
+        bool lookBack;
+    };
+    static constexpr uint32_t NO_KEY = 0;
+    Answer Drive(uint32_t key, int32_t speed) {
+        KeyArray keys{};
+        if (key != NO_KEY) keys.Keys[key] = 1;
+        uint16_t word = 0xFFFF;
+        ApplyKeyBindings(keys.Keys, word);  // the input tick's keys of the race
+        PadPacket pad = IdlePadPacket();
+        pad.Buttons = word;
+
+        CarBody& body = testing_support::PlaceTestCar(0, 1, 1, 0);
+        GameVars.Record = &record;
+        Cars[0].Fuel = 50 << 16;
+        Cars[0].TyreCondition = 819200;
+        Cars[0].TyreType = 1;
+        Cars[0].ControlAccumulator = Cars[0].Handling.SteerRate;
+        CarAIs[0] = CarAI{};
+        for (PlayerRaceRecord& r : PlayerRaceRecords) {
+            r = PlayerRaceRecord{};
+            r.Racing = 1;
+        }
+        body.Gear = 3;
+        body.Velocity64 = {0, speed * 64, 0};
+        body.Velocity = {0, speed, 0};
+        body.Speed = speed;
+        CurrentPads[0] = CurrentPads[1] = pad;
+        LocalPads[0].Store(pad);
+        ControlPlayerCar(0);
+        InitViewingCameras();
+        ViewState.LookBack = 0;
+        ViewState.HeldButtons = 0;
+        ViewCameraInput();
+        return {body.Throttle, body.SteerCommand, Cars[0].BrakeHold, body.Gear,
+                ViewState.LookBack != 0};
+    }
+};
+
+// Every key set: the key each line of the list names, held in a race, does that line's action.
+TEST_F(ControllerKeysTest, EachKeyTheListNamesDoesItsControlInTheRace) {
     const struct {
-        uint32_t key;
         const char* name;
-    } names[] = {{KEY_LEFT, "Left Arrow"},
-                 {KEY_RIGHT, "Right Arrow"},
-                 {KEY_UP, "Up Arrow"},
-                 {KEY_DOWN, "Down Arrow"},
-                 {KEY_SPACE, "Space"},
-                 {KEY_TAB, "Tab"},
-                 {KEY_LCONTROL, "Ctrl"},
-                 {KEY_LMENU, "Alt"},
-                 {KEY_COMMA, ","},
-                 {KEY_PERIOD, "."},
-                 {KEY_SLASH, "/"},
-                 {KEY_A, "A"},
-                 {KEY_C, "C"},
-                 {KEY_K, "K"},
-                 {KEY_L, "L"},
-                 {KEY_M, "M"},
-                 {KEY_Q, "Q"},
-                 {KEY_S, "S"},
-                 {KEY_X, "X"},
-                 {KEY_Z, "Z"}};
-    for (int preset = 0; preset < 8; ++preset) {
-        for (int action = 0; action < 8; ++action) {
-            const char* expected = "?";
-            for (const auto& n : names)
-                if (n.key == KeyPresets[preset][slots[action]]) expected = n.name;
-            EXPECT_STREQ(KeyNames[preset][action], expected) << preset << " " << action;
+        uint32_t key;
+    } keyboard[] = {{"Left Arrow", KEY_LEFT},
+                    {"Right Arrow", KEY_RIGHT},
+                    {"Up Arrow", KEY_UP},
+                    {"Down Arrow", KEY_DOWN},
+                    {"Space", KEY_SPACE},
+                    {"Tab", KEY_TAB},
+                    {"Ctrl", KEY_LCONTROL},
+                    {"Alt", KEY_LMENU},
+                    {"Left Shift", KEY_LSHIFT},
+                    {",", KEY_COMMA},
+                    {".", KEY_PERIOD},
+                    {"/", KEY_SLASH},
+                    {"A", KEY_A},
+                    {"C", KEY_C},
+                    {"K", KEY_K},
+                    {"L", KEY_L},
+                    {"M", KEY_M},
+                    {"Q", KEY_Q},
+                    {"S", KEY_S},
+                    {"T", KEY_T},
+                    {"X", KEY_X},
+                    {"Z", KEY_Z}};
+    // What each line's action does in the race: at rest, or rolling for the brake.
+    const struct {
+        const char* action;
+        int32_t speed;
+        bool (*done)(const Answer&);
+    } actions[] = {
+        {"Left", 0, [](const Answer& a) { return a.steer > 0; }},
+        {"Right", 0, [](const Answer& a) { return a.steer < 0; }},
+        {"Accel", 0, [](const Answer& a) { return a.throttle == 4096; }},
+        {"Brake", 200, [](const Answer& a) { return a.brakeHold == 1; }},
+        {"Reverse", 0, [](const Answer& a) { return a.throttle < 0; }},
+        {"RearView", 0, [](const Answer& a) { return a.lookBack; }},
+        {"GearDown", 0, [](const Answer& a) { return a.gear == 2; }},
+        {"GearUp", 0, [](const Answer& a) { return a.gear == 4; }},
+    };
+    for (uint8_t preset = 0; preset < KEY_PRESET_COUNT; ++preset) {
+        record.CtrlConfig = preset;
+        Enter("scr_ctrl", update_ctrl);
+        SelectKeyPreset(preset);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(std::to_string(preset + 1) + " " + actions[i].action);
+            const std::string line = At(414, 100 + 9 * i);
+            const std::string label = std::string(FrontEndText(100 + i)) + " = ";
+            ASSERT_EQ(line.rfind(label, 0), 0u) << line;
+            const std::string name = line.substr(label.size());
+            uint32_t key = 0;
+            for (const auto& k : keyboard)
+                if (name == k.name) key = k.key;
+            ASSERT_NE(key, 0u) << "no key is named " << name;
+            ASSERT_FALSE(actions[i].done(Drive(NO_KEY, actions[i].speed)));
+            EXPECT_TRUE(actions[i].done(Drive(key, actions[i].speed))) << name;
         }
     }
+    SelectKeyPreset(0);
 }
 
 TEST_F(PathScreensTest, TheOptionsHubNamesThePageAndKeepsTheMusicVolume) {
