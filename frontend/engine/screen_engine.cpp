@@ -12,6 +12,7 @@
 #include "frontend/engine/menu_functions.h"
 #include "frontend/engine/title_sprites.h"
 #include "frontend/engine/widgets.h"
+#include "host/clock.h"
 #include "platform/control_words.h"
 #include "platform/debug.h"
 #include "platform/input.h"
@@ -37,6 +38,8 @@ constexpr uint16_t BACK_REPEAT = 16;
 constexpr int32_t LINK_KILL_FRAMES = 10;
 constexpr uint32_t IDLE_WARNING_FRAMES = 275;
 constexpr uint32_t IDLE_LAST_FRAMES = 25;
+// A longer wait between two steps (a load, a window without the focus) counts as this much.
+constexpr uint32_t IDLE_GAP_LIMIT_MS = 200;
 constexpr uint8_t ANALOGUE_LEFT = 0x60;
 constexpr uint8_t ANALOGUE_RIGHT = 0xa0;
 
@@ -176,23 +179,42 @@ void TimeOut() {
     DebugPrint("TIMEOUT!");
 }
 
-// The idle count after a step without input, its warning beats and the time-out.
+// Whole 40 ms periods of the clock since the idle count last went up; the first step of an idle
+// spell only starts the clock.
+uint32_t IdleCountsDue() {
+    ScreenEngineBlock& e = ScreenEngineState;
+    const uint32_t now = host::TimeMs();
+    if (e.IdleClockRuns == 0) {
+        e.IdleClockRuns = 1;
+        e.IdleClockMs = now;
+        return 0;
+    }
+    if (now - e.IdleClockMs > IDLE_GAP_LIMIT_MS) e.IdleClockMs = now - IDLE_GAP_LIMIT_MS;
+    const uint32_t due = (now - e.IdleClockMs) / IDLE_COUNT_MS;
+    e.IdleClockMs += due * IDLE_COUNT_MS;
+    return due;
+}
+
+// The idle count after a step without input, its warning beats and the time-out. The count
+// runs by the clock, not by the frames: the countdown to the demo counts seconds.
 void CountIdle() {
     ScreenEngineBlock& e = ScreenEngineState;
-    if (e.SlideIn == 0 && e.Entering == 0 && Link.link == 0) {
-        if (OnHomeScreen()) {
+    if (e.SlideIn == 0 && e.Entering == 0 && Link.link == 0 && OnHomeScreen()) {
+        for (uint32_t due = IdleCountsDue(); due > 0 && e.IdleFrames < e.IdleLimit; --due) {
             ++e.IdleFrames;
-        } else {
+            if (e.IdleFrames < e.IdleLimit && e.IdleFrames + IDLE_WARNING_FRAMES > e.IdleLimit &&
+                e.IdleFrames % 25 == 4)
+                RestartVoice(VOICE_FE_BEEP,
+                             e.IdleFrames + IDLE_LAST_FRAMES < e.IdleLimit ? 255 : 265);
+        }
+    } else {
+        e.IdleClockRuns = 0;
+        if (e.SlideIn == 0 && e.Entering == 0 && Link.link == 0) {
             e.IdleFrames = 0;
             e.IdleLimit = IDLE_LIMIT_LATER;
         }
     }
-    if (e.IdleFrames < e.IdleLimit) {
-        if (e.IdleFrames + IDLE_WARNING_FRAMES > e.IdleLimit && e.IdleFrames % 25 == 4)
-            RestartVoice(VOICE_FE_BEEP, e.IdleFrames + IDLE_LAST_FRAMES < e.IdleLimit ? 255 : 265);
-        return;
-    }
-    TimeOut();
+    if (e.IdleFrames >= e.IdleLimit) TimeOut();
 }
 
 // The start of every screen change: the hold ends, the change sounds, and the screen keeps its
@@ -371,6 +393,7 @@ void ReadMenuInput(MenuButton* selected) {
     if (input) {
         e.IdleFrames = 0;
         e.IdleLimit = IDLE_LIMIT_LATER;
+        e.IdleClockRuns = 0;
         return;
     }
 

@@ -33,6 +33,9 @@ constexpr uint8_t ENTER_DELAY_FRAMES = 8;
 constexpr uint8_t SLIDE_COMPLETE = 0x1f;
 constexpr uint32_t IDLE_LIMIT_FIRST = 750;   // idle frames on the home screen after the start
 constexpr uint32_t IDLE_LIMIT_LATER = 4500;  // after any input
+// The idle count goes up once every 40 ms of the clock, 25 times a second whatever the frame
+// rate: its limits, the demo countdown and the warning beats are in 25ths of a second.
+constexpr uint32_t IDLE_COUNT_MS = 40;
 constexpr uint8_t NO_TARGET = 0xFF;
 constexpr int32_t PAGE_BUTTON_SLOTS = 8;
 
@@ -55,9 +58,11 @@ struct ScreenEngineBlock {
     uint8_t SubtitleKind;    // 0 the product, 1 Arcade, 2 Grand Prix
     uint8_t Highlight[2];    // the two pulse values
     int8_t HighlightStep[2];
-    uint32_t IdleFrames;  // idle frames on the home screen
-    uint32_t IdleLimit;   // idle frames that start the attract race
-    uint8_t LinkState;    // home screen's link start-up: 0 none, 1 starting, 2 waiting, 3 cancel
+    uint32_t IdleFrames;    // idle frames on the home screen
+    uint32_t IdleLimit;     // idle frames that start the attract race
+    uint32_t IdleClockMs;   // the clock when the idle count last went up
+    uint8_t IdleClockRuns;  // the idle count ran at the last step
+    uint8_t LinkState;      // home screen's link start-up: 0 none, 1 starting, 2 waiting, 3 cancel
     uint8_t LinkTimer;
     uint8_t LinkDeadPrompt;  // the link failed and the prompt shows
     uint8_t LinkKillTimer;   // steps since the player killed a failed link

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "frontend/screens/file_screen.h"
+#include "frontend/screens/page_objects.h"
+#include "host/clock.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
@@ -109,6 +112,12 @@ void ExpectTheHomeScreensLayers(const host::DisplayFrame& frame) {
     EXPECT_FALSE(AnyPixel(frame, 600, 200, 640, 260, [](uint32_t r, uint32_t g, uint32_t b) {
         return r > 90 || g > 90 || b > 120;
     })) << "only the background at the right edge";
+}
+
+// The clock's time at which each text of the home screen's first status line was first shown.
+std::map<std::string, uint32_t>* ShownAt = nullptr;
+void Shown(const char* text) {
+    if (ShownAt != nullptr) ShownAt->emplace(text, host::TimeMs());
 }
 
 std::vector<int32_t> CdVolumes;
@@ -245,6 +254,45 @@ TEST_F(FrontEndRunTest, AQuickRaceFadesTheMenusOutInSixtyFourPasses) {
     EXPECT_EQ(CdVolumes[0], 204);
     EXPECT_EQ(std::vector<int32_t>(CdVolumes.begin() + 1, CdVolumes.begin() + 65), fade);
     EXPECT_EQ(Lines("Out of main loop"), 1);
+}
+
+// Nobody at the keys: the home screen's countdown to the demo race counts seconds of the clock.
+// "N seconds" (or "1 second") is first shown between N and N + 1 seconds before the front end
+// leaves for the demo race, give or take an idle count of 40 ms and a frame.
+TEST_F(FrontEndRunTest, TheDemoCountdownCountsSecondsOfTheClock) {
+    const std::vector<GameRecord>& races = RecordRaces();
+    std::map<std::string, uint32_t> firstShown;
+    Walk walk;
+    Current = &walk;
+    FrontEndFrameObserver = [] {
+        Current->Frame();
+        if (ScreenEngineState.LeaveFrontEnd != 0) Shown("(leaving)");
+        if (ScreenName() != "SCR_HOME") return;
+        for (const PageText& t : PageTexts)
+            if (t.Node != nullptr && t.X == 415 && t.Y == 153) Shown(t.Text);
+    };
+    ShownAt = &firstShown;
+    walk.onIdle = [&races] {
+        if (!races.empty()) host::headless::SimulateClose();
+        Current->WaitAgain();
+    };
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+    ShownAt = nullptr;
+
+    ASSERT_EQ(races.size(), 1u);
+    EXPECT_EQ(races.front().DemoMode, 1);
+    ASSERT_EQ(firstShown.count("(leaving)"), 1u);
+    const uint32_t leaving = firstShown["(leaving)"];
+    ASSERT_EQ(firstShown.count("Loading"), 1u);
+    EXPECT_NEAR(static_cast<int32_t>(leaving - firstShown["Loading"]), 1000, 60);
+    for (int seconds = 1; seconds <= 20; ++seconds) {
+        const std::string line =
+            seconds == 1 ? std::string("1 second") : std::to_string(seconds) + " seconds";
+        ASSERT_EQ(firstShown.count(line), 1u) << line;
+        const int32_t before = static_cast<int32_t>(leaving - firstShown[line]);
+        EXPECT_GE(before, seconds * 1000 - 60) << line;
+        EXPECT_LE(before, seconds * 1000 + 1000 + 20) << line;
+    }
 }
 
 // With the commentary cache present the sound choice of commentary stays, and an index that does

@@ -123,12 +123,13 @@ TEST_F(StartupTest, AnIdleHomeScreenRunsADemoRaceUntilAKeyAndPrintsItsClassifica
     // until a key (Space, which the menus do not read) ends it, and then back to the menus.
     // On the fast clock only the game's own waits move time, so a loaded machine reaches the
     // race at the same game time, only later in real time: the script is timed in game time and
-    // closes soon after the race, as every second in the menus costs real time too.
+    // closes soon after the race, as every second in the menus costs real time too. The race
+    // starts 30 seconds after the menus have come up (the title waits about 5 seconds).
     std::string script;
-    for (int ms = 20000; ms < 30000; ms += 2000) {
+    for (int ms = 40000; ms < 50000; ms += 2000) {
         script += std::to_string(ms) + " down Space\n" + std::to_string(ms + 200) + " up Space\n";
     }
-    WriteScript(script + "32000 close\n");
+    WriteScript(script + "52000 close\n");
     const RunResult run = RunGame({"--fast", "--debug", "--script", work_.File("script.txt")});
     EXPECT_EQ(run.status, 0) << run.output;
     const size_t race = run.output.find("RACE CLASSIFICATION");

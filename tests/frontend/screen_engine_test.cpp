@@ -15,6 +15,7 @@
 #include "frontend/engine/menu_functions.h"
 #include "frontend/engine/title_sprites.h"
 #include "frontend/engine/widgets.h"
+#include "host/clock.h"
 #include "platform/control_words.h"
 #include "platform/fonts.h"
 #include "platform/input.h"
@@ -130,6 +131,7 @@ class ScreenEngineTest : public testing_support::TwoDTest {
 protected:
     void SetUp() override {
         StartTwoD(1024);
+        host::SetFastClock(true);
         ASSERT_NO_FATAL_FAILURE(WritePatternFont("NEWCGO"));
         MenuFont = LoadFont("NEWCGO");
         InitSprites(UpdateNothing, 256, 768);
@@ -176,10 +178,13 @@ protected:
         Record = nullptr;
         SetStartupShifts();
         StopTwoD();
+        host::SetFastClock(false);
     }
 
-    // One pass of the menus' loop with these buttons held on the two machines' pads.
-    void Step(uint16_t held = 0, uint16_t otherHeld = 0) {
+    // One pass of the menus' loop with these buttons held on the two machines' pads, a 25th of
+    // a second after the last (frameMs after it when given).
+    void Step(uint16_t held = 0, uint16_t otherHeld = 0, uint32_t frameMs = IDLE_COUNT_MS) {
+        host::AdvanceClock(frameMs);
         CurrentPads[0] = IdlePadPacket();
         CurrentPads[0].Buttons = static_cast<uint16_t>(~held);
         CurrentPads[1] = IdlePadPacket();
@@ -451,6 +456,31 @@ TEST_F(ScreenEngineTest, AnotherScreenStopsTheIdleCount) {
     Step();
     EXPECT_EQ(ScreenEngineState.IdleFrames, 0u);
     EXPECT_EQ(ScreenEngineState.IdleLimit, IDLE_LIMIT_LATER);
+}
+
+// The idle count runs 25 a second by the clock, however fast the front end's frames come; a
+// long wait between two steps counts as a fifth of a second.
+TEST_F(ScreenEngineTest, TheIdleCountRunsTwentyFiveASecondAtAnyFrameRate) {
+    const struct {
+        uint32_t frameMs;
+        uint32_t frames;
+    } cases[] = {{16, 125}, {33, 61}, {40, 50}, {100, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameMs);
+        TearDown();
+        SetUp();
+        Settle();
+        Step();
+        const uint32_t before = ScreenEngineState.IdleFrames;
+        for (uint32_t i = 0; i < c.frames; ++i) Step(0, 0, c.frameMs);
+        // Two seconds of frames: 50 counts, give or take the last period begun.
+        const uint32_t counted = ScreenEngineState.IdleFrames - before;
+        EXPECT_GE(counted, 49u);
+        EXPECT_LE(counted, 51u);
+    }
+    const uint32_t before = ScreenEngineState.IdleFrames;
+    Step(0, 0, 5000);
+    EXPECT_EQ(ScreenEngineState.IdleFrames - before, 5u);
 }
 
 TEST_F(ScreenEngineTest, ThePadWordTakesBothLinkedMachinesAndNeverSelect) {
