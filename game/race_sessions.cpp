@@ -386,8 +386,11 @@ void SaveChampionshipState() {
     // A demo race is nobody's: the record keeps the player's own race.
     if (g.Record == nullptr || g.DemoMode) return;
     GameRecord& r = *g.Record;
-    const bool quit = g.LastRaceExit == RACE_EXIT_QUIT || g.RaceExit == RACE_EXIT_QUIT;
-    if (g.RaceType == RACE_SINGLE || quit || g.Round == -1) {
+    // A series abandoned in a race (the pause menu's item ended the session) is over. One left
+    // after a round (the end-of-race menu's RETURN TO FRONTEND) is kept: the round CONTINUE
+    // would race next is stored, and the home screen's RESUME goes on with it.
+    const bool abandoned = g.LastRaceExit == RACE_EXIT_QUIT;
+    if (g.RaceType == RACE_SINGLE || abandoned || g.Round == -1) {
         r.Round = static_cast<int8_t>(ROUND_NONE);
     } else if (g.RaceType == RACE_LADDER && g.LadderChances != LADDER_CHANCES) {
         r.Round =

@@ -452,6 +452,40 @@ TEST_F(SessionEnd, QuittingOrASingleRaceStoresNoRoundToResume) {
     EXPECT_EQ(+record_.Track, 9);
 }
 
+// RETURN TO FRONTEND after a round of a series: the round the series goes on with is stored for
+// the home screen's RESUME; abandoning it in the race stores none.
+TEST_F(SessionEnd, ReturningToTheMenusAfterARoundKeepsTheSeries) {
+    const struct {
+        const char* what;
+        uint16_t type;
+        uint8_t chances;
+        uint16_t sessionExit;  // the code the race session ended with
+        int8_t recordRound;
+    } cases[] = {
+        {"a championship round finished", RACE_CHAMPIONSHIP, 3, RACE_EXIT_END_REPLAY, 6},
+        {"a championship round retired from", RACE_CHAMPIONSHIP, 3, RACE_EXIT_RACE_OVER, 6},
+        {"a ladder duel won", RACE_LADDER, 3, RACE_EXIT_END_REPLAY, 6},
+        {"a ladder duel lost, chances left", RACE_LADDER, 2, RACE_EXIT_END_REPLAY, 5},
+        {"a ladder duel lost, none left", RACE_LADDER, 0, RACE_EXIT_END_REPLAY, -1},
+        {"a championship abandoned in the race", RACE_CHAMPIONSHIP, 3, RACE_EXIT_QUIT, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        GameVars.RaceType = c.type;
+        GameVars.Rounds = c.type == RACE_LADDER ? 12 : 17;
+        GameVars.Round = 5;
+        GameVars.LadderChances = c.chances;
+        GameVars.LastRaceExit = c.sessionExit;
+        GameVars.RaceExit = RACE_EXIT_QUIT;
+        DriverPoints[3] = 16;
+        SaveChampionshipState();
+        EXPECT_EQ(static_cast<int8_t>(record_.Round), c.recordRound);
+        EXPECT_EQ(+record_.DriverPoints[3], 16);
+        EXPECT_EQ(+record_.LadderChances, c.chances);
+    }
+}
+
 TEST_F(SessionEnd, ASingleRaceLapQualifiesOnlyWhenShorterThanTheLastRow) {
     for (const uint32_t lap : {69999u, 70000u}) {
         SetUp();
