@@ -7,8 +7,8 @@
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/sliders.h"
 #include "frontend/engine/title_sprites.h"
-#include "platform/fonts.h"
 #include "host/display.h"
+#include "platform/fonts.h"
 #include "platform/prim_buffers.h"
 #include "platform/triangle_emit.h"
 
@@ -162,8 +162,13 @@ void DrawPanelBox(const PanelBox& box) {
         host::TLVertex v[4];
         for (int32_t c = 0; c < 4; ++c)
             v[c] = host::TLVertex{static_cast<float>(tile.Corner[c].X),
-                                  static_cast<float>(tile.Corner[c].Y), z, 1.0f / z, colour, 0,
-                                  0.0f, 0.0f};
+                                  static_cast<float>(tile.Corner[c].Y),
+                                  z,
+                                  1.0f / z,
+                                  colour,
+                                  0,
+                                  0.0f,
+                                  0.0f};
         DrawQuadScaled(&v[0], &v[1], &v[2], &v[3]);
     }
     RestoreTexturePage();
@@ -193,8 +198,8 @@ void SetWidgetColour(SpriteNode* node, uint8_t level, const uint8_t tint[3]) {
 }
 
 SpriteNode* AddWidgetSprite(SpriteNode** slot, int32_t frame, int32_t left, int32_t y,
-                            int32_t depth, int32_t transparency, SpriteNode** anchor,
-                            uint8_t level, uint16_t mode, WidgetLook look) {
+                            int32_t depth, int32_t transparency, SpriteNode** anchor, uint8_t level,
+                            uint16_t mode, WidgetLook look) {
     SpriteNode* node = AddUpdatingSprite(frame, left, y, depth, transparency);
     const LayoutPoint rest =
         anchor == &RightPanelSprite ? LayoutOrigins.RightPanel : LayoutOrigins.MainPanel;
@@ -211,7 +216,6 @@ SpriteNode* AddWidgetSprite(SpriteNode** slot, int32_t frame, int32_t left, int3
     if (slot != nullptr) *slot = node;
     return node;
 }
-
 
 WidgetFields& Widget(SpriteNode* node) {
     return *std::launder(reinterpret_cast<WidgetFields*>(node->UserData));
@@ -259,7 +263,10 @@ void CreateMenuItem(int32_t label, const MenuIcon* icon, int32_t x, int32_t y, i
     // Numbers from the script are checked before they index a table.
     if (icon == nullptr || icon->Id < 0 || static_cast<uint32_t>(icon->Id) >= ButtonTextSlotCount)
         return;
-    const int32_t shown = enabled ? label : icon->NormalLabel;
+    // A disabled button keeps the selection's look when the cursor is on it, so that the player
+    // sees where the cursor is; its text stays grey.
+    const bool selected = highlight != 0;
+    const int32_t shown = enabled || selected ? label : icon->NormalLabel;
     if (shown < 0 || static_cast<uint32_t>(shown) >= LabelCount || LabelTable == nullptr) return;
     MenuLabel& entry = LabelTable[shown];
     const int32_t left = x - WIDGET_INSET;
@@ -268,13 +275,13 @@ void CreateMenuItem(int32_t label, const MenuIcon* icon, int32_t x, int32_t y, i
                           kind == BUTTON_FAST_STEPPER || kind == BUTTON_CHOOSER;
     const bool plateOne = entry.Columns != 0;
     uint16_t pictureMode = WIDGET_DIM;
-    if (withText && plateOne && enabled) pictureMode = WIDGET_BRIGHT;
+    if (withText && plateOne && (enabled || selected)) pictureMode = WIDGET_BRIGHT;
 
     if (entry.Picture != nullptr) {
         LabelSprite& picture = *entry.Picture;
         if (picture.Sprite != nullptr) RemoveSprite(picture.Sprite);
         picture.Sprite = nullptr;
-        const auto transparency = static_cast<uint8_t>(enabled ? highlight : 0);
+        const auto transparency = static_cast<uint8_t>(highlight);
         AddWidgetSprite(&picture.Sprite, picture.Frame, left, y, 8, transparency, anchor,
                         SPRITE_START_COLOUR, pictureMode, WidgetLook::LabelPicture);
     }

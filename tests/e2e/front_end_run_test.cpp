@@ -295,6 +295,45 @@ TEST_F(FrontEndRunTest, TheDemoCountdownCountsSecondsOfTheClock) {
     }
 }
 
+// Fresh from the start no series is stored and RESUME is greyed; Down twice puts the cursor on
+// it: the selection's arrows stand beside it (and no longer beside ONE PLAYER), and the status
+// lines say it cannot be chosen. KESTREL_FRONTEND_PNG_DIR keeps the frame as DIR/resume.png.
+TEST_F(FrontEndRunTest, TheCursorOnTheGreyedResumeShowsWhereItIs) {
+    Walk walk;
+    walk.keys = {"Down", "Down"};
+    host::DisplayFrame frame;
+    std::string selected;
+    bool enabled = true;
+    walk.onIdle = [&] {
+        if (!walk.keys.empty()) {
+            walk.PressNext();
+            return;
+        }
+        selected = testing_support::SelectedName();
+        const MenuButton* resume = FindButton(FindSymbolNumber("home_resume"));
+        enabled = resume == nullptr || resume->Enabled != 0;
+        if (const host::DisplayFrame* shown = host::RecentFrame()) frame = *shown;
+        host::headless::SimulateClose();
+    };
+    Current = &walk;
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
+
+    EXPECT_EQ(selected, "HOME_RESUME");
+    EXPECT_FALSE(enabled);
+    ASSERT_EQ(frame.width, 640u);
+    const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
+    if (pngDir != nullptr) host::WriteFramePng(frame, std::string(pngDir) + "/resume.png");
+    const auto arrow = [](uint32_t r, uint32_t, uint32_t b) { return r > 120 && r > b + 60; };
+    EXPECT_TRUE(AnyPixel(frame, 70, 194, 90, 212, arrow)) << "the arrow beside RESUME";
+    EXPECT_TRUE(AnyPixel(frame, 236, 194, 256, 212, arrow)) << "the arrow on RESUME's right";
+    EXPECT_FALSE(AnyPixel(frame, 70, 130, 90, 150, arrow)) << "no arrow beside ONE PLAYER";
+    bool unavailable = false;
+    for (const PageText& t : PageTexts)
+        if (t.Node != nullptr && t.X == 415 && t.Y == 162)
+            unavailable = t.Text == std::string("UNAVAILABLE");
+    EXPECT_TRUE(unavailable);
+}
+
 // With the commentary cache present the sound choice of commentary stays, and an index that does
 // not load is reported and the menus carry on.
 TEST_F(FrontEndRunTest, WithTheCommentaryCacheTheCommentaryChoiceStays) {

@@ -176,12 +176,22 @@ TEST_F(WidgetsTest, ASelectedMenuItemShowsItsPicturePlateAndText) {
     EXPECT_EQ(picture->X, 89 - 16);
 }
 
-TEST_F(WidgetsTest, ADisabledItemShowsItsNormalLabelEvenWhenSelected) {
+// A disabled item under the cursor keeps the selection's look, its text grey; elsewhere it shows
+// its normal label, unlit.
+TEST_F(WidgetsTest, ADisabledItemUnderTheCursorShowsTheSelectionWithItsTextGrey) {
     const MenuIcon* icon = FindIcon(FindSymbolNumber("icn_w_two"));
     ASSERT_NE(icon, nullptr);
     CreateMenuItem(icon->SelectedLabel, icon, 89, 63, -1, BUTTON_PLAIN, 0);
-    EXPECT_EQ(LabelTable[icon->SelectedLabel].Picture->Sprite, nullptr);
-    SpriteNode* picture = LabelTable[icon->NormalLabel].Picture->Sprite;
+    SpriteNode* picture = LabelTable[icon->SelectedLabel].Picture->Sprite;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Transparency, 0xFF);
+    EXPECT_EQ(Widget(picture).Mode, WIDGET_BRIGHT);
+    EXPECT_EQ(Widget(ButtonTextSlots[icon->Id]).Mode, WIDGET_UNCHANGED);
+
+    RemoveSprite(picture);
+    LabelTable[icon->SelectedLabel].Picture->Sprite = nullptr;
+    CreateMenuItem(icon->NormalLabel, icon, 89, 63, 0, BUTTON_PLAIN, 0);
+    picture = LabelTable[icon->NormalLabel].Picture->Sprite;
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Transparency, 0);
     EXPECT_EQ(Widget(picture).Mode, WIDGET_DIM);
@@ -319,10 +329,9 @@ TEST(PulseTest, ThePulseStepsOncePastABoundAndIsSetBack) {
         PulseHighlight(80, 8);
         seen.push_back(ScreenEngineState.Highlight[0]);
     }
-    const std::vector<int> expected = {136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216,
-                                       208, 200, 192, 184, 176, 168, 160, 152, 144, 136, 128,
-                                       120, 112, 104, 96,  88,  80,  72,  64,  56,  48,  40,
-                                       48};
+    const std::vector<int> expected = {136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 208,
+                                       200, 192, 184, 176, 168, 160, 152, 144, 136, 128, 120, 112,
+                                       104, 96,  88,  80,  72,  64,  56,  48,  40,  48};
     EXPECT_EQ(seen, expected);
 }
 
