@@ -82,9 +82,12 @@ PassResult MixPass(const Run* runs, int count, Head& head, int32_t* sums, uint32
             result.ended = true;
             break;
         }
-        head.position = 0;
-        n = MixFramesFrom(head.length, 0, head.fraction, head.pitch, frames - done);
-        if (n == 0) break;  // too short to give a single frame at this pitch
+        if (head.length == 0 || head.position < head.length) break;  // nothing to loop over
+        // The loop goes on where the last read's step took it past the end, fraction and all,
+        // so the frames across the wrap step exactly as far through the sound as any others.
+        head.position -= head.length;
+        if (head.position >= head.length) head.position %= head.length;
+        n = MixFramesFrom(head.length, head.position, head.fraction, head.pitch, frames - done);
     }
     if (done < frames) {
         uint32_t sides = 0;
@@ -177,11 +180,9 @@ uint32_t MixFramesFrom(uint32_t length, uint32_t position, uint32_t fraction, ui
     if (position >= length || pitch == 0) return 0;
     const uint64_t left = length - position;
     uint64_t n = left;
-    if (pitch != 256) {
-        n = left * 256 / pitch;
-        const uint64_t inside = (left * 256 - (fraction & 0xFF) + pitch - 1) / pitch;
-        n = std::min(n, inside);
-    }
+    // Every frame whose read falls inside the sample, the last sample's included: frame k reads
+    // at position + (fraction + k x pitch) / 256.
+    if (pitch != 256) n = (left * 256 - (fraction & 0xFF) + pitch - 1) / pitch;
     return static_cast<uint32_t>(std::min<uint64_t>(n, most));
 }
 

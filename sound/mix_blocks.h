@@ -19,8 +19,8 @@ uint32_t MixBlockSurround(MixChannel*& cursor);
 // The driver of a speaker mode 1..5.
 MixBlockFn ChooseBlockDriver(int32_t speakerMode);
 
-// Frames a channel can mix from `position`, at most `most`: the frames left at its pitch, never
-// so many that a read would fall past the sample's end (a pitched read that starts on a fraction
-// can run one sample further than the frames left suggest).
+// Frames a channel can mix from `position`, at most `most`: every frame whose read falls inside
+// the sample at its pitch, from the fraction it stands on. After the last of them a pitched
+// channel's position may stand up to MIX_READ_SLACK - 1 samples past the end (never read).
 uint32_t MixFramesFrom(uint32_t length, uint32_t position, uint32_t fraction, uint32_t pitch,
                        uint32_t most);

@@ -67,6 +67,13 @@ uint8_t* AllocData(uint32_t bytes) {
     return static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
 }
 
+// A slot's stored codes, with the read head's slack behind them.
+uint8_t* AllocCodes(uint32_t length) {
+    uint8_t* codes = AllocData(length + MIX_READ_SLACK);
+    if (codes != nullptr) std::memset(codes + length, 0, MIX_READ_SLACK);
+    return codes;
+}
+
 MixChannel* AllocChannel() {
     if (AllocationFails()) return nullptr;
     return new (std::nothrow) MixChannel{};
@@ -336,7 +343,7 @@ int32_t CreateMixSample(uint8_t* image, uint8_t* secondImage) {
     const uint32_t length = halve ? dataBytes / 4 : dataBytes / 2;
     const uint32_t kind =
         (gBits == 8 ? CONVERT_OFFSET8 : CONVERT_CODES) | (halve ? CONVERT_HALVE : 0);
-    uint8_t* data = AllocData(length);
+    uint8_t* data = AllocCodes(length);
     if (data == nullptr) return -6;
     slot.data = data;
     slot.imageData = nullptr;
@@ -362,7 +369,7 @@ int32_t CreateMixSample(uint8_t* image, uint8_t* secondImage) {
     if (gMode == SPEAKER_QSOUND && secondImage != nullptr) {
         uint32_t imageBytes = 0;
         uint8_t* imageSamples = ImageSamples(secondImage, imageBytes);
-        slot.imageData = AllocData(length);
+        slot.imageData = AllocCodes(length);
         if (slot.imageData) {
             ConvertSampleData(slot.imageData, imageSamples, std::min(imageBytes, dataBytes), kind);
             slot.flags |= SLOT_HAS_IMAGE;

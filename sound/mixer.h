@@ -21,6 +21,9 @@ constexpr uint32_t MIX_BUFFER_BYTES = 8192;
 constexpr uint32_t MIX_BLOCK_FRAMES = 1024;
 constexpr uint32_t MIX_PIECE_BYTES = 24576;  // source bytes of one deferred-conversion piece
 constexpr uint32_t MIX_DEFAULT_VOICE_LIMIT = 8;
+// Bytes a slot's stored codes carry beyond their length: a pitched read head's last step past the
+// end (at most 3 samples beyond it at pitch 1024) still points into the codes' own block.
+constexpr uint32_t MIX_READ_SLACK = 4;
 
 // SampleSlot flags.
 constexpr uint16_t SLOT_HAS_IMAGE = 0x20;

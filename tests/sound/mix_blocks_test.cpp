@@ -263,6 +263,16 @@ TEST_F(MixBlocksTest, ShortLoopsWrapAsOftenAsTheBlockNeeds) {
     EXPECT_EQ(L(1), T(31, 20));  // 200 + 100 carries into the next code
     EXPECT_TRUE(pitched.flags & MIXCH_PLAYING);
     EXPECT_LE(pitched.position, 3u);
+
+    // An empty looping sample gives silence and nothing to wrap.
+    uint8_t nothing = 0;
+    MixChannel empty = Channel(&nothing, 0, MIXCH_PLAYING | MIXCH_LOOP | MIXCH_KEPT);
+    empty.pitch = 300;
+    Garble();
+    Run(MixBlockStereo, {&empty});
+    EXPECT_EQ(L(0), 0);
+    EXPECT_EQ(R(N - 1), 0);
+    EXPECT_EQ(empty.position, 0u);
 }
 
 TEST_F(MixBlocksTest, OnlyTheVoiceLimitIsMixedAndAdvanced) {
@@ -283,10 +293,14 @@ TEST(MixFrames, CountsFromThePositionAtThePitch) {
         uint32_t length, position, fraction, pitch, most, frames;
     };
     const Case cases[] = {
-        {2000, 0, 0, 256, 1024, 1024}, {500, 100, 0, 256, 1024, 400}, {500, 500, 0, 256, 1024, 0},
-        {500, 600, 0, 256, 1024, 0},   {1000, 0, 0, 512, 1024, 500},  {1000, 0, 0, 384, 1024, 666},
-        {1, 0, 255, 16, 1024, 1},  // the design's 16 frames would read the next sample
-        {1, 0, 0, 16, 1024, 16},       {3, 0, 0, 1024, 1024, 0},
+        {2000, 0, 0, 256, 1024, 1024}, {500, 100, 0, 256, 1024, 400},
+        {500, 500, 0, 256, 1024, 0},   {500, 600, 0, 256, 1024, 0},
+        {1000, 0, 0, 512, 1024, 500},  {1000, 0, 0, 384, 1024, 667},  // frame 666 reads sample 999
+        {10, 0, 0, 300, 1024, 9},    // frame 8 reads sample 9, the last
+        {10, 0, 200, 300, 1024, 8},  // from a fraction the last read is frame 7's
+        {1, 0, 255, 16, 1024, 1},    // frame 1 would read the next sample
+        {1, 0, 0, 16, 1024, 16},       {3, 0, 0, 1024, 1024, 1},
+        {2000, 0, 0, 100, 1024, 1024},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MixFramesFrom(c.length, c.position, c.fraction, c.pitch, c.most), c.frames)

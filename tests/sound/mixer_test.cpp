@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -145,6 +146,50 @@ TEST_F(MixerTest, EndsAreReportedAndChannelsFreedByTheirKind) {
     for (int i = 0; i < 3; ++i) NextBlock();
     EXPECT_EQ(std::count(gEnded.begin(), gEnded.end(), 0), 2);  // every wrap, never freed
     EXPECT_NE(MixChannels[0].record, nullptr);
+}
+
+TEST_F(MixerTest, ALoopWrapsWithoutASeamAtEveryPitch) {
+    // A loop of 2000 samples holding 50 whole turns of a sine: played round and round it is one
+    // unbroken tone, so at any pitch it must sound like the same tone recorded long enough never
+    // to wrap, its wraps no harder than any other step through it.
+    constexpr uint32_t LENGTH = 2000;
+    const int32_t loop = Load(testing_support::Tone(LENGTH, 40, 9000));
+    const int32_t unbroken = Load(testing_support::Tone(10 * LENGTH, 40, 9000));
+    const uint8_t* codes = MixSlots[loop].data;
+    // The left output of a sample played from its start for this many blocks.
+    auto play = [&](int32_t id, uint32_t pitch, uint8_t flags, uint32_t blocks) {
+        std::vector<int32_t> out;
+        const int32_t channel = PlaySample(id, 255, 15, 15, static_cast<int32_t>(pitch), flags);
+        EXPECT_GE(channel, 0);
+        for (uint32_t b = 0; b < blocks; ++b) {
+            NextBlock();
+            const std::vector<int16_t> block = LastBlock();
+            for (uint32_t i = 0; i < MIX_BLOCK_FRAMES; ++i) out.push_back(block[2 * i]);
+        }
+        StopChannel(channel);
+        NextBlock();
+        return out;
+    };
+    auto largestStep = [](const std::vector<int32_t>& out) {
+        int32_t most = 0;
+        for (size_t k = 1; k < out.size(); ++k)
+            most = std::max(most, std::abs(out[k] - out[k - 1]));
+        return most;
+    };
+    for (const uint32_t pitch : {100u, 200u, 255u, 256u, 257u, 300u, 384u, 512u, 700u, 1000u}) {
+        SCOPED_TRACE(pitch);
+        const uint32_t blocks = (4 * LENGTH * 256 / pitch) / MIX_BLOCK_FRAMES + 2;  // 4 wraps
+        const std::vector<int32_t> looped = play(loop, pitch, PLAY_LOOP, blocks);
+        const std::vector<int32_t> reference = play(unbroken, pitch, 0, blocks);
+        EXPECT_LE(largestStep(looped), largestStep(reference));
+        // Frame k reads the sample k x pitch / 256 steps on, counted round the loop.
+        uint32_t misread = 0;
+        for (uint32_t k = 0; k < looped.size(); ++k) {
+            const uint64_t step = uint64_t{k} * pitch >> 8;
+            misread += looped[k] != MixSampleTable[31 * MIX_CODES + codes[step % LENGTH]];
+        }
+        EXPECT_EQ(misread, 0u);
+    }
 }
 
 TEST_F(MixerTest, SettersChangeOnlyKeptPlayingChannels) {
