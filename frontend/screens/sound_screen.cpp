@@ -62,8 +62,9 @@ void EffectPreviewStep() {
     }
 }
 
-// The commentary preview: the volume checked every few frames (silent while the page slides
-// out), then the next phrase once the last one has ended.
+// The commentary preview: the volume sent every third frame (the countdown also runs down at the
+// end of each frame; silent while the page slides out), then the next phrase once the last one
+// has ended.
 void CommentaryPreviewStep() {
     const GameRecord& r = *Record;
     if (CdPlayDelay == 0) {
@@ -288,4 +289,7 @@ void update_sound(uint32_t, uint32_t, uint32_t) {
     PanelBoxes[3] = PanelBox{};
     DrawPanelFrames();
     SetPanelBoxCount(4);
+
+    // The countdown shared with the CD player page runs on every frame here, whatever the source.
+    if (CdPlayDelay != 0) --CdPlayDelay;
 }

@@ -338,18 +338,43 @@ TEST_F(SoundPagesTest, WithoutTheCacheNoPhraseIsSpoken) {
     EXPECT_TRUE(Only("say").empty());
 }
 
-TEST_F(SoundPagesTest, TheCommentaryVolumeIsCheckedEveryFewFramesAndSilentWhileSlidingOut) {
+TEST_F(SoundPagesTest, TheCommentaryVolumeIsSentEveryThirdFrameAndSilentWhileSlidingOut) {
     record.CdMode = 2;
     CdPlayDelay = 0;
-    Enter("scr_sound", update_sound, "sound_exit");
-    Calls.clear();
-    Run(10);
-    EXPECT_EQ(Only("commentary volume").size(), 2u);  // every fifth frame
+    Enter("scr_sound", update_sound, "sound_exit");  // sent on the entry frame: frame 0
+    // The frames after it that send the volume.
+    auto sending = [this](int from, int to) {
+        std::vector<int> frames;
+        for (int frame = from; frame <= to; ++frame) {
+            Calls.clear();
+            Run();
+            const Lines sent = Only("commentary volume");
+            if (!sent.empty()) frames.push_back(frame);
+            EXPECT_LE(sent.size(), 1u) << frame;
+        }
+        return frames;
+    };
+    EXPECT_EQ(sending(1, 12), (std::vector<int>{3, 6, 9, 12}));
+    EXPECT_EQ(Only("commentary volume"), Lines{"commentary volume 153"});  // 60%
+    // Sliding out from the frame after a check, the mute is sent two frames later.
     ScreenEngineState.SlideOut = 1;
-    Calls.clear();
-    Run(5);
+    EXPECT_EQ(sending(13, 15), (std::vector<int>{15}));
     EXPECT_EQ(Only("commentary volume"), Lines{"commentary volume 0"});
     ScreenEngineState.SlideOut = 0;
+}
+
+TEST_F(SoundPagesTest, ThePlayDelayCountsDownOnTheSoundPageWithTheOtherSourcesToo) {
+    for (const uint8_t source : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(+source);
+        record.CdMode = source;
+        CdPlayDelay = 8;  // as the front end starts
+        Enter("scr_sound", update_sound, "sound_vol2");
+        EXPECT_EQ(CdPlayDelay, 7);  // once at the end of every frame
+        Run(6);
+        EXPECT_EQ(CdPlayDelay, 1);
+        Run(2);
+        EXPECT_EQ(CdPlayDelay, 0);  // and no further
+    }
 }
 
 // --- CD player screen ------------------------------------------------------------------------
