@@ -13,11 +13,23 @@
 
 #include "host/clock.h"
 #include "host/host_internal.h"
+#include "host/timer_clock.h"
 
 namespace host {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+class SteadyTimerClock : public TimerClock {
+public:
+    TimePoint Now() override { return Steady::now(); }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                   TimePoint deadline, const std::function<bool()>& stop) override {
+        return changed.wait_until(lock, deadline, stop);
+    }
+};
+SteadyTimerClock gSteadyClock;
+std::atomic<TimerClock*> gClock{&gSteadyClock};
 
 struct Timer {
     TimerId id = 0;
@@ -31,7 +43,9 @@ struct Timer {
     bool stopped = false;
     int running = 0;  // callbacks under way
     std::thread::id runner;
-    uint64_t deadlineMs = 0;  // clocked timers: the next clock time it runs at
+    uint64_t deadlineMs = 0;      // clocked timers: the next clock time it runs at
+    TimerClock* clock = nullptr;  // threaded timers: their clock, and when they were started on it
+    TimerClock::TimePoint started;
     std::thread thread;
 };
 
@@ -65,14 +79,18 @@ bool RunOnce(Timer& timer) {
     return true;
 }
 
-// A threaded timer's thread: deadlines on a steady grid (deadline += period); periods that pass
-// while the callback runs are dropped, so a slow callback never gets a burst of late calls.
+// A threaded timer's thread: deadlines on a steady grid from the start (deadline += period), so
+// no period is lost to the callback's own time; grid points that passed while the callback ran,
+// or while the thread woke late, are dropped, so a slow callback or a late tick never gets a
+// burst of calls making up for them. A deadline the callback ended on exactly is still due.
 void ThreadLoop(std::shared_ptr<Timer> timer) {
-    const auto period = std::chrono::milliseconds(timer->periodMs);
-    auto deadline = Steady::now() + period;
+    TimerClock& clock = *timer->clock;
+    const Steady::duration period = std::chrono::milliseconds(timer->periodMs);
+    auto deadline = timer->started + period;
+    const std::function<bool()> stopped = [&] { return timer->stopped; };
     std::unique_lock<std::mutex> lock(timer->lock);
     for (;;) {
-        if (timer->changed.wait_until(lock, deadline, [&] { return timer->stopped; })) break;
+        if (clock.WaitUntil(lock, timer->changed, deadline, stopped)) break;
         ++timer->running;
         lock.unlock();
         timer->callback(timer->user);
@@ -81,8 +99,11 @@ void ThreadLoop(std::shared_ptr<Timer> timer) {
         timer->changed.notify_all();
         if (timer->stopped) break;
         deadline += period;
-        const auto now = Steady::now();
-        if (deadline <= now) deadline += ((now - deadline) / period + 1) * period;
+        const auto now = clock.Now();
+        // Late: the first grid point not before now.
+        if (deadline < now) {
+            deadline += ((now - deadline + period - Steady::duration(1)) / period) * period;
+        }
     }
 }
 
@@ -104,6 +125,8 @@ TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user) {
     timer->user = user;
     timer->mode = gMode.load();
     timer->deadlineMs = TimeMs64() + periodMs;
+    timer->clock = gClock.load();
+    timer->started = timer->clock->Now();
     {
         std::lock_guard<std::mutex> lock(gRegistryLock);
         do {
@@ -161,6 +184,10 @@ bool TimerRunning(TimerId id) {
 
 void FailTimerStarts(bool fail) {
     gFailStarts.store(fail);
+}
+
+void SetTimerClock(TimerClock* clock) {
+    gClock.store(clock != nullptr ? clock : &gSteadyClock);
 }
 
 void StopAllTimers() {

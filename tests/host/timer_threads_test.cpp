@@ -1,8 +1,12 @@
-// Threaded timers (steady period, skipped periods, stopping) and the host's other shared state.
+// Threaded timers (their grid on a stepped clock and on the real one, skipped periods, stopping)
+// and the host's other shared state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/timer.h"
+#include "host/timer_clock.h"
 #include "host/window.h"
 #include "tests/support/support.h"
 
@@ -44,24 +49,148 @@ void Record(void* user) {
     log->ends.push_back(Clock::now());
 }
 
-TEST(TimerThreads, PeriodIsSteady) {
+// A clock for the timers that moves only when it is moved: by the test between calls, or by a
+// callback to stand for the time it takes. The timer's thread still waits on its own condition,
+// looking at this clock every millisecond of real time, so a stop reaches it as it would.
+class SteppedClock : public host::TimerClock {
+public:
+    TimePoint Now() override { return TimePoint(std::chrono::nanoseconds(now_.load())); }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                   TimePoint deadline, const std::function<bool()>& stop) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            waiting_.push_back(deadline);
+        }
+        bool stopped = false;
+        while (!(stopped = stop()) && Now() < deadline) changed.wait_for(lock, milliseconds(1));
+        std::lock_guard<std::mutex> guard(lock_);
+        waiting_.erase(std::find(waiting_.begin(), waiting_.end(), deadline));
+        return stopped;
+    }
+    // Moves the clock on to `ms` after its start (never back).
+    void AdvanceTo(uint32_t ms) {
+        const int64_t to = std::chrono::nanoseconds(milliseconds(ms)).count();
+        int64_t now = now_.load();
+        while (now < to && !now_.compare_exchange_weak(now, to)) {
+        }
+    }
+    void Advance(uint32_t ms) {
+        now_.fetch_add(std::chrono::nanoseconds(milliseconds(ms)).count());
+    }
+    uint32_t NowMs() {
+        return static_cast<uint32_t>(std::chrono::nanoseconds(now_.load()) / milliseconds(1));
+    }
+    // Waits (up to ten seconds of real time) until every one of `timers` threads waits for a
+    // deadline still to come: whatever the last move made due has run.
+    bool Settle(size_t timers) {
+        const auto limit = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < limit) {
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                const TimePoint now = Now();
+                if (waiting_.size() == timers && std::all_of(waiting_.begin(), waiting_.end(),
+                                                             [&](TimePoint d) { return d > now; }))
+                    return true;
+            }
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    std::atomic<int64_t> now_{0};
+    std::mutex lock_;
+    std::vector<TimePoint> waiting_;
+};
+
+// A callback that notes the stepped clock's time at each call and takes the time its script
+// gives that call (moving the clock on by it).
+struct Script {
+    SteppedClock* clock = nullptr;
+    std::vector<uint32_t> workMs;  // by call, 0 beyond
+    std::mutex lock;
+    std::vector<uint32_t> startsMs;
+};
+
+void Scripted(void* user) {
+    auto* script = static_cast<Script*>(user);
+    size_t call = 0;
+    {
+        std::lock_guard<std::mutex> lock(script->lock);
+        call = script->startsMs.size();
+        script->startsMs.push_back(script->clock->NowMs());
+    }
+    if (call < script->workMs.size()) script->clock->Advance(script->workMs[call]);
+}
+
+// A 10 ms timer on a clock moved in steps: which clock times its calls start at.
+TEST(TimerThreads, CallsKeepTheGridWithoutMakingUpPassedPeriods) {
     testing_support::HeadlessHost host(RealTimeSettings());
     ASSERT_EQ(host::GetTimerMode(), host::TimerMode::Threaded);
-    // A callback that takes half the period: deadlines on a fixed grid keep the period at
-    // 20 ms; counting the period from the callback's end would make it 30.
+    const struct Case {
+        const char* name;
+        std::vector<uint32_t> workMs;   // each call's time
+        std::vector<uint32_t> stepsMs;  // where the test moves the clock, one step at a time
+        std::vector<uint32_t> starts;
+    } cases[] = {
+        {"every period gives one call, on its grid point, though each takes half a period",
+         std::vector<uint32_t>(10, 5),
+         {10, 20, 30, 40, 50, 60, 70, 80, 90, 100},
+         {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        {"the periods that pass during a long call are skipped, not made up",
+         {55},
+         {10, 70, 80},
+         {10, 70, 80}},
+        {"a call as long as its period is followed at once by the next",
+         {10},
+         {10, 30},
+         {10, 20, 30}},
+        {"a late tick runs once, and the next comes on the grid",
+         {},
+         {15, 20, 45, 50},
+         {15, 20, 45, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedClock clock;
+        Script script;
+        script.clock = &clock;
+        script.workMs = c.workMs;
+        host::SetTimerClock(&clock);
+        const host::TimerId id = host::StartTimer(10, Scripted, &script);
+        host::SetTimerClock(nullptr);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(clock.Settle(1));
+        for (const uint32_t step : c.stepsMs) {
+            clock.AdvanceTo(step);
+            ASSERT_TRUE(clock.Settle(1)) << "at " << step;
+        }
+        host::StopTimer(id);
+        std::lock_guard<std::mutex> lock(script.lock);
+        EXPECT_EQ(script.startsMs, c.starts);
+    }
+}
+
+// On the real clock, however busy the machine: no call before its grid point, so never more
+// calls than periods have passed, and the calls do come.
+TEST(TimerThreads, NoCallComesBeforeItsPeriodOnTheRealClock) {
+    testing_support::HeadlessHost host(RealTimeSettings());
+    ASSERT_EQ(host::GetTimerMode(), host::TimerMode::Threaded);
     Log log;
-    log.work = milliseconds(10);
-    const host::TimerId id = host::StartTimer(20, Record, &log);
+    log.work = milliseconds(5);
+    const auto started = Clock::now();
+    const host::TimerId id = host::StartTimer(10, Record, &log);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(milliseconds(500));
+    const auto limit = started + std::chrono::seconds(10);
+    while (log.calls.load() < 10 && Clock::now() < limit)
+        std::this_thread::sleep_for(milliseconds(1));
     host::StopTimer(id);
+    const auto stopped = Clock::now();
     std::lock_guard<std::mutex> lock(log.lock);
     ASSERT_GE(log.starts.size(), 10u);
-    const double average =
-        std::chrono::duration<double, std::milli>(log.starts.back() - log.starts.front()).count() /
-        static_cast<double>(log.starts.size() - 1);
-    EXPECT_GE(average, 19.0);
-    EXPECT_LT(average, 26.0);
+    for (size_t k = 0; k < log.starts.size(); ++k)
+        EXPECT_GE(log.starts[k] - started, milliseconds(10) * (k + 1)) << k;
+    EXPECT_LE(log.starts.size(), static_cast<size_t>((stopped - started) / milliseconds(10)));
 }
 
 TEST(TimerThreads, PeriodsPassedDuringTheCallbackAreSkipped) {
