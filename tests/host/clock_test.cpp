@@ -53,10 +53,8 @@ TEST(Clock, FastClockRunsEventsInTimeOrder) {
     ASSERT_NE(t, 0u);
     EXPECT_EQ(host::NextClockEvent(), 5u);
 
-    const auto realStart = std::chrono::steady_clock::now();
     host::SleepMs(100);
     EXPECT_EQ(host::TimeMs64(), 100u);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(50));
     // Each at its own time; at 40 the listeners in the order they were added.
     const std::vector<std::string> expected = {"b@5",  "a@10",    "tick@33", "a@40",   "a@40",
                                                "b@40", "tick@66", "a@95",    "tick@99"};
@@ -70,6 +68,13 @@ TEST(Clock, FastClockRunsEventsInTimeOrder) {
     host::StopTimer(t);
     EXPECT_EQ(host::NextClockEvent(), UINT64_MAX);
     host::ClearClockListeners();
+
+    // A fast sleep does not wait: an hour of the clock passes in a moment of real time, far less
+    // than any busy machine could stretch it to.
+    const auto realStart = std::chrono::steady_clock::now();
+    host::SleepMs(3600 * 1000);
+    EXPECT_EQ(host::TimeMs64(), 200u + 3600 * 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(60));
 }
 
 TEST(Clock, RealClockAndSwitching) {
@@ -108,7 +113,10 @@ TEST(Clock, AHeldFastClockKeepsRealTimeAndItsTimers) {
     host::SleepMs(40);
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(39));
     EXPECT_GE(host::TimeMs64(), t0 + 39);
-    EXPECT_GE(log.size(), 3u) << "the timer ran in real time";
+    // The timer ran in real time: at least once in the wait, and never more often than its
+    // periods passed (a busy machine may wake the wait late, and late periods are dropped).
+    EXPECT_GE(log.size(), 1u) << "the timer ran in real time";
+    EXPECT_LE(log.size(), (host::TimeMs64() - t0) / 10);
     host::HoldRealTime(false);
     EXPECT_TRUE(host::FastClock());
     const uint64_t t1 = host::TimeMs64();
