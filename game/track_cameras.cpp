@@ -3,6 +3,7 @@
 #include "game/track_cameras.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine3d/geometry.h"
 #include "game/view_camera.h"
@@ -29,8 +30,15 @@ int32_t ReadI32(const uint8_t* p) {
                                 static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool Refuse(const char* why) {
+// The file cannot be used: no trackside view. A file that is there but damaged is said as well;
+// a missing one has its debug line only.
+bool Refuse(const char* why, bool present = true) {
     DebugPrint("CAMERAS.DAT %s: no trackside view", why);
+    if (present) {
+        char file[sizeof ResourceDir + 32];
+        std::snprintf(file, sizeof file, "CAMERAS.DAT in %sRESOURCE", ResourceDir);
+        ReportRefusedFile(file, "it %s; there is no trackside view", why);
+    }
     TrackCameraCount = 0;
     CameraBoxCount = 0;
     ClosingBox = 0;
@@ -59,7 +67,7 @@ void ResetTrackCameras() {
 }
 
 bool ReadTrackCameras(const uint8_t* data, uint32_t size) {
-    if (data == nullptr) return Refuse("is missing");
+    if (data == nullptr) return Refuse("is missing", false);
     if (size < 4) return Refuse("is too short for its camera count");
     const int32_t n = ReadI32(data);
     if (n < 0) return Refuse("has a negative camera count");

@@ -88,6 +88,44 @@ const char* DecodeFault(long code) {
     }
 }
 
+// Walks a track's Ogg pages from its first byte, reading only their headers: the file is good
+// for the decoder when they follow one another to its very end. The decoder itself searches a
+// file's tail backwards for its last page, so a file that ends in anything else (a track padded
+// with a gigabyte of zeros) would keep the start waiting for minutes; here it costs no more than
+// the headers of the pages before the damage. Returns why the file cannot be used, or "".
+std::string CheckOggPages(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "it cannot be read";
+    const off_t length = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+    std::string fault = length < 0 ? "it cannot be read" : "";
+    const uint64_t size = length > 0 ? static_cast<uint64_t>(length) : 0;
+    constexpr size_t HEADER_BYTES = 27;  // capture pattern to segment count
+    uint64_t at = 0;
+    while (fault.empty() && at < size) {
+        uint8_t header[HEADER_BYTES + 255];
+        const size_t got = fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0
+                               ? std::fread(header, 1, HEADER_BYTES, file)
+                               : 0;
+        const size_t segments = got == HEADER_BYTES ? header[26] : 0;
+        const bool whole =
+            got == HEADER_BYTES && std::fread(header + HEADER_BYTES, 1, segments, file) == segments;
+        uint64_t end = at + HEADER_BYTES + segments;
+        for (size_t i = 0; whole && i < segments; ++i) end += header[HEADER_BYTES + i];
+        if (std::ferror(file)) {
+            fault = "it cannot be read";
+        } else if (got < 5 || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) {
+            fault = at == 0 ? "it is not an Ogg Vorbis file"
+                            : "it is not Ogg Vorbis from byte " + std::to_string(at) + " on";
+        } else if (!whole || end > size) {
+            fault = "its Ogg page at byte " + std::to_string(at) + " runs past its end";
+        }
+        at = end;
+    }
+    if (size == 0 && fault.empty()) fault = "it is not an Ogg Vorbis file";
+    std::fclose(file);
+    return fault;
+}
+
 void SayTrackFault(const std::string& gamePath, const char* why, const char* after) {
     const std::string text = gamePath + " cannot be used: " + why + after;
     ReportFault(text.c_str());
@@ -122,8 +160,8 @@ bool OpenDecoder(const Position& at) {
     gDecoder.track = at.track;
     const vorbis_info* info = ov_info(&gDecoder.file, -1);
     gDecoder.channels = info ? info->channels : 0;
-    if (gDecoder.channels < 1 || (at.frame > 0 &&
-                                  ov_pcm_seek(&gDecoder.file, static_cast<ogg_int64_t>(at.frame)) != 0)) {
+    if (gDecoder.channels < 1 ||
+        (at.frame > 0 && ov_pcm_seek(&gDecoder.file, static_cast<ogg_int64_t>(at.frame)) != 0)) {
         CloseDecoder();
         return false;
     }
@@ -138,8 +176,9 @@ bool Refill() {
         const long got = ov_read(&gDecoder.file, bytes, DECODE_BYTES, 0, 2, 1, &stream);
         if (got == OV_HOLE) continue;  // a gap in the data: read on
         if (got <= 0) return false;
-        const int channels = ov_info(&gDecoder.file, stream) ? ov_info(&gDecoder.file, stream)->channels
-                                                            : gDecoder.channels;
+        const int channels = ov_info(&gDecoder.file, stream)
+                                 ? ov_info(&gDecoder.file, stream)->channels
+                                 : gDecoder.channels;
         const size_t frames = static_cast<size_t>(got) / (2 * static_cast<size_t>(channels));
         gDecoder.pcm.assign(2 * frames, 0);
         for (size_t i = 0; i < frames; ++i) {
@@ -234,7 +273,8 @@ std::optional<Position> ParsePosition(const std::string& text, bool endAllowed) 
     size_t count = 0, start = 0;
     while (count < 4) {
         const size_t colon = text.find(':', start);
-        const auto value = Number(text.substr(start, colon == std::string::npos ? colon : colon - start));
+        const auto value =
+            Number(text.substr(start, colon == std::string::npos ? colon : colon - start));
         if (!value) return std::nullopt;
         parts[count++] = *value;
         if (colon == std::string::npos) break;
@@ -277,13 +317,18 @@ std::vector<Track> ScanTracks() {
     std::vector<Track> tracks;
     for (uint32_t n = FIRST_AUDIO_TRACK; n <= LAST_TRACK_NUMBER; ++n) {
         const auto path = ResolveGamePath(gDirectory + "/" + MusicTrackFileName(n));
-        if (!path || GameFileKindOf(gDirectory + "/" + MusicTrackFileName(n)) != GameFileKind::Regular)
+        if (!path ||
+            GameFileKindOf(gDirectory + "/" + MusicTrackFileName(n)) != GameFileKind::Regular)
             break;
         // A track that cannot be played ends the disc there, as a missing one does, and says so.
         const std::string gamePath = gDirectory + "/" + MusicTrackFileName(n);
         const std::string after = n == FIRST_AUDIO_TRACK
                                       ? "; the game has no music"
                                       : "; the music ends with track " + std::to_string(n - 1);
+        if (const std::string fault = CheckOggPages(*path); !fault.empty()) {
+            SayTrackFault(gamePath, fault.c_str(), after.c_str());
+            break;
+        }
         OggVorbis_File file;
         const int opened = ov_fopen(path->c_str(), &file);
         if (opened != 0) {
@@ -395,7 +440,9 @@ uint32_t Command(const std::vector<std::string>& w, char* out, uint32_t outBytes
         if (what == "position" && w.size() == 3) {
             Answer(PositionText(gPosition), out, outBytes);
         } else if (what == "mode" && w.size() == 3) {
-            Answer(gMode == Mode::Playing ? "playing" : gMode == Mode::Paused ? "paused" : "stopped",
+            Answer(gMode == Mode::Playing  ? "playing"
+                   : gMode == Mode::Paused ? "paused"
+                                           : "stopped",
                    out, outBytes);
         } else if (what == "number" && w.size() == 5 && w[3] == "of" && w[4] == "tracks") {
             Answer(std::to_string(LastTrack()), out, outBytes);

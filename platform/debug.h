@@ -10,5 +10,14 @@ void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ReportRefusedFile(const char* file, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The same for a file a loader may be asked for again and again while a program loads (a set
+// opened for every entry, a picture for every model): a refusal said since the last
+// ForgetRefusedFiles is not said again.
+void ReportRefusedFileOnce(const char* file, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Every program start (the pool's reset) calls it: from then on each refusal is said afresh.
+void ForgetRefusedFiles();
+
 // The one generic error box: the text, caption "Error", the exclamation icon, on the main window.
 void ShowErrorBox(const char* text);

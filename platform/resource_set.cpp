@@ -33,6 +33,9 @@ uint32_t PathBufferCapacity = 0;
 uint32_t CacheLength = 0;
 // The entry FindResource found last, for messages.
 char FoundName[ENTRY_NAME_MAX] = "";
+// The current set's directory was refused: the .DAT length its last entry gives is not to be
+// held against the .DAT.
+bool DirectoryRefused = false;
 
 uint32_t ReadLE32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -62,6 +65,71 @@ void ForgetCurrentSet() {
     CurrentSet[0] = '\0';
     PthLength = 0;
     DatLength = 0;
+    DirectoryRefused = false;
+}
+
+// The .DAT's own length against the one its directory gives: shorter, and the entries past its
+// end cannot be read; longer, and the directory lacks the entries of the rest (one cut between
+// two entries). Said unless the directory itself was refused.
+void CheckDatLength(const char* datPath, int32_t length) {
+    if (DirectoryRefused || length < 0 || static_cast<uint32_t>(length) == DatLength) return;
+    if (static_cast<uint32_t>(length) < DatLength) {
+        ReportRefusedFileOnce(datPath,
+                              "it holds %d bytes, fewer than the %u its directory %s.PTH gives it",
+                              length, DatLength, CurrentSet);
+        return;
+    }
+    char pthPath[SET_PATH_MAX];
+    SetFilePath(pthPath, ".PTH");
+    ReportRefusedFileOnce(pthPath, "its entries cover %u of the %d bytes of %s.DAT", DatLength,
+                          length, CurrentSet);
+}
+
+// An entry's name as a message shows it: printable characters, the rest as dots.
+void ShownName(char (&out)[40], const uint8_t* name) {
+    size_t n = 0;
+    for (; n + 1 < sizeof out && name[n] != 0; ++n)
+        out[n] = name[n] >= 0x20 && name[n] < 0x7F ? static_cast<char>(name[n]) : '.';
+    out[n] = '\0';
+}
+
+// The byte after the name of the directory entry at position, or 0 when the entry is cut short
+// (no NUL, or fewer than 8 bytes of size and offset after it).
+uint32_t EntryFields(uint32_t position) {
+    const uint8_t* entry = PathBuffer + position;
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(entry, 0, PthLength - position));
+    if (nul == nullptr) return 0;
+    const uint32_t fields = position + static_cast<uint32_t>(nul - entry) + 1;
+    return PthLength - fields < 8 ? 0 : fields;
+}
+
+// Walks the directory just read: every entry whole, and inside the .DAT its last entry gives.
+// Lookups go on as before; a fault is only said.
+void CheckDirectory(const char* path) {
+    for (uint32_t position = 0; position < PthLength;) {
+        const uint32_t fields = EntryFields(position);
+        if (fields == 0) {
+            DirectoryRefused = true;
+            ReportRefusedFileOnce(path, "its entry at byte %u is cut short", position);
+            return;
+        }
+        position = fields + 8;
+    }
+    for (uint32_t position = 0; position < PthLength;) {
+        const uint32_t fields = EntryFields(position);
+        const uint64_t end =
+            uint64_t{ReadLE32(PathBuffer + fields)} + ReadLE32(PathBuffer + fields + 4);
+        if (end > DatLength) {
+            DirectoryRefused = true;
+            char name[40];
+            ShownName(name, PathBuffer + position);
+            ReportRefusedFileOnce(
+                path, "its entry %s ends at byte %llu, past its last entry's end at byte %u", name,
+                static_cast<unsigned long long>(end), DatLength);
+            return;
+        }
+        position = fields + 8;
+    }
 }
 
 bool ValidSlot(int32_t slot) {
@@ -170,14 +238,23 @@ void OpenResourceSet(const char* setName) {
     bool read = false;
     if (length < 0) {
         DebugPrint("Cannot read %s", path);
+        ReportRefusedFileOnce(path, "it cannot be read");
     } else if (static_cast<uint32_t>(length) > capacity) {
         DebugPrint("Path Length too BIG!");
+        ReportRefusedFileOnce(path, "it holds %d bytes, more than the %u of the directory buffer",
+                              length, capacity);
     } else if (length < 8) {
         DebugPrint("Resource directory %s is too short", path);
+        // An empty directory is a set of no entries; a few bytes are a damaged one.
+        if (length > 0)
+            ReportRefusedFileOnce(path, "it holds %d bytes, too few for one entry", length);
     } else {
         read = SeekFile(slot, 0, 0) == 0 &&
                ReadFile(slot, PathBuffer, static_cast<uint32_t>(length)) == 1;
-        if (!read) DebugPrint("Cannot read %s", path);
+        if (!read) {
+            DebugPrint("Cannot read %s", path);
+            ReportRefusedFileOnce(path, "it cannot be read");
+        }
     }
     CloseFile(slot);
     if (!read) return;
@@ -187,11 +264,14 @@ void OpenResourceSet(const char* setName) {
     const uint64_t datLength = uint64_t{ReadLE32(last)} + ReadLE32(last + 4);
     if (datLength > UINT32_MAX) {
         DebugPrint("Bad entry in resource directory %s", path);
+        ReportRefusedFileOnce(path, "its last entry ends at byte %llu, past 4 GB",
+                              static_cast<unsigned long long>(datLength));
         return;
     }
     PthLength = static_cast<uint32_t>(length);
     DatLength = static_cast<uint32_t>(datLength);
     std::memcpy(CurrentSet, name, sizeof name);
+    CheckDirectory(path);
 }
 
 int32_t FindResource(const char* entryName) {
@@ -203,10 +283,8 @@ int32_t FindResource(const char* entryName) {
     uint32_t position = 0;
     while (position < PthLength) {
         const uint8_t* entry = PathBuffer + position;
-        const auto* nul = static_cast<const uint8_t*>(std::memchr(entry, 0, PthLength - position));
-        const uint32_t fields =
-            nul != nullptr ? position + static_cast<uint32_t>(nul - entry) + 1 : 0;
-        if (nul == nullptr || PthLength - fields < 8) {
+        const uint32_t fields = EntryFields(position);
+        if (fields == 0) {
             char path[SET_PATH_MAX];
             SetFilePath(path, ".PTH");
             DebugPrint("Bad entry in resource directory %s", path);
@@ -250,9 +328,12 @@ uint8_t* ReadResource(int32_t destination) {
     const int32_t length = SeekFile(slot, 0, 2);
     if (length < 0 || end > static_cast<uint64_t>(length)) {
         DebugPrint("Resource %s lies outside %s", FoundName, path);
+        if (length < 0) ReportRefusedFileOnce(path, "it cannot be read");
+        CheckDatLength(path, length);
         CloseFile(slot);
         return nullptr;
     }
+    CheckDatLength(path, length);
     uint8_t* block = TakeDestination(destination);
     // end fits the file's int32 length, so the offset does too.
     const auto offset = static_cast<int32_t>(ResOffset);
@@ -260,6 +341,7 @@ uint8_t* ReadResource(int32_t destination) {
     CloseFile(slot);
     if (!read) {
         DebugPrint("Cannot read %s from %s", FoundName, path);
+        ReportRefusedFileOnce(path, "it cannot be read");
         ReleaseDestination(destination, block);
         return nullptr;
     }
@@ -293,9 +375,12 @@ void CacheResourceSet(const char* setName) {
     const int32_t length = SeekFile(slot, 0, 2);
     if (length < 0 || static_cast<uint32_t>(length) < DatLength) {
         DebugPrint("Cannot read resource file %s", path);
+        if (length < 0) ReportRefusedFileOnce(path, "it cannot be read");
+        CheckDatLength(path, length);
         CloseFile(slot);
         return;
     }
+    CheckDatLength(path, length);
     if (!PoolHasRoom(DatLength)) {
         DebugPrint("No room to cache resource file %s (%u bytes)", path, DatLength);
         CloseFile(slot);
@@ -306,6 +391,7 @@ void CacheResourceSet(const char* setName) {
     CloseFile(slot);
     if (!read) {
         DebugPrint("Cannot read resource file %s", path);
+        ReportRefusedFileOnce(path, "it cannot be read");
         FreeTrash(block);
         return;
     }
@@ -330,6 +416,7 @@ void InitFileSystem(uint32_t directoryBufferSize) {
     ResourceCache = nullptr;
     CacheLength = 0;
     ForgetCurrentSet();
+    ForgetRefusedFiles();
     ResourceDir[0] = '\0';
     ResSize = 0;
     ResOffset = 0;

@@ -144,8 +144,9 @@ bool SpriteRoom() {
     return true;
 }
 
-// Steps 2 to 8 of GetTexture, for the image at data (nullptr when it could not be read).
-TextureRect* AddTexture(const char* name, uint8_t* data, uint32_t size) {
+// Steps 2 to 8 of GetTexture, for the image at data (nullptr when it could not be read); set is
+// the resource set it came from, for a refusal's message, or nullptr for an image handed over.
+TextureRect* AddTexture(const char* name, uint8_t* data, uint32_t size, const char* set) {
     TextureEntry& entry = TextureTable[TextureCount];
     ++TextureCount;
     CopyBounded(entry.Name, sizeof entry.Name, name);
@@ -159,9 +160,16 @@ TextureRect* AddTexture(const char* name, uint8_t* data, uint32_t size) {
     SprInfo info;
     char why[128];
     if (!ReadSprInfo(data, size, &info, why, sizeof why)) {
-        char file[64];
-        std::snprintf(file, sizeof file, "Image %.8s.SPR", name);
-        ReportRefusedFile(file, "%s", why);
+        // The entry's name as the set holds it: upper case.
+        char entryName[16];
+        std::snprintf(entryName, sizeof entryName, "%.8s.SPR", name);
+        UpperCase(entryName);
+        char file[sizeof ResourceDir + sizeof TextureSet + 24];
+        if (set != nullptr)
+            std::snprintf(file, sizeof file, "%s in %s%s", entryName, ResourceDir, set);
+        else
+            std::snprintf(file, sizeof file, "Image %s", entryName);
+        ReportRefusedFileOnce(file, "%s", why);
         return &entry.Rect;
     }
     if (info.Palette != nullptr) KeyPalette(info.Palette, info.Colours);
@@ -268,10 +276,16 @@ int32_t LoadSpriteFile(const char* name) {
     SeekFile(slot, 0, 0);
     if (length <= 0 || static_cast<size_t>(length) > PoolRoom()) {
         CloseFile(slot);
+        if (length != 0) DebugPrint("couldn't load %s\n", name);
+        // Only its length was taken: a file padded to any size costs no more than that.
         if (length == 0)
-            ReportRefusedFile(path, "it holds 0 bytes, too few for an image header");
+            ReportRefusedFileOnce(path, "it holds 0 bytes, too few for an image header");
+        else if (length > 0)
+            ReportRefusedFileOnce(path,
+                                  "it holds %d bytes, more than the %zu of memory left for it",
+                                  length, PoolRoom());
         else
-            DebugPrint("couldn't load %s\n", name);
+            ReportRefusedFileOnce(path, "its length cannot be read");
         return 0;
     }
     uint8_t* block = AllocMemory(static_cast<uint32_t>(length));
@@ -281,11 +295,12 @@ int32_t LoadSpriteFile(const char* name) {
     char why[128];
     if (!read) {
         DebugPrint("couldn't load %s\n", name);
+        ReportRefusedFileOnce(path, "it cannot be read");
         SetMemoryTop(block);
         return 0;
     }
     if (!ReadSprInfo(block, static_cast<uint32_t>(length), &info, why, sizeof why)) {
-        ReportRefusedFile(path, "%s", why);
+        ReportRefusedFileOnce(path, "%s", why);
         SetMemoryTop(block);
         return 0;
     }
@@ -324,7 +339,8 @@ int32_t LoadSpriteResource(const char* name) {
     if (!ReadSprInfo(data, ResSize, &info, why, sizeof why)) {
         char file[sizeof entry + sizeof ResourceDir + sizeof TextureDir + 8];
         std::snprintf(file, sizeof file, "%s in %s%s", entry, ResourceDir, TextureDir);
-        ReportRefusedFile(file, "%s", why);
+        // Every model of a team asks for its picture: the refusal is said once.
+        ReportRefusedFileOnce(file, "%s", why);
         return 0;
     }
     if (info.Palette != nullptr) KeyPalette(info.Palette, info.Colours);
@@ -340,7 +356,7 @@ TextureRect* GetTexture(const char* name) {
     char entry[16];
     std::snprintf(entry, sizeof entry, "%.8s.SPR", name);
     uint8_t* data = LoadResource(TextureSet, entry, RES_SCRATCH);
-    return AddTexture(name, data, data != nullptr ? ResSize : 0);
+    return AddTexture(name, data, data != nullptr ? ResSize : 0, TextureSet);
 }
 
 TextureRect* GetTextureKeyed(const char* name) {
@@ -351,7 +367,7 @@ TextureRect* GetTextureFromImage(const char* name, uint8_t* image, uint32_t size
     if (TextureTable == nullptr) return Refuse("no texture table");
     if (TextureRect* found = FindTextureEntry(name)) return found;
     if (TextureCount >= TEXTURE_TABLE_SIZE) return Refuse("Too Many TEXTURES Loaded");
-    return AddTexture(name, image, size);
+    return AddTexture(name, image, size, nullptr);
 }
 
 void ClearTextureTable() {

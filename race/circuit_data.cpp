@@ -1,6 +1,8 @@
 // The circuit data files and the line regions built from their segments.
 #include "race/circuit_data.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "engine3d/geometry.h"
@@ -20,6 +22,32 @@ namespace {
 
 constexpr const char* RESOURCE_SET = "RESOURCE";
 constexpr uint32_t LINE_BYTES = 16;  // x1, z1, x2, z2
+constexpr uint32_t TUNNEL_BYTES = 2 * LINE_BYTES;
+constexpr uint32_t CROWD_POINT_BYTES = 8;  // x, z
+// The start line and the two splits: a file without the finish line is still whole.
+constexpr uint32_t SPLITS_LEAST_BYTES = 3 * LINE_BYTES;
+
+// Says that one of the set's files cannot be used as it stands; its reader then goes on as it
+// always does (with the lines it has, or none).
+__attribute__((format(printf, 2, 3))) void RefuseDataFile(const char* name, const char* format,
+                                                          ...) {
+    char why[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, sizeof why, format, args);
+    va_end(args);
+    char file[sizeof ResourceDir + 32];
+    std::snprintf(file, sizeof file, "%s in %s%s", name, ResourceDir, RESOURCE_SET);
+    ReportRefusedFile(file, "%s", why);
+}
+
+// A file shorter than its count says.
+void RefuseShortForCount(const char* name, uint64_t count, const char* what, uint64_t bytes,
+                         uint32_t size) {
+    RefuseDataFile(name, "its count of %llu %s needs %llu bytes and it holds %u",
+                   static_cast<unsigned long long>(count), what,
+                   static_cast<unsigned long long>(bytes), size);
+}
 
 int32_t ReadI32(const uint8_t* p) {
     int32_t v;
@@ -125,6 +153,9 @@ void ReadSplits(const uint8_t* data, uint32_t size) {
     // Lines the file does not hold read as zero: a missing finish line copies the start line.
     uint8_t lines[SPLITS_BYTES] = {};
     if (data != nullptr) std::memcpy(lines, data, size < SPLITS_BYTES ? size : SPLITS_BYTES);
+    if (data != nullptr && size < SPLITS_LEAST_BYTES)
+        RefuseDataFile("SPLITS.DAT", "it holds %u bytes, too few for its start and split lines",
+                       size);
     if (data == nullptr) {
         ClearRegion(StartLine);
         ClearRegion(Split1Line);
@@ -148,9 +179,16 @@ void ReadGridPositions(const uint8_t* data, uint32_t size) {
     }
     if (size < 4) {
         DebugPrint("GRIDPOS.DAT holds no slot mask");
+        RefuseDataFile("GRIDPOS.DAT", "it holds %u bytes, too few for its slot mask", size);
         return;
     }
     const uint32_t mask = static_cast<uint32_t>(ReadI32(data));
+    // Slots 26 to 29 never take a line.
+    const uint32_t lines = static_cast<uint32_t>(__builtin_popcount(mask & ~0x3C000000u));
+    if (size < 4 + uint64_t{lines} * LINE_BYTES)
+        RefuseDataFile("GRIDPOS.DAT",
+                       "its slot mask 0x%08X asks for %u lines and it holds %u bytes", mask, lines,
+                       size);
     uint32_t at = 4;
     for (int32_t slot = 0; slot < GRID_SLOT_COUNT; ++slot) {
         if (slot >= 26 && slot <= 29) continue;
@@ -176,10 +214,16 @@ void ReadPitLines(const uint8_t* data, uint32_t size) {
     if (data == nullptr) return;
     if (size < 4 || ReadI32(data) != 2) {
         DebugPrint("\nMissing Pit Splines");
+        if (size < 4)
+            RefuseDataFile("PITS.DAT", "it holds %u bytes, too few for its count", size);
+        else
+            RefuseDataFile("PITS.DAT", "its count is %d, not 2", ReadI32(data));
         return;
     }
     if (size < PIT_LINES_BYTES) {
         DebugPrint("PITS.DAT ends before its two lines");
+        RefuseDataFile("PITS.DAT", "it holds %u bytes, fewer than the %u of its two lines", size,
+                       PIT_LINES_BYTES);
         return;
     }
     // Two lines of two points (x, y, z); y is not read.
@@ -194,16 +238,20 @@ void ReadTunnels(const uint8_t* data, uint32_t size) {
     if (data == nullptr) return;
     if (size < 4) {
         DebugPrint("TUNNELS.DAT holds no count");
+        RefuseDataFile("TUNNELS.DAT", "it holds %u bytes, too few for its count", size);
         return;
     }
     int32_t count = static_cast<int16_t>(ReadI32(data) & 0xFFFF);
+    if (count > 0 && size < 4 + uint64_t{TUNNEL_BYTES} * static_cast<uint32_t>(count))
+        RefuseShortForCount("TUNNELS.DAT", static_cast<uint32_t>(count), "tunnels",
+                            4 + uint64_t{TUNNEL_BYTES} * static_cast<uint32_t>(count), size);
     if (count > TUNNEL_LIMIT) {
         DebugPrint("Too Many Tunnel Splits");
         count = TUNNEL_LIMIT;
     }
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t at = 4 + static_cast<uint32_t>(i) * 2 * LINE_BYTES;
-        if (size < at + 2 * LINE_BYTES) {
+        const uint32_t at = 4 + static_cast<uint32_t>(i) * TUNNEL_BYTES;
+        if (size < at + TUNNEL_BYTES) {
             DebugPrint("TUNNELS.DAT ends before tunnel %d", i);
             return;
         }
@@ -218,16 +266,21 @@ void ReadCrowdNulls(const uint8_t* data, uint32_t size) {
     if (data == nullptr) return;
     if (size < 4) {
         DebugPrint("CROWD.DAT holds no count");
+        RefuseDataFile("CROWD.DAT", "it holds %u bytes, too few for its count", size);
         return;
     }
     int32_t count = ReadI32(data);
+    const uint32_t declared = static_cast<uint32_t>(count);
+    if (size < 4 + uint64_t{CROWD_POINT_BYTES} * declared)
+        RefuseShortForCount("CROWD.DAT", declared, "points",
+                            4 + uint64_t{CROWD_POINT_BYTES} * declared, size);
     if (count > CROWD_LIMIT) {
         DebugPrint("\nToo Many Crowd Nulls");
         count = CROWD_LIMIT;
     }
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t at = 4 + static_cast<uint32_t>(i) * 8;
-        if (size < at + 8) {
+        const uint32_t at = 4 + static_cast<uint32_t>(i) * CROWD_POINT_BYTES;
+        if (size < at + CROWD_POINT_BYTES) {
             DebugPrint("CROWD.DAT ends before point %d", i);
             return;
         }

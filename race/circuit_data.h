@@ -55,7 +55,9 @@ GridSlot GridSlotFromLine(int32_t slot, int32_t x1, int32_t z1, int32_t x2, int3
                           int32_t side, int32_t forward);
 
 // Each reads its file from the set "RESOURCE" and fills its tables; a file the set lacks leaves
-// its table empty, with a debug message. LoadWorld calls them in this order.
+// its table empty, with a debug message, and a file that does not hold what its counts say is
+// said as a file that cannot be used (the reader keeps what it could read). LoadWorld calls
+// them in this order.
 void LoadSplits();
 void LoadGridPositions();
 void LoadPitLines();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/view_camera.h"
+#include "platform/resource_set.h"
 #include "tests/support/support.h"
 #include "tools/cameras_writer.h"
 
@@ -39,30 +40,51 @@ TEST(TrackCameras, FilesThatLieAboutTheirCountsAreRefused) {
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
-        const char* line;
+        const char* line;  // the debug line
+        const char* why;   // what the refusal says of the file
     } cases[] = {
-        {"two bytes", {1, 0}, "CAMERAS.DAT is too short for its camera count: no trackside view"},
+        {"two bytes",
+         {1, 0},
+         "CAMERAS.DAT is too short for its camera count: no trackside view",
+         "it is too short for its camera count"},
         {"negative cameras", negativeCameras,
-         "CAMERAS.DAT has a negative camera count: no trackside view"},
+         "CAMERAS.DAT has a negative camera count: no trackside view",
+         "it has a negative camera count"},
         {"negative zones", negativeZones,
-         "CAMERAS.DAT has a negative zone count: no trackside view"},
+         "CAMERAS.DAT has a negative zone count: no trackside view",
+         "it has a negative zone count"},
         {"short of its cameras", BuildCamerasFile({{1, 2, 3}}, 3, {}, 0),
-         "CAMERAS.DAT is shorter than its cameras: no trackside view"},
+         "CAMERAS.DAT is shorter than its cameras: no trackside view",
+         "it is shorter than its cameras"},
         {"short of its zones", std::vector<uint8_t>(good.begin(), good.end() - 1),
-         "CAMERAS.DAT is shorter than its zones: no trackside view"},
+         "CAMERAS.DAT is shorter than its zones: no trackside view",
+         "it is shorter than its zones"},
     };
+    SetResourceDir("INGAME\\CIRCUIT");
     for (const auto& c : cases) {
         testing_support::DebugCapture debug;
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(Read(c.bytes)) << c.name;
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(debug.text.find(c.line), std::string::npos) << c.name << ": " << debug.text;
+        // The file is said once as refused, on standard error and in the debug output.
+        const std::string refused =
+            std::string("CAMERAS.DAT in INGAME\\CIRCUIT\\RESOURCE cannot be used: ") + c.why +
+            "; there is no trackside view";
+        EXPECT_EQ(said, "kestrel: " + refused + "\n") << c.name;
+        EXPECT_NE(debug.text.find(refused), std::string::npos) << c.name << ": " << debug.text;
         EXPECT_FALSE(TrackCamerasAvailable()) << c.name;
         ViewCamera = ViewCameraRecord{};
         SelectTrackCamera(100, 0, -100);
         EXPECT_EQ(ViewCamera.X, 0) << c.name << ": no trackside view moves the camera";
     }
+    // A missing file has its debug line only.
     testing_support::DebugCapture debug;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(ReadTrackCameras(nullptr, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(debug.text.find("CAMERAS.DAT is missing"), std::string::npos);
+    SetResourceDir("");
 }
 
 TEST(TrackCameras, TheTablesHoldFortyCamerasAndFortyFourZones) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,19 @@ int gNotices = 0;
 intptr_t CountNotices(host::WindowHandle, uint32_t message, uintptr_t wParam, intptr_t) {
     if (message == host::MM_MCINOTIFY && wParam == host::MCI_NOTIFY_SUCCESSFUL) ++gNotices;
     return 0;
+}
+
+// The length of the last Ogg page of a file: its header, segment table and body.
+size_t LastPageBytes(const std::vector<uint8_t>& file) {
+    size_t at = 0, last = 0;
+    while (at + 27 <= file.size()) {
+        const size_t segments = file[at + 26];
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) length += file[at + 27 + i];
+        last = length;
+        at += length;
+    }
+    return last;
 }
 
 class MusicDeviceTest : public testing_support::SoundTest {
@@ -195,25 +209,54 @@ TEST_F(MusicDeviceTest, TheMusicPlaysWithNoSoundDeviceOpen) {
 }
 
 TEST_F(MusicDeviceTest, ATrackThatIsNotMusicEndsTheDiscAndIsSaid) {
+    // A track the decoder cannot use from its first byte to its last is said once, however large
+    // the file: one padded to a gigabyte with zeros costs no more than its own pages.
+    const std::string track3 = dir.path() + "/MUSIC/TRACK03.OGG";
+    const std::vector<uint8_t> good = testing_support::ReadFileBytes(track3);
+    ASSERT_GT(good.size(), 1000u);
+    auto withBytes = [](std::vector<uint8_t> bytes) {
+        return [bytes](const std::string& path) { ASSERT_TRUE(tools::WriteBytes(path, bytes)); };
+    };
+    auto padded = [&](uint64_t size) {
+        return [&, size](const std::string& path) {
+            ASSERT_TRUE(tools::WriteBytes(path, good));
+            std::filesystem::resize_file(path, size);
+        };
+    };
+    std::vector<uint8_t> junk = good;
+    junk.insert(junk.end(), {'O', 'g', 'g', 'S', 0, 0, 0, 0});  // a page header cut short
+    const std::string end = std::to_string(good.size());
     const struct {
         uint32_t track;
+        std::function<void(const std::string&)> write;
         uint32_t result;
-        const char* said;
+        std::string said;
     } cases[] = {
-        {3, host::MUSIC_OK,
+        {3, withBytes(std::vector<uint8_t>(500, 7)), host::MUSIC_OK,
          "kestrel: music/track03.ogg cannot be used: it is not an Ogg Vorbis file; the music ends "
          "with track 2\n"},
-        {2, host::MUSIC_ERR_NO_DISC,
+        {2, withBytes(std::vector<uint8_t>(500, 7)), host::MUSIC_ERR_NO_DISC,
          "kestrel: music/track02.ogg cannot be used: it is not an Ogg Vorbis file; the game has "
          "no music\n"},
+        {2, withBytes({}), host::MUSIC_ERR_NO_DISC,
+         "kestrel: music/track02.ogg cannot be used: it is not an Ogg Vorbis file; the game has "
+         "no music\n"},
+        {2, padded(uint64_t{1} << 30), host::MUSIC_ERR_NO_DISC,
+         "kestrel: music/track02.ogg cannot be used: it is not Ogg Vorbis from byte " + end +
+             " on; the game has no music\n"},
+        {3, withBytes(junk), host::MUSIC_OK,
+         "kestrel: music/track03.ogg cannot be used: its Ogg page at byte " + end +
+             " runs past its end; the music ends with track 2\n"},
+        {3, padded(good.size() - 1), host::MUSIC_OK,
+         "kestrel: music/track03.ogg cannot be used: its Ogg page at byte " +
+             std::to_string(good.size() - LastPageBytes(good)) +
+             " runs past its end; the music ends with track 2\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.track);
+        SCOPED_TRACE(c.said);
         WriteTrack(2);
         WriteTrack(3);
-        ASSERT_TRUE(
-            tools::WriteBytes(dir.path() + "/MUSIC/TRACK0" + std::to_string(c.track) + ".OGG",
-                              std::vector<uint8_t>(500, 7)));
+        c.write(dir.path() + "/MUSIC/TRACK0" + std::to_string(c.track) + ".OGG");
         std::vector<std::string> seen;
         host::SetDebugSink(testing_support::CollectDebugText, &seen);
         testing::internal::CaptureStderr();

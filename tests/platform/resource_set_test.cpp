@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -281,6 +282,8 @@ TEST_F(ResourceSetTest, NamesLongerThanTheTablesAreRefused) {
 }
 
 TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
+    // Each bad file is said once, as a file that cannot be used, however often the set is opened
+    // and searched; the debug text of the failed lookup or read stays beside it.
     const Bytes hundred = Pattern(100, 1);
     const struct {
         const char* what;
@@ -289,29 +292,59 @@ TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
         const char* entry;
         bool cache;
         const char* message;
+        const char* refused;  // the line that refuses the file, or nullptr
     } cases[] = {
         {"a name without its NUL", Bytes{'P', 'A', 'R', 'T', 'Y', '.', 'S', 'P', 'R'}, hundred,
-         "PARTY.SPR", false, "Bad entry in resource directory INGAME\\BAD.PTH"},
+         "PARTY.SPR", false, "Bad entry in resource directory INGAME\\BAD.PTH",
+         "INGAME\\BAD.PTH cannot be used: its entry at byte 0 is cut short"},
         {"an entry cut short", Join({Entry("A", 1, 0), Bytes{'B', 0, 1, 0, 0, 0, 0, 0}}), hundred,
-         "B", false, "Bad entry in resource directory INGAME\\BAD.PTH"},
+         "B", false, "Bad entry in resource directory INGAME\\BAD.PTH",
+         "INGAME\\BAD.PTH cannot be used: its entry at byte 10 is cut short"},
         {"a directory shorter than 8 bytes", Bytes{'A', 0, 1, 0, 0}, hundred, "A", false,
-         "Resource directory INGAME\\BAD.PTH is too short"},
+         "Resource directory INGAME\\BAD.PTH is too short",
+         "INGAME\\BAD.PTH cannot be used: it holds 5 bytes, too few for one entry"},
         {"an empty directory", Bytes{}, hundred, "A", false,
-         "Resource directory INGAME\\BAD.PTH is too short"},
+         "Resource directory INGAME\\BAD.PTH is too short", nullptr},
         {"an entry past the .DAT's end", Entry("PARTY.SPR", 101, 0), hundred, "PARTY.SPR", false,
-         "Resource PARTY.SPR lies outside INGAME\\BAD.DAT"},
+         "Resource PARTY.SPR lies outside INGAME\\BAD.DAT",
+         "INGAME\\BAD.DAT cannot be used: it holds 100 bytes, fewer than the 101 its directory "
+         "BAD.PTH gives it"},
         {"an entry past the last entry's end", Join({Entry("BIG", 100, 0), Entry("LAST", 10, 0)}),
-         hundred, "BIG", false, "Resource BIG lies outside INGAME\\BAD.DAT"},
+         hundred, "BIG", false, "Resource BIG lies outside INGAME\\BAD.DAT",
+         "INGAME\\BAD.PTH cannot be used: its entry BIG ends at byte 100, past its last entry's "
+         "end at byte 10"},
         {"a cached entry past the last entry's end",
          Join({Entry("BIG", 100, 0), Entry("LAST", 10, 0)}), hundred, "BIG", true,
-         "Resource BIG lies outside INGAME\\BAD.DAT"},
+         "Resource BIG lies outside INGAME\\BAD.DAT",
+         "INGAME\\BAD.PTH cannot be used: its entry BIG ends at byte 100, past its last entry's "
+         "end at byte 10"},
         {"an entry whose end wraps 32 bits",
-         Join({Entry("WRAP", 0xFFFFFFF0u, 0x20), Entry("LAST", 100, 0)}), hundred, "WRAP", false,
-         "Resource WRAP lies outside INGAME\\BAD.DAT"},
+         Join({Entry("WR\x1b"
+                     "P",
+                     0xFFFFFFF0u, 0x20),
+               Entry("LAST", 100, 0)}),
+         hundred,
+         "WR\x1b"
+         "P",
+         false,
+         "Resource WR\x1b"
+         "P lies outside INGAME\\BAD.DAT",
+         "INGAME\\BAD.PTH cannot be used: its entry WR.P ends at byte 4294967312, past its last "
+         "entry's end at byte 100"},
         {"a last entry whose end wraps 32 bits", Entry("WRAP", 0xFFFFFFF0u, 0x20), hundred, "WRAP",
-         false, "Bad entry in resource directory INGAME\\BAD.PTH"},
+         false, "Bad entry in resource directory INGAME\\BAD.PTH",
+         "INGAME\\BAD.PTH cannot be used: its last entry ends at byte 4294967312, past 4 GB"},
         {"a .DAT shorter than the directory says", Entry("PARTY.SPR", 100, 0), Pattern(60, 1),
-         "PARTY.SPR", true, "Cannot read resource file INGAME\\BAD.DAT"},
+         "PARTY.SPR", true, "Cannot read resource file INGAME\\BAD.DAT",
+         "INGAME\\BAD.DAT cannot be used: it holds 60 bytes, fewer than the 100 its directory "
+         "BAD.PTH gives it"},
+        {"a directory cut between two entries", Entry("A", 4, 0), Pattern(8, 1), "B", true,
+         "Cannot find B within resource file BAD",
+         "INGAME\\BAD.PTH cannot be used: its entries cover 4 of the 8 bytes of BAD.DAT"},
+        {"a cut .DAT read entry by entry", Entry("PARTY.SPR", 100, 0), Pattern(60, 1), "PARTY.SPR",
+         false, "Resource PARTY.SPR lies outside INGAME\\BAD.DAT",
+         "INGAME\\BAD.DAT cannot be used: it holds 60 bytes, fewer than the 100 its directory "
+         "BAD.PTH gives it"},
     };
     for (const auto& c : cases) {
         InitMemoryPool(nullptr, 0);
@@ -321,18 +354,45 @@ TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
         messages.clear();
         uint8_t* top = Pool.PoolTop;
         uint8_t* floor = Pool.TrashFloor;
+        testing::internal::CaptureStderr();
         if (c.cache) CacheResourceSet("BAD");
 
         for (int32_t destination : {RES_POOL, RES_TRASH, RES_SCRATCH}) {
             EXPECT_EQ(LoadResource("BAD", c.entry, destination), nullptr) << c.what;
+            // Another set in between: the bad one is opened again.
+            LoadResource("UNUSED", "X", RES_SCRATCH);
         }
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(Logged(c.message)) << c.what << ": got " << ::testing::PrintToString(messages);
+        // A set of no entries is only empty.
+        EXPECT_EQ(said, c.refused ? std::string("kestrel: ") + c.refused + "\n" : "") << c.what;
+        if (c.refused) {
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), c.refused), 1) << c.what;
+        }
         EXPECT_EQ(Pool.PoolTop, top) << c.what;
         if (!c.cache) {
             EXPECT_EQ(Pool.TrashFloor, floor) << c.what;
         }
         EXPECT_EQ(OpenSlots(), 0) << c.what;
     }
+}
+
+TEST_F(ResourceSetTest, AGoodSetOrAMissingOneIsNotRefused) {
+    // A missing set, a missing .DAT or a missing entry keeps its debug text only.
+    WriteSet("GOOD", {{"X", Pattern(16, 1)}, {"Y", Pattern(8, 2)}});
+    WriteSet("NODAT", {{"X", Pattern(16, 1)}});
+    ASSERT_TRUE(host::RemoveGameFile("INGAME\\NODAT.DAT"));
+    testing::internal::CaptureStderr();
+    EXPECT_NE(LoadResource("GOOD", "Y", RES_POOL), nullptr);
+    CacheResourceSet("GOOD");
+    UncacheResourceSet();
+    EXPECT_EQ(LoadResource("GOOD", "Z", RES_POOL), nullptr);
+    EXPECT_EQ(LoadResource("NONE", "X", RES_POOL), nullptr);
+    EXPECT_EQ(LoadResource("NODAT", "X", RES_POOL), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(Logged("Cannot find Z within resource file GOOD"));
+    EXPECT_TRUE(Logged("Cannot open INGAME\\NONE.PTH"));
+    EXPECT_TRUE(Logged("Cannot open resource INGAME\\NODAT.DAT"));
 }
 
 TEST_F(ResourceSetTest, EntriesBeforeABadOneAreStillFound) {

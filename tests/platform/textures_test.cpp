@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,27 @@ TEST_F(TexturesTest, ASpriteWithoutRoomGetsAClearedFrame) {
     }
 }
 
+// An image file padded far past any image (a gigabyte of zeros after it) is refused by its length
+// alone, and said once however often it is asked for.
+TEST_F(TexturesTest, AnImageFileLargerThanTheMemoryLeftIsRefusedUnread) {
+    WriteSpriteFile("PADDED", Sprite(SmallImage(SprForm::Colours16)));
+    std::filesystem::resize_file(dir.File("SPRITES/PADDED.spr"), uint64_t{1} << 30);
+    uint8_t* top = Pool.PoolTop;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSpriteFile("PADDED"), 0);
+    EXPECT_EQ(LoadSpriteFile("PADDED"), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("kestrel: SPRITES\\PADDED.spr cannot be used: it holds 1073741824 bytes, "
+                         "more than the ",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(Pool.PoolTop, top);
+    EXPECT_EQ(SpriteCount, 0);
+    EXPECT_TRUE(PagesUntouched());
+}
+
 // Images whose header promises more than the file holds, or that are of no known form.
 TEST_F(TexturesTest, DamagedImagesAreRefusedWithoutTouchingThePages) {
     const Bytes good16 = Spr(SmallImage(SprForm::Colours16));
@@ -494,15 +516,19 @@ TEST_F(TexturesTest, DamagedImagesAreRefusedWithoutTouchingThePages) {
         uint8_t* top = Pool.PoolTop;
         messages.clear();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(GetTexture("BAD")->W, 0);
-        EXPECT_EQ(LoadSpriteFile("BAD"), 0);
-        EXPECT_EQ(LoadSpriteResource("BAD"), 0);
+        // Asked twice, as the models of one team ask for their picture.
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(GetTexture("BAD")->W, 0);
+            EXPECT_EQ(LoadSpriteFile("BAD"), 0);
+            EXPECT_EQ(LoadSpriteResource("BAD"), 0);
+        }
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(SpriteCount, 0);
         EXPECT_EQ(Pool.PoolTop, top);
         EXPECT_TRUE(PagesUntouched());
         // Each loader says once which file it refused and why.
-        const std::string files[] = {"Image BAD.SPR", "SPRITES\\BAD.spr", "BAD.SPR in SPRITES"};
+        const std::string files[] = {"BAD.SPR in TEXTURES", "SPRITES\\BAD.spr",
+                                     "BAD.SPR in SPRITES"};
         std::string expected;
         for (const std::string& file : files) {
             const std::string start = file + " cannot be used: " + c.why;

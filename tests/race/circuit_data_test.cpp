@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/resource_set.h"
@@ -236,6 +237,81 @@ TEST_F(CircuitDataFilesTest, AFileMissingFromTheSetLeavesItsTableEmpty) {
         for (const std::string& m : messages)
             told = told || m.rfind(entries[missing].name + " is missing", 0) == 0;
         EXPECT_TRUE(told);
+    }
+}
+
+TEST_F(CircuitDataFilesTest, AFileThatDoesNotHoldWhatItsCountsSayIsRefusedOnce) {
+    // The readers keep what they can read, as before; the file is said once as one that cannot
+    // be used, on standard error and in the debug output. Files the readers take whole, also
+    // those whose counts the tables cut, are not said.
+    const GroundLine line{0, 0, 100, 0};
+    std::array<GroundLine, 32> grid{};
+    const auto splits = tools::BuildSplitsFile(line, line, line, line);
+    const auto pits = tools::BuildPitsFile(line, line);
+    std::vector<std::array<GroundLine, 2>> twenty(20, {line, line});
+    std::vector<tools::GroundPoint> six(6, {5, 6});
+    auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    auto withCount = [](std::vector<uint8_t> bytes, uint8_t count) {
+        bytes[0] = count;
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        void (*read)(const uint8_t*, uint32_t);
+        std::vector<uint8_t> bytes;
+        const char* refused;  // nullptr: nothing said
+    } cases[] = {
+        {"whole splits", ReadSplits, splits, nullptr},
+        {"splits of three lines", ReadSplits, cut(splits, 48), nullptr},
+        {"splits cut short", ReadSplits, cut(splits, 40),
+         "SPLITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 40 bytes, too few for its "
+         "start and split lines"},
+        {"a whole grid", ReadGridPositions, tools::BuildGridFile(0xC3FFFFFFu, grid), nullptr},
+        {"a grid without its mask",
+         ReadGridPositions,
+         {1, 0},
+         "GRIDPOS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 2 bytes, too few for its "
+         "slot mask"},
+        {"a grid cut short", ReadGridPositions, cut(tools::BuildGridFile(0xC3FFFFFFu, grid), 100),
+         "GRIDPOS.DAT in INGAME\\TEST\\RESOURCE cannot be used: its slot mask 0xC3FFFFFF asks for "
+         "28 lines and it holds 100 bytes"},
+        {"whole pits", ReadPitLines, pits, nullptr},
+        {"pits of a bad count", ReadPitLines, withCount(pits, 7),
+         "PITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: its count is 7, not 2"},
+        {"pits cut short", ReadPitLines, cut(pits, 40),
+         "PITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 40 bytes, fewer than the 52 "
+         "of its two lines"},
+        {"twenty tunnels", ReadTunnels, tools::BuildTunnelsFile(twenty, 20), nullptr},
+        {"tunnels without a count",
+         ReadTunnels,
+         {0, 0},
+         "TUNNELS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 2 bytes, too few for its "
+         "count"},
+        {"fewer tunnels than counted", ReadTunnels, tools::BuildTunnelsFile({{line, line}}, 0x4141),
+         "TUNNELS.DAT in INGAME\\TEST\\RESOURCE cannot be used: its count of 16705 tunnels needs "
+         "534564 bytes and it holds 36"},
+        {"six crowd points", ReadCrowdNulls, tools::BuildCrowdFile(six, 6), nullptr},
+        {"crowd without a count",
+         ReadCrowdNulls,
+         {9},
+         "CROWD.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 1 bytes, too few for its "
+         "count"},
+        {"fewer crowd points than counted", ReadCrowdNulls, tools::BuildCrowdFile(six, -2),
+         "CROWD.DAT in INGAME\\TEST\\RESOURCE cannot be used: its count of 4294967294 points "
+         "needs 34359738356 bytes and it holds 52"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        testing::internal::CaptureStderr();
+        c.read(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.refused ? std::string("kestrel: ") + c.refused + "\n" : "");
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), c.refused ? c.refused : ""),
+                  c.refused ? 1 : 0);
     }
 }
 
