@@ -143,6 +143,14 @@ void LoadFrontEndPicture(const char* name) {
         return;
     }
     const int32_t length = SeekFile(file, 0, 2);
+    if (length > 0 && !PoolHasRoom(static_cast<uint32_t>(length))) {
+        // Only its length was taken: a tile padded to any size costs no more than that.
+        CloseFile(file);
+        DebugPrint("file not found");
+        ReportRefusedFile(path, "it holds %d bytes, more than the %u of memory left for it",
+                          static_cast<int>(length), static_cast<unsigned>(PoolBytesFree()));
+        return;
+    }
     uint8_t* mark = Pool.PoolTop;
     uint8_t* data = length > 0 ? AllocMemory(static_cast<uint32_t>(length)) : nullptr;
     const bool read = data != nullptr && SeekFile(file, 0, 0) == 0 &&

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/engine/background.h"
+#include "platform/memory_pool.h"
 #include "platform/spr_image.h"
 #include "platform/textures.h"
 #include "tests/support/two_d.h"
@@ -159,6 +160,21 @@ TEST_F(BackgroundLoadTest, AMissingOrDamagedTileLeavesThePlainGradient) {
                                 std::to_string(noPalette.size()) + " bytes";
     EXPECT_TRUE(Logged(message));
     EXPECT_EQ(said, "kestrel: " + message + "\n");
+}
+
+TEST_F(BackgroundLoadTest, ATilePaddedPastThePoolIsRefusedWithoutEndingTheGame) {
+    // A good tile with a gigabyte of zeros behind it (sparse): the menus must not try to read it.
+    WriteTile(DirectFile([](int x, int y) { return static_cast<uint16_t>(x ^ y); }));
+    std::filesystem::resize_file(dir.path() + "/FRONTEND/FBACK.SPR", uint64_t{1} << 30);
+    uint8_t* const top = Pool.PoolTop;
+    testing::internal::CaptureStderr();
+    LoadFrontEndPicture("fback");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(BackgroundTexture.Page, TEXTURE_PAGE_COUNT);
+    EXPECT_EQ(Pool.PoolTop, top);
+    EXPECT_NE(said.find("kestrel: frontend\\fback.spr cannot be used: it holds 1073741824 bytes"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace
