@@ -27,7 +27,8 @@ constexpr size_t SAID_REFUSALS = 64;
 char SaidRefusals[SAID_REFUSALS][REFUSAL_TEXT];
 size_t SaidRefusalCount = 0;
 
-void RefusalText(char (&text)[REFUSAL_TEXT], const char* file, const char* format, va_list args) {
+__attribute__((format(printf, 3, 0))) void RefusalText(char (&text)[REFUSAL_TEXT], const char* file,
+                                                      const char* format, va_list args) {
     char why[160];
     std::vsnprintf(why, sizeof why, format, args);
     std::snprintf(text, sizeof text, "%s cannot be used: %s", file, why);
