@@ -263,6 +263,22 @@ int AreaRows(const FntFont& font) {
     return total + 2;
 }
 
+// The code point of the UTF-8 sequence at `at`, which moves past it; a byte that starts no
+// sequence stands for itself.
+uint32_t NextCodePoint(const std::string& text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t first = byte(at);
+    const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    if (more == 0 || at + more >= text.size()) {
+        ++at;
+        return first;
+    }
+    uint32_t code = first & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) code = code << 6 | (byte(at + k) & 0x3F);
+    at += static_cast<size_t>(more) + 1;
+    return code;
+}
+
 void SetError(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
 }
@@ -373,7 +389,7 @@ std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
 }
 
 std::optional<TextMask> RenderTextMask(const char* faceFile, const std::string& text, int pixels,
-                                       float slant, std::string* error) {
+                                       float slant, std::string* error, float widthScale) {
     OpenFace open(faceFile, error);
     if (!open.face) return std::nullopt;
     FT_Face face = open.face.get();
@@ -381,15 +397,16 @@ std::optional<TextMask> RenderTextMask(const char* faceFile, const std::string& 
         SetError(error, "the face has no such size");
         return std::nullopt;
     }
-    FT_Matrix shear{0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536)), 0, 0x10000};
+    FT_Matrix shear{static_cast<FT_Fixed>(std::lround(widthScale * 65536)),
+                    static_cast<FT_Fixed>(std::lround(slant * 65536)), 0, 0x10000};
     FT_Set_Transform(face, &shear, nullptr);
     // The glyphs and their places along the line, then the box round them.
     std::vector<Drawn> glyphs;
     std::vector<int> pens;
     int pen = 0, left = 0, right = 0, above = 0, below = 0;
-    for (char c : text) {
+    for (size_t at = 0; at < text.size();) {
         Drawn d;
-        if (!DrawGlyph(face, static_cast<uint8_t>(c), &d)) {
+        if (!DrawGlyph(face, NextCodePoint(text, at), &d)) {
             SetError(error, "a glyph cannot be drawn");
             return std::nullopt;
         }

@@ -99,10 +99,12 @@ struct TextMask {
     std::vector<uint8_t> coverage;
 };
 
-// Draws text in a face at a pixel size, slanted by `slant` (x moves right by this per unit of
-// height). Nothing, with the reason in `error` when given, when the face cannot be read.
+// Draws text (UTF-8) in a face at a pixel size, slanted by `slant` (x moves right by this per unit
+// of height) and narrowed to `widthScale` of its width. Nothing, with the reason in `error` when
+// given, when the face cannot be read.
 std::optional<TextMask> RenderTextMask(const char* face, const std::string& text, int pixels,
-                                       float slant, std::string* error = nullptr);
+                                       float slant, std::string* error = nullptr,
+                                       float widthScale = 1.0f);
 
 // Renders one font. Nothing, with the reason in `error` when given, when the face cannot be
 // read or the glyphs do not fit the height or one texture page.

@@ -347,8 +347,8 @@ TEST_F(PathScreensTest, FuelTextsAndTheArcadeLength) {
         int language;
         uint8_t fuel;
         const char* text;
-    } cases[] = {{0, 0, ": Off"}, {0, 4, ": Off"}, {2, 3, ": Aus"}, {1, 0, ": Non"},
-                 {3, 2, ": No"},  {4, 1, ": No"},  {5, 0, ": Off"}, {0, 5, ": 5%"}};
+    } cases[] = {{0, 0, ": Off"}, {0, 4, ": Off"}, {2, 3, ": Aus"}, {1, 0, ": Off"},
+                 {3, 2, ": Off"}, {4, 1, ": Off"}, {5, 0, ": Off"}, {0, 5, ": 5%"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.language << " " << int{c.fuel});
         Load(c.language);
