@@ -55,6 +55,16 @@ std::string ChosenLanguage() {
     return "ENG";
 }
 
+// The index of the chosen language: 0 English, 1 French, 2 German, 3 Spanish, 4 Italian, 5 the
+// second English set.
+int ChosenLanguageIndex() {
+    static const char* const CODES[] = {"ENG", "FRC", "GER", "SPN", "ITL", "JPN"};
+    const std::string code = ChosenLanguage();
+    for (int i = 0; i < 6; ++i)
+        if (code == CODES[i]) return i;
+    return 0;
+}
+
 bool WriteLanguage(const std::string& dataRoot, std::string* error) {
     if (WriteLangFile(dataRoot, ChosenLanguage())) return true;
     if (error) *error = "cannot write the language file under " + dataRoot;
@@ -82,6 +92,14 @@ std::string FontFaces() {
         bytes += '\0';
     }
     return bytes;
+}
+
+// The front end's art: its titles are lettered in the chosen language.
+bool WriteFrontEndArtInLanguage(const std::string& dataRoot, std::string* error) {
+    return WriteFrontEndArt(dataRoot, ChosenLanguageIndex(), error);
+}
+std::string FontFacesAndLanguage() {
+    return FontFaces() + ChosenLanguage();
 }
 
 // --- The manifest: what each product made, under which key --------------------------------
@@ -309,7 +327,8 @@ const std::vector<DataProduct>& DefaultProducts() {
         {"car_extras", 2, WriteCarExtras, FontFaces},
         // The menu scripts of the six language codes.
         {"menus", 1, WriteDefaultMenus, DefaultMenuBytes},
-        {"frontend_art", 1, WriteFrontEndArt, FontFaces},
+        // The panels, titles, pictures and labels of the menus; the titles in the language.
+        {"frontend_art", 1, WriteFrontEndArtInLanguage, FontFacesAndLanguage},
         // The credits' photos of the cars and circuits and the halves of their three logos.
         {"credits_pictures", 1, WriteCreditsPictures, FontFaces},
         // The hiscore entry's prompts, letters, backdrop, logo and title sprites.

@@ -16,6 +16,14 @@ const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "
     "!\"#$%&'()*+,-./:;<=>?@[\\]^_{|}";
 static_assert(sizeof(FONT_CHARACTER_ORDER) == FNT_GLYPH_COUNT + 1);
+const char FRONT_END_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 "
+    "!\"`$%&'()*+,-./:;<=>?@[\\~^_{|}";
+static_assert(sizeof(FRONT_END_CHARACTER_ORDER) == FNT_GLYPH_COUNT + 1);
+
+const char* CharacterOrder(const FontStyle& style) {
+    return style.frontEndAccents ? FRONT_END_CHARACTER_ORDER : FONT_CHARACTER_ORDER;
+}
 
 namespace {
 
@@ -42,12 +50,9 @@ struct LibraryCloser {
 
 // The accented letter a stand-in character draws in this style, or 0.
 uint32_t StandIn(const FontStyle& style, char c) {
-    if (style.frontEndAccents) {
-        for (const AccentStandIn& a : FRONT_END_ACCENTS) {
-            if (a.ascii == c) return a.letter;
-        }
-    }
-    return 0;
+    if (!style.frontEndAccents) return 0;
+    const uint32_t letter = FrontEndLetter(c);
+    return letter != static_cast<uint8_t>(c) ? letter : 0;
 }
 
 uint32_t CodePoint(const FontStyle& style, char c) {
@@ -91,7 +96,7 @@ bool DrawAll(FT_Face face, const FontStyle& style, int pixels, std::vector<Drawn
     glyphs->assign(FNT_GLYPH_COUNT, Drawn{});
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
         if (!Present(style, i)) continue;
-        if (!DrawGlyph(face, CodePoint(style, FONT_CHARACTER_ORDER[i]), &(*glyphs)[i])) {
+        if (!DrawGlyph(face, CodePoint(style, CharacterOrder(style)[i]), &(*glyphs)[i])) {
             return false;
         }
     }
@@ -104,7 +109,7 @@ void Extent(const FontStyle& style, const std::vector<Drawn>& glyphs, int* above
     *below = 0;
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
         if (!Present(style, i) || glyphs[i].rows == 0) continue;
-        if (StandIn(style, FONT_CHARACTER_ORDER[i]) != 0) continue;  // fitted in afterwards
+        if (StandIn(style, CharacterOrder(style)[i]) != 0) continue;  // fitted in afterwards
         *above = std::max(*above, glyphs[i].top);
         *below = std::max(*below, glyphs[i].rows - glyphs[i].top);
     }
@@ -188,7 +193,7 @@ bool FitStandIns(FT_Face face, const FontStyle& style, int above, int below,
                  std::vector<Drawn>* glyphs) {
     bool ok = true;
     for (int i = 0; i < FNT_GLYPH_COUNT && ok; ++i) {
-        const uint32_t letter = StandIn(style, FONT_CHARACTER_ORDER[i]);
+        const uint32_t letter = StandIn(style, CharacterOrder(style)[i]);
         if (letter == 0 || !Present(style, i)) continue;
         Drawn& d = (*glyphs)[i];
         const CapitalParts parts = PartsOf(letter);
@@ -258,6 +263,22 @@ int AreaRows(const FntFont& font) {
     return total + 2;
 }
 
+// The code point of the UTF-8 sequence at `at`, which moves past it; a byte that starts no
+// sequence stands for itself.
+uint32_t NextCodePoint(const std::string& text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t first = byte(at);
+    const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    if (more == 0 || at + more >= text.size()) {
+        ++at;
+        return first;
+    }
+    uint32_t code = first & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) code = code << 6 | (byte(at + k) & 0x3F);
+    at += static_cast<size_t>(more) + 1;
+    return code;
+}
+
 void SetError(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
 }
@@ -300,7 +321,7 @@ const std::vector<FontSetSpec>& DefaultFontSets() {
         // The front end: glyphs drawn at double height, so drawn here at half; narrowed, as the
         // menus' lines have little room between their arrows and beside each other.
         {"FRONTEND",
-         {{"NEWCGO", DEJAVU_SANS, 12, 0.5f, false, true, 0.8f},
+         {{"NEWCGO", DEJAVU_SANS, 12, 0.5f, false, true, 0.66f},
           {"NEWCGO8", DEJAVU_SANS_BOLD, 14, 0.5f, false, true, 0.74f}}},
         // The credits (double height) and the hiscores (texel size) share these.
         {"HISCORE",
@@ -346,7 +367,7 @@ std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
     }
     font.cellWidth = static_cast<uint16_t>((widest + 2) / 2 * 2);
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
-        font.codes[i] = static_cast<uint8_t>(FONT_CHARACTER_ORDER[i]);
+        font.codes[i] = static_cast<uint8_t>(CharacterOrder(style)[i]);
         if (!Present(style, i)) {
             font.widths[i] = FNT_ABSENT;
             continue;
@@ -368,7 +389,7 @@ std::optional<FntFont> RenderFont(const FontStyle& style, std::string* error) {
 }
 
 std::optional<TextMask> RenderTextMask(const char* faceFile, const std::string& text, int pixels,
-                                       float slant, std::string* error) {
+                                       float slant, std::string* error, float widthScale) {
     OpenFace open(faceFile, error);
     if (!open.face) return std::nullopt;
     FT_Face face = open.face.get();
@@ -376,15 +397,16 @@ std::optional<TextMask> RenderTextMask(const char* faceFile, const std::string& 
         SetError(error, "the face has no such size");
         return std::nullopt;
     }
-    FT_Matrix shear{0x10000, static_cast<FT_Fixed>(std::lround(slant * 65536)), 0, 0x10000};
+    FT_Matrix shear{static_cast<FT_Fixed>(std::lround(widthScale * 65536)),
+                    static_cast<FT_Fixed>(std::lround(slant * 65536)), 0, 0x10000};
     FT_Set_Transform(face, &shear, nullptr);
     // The glyphs and their places along the line, then the box round them.
     std::vector<Drawn> glyphs;
     std::vector<int> pens;
     int pen = 0, left = 0, right = 0, above = 0, below = 0;
-    for (char c : text) {
+    for (size_t at = 0; at < text.size();) {
         Drawn d;
-        if (!DrawGlyph(face, static_cast<uint8_t>(c), &d)) {
+        if (!DrawGlyph(face, NextCodePoint(text, at), &d)) {
             SetError(error, "a glyph cannot be drawn");
             return std::nullopt;
         }

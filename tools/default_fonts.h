@@ -21,14 +21,17 @@ constexpr const char* DEJAVU_SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaV
 // the game draws as the capitals when a font leaves them out), the digits, the space and 30
 // punctuation marks ("`" and "~" have no glyph).
 extern const char FONT_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1];
+// The front-end fonts' characters: the same, but for "`" and "~" in the places of "#" and "]",
+// which no menu text uses.
+extern const char FRONT_END_CHARACTER_ORDER[FNT_GLYPH_COUNT + 1];
 
 // The front-end fonts draw accented letters in place of punctuation marks, which the French,
 // German, Spanish and Italian texts use for them (frontend/content/text_table.cpp keeps the same
 // list), and the question mark for "|", which the quit question ends with ("?" being a stand-in
 // itself). The marks the screens show as themselves ("=" of the key list, "/" and "," of the key
-// names, "(Y/N)", "%", "+", "-", ".", ":" and the apostrophe) stay plain; with every glyph of the
-// font taken there is none left for the sharp s, which the German texts write as "ss", nor for
-// the capital E grave.
+// names, "(Y/N)", "%", "+", "-", ".", ":" and the apostrophe) stay plain. With every glyph of the
+// font taken the menus do without the sharp s (German writes "ss"), the capitals O diaeresis and
+// N tilde (no menu text needs them) and the capitals with a grave accent but A grave.
 struct AccentStandIn {
     char ascii;
     uint32_t letter;  // Unicode code point drawn for it
@@ -36,24 +39,32 @@ struct AccentStandIn {
 constexpr AccentStandIn FRONT_END_ACCENTS[] = {
     {'<', 0xC9},   // E acute
     {'>', 0xC4},   // A diaeresis
-    {'#', 0xD6},   // O diaeresis
     {'$', 0xDC},   // U diaeresis
     {'*', 0xC0},   // A grave
-    {']', 0xD1},   // N tilde
     {'_', 0xE9},   // e acute
     {'|', 0x3F},   // the question mark
-    {'^', 0xE8},   // e grave
-    {'&', 0xE0},   // a grave
+    {'`', 0xE8},   // e grave
+    {'^', 0xFB},   // u circumflex
+    {'&', 0xE1},   // a acute
+    {'{', 0xE0},   // a grave
     {'!', 0xE4},   // a diaeresis
     {';', 0xF6},   // o diaeresis
     {'?', 0xFC},   // u diaeresis
-    {'{', 0xE1},   // a acute
     {'}', 0xED},   // i acute
+    {'~', 0xEC},   // i grave
     {'@', 0xF3},   // o acute
     {'"', 0xFA},   // u acute
     {'[', 0xF1},   // n tilde
     {'\\', 0xE7},  // c cedilla
 };
+
+// The code point a front-end font draws for a character: its stand-in letter, or the character.
+constexpr uint32_t FrontEndLetter(char c) {
+    for (const AccentStandIn& a : FRONT_END_ACCENTS) {
+        if (a.ascii == c) return a.letter;
+    }
+    return static_cast<uint8_t>(c);
+}
 
 // How one default font looks.
 struct FontStyle {
@@ -62,8 +73,9 @@ struct FontStyle {
     uint16_t height;   // rows of each glyph in the file, the first of which is never shown
     // Vertical scale of the drawing: 0.5 for programs that show glyphs at double height.
     float verticalScale = 1.0f;
-    bool capitalsOnly = false;     // the small letters left out
-    bool frontEndAccents = false;  // FRONT_END_ACCENTS in place of their punctuation
+    bool capitalsOnly = false;  // the small letters left out
+    // FRONT_END_ACCENTS in place of their punctuation, in FRONT_END_CHARACTER_ORDER
+    bool frontEndAccents = false;
     // Horizontal scale of the drawing: below 1 for a narrower face where texts have little room.
     float horizontalScale = 1.0f;
 };
@@ -75,6 +87,9 @@ struct FontSetSpec {
 };
 const std::vector<FontSetSpec>& DefaultFontSets();
 
+// The characters of a style's glyphs, in glyph order.
+const char* CharacterOrder(const FontStyle& style);
+
 // A line of text as FreeType covers it: coverage 0 to 255 over width x height texels, with the
 // pen's start at (penX, baseline).
 struct TextMask {
@@ -84,10 +99,12 @@ struct TextMask {
     std::vector<uint8_t> coverage;
 };
 
-// Draws text in a face at a pixel size, slanted by `slant` (x moves right by this per unit of
-// height). Nothing, with the reason in `error` when given, when the face cannot be read.
+// Draws text (UTF-8) in a face at a pixel size, slanted by `slant` (x moves right by this per unit
+// of height) and narrowed to `widthScale` of its width. Nothing, with the reason in `error` when
+// given, when the face cannot be read.
 std::optional<TextMask> RenderTextMask(const char* face, const std::string& text, int pixels,
-                                       float slant, std::string* error = nullptr);
+                                       float slant, std::string* error = nullptr,
+                                       float widthScale = 1.0f);
 
 // Renders one font. Nothing, with the reason in `error` when given, when the face cannot be
 // read or the glyphs do not fit the height or one texture page.

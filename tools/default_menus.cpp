@@ -26,7 +26,7 @@ enum : int16_t {
 
 // A button text in the six languages; the second English set takes the first where it has none.
 // Accented capitals are written with the menu fonts' stand-ins: < E acute, > A diaeresis,
-// # O diaeresis, $ U diaeresis, * A grave, ] N tilde.
+// $ U diaeresis, * A grave (the fonts have no capital O diaeresis or N tilde).
 struct Texts {
     const char* english;
     const char* french;
@@ -188,7 +188,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "gopt_skill",
      nullptr,
-     {"SKILL", "NIVEAU", "K#NNEN", "DIFICULTAD", "ABILIT*"}},
+     {"SKILL", "NIVEAU", "SCHWIERIGKEIT", "DIFICULTAD", "ABILIT*"}},
     {"scr_goptions",
      "gopt_rounds",
      STEP,
@@ -320,7 +320,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "rsetup_dmge",
      nullptr,
-     {"DAMAGE", "D<GATS", "SCH>DEN", "DA]OS", "DANNI"},
+     {"DAMAGE", "DOMMAGES", "SCH>DEN", "AVERIAS", "DANNI"},
      97},
     {"scr_racesetup",
      "rsetup_boost",
@@ -488,13 +488,13 @@ const ButtonRow BUTTONS[] = {
      CHOOSE,
      "cdplay_add",
      nullptr,
-     {"ADD", "AJOUTER", "HINZUF$GEN", "A]ADIR", "AGGIUNGI"}},
+     {"ADD", "AJOUTER", "HINZUF$GEN", "AGREGAR", "AGGIUNGI"}},
     {"scr_cdplay",
      "cdplay_del",
      CHOOSE,
      "cdplay_del",
      nullptr,
-     {"DELETE", "SUPPRIMER", "L#SCHEN", "BORRAR", "ELIMINA"}},
+     {"DELETE", "SUPPRIMER", "ENTFERNEN", "BORRAR", "ELIMINA"}},
     {"scr_cdplay", "cdplay_exit", PLAIN, "cdplay_exit", nullptr, EXIT},
 
     {"scr_file",
@@ -514,7 +514,7 @@ const ButtonRow BUTTONS[] = {
      CHOOSE,
      "file_del",
      nullptr,
-     {"DELETE", "EFFACER", "L#SCHEN", "BORRAR", "CANCELLA"}},
+     {"DELETE", "EFFACER", "ENTFERNEN", "BORRAR", "CANCELLA"}},
     {"scr_file", "file_exit", PLAIN, "menu_return", nullptr, EXIT},
 
     {"scr_hiscore",
@@ -528,8 +528,7 @@ const ButtonRow BUTTONS[] = {
      STEP,
      "hiscr_gp",
      nullptr,
-     {"GRAND PRIX LAPS", "TOURS GP", "GP-RUNDEN", "VUELTAS GP",
-      "GIRI GRAN PREMIO"}},
+     {"GRAND PRIX LAPS", "TOURS GP", "GP-RUNDEN", "VUELTAS GP", "GIRI GRAN PREMIO"}},
     {"scr_hiscore",
      "hiscore_champ",
      STEP,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <span>
 
 #include "frontend/engine/sprite_sets.h"
 #include "race/rosters.h"
@@ -127,8 +128,9 @@ std::function<uint32_t(int, int)> Vertical(uint32_t top, uint32_t bottom, int y0
 // `edge` round it and the fill from `top` to `bottom`. (x, top) is the text's top-left corner in
 // texels; align 0 left, 1 centred on x. Returns the width drawn.
 int DrawText(ArtCanvas& c, const std::string& text, const char* face, int pixels, int x, int y,
-             uint32_t top, uint32_t bottom, uint32_t edge, int align = 0, float slant = 0.18f) {
-    std::optional<TextMask> mask = RenderTextMask(face, text, pixels, slant);
+             uint32_t top, uint32_t bottom, uint32_t edge, int align = 0, float slant = 0.18f,
+             float widthScale = 1.0f) {
+    std::optional<TextMask> mask = RenderTextMask(face, text, pixels, slant, nullptr, widthScale);
     if (!mask || mask->width == 0) return 0;
     const int w = mask->width, h = (mask->height + 1) / 2;
     std::vector<double> cover(static_cast<size_t>(w) * h, 0.0);
@@ -249,40 +251,94 @@ void CutPanel(std::vector<ResourceEntry>& out, const char* prefix, const ArtCanv
         AddTile(out, Numbered(prefix, i), c, b.x, b.y, b.w, b.h);
     }
 }
+// The words of the title pictures in each language (the second English set as the first): the
+// sub-titles by kind, the section titles by section number.
+struct TitleText {
+    int number;
+    const char* words[6];
+};
+constexpr TitleText SUBTITLE_WORDS[] = {
+    {0, {"KESTREL", "KESTREL", "KESTREL", "KESTREL", "KESTREL", "KESTREL"}},
+    {1, {"ARCADE", "ARCADE", "ARCADE", "ARCADE", "ARCADE", "ARCADE"}},
+    {2, {"GRAND PRIX", "GRAND PRIX", "GRAND PRIX", "GRAN PREMIO", "GRAN PREMIO", "GRAND PRIX"}},
+};
+constexpr TitleText SECTION_WORDS[] = {
+    {0,
+     {"MAIN MENU", "MENU PRINCIPAL", "HAUPTMEN\u00dc", "MEN\u00da PRINCIPAL", "MENU PRINCIPALE",
+      "MAIN MENU"}},
+    {1, {"GAME MODE", "MODE DE JEU", "SPIELMODUS", "MODO DE JUEGO", "MODALIT\u00c0", "GAME MODE"}},
+    {2, {"GAME TYPE", "TYPE DE JEU", "SPIELART", "TIPO DE JUEGO", "TIPO DI GIOCO", "GAME TYPE"}},
+    {3, {"RACE", "COURSE", "RENNEN", "CARRERA", "GARA", "RACE"}},
+    {4, {"DRIVERS", "PILOTES", "FAHRER", "PILOTOS", "PILOTI", "DRIVERS"}},
+    {5, {"CIRCUITS", "CIRCUITS", "STRECKEN", "CIRCUITOS", "CIRCUITI", "CIRCUITS"}},
+    {6,
+     {"QUALIFYING", "QUALIFICATIONS", "QUALIFIKATION", "CLASIFICACI\u00d3N", "QUALIFICHE",
+      "QUALIFYING"}},
+    {7, {"OPTIONS", "OPTIONS", "OPTIONEN", "OPCIONES", "OPZIONI", "OPTIONS"}},
+    {10,
+     {"CAR SET-UP", "R\u00c9GLAGES AUTO", "WAGEN-SETUP", "AJUSTE COCHE", "ASSETTO AUTO",
+      "CAR SET-UP"}},
+    {15,
+     {"RACE SET-UP", "CONDITIONS", "RENN-SETUP", "AJUSTE CARRERA", "IMPOSTA GARA", "RACE SET-UP"}},
+};
+
+}  // namespace
+
+const char* TitleWords(int number, bool section, int language) {
+    if (language < 0 || language > 5) language = 0;
+    for (const TitleText& t : section ? std::span<const TitleText>(SECTION_WORDS)
+                                      : std::span<const TitleText>(SUBTITLE_WORDS)) {
+        if (t.number == number) return t.words[language];
+    }
+    return "";
+}
+
+TitleLettering TitleLetteringFor(const std::string& text, int pixels, int room) {
+    const auto width = [&](int size, float scale) {
+        std::optional<TextMask> mask =
+            RenderTextMask(DEJAVU_SANS_BOLD, text, size, TITLE_SLANT, nullptr, scale);
+        return mask ? mask->width + 2 : room + 1;
+    };
+    for (; pixels > TITLE_SMALLEST_PIXELS; pixels -= 2) {
+        const int whole = width(pixels, 1.0f);
+        if (whole <= room) return {pixels, 1.0f};
+        // Narrowed just enough, by steps, while the letters keep most of their width.
+        for (float scale =
+                 std::floor(100.0f * static_cast<float>(room) / static_cast<float>(whole)) / 100.0f;
+             scale >= TITLE_NARROWEST; scale -= 0.01f) {
+            if (width(pixels, scale) <= room) return {pixels, scale};
+        }
+    }
+    return {pixels, TITLE_NARROWEST};
+}
+
+namespace {
+
 
 // A title of four 64-wide tiles: the words in the title picture's lettering, a red underline.
 ArtCanvas TitleBanner(const std::string& text, int firstColumn, int pixels, int room) {
-    // The largest size up to `pixels` at which the words fit the room.
-    for (; pixels > 16; pixels -= 2) {
-        std::optional<TextMask> mask = RenderTextMask(DEJAVU_SANS_BOLD, text, pixels, 0.18f);
-        if (mask && mask->width + 2 <= room) break;
-    }
+    const TitleLettering lettering = TitleLetteringFor(text, pixels, room);
     ArtCanvas c(256, 24);
-    const int w = DrawText(c, text, DEJAVU_SANS_BOLD, pixels, firstColumn, 2, CREAM, ORANGE, INK);
+    const int w = DrawText(c, text, DEJAVU_SANS_BOLD, lettering.pixels, firstColumn, 2, CREAM,
+                           ORANGE, INK, 0, TITLE_SLANT, lettering.widthScale);
     FillShape(c, Polygon({{firstColumn - 4.0, 40}, {firstColumn + w + 12.0, 40},
                           {firstColumn + w + 4.0, 46}, {firstColumn - 12.0, 46}}),
               Flat(ACCENT));
     return c;
 }
 
-std::vector<ResourceEntry> BackgroundEntries() {
+std::vector<ResourceEntry> BackgroundEntries(int language) {
     std::vector<ResourceEntry> out;
     CutPanel(out, "P16L", PanelPicture(true), MainPanelPieces, true);
     CutPanel(out, "P16R", PanelPicture(false), RightPanelPieces, false);
-    const char* const subtitles[3] = {"KESTREL", "ARCADE", "GRAND PRIX"};
-    for (int kind = 0; kind < 3; ++kind)
-        AddTiles(out, SubtitleTiles[kind], TitleBanner(subtitles[kind], 14, 30, 196), 4, {24});
-    const struct {
-        int section;
-        const char* words;
-    } titles[] = {{0, "MAIN MENU"},   {1, "GAME MODE"},   {2, "GAME TYPE"},  {3, "RACE"},
-                  {4, "DRIVERS"},     {5, "CIRCUITS"},    {6, "QUALIFYING"}, {7, "OPTIONS"},
-                  {10, "CAR SET-UP"}, {15, "RACE SET-UP"}};
+    for (int kind = 0; kind < 3; ++kind) {
+        AddTiles(out, SubtitleTiles[kind],
+                 TitleBanner(TitleWords(kind, false, language), 14, SUBTITLE_PIXELS, SUBTITLE_ROOM),
+                 4, {24});
+    }
     for (const SectionTitleTiles& title : SectionTitlePictures) {
-        const char* words = "";
-        for (const auto& t : titles)
-            if (t.section == title.Section) words = t.words;
-        const ArtCanvas c = TitleBanner(words, 24, 34, 208);
+        const ArtCanvas c = TitleBanner(TitleWords(title.Section, true, language), 24,
+                                        SECTION_TITLE_PIXELS, SECTION_TITLE_ROOM);
         for (int tile = 0; tile < 3; ++tile) {
             char name[16];
             TileName(name, sizeof name, title.First, tile);
@@ -949,20 +1005,20 @@ SprImage CutImage(const ArtCanvas& canvas, int x, int y, int w, int h) {
 }
 
 bool FrontEndArtEntries(const std::string& set, std::vector<ResourceEntry>& entries,
-                        std::string& error) {
+                        std::string& error, int language) {
     entries.clear();
     if (set == "TEAM") return TeamEntries(entries, error);
-    if (set == "BACKGRND") entries = BackgroundEntries();
+    if (set == "BACKGRND") entries = BackgroundEntries(language);
     if (set == "INFO1") entries = InfoOneEntries();
     if (set == "INFO2") entries = InfoTwoEntries();
     if (set == "FEATURES") entries = FeatureEntries();
     return true;
 }
 
-std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set) {
+std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set, int language) {
     std::vector<ResourceEntry> entries;
     std::string error;
-    if (!FrontEndArtEntries(set, entries, error)) entries.clear();
+    if (!FrontEndArtEntries(set, entries, error, language)) entries.clear();
     return entries;
 }
 
@@ -988,12 +1044,12 @@ std::vector<uint8_t> FrontEndBackgroundFile() {
     return BuildSpr(image).value_or(std::vector<uint8_t>{});
 }
 
-bool WriteFrontEndArt(const std::string& dataRoot, std::string* error) {
+bool WriteFrontEndArt(const std::string& dataRoot, int language, std::string* error) {
     const std::string dir = dataRoot + "/FRONTEND";
     for (const char* set : {"BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES"}) {
         std::vector<ResourceEntry> entries;
         std::string why;
-        if (!FrontEndArtEntries(set, entries, why)) {
+        if (!FrontEndArtEntries(set, entries, why, language)) {
             if (error != nullptr) *error = std::string(set) + ": " + why;
             return false;
         }

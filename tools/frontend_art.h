@@ -42,18 +42,40 @@ void PaintLettering(ArtCanvas& c, int x0, int y, int w, int h,
 // the canvas is clear. A part that is clear throughout becomes the smallest image (8 x 1).
 SprImage CutImage(const ArtCanvas& canvas, int x, int y, int w, int h);
 
-// The entries of each set, by set name ("BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES").
-// TEAM's car pictures are drawn by the engine on the headless display: the host is started for
-// them and stopped again (see DrawTeamCarPictures). False with the reason when they cannot be.
+// The words of a title picture in a language (0 English, 1 French, 2 German, 3 Spanish, 4 Italian,
+// 5 the second English set), in UTF-8: a section title by its section number, or a sub-title by
+// its kind (0 the product, 1 Arcade, 2 Grand Prix). Empty for a number that has none.
+const char* TitleWords(int number, bool section, int language);
+
+// The lettering of the titles: the size it is drawn at and the room it has, in texels of the
+// picture. A title too wide for its room is narrowed, down to TITLE_NARROWEST of its width, and
+// only when that is not enough drawn smaller, down to TITLE_SMALLEST_PIXELS.
+constexpr int SECTION_TITLE_PIXELS = 34, SECTION_TITLE_ROOM = 220;
+constexpr int SUBTITLE_PIXELS = 30, SUBTITLE_ROOM = 196;
+constexpr int TITLE_SMALLEST_PIXELS = 16;
+constexpr float TITLE_NARROWEST = 0.65f;
+constexpr float TITLE_SLANT = 0.18f;
+struct TitleLettering {
+    int pixels;
+    float widthScale;
+};
+// How a title's words are drawn to fit `room`, starting from `pixels`.
+TitleLettering TitleLetteringFor(const std::string& text, int pixels, int room);
+
+// The entries of each set, by set name ("BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES"), with
+// the titles in `language`. TEAM's car pictures are drawn by the engine on the headless display:
+// the host is started for them and stopped again (see DrawTeamCarPictures). False with the
+// reason when they cannot be.
 bool FrontEndArtEntries(const std::string& set, std::vector<ResourceEntry>& entries,
-                        std::string& error);
+                        std::string& error, int language = 0);
 // The same, empty on failure.
-std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set);
+std::vector<ResourceEntry> FrontEndArtEntries(const std::string& set, int language = 0);
 
 // The background tile: a 64 x 64 picture of 256 colours in the form the background reader takes.
 std::vector<uint8_t> FrontEndBackgroundFile();
 
-// Writes the five sets and "fback.spr" under dataRoot/FRONTEND. False with the reason on failure.
-bool WriteFrontEndArt(const std::string& dataRoot, std::string* error);
+// Writes the five sets and "fback.spr" under dataRoot/FRONTEND, the titles in `language`. False
+// with the reason on failure.
+bool WriteFrontEndArt(const std::string& dataRoot, int language, std::string* error);
 
 }  // namespace tools

@@ -132,10 +132,10 @@ enum Nation : uint8_t {
 };
 
 constexpr FiveTexts NATIONALITIES[NATION_COUNT] = {
-    {{"British", "Britannique", "Brite", "Brit{nico", "Britannico"}},
+    {{"British", "Britannique", "Brite", "Brit&nico", "Britannico"}},
     {{"Brazilian", "Br_silien", "Brasilianer", "Brasile[o", "Brasiliano"}},
     {{"Argentine", "Argentin", "Argentinier", "Argentino", "Argentino"}},
-    {{"German", "Allemand", "Deutscher", "Alem{n", "Tedesco"}},
+    {{"German", "Allemand", "Deutscher", "Alem&n", "Tedesco"}},
     {{"Italian", "Italien", "Italiener", "Italiano", "Italiano"}},
     {{"Danish", "Danois", "D!ne", "Dan_s", "Danese"}},
     {{"Finnish", "Finlandais", "Finne", "Finland_s", "Finlandese"}},
@@ -145,7 +145,7 @@ constexpr FiveTexts NATIONALITIES[NATION_COUNT] = {
     {{"Romanian", "Roumain", "Rum!ne", "Rumano", "Rumeno"}},
     {{"Japanese", "Japonais", "Japaner", "Japon_s", "Giapponese"}},
     {{"Spanish", "Espagnol", "Spanier", "Espa[ol", "Spagnolo"}},
-    {{"Czech", "Tch^que", "Tscheche", "Checo", "Ceco"}},
+    {{"Czech", "Tch`que", "Tscheche", "Checo", "Ceco"}},
     {{"Norwegian", "Norv_gien", "Norweger", "Noruego", "Norvegese"}},
     {{"Irish", "Irlandais", "Ire", "Irland_s", "Irlandese"}},
     {{"Mexican", "Mexicain", "Mexikaner", "Mexicano", "Messicano"}},

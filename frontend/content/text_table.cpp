@@ -5,12 +5,13 @@
 //
 // Accented letters are written with the front-end fonts' stand-in characters, which those fonts
 // draw as the letter (tools/default_fonts.h keeps the same list):
-//   < E acute   > A umlaut   # O umlaut   $ U umlaut   * A grave   ] N tilde
-//   _ e acute   ^ e grave    & a grave    ! a umlaut   ; o umlaut  ? u umlaut  { a acute
-//   } i acute   @ o acute    " u acute    [ n tilde    \ c cedilla
-// "|" draws the question mark. The fonts have no glyph left for the sharp s or the capital E
-// grave: German writes "ss", French avoids the capital. Capitals keep their accents in French and
-// German; Spanish capitals are written without them, as the link screen's "CONEXION" is.
+//   < E acute   > A umlaut   $ U umlaut   * A grave
+//   _ e acute   ` e grave    ^ u circumflex   & a acute   { a grave   ! a umlaut   ; o umlaut
+//   ? u umlaut  } i acute    ~ i grave   @ o acute   " u acute   [ n tilde   \ c cedilla
+// "|" draws the question mark. The fonts have no glyph left for the sharp s, the capitals
+// O umlaut and N tilde, or a capital with a grave accent but A grave: German writes "ss", and the
+// texts are worded without the others. Capitals keep their accents in French and German; Spanish
+// capitals are written without them, as the link screen's "CONEXION" is.
 #include "frontend/content/text_table.h"
 
 #include <cstring>
@@ -80,10 +81,11 @@ constexpr TextRow BLOCK_1[] = {
     {"LADDER", "<CHELLE", "LEITER", "ESCALERA", "SCALATA", "CHALLENGE"},
     {"Car Name:", "Voiture :", "Wagen:", "Coche:", "Vettura:"},
     {"Engine:", "Moteur :", "Motor:", "Motor:", "Motore:"},
-    {"Constructors Placing 2025: ", "Constructeurs 2025 : ", "Konstrukteure 2025: ",
-     "Escuderias 2025: ", "Costruttori 2025: "},
+    {"Constructors Placing 2025: ", "Championnat Constructeurs 2025:",
+     "2025 Konstrukteurs Meisterschaft:", "Campeonato Escuderias 2025:",
+     "Campionato Costruttori 2025:"},
     {"Cylinders:", "Cylindres :", "Zylinder:", "Cilindros:", "Cilindri:"},
-    {"Valves:", "Soupapes :", "Ventile:", "V{lvulas:", "Valvole:"},
+    {"Valves:", "Soupapes :", "Ventile:", "V&lvulas:", "Valvole:"},
     {"Capacity:", "Cylindr_e :", "Hubraum:", "Cilindrada:", "Cilindrata:"},
     // 40
     {"Starts:", "D_parts :", "Starts:", "Salidas:", "Partenze:"},
@@ -124,8 +126,8 @@ constexpr TextRow BLOCK_2[] = {
      "TIRE WEAR OFF"},
     {"TYRE WEAR ON", "USURE PNEUS OUI", "VERSCHLEISS AN", "CON DESGASTE", "CON USURA GOMME",
      "TIRE WEAR ON"},
-    {"DAMAGE OFF", "DOMMAGE NON", "SCHADEN AUS", "DA]OS NO", "SENZA DANNI"},
-    {"DAMAGE ON", "DOMMAGE OUI", "SCHADEN AN", "DA]OS SI", "CON DANNI"},
+    {"DAMAGE OFF", "DOMMAGE NON", "SCHADEN AUS", "AVERIAS NO", "SENZA DANNI"},
+    {"DAMAGE ON", "DOMMAGE OUI", "SCHADEN AN", "AVERIAS SI", "CON DANNI"},
     // 72
     {"CAR SETUP", "R<GLAGES VOITURE", "WAGEN-SETUP", "AJUSTES COCHE", "ASSETTO AUTO"},
     {"MANUAL GEARS", "BOITE MANUELLE", "SCHALTGETRIEBE", "CAMBIO MANUAL", "CAMBIO MANUALE",
@@ -140,18 +142,18 @@ constexpr TextRow BLOCK_2[] = {
      "FRENATA LIBERA"},
     {"BRAKING ASSIST ON", "AIDE FREINAGE OUI", "BREMSHILFE AN", "AYUDA FRENADA SI",
      "FRENATA ASSISTITA"},
-    {"Automatic Downforce", "Appui automatique", "Abtrieb automatisch", "Carga autom{tica",
+    {"Automatic Downforce", "Appui automatique", "Abtrieb automatisch", "Carga autom&tica",
      "Carico automatico"},
     // 80
     {"Min Downforce", "Appui minimum", "Abtrieb minimal", "Carga m}nima", "Carico minimo"},
     {"Low Downforce", "Appui faible", "Abtrieb niedrig", "Carga baja", "Carico basso"},
     {"Mid Downforce", "Appui moyen", "Abtrieb mittel", "Carga media", "Carico medio"},
     {"High Downforce", "Appui fort", "Abtrieb hoch", "Carga alta", "Carico alto"},
-    {"Max Downforce", "Appui maximum", "Abtrieb maximal", "Carga m{xima", "Carico massimo"},
+    {"Max Downforce", "Appui maximum", "Abtrieb maximal", "Carga m&xima", "Carico massimo"},
     {"Automatic Brake Ratio", "R_partition freins auto.", "Bremsbalance automatisch",
      "Reparto de frenada auto.", "Ripartizione freni auto."},
     {"Front", "Avant", "Vorne", "Delante", "Anteriore"},
-    {"Rear", "Arri^re", "Hinten", "Detr{s", "Posteriore"},
+    {"Rear", "Arri`re", "Hinten", "Detr&s", "Posteriore"},
 };
 constexpr TextRow BLOCK_3[] = {
     // 88
@@ -162,7 +164,7 @@ constexpr TextRow BLOCK_3[] = {
     {"FILE UTILITIES", "GESTION FICHIERS", "DATEIVERWALTUNG", "ARCHIVOS", "GESTIONE FILE"},
     {"Configuration", "Configuration", "Belegung", "Configuraci@n", "Configurazione"},
     {"Twist", "Torsion", "Drehung", "Giro", "Torsione", "Center"},
-    {"Max", "Max", "Max", "M{x", "Max", "Sensitivity"},
+    {"Max", "Max", "Max", "M&x", "Max", "Sensitivity"},
     // 96
     {"Origin", "Origine", "Nullpunkt", "Origen", "Origine", "Idle Zone"},
     {"Button", "Bouton", "Taste", "Bot@n", "Pulsante"},
@@ -173,7 +175,7 @@ constexpr TextRow BLOCK_3[] = {
     {"Accel", "Acc_l_rer", "Gas geben", "Acelerar", "Accelera"},
     {"Brake", "Freiner", "Bremsen", "Frenar", "Frena"},
     // 104
-    {"Reverse", "Marche arri^re", "R?ckw!rts", "Marcha atr{s", "Retromarcia"},
+    {"Reverse", "Marche arri`re", "R?ckw!rts", "Marcha atr&s", "Retromarcia"},
     {"RearView", "R_troviseur", "R?ckspiegel", "Retrovisor", "Retrovisore"},
     {"GearDown", "Rapport -", "Runterschalten", "Bajar marcha", "Scala marcia"},
     {"GearUp", "Rapport +", "Hochschalten", "Subir marcha", "Sali marcia"},
@@ -214,7 +216,7 @@ constexpr TextRow BLOCK_3[] = {
     {"No tracks added", "Aucune piste ajout_e", "Keine Titel gew!hlt", "Ninguna pista a[adida",
      "Nessun brano aggiunto"},
     // 136
-    {"All CD tracks", "Tous les titres", "Alle CD-Titel", "Todas las pistas", "Tutti i brani"},
+    {"All CD tracks", "Toutes Titres CD", " ", " ", " "},
     {"Reading", "Lecture", "Lese", "Leyendo", "Lettura"},
     {"FILE UTILITIES", "GESTION FICHIERS", "DATEIVERWALTUNG", "ARCHIVOS", "GESTIONE FILE"},
     {"Memory Card", "Carte m_moire", "Memory Card", "Tarjeta de memoria", "Memory card"},
@@ -228,7 +230,7 @@ constexpr TextRow BLOCK_3[] = {
     {"SAVE", "SAUVER", "SPEICHERN", "GUARDAR", "SALVA"},
     {"SAVING FILE", "SAUVEGARDE", "SPEICHERE DATEI", "GUARDANDO", "SALVATAGGIO"},
     {"Complete", "Termin_", "Fertig", "Completado", "Completato"},
-    {"DELETE", "SUPPRIMER", "L#SCHEN", "BORRAR", "ELIMINA"},
+    {"DELETE", "SUPPRIMER", "ENTFERNEN", "BORRAR", "ELIMINA"},
     {"FORMAT", "FORMATER", "FORMATIEREN", "FORMATEAR", "FORMATTA"},
     {"O.K.", "O.K.", "O.K.", "Aceptar", "O.K."},
     {"Cancel", "Annuler", "Abbrechen", "Cancelar", "Annulla"},
@@ -265,8 +267,8 @@ constexpr TextRow BLOCK_3[] = {
      "Senza usura gomme", "Tire Wear Off"},
     {"Tyre Wear On", "Usure pneus oui", "Verschleiss an", "Desgaste ruedas s}", "Con usura gomme",
      "Tire Wear On"},
-    {"Damage Off", "Dommages non", "Schaden aus", "Da[os no", "Senza danni"},
-    {"Damage On", "Dommages oui", "Schaden an", "Da[os s}", "Con danni"},
+    {"Damage Off", "Dommages non", "Schaden aus", "Aver}as no", "Senza danni"},
+    {"Damage On", "Dommages oui", "Schaden an", "Aver}as s}", "Con danni"},
     // 176
     {"ARCADE MODE", "MODE ARCADE", "ARCADE-MODUS", "MODO ARCADE", "MODALIT* ARCADE"},
     {"GRAND PRIX MODE", "MODE GRAND PRIX", "GRAND-PRIX-MODUS", "MODO GRAN PREMIO",
@@ -286,7 +288,7 @@ constexpr TextRow BLOCK_3[] = {
 constexpr TextRow BLOCK_4[] = {
     {"New File", "Nouveau fichier", "Neue Datei", "Archivo nuevo", "Nuovo file"},
     {"BOOST OFF", "TURBO NON", "BOOST AUS", "TURBO NO", "TURBO NO"},
-    {"BOOST ON", "TURBO OUI", "BOOST AN", "TURBO SI", "TURBO S&"},
+    {"BOOST ON", "TURBO OUI", "BOOST AN", "TURBO SI", "TURBO S~"},
     {"EXIT", "RETOUR", "ZUR$CK", "VOLVER", "INDIETRO"},
     {"Name", "Nom", "Name", "Nombre", "Nome"},
     {"Lap Time", "Temps au tour", "Rundenzeit", "Tiempo vuelta", "Tempo sul giro"},
@@ -295,9 +297,9 @@ constexpr TextRow BLOCK_4[] = {
     {"Team", "<curie", "Team", "Equipo", "Scuderia"},
     {"Memory card Unformatted", "Carte m_moire non format_e", "Memory Card nicht formatiert",
      "Tarjeta sin formatear", "Memory card non formattata"},
-    {"2026 Season", "2026", "2026", "2026", "2026"},
+    {"2026 Season Order", "2026", "2026", "2026", "2026"},
     {"Random Order", "Variable", "Zufall", "Variable", "Variabile"},
-    {"Already Used", "D_j& utilis_", "Schon belegt", "Ya usado", "Gi& usato"},
+    {"Already Used", "D_j{ utilis_", "Schon belegt", "Ya usado", "Gi{ usato"},
     {"Fuel", "Carburant", "Tank", "Combustible", "Benzina"},
     {"RESUME", "REPRENDRE", "FORTSETZEN", "REANUDAR", "RIPRENDI", "CONTINUE"},
     // 200

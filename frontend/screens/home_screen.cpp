@@ -52,11 +52,10 @@ void CountDown(uint8_t& timer) {
 }
 
 // The quit question in the record's language; the fonts draw the accented letters for the
-// substitute characters (they have no u circumflex: French writes the plain letter). Language 5
-// asks in English.
+// substitute characters. Language 5 asks in English.
 const char* QuitQuestion() {
-    static const char* const questions[] = {"Are you sure|", "Etes-vous sur|", "Bist du sicher|",
-                                            "Est{ seguro|", "Sei sicuro|"};
+    static const char* const questions[] = {"Are you sure|", "Etes vous s^re|", "Bist du sicher|",
+                                            "Est& segurol|", "Sei sicuro|"};
     const uint8_t language = Record->Language;
     return questions[language < 5 ? language : 0];
 }

@@ -80,9 +80,8 @@ void update_carsetup(uint32_t, uint32_t, uint32_t) {
     if (r.Fuel[0] > 4) {
         std::snprintf(line, sizeof line, "%s: %d%%", Text(198), r.Fuel[0]);
     } else {
-        // Fuel use off, in the record's language (the second English set says it in English).
-        static const char* const OFF[] = {"Off", "Non", "Aus", "No", "No"};
-        std::snprintf(line, sizeof line, "%s: %s", Text(198), OFF[r.Language < 5 ? r.Language : 0]);
+        // Fuel use off: German says "Aus", every other language "Off".
+        std::snprintf(line, sizeof line, r.Language == 2 ? "%s: Aus" : "%s: Off", Text(198));
     }
     ShowRow(fuel, line, Selected(fuel));
     ShowTitleText(TITLE, Text(72), 414, 46, WIDGET_BRIGHT);

@@ -44,7 +44,7 @@ TEST_F(ContentTablesTest, PlacesAreWrittenInEachLanguagesForm) {
         const char* country;   // the first circuit's country
     } cases[] = {
         {0, "1st", "N/A", "British", "Istravia"}, {1, "1er", "-", "Britannique", "Istravie"},
-        {2, "1.", "-", "Brite", "Istravien"},     {3, "1.", "-", "Brit{nico", "Istravia"},
+        {2, "1.", "-", "Brite", "Istravien"},     {3, "1.", "-", "Brit&nico", "Istravia"},
         {4, "1.", "-", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
     };
     for (const auto& c : cases) {
@@ -121,7 +121,7 @@ TEST_F(ContentTablesTest, NamesAreTheRacesOwn) {
 }
 
 TEST_F(ContentTablesTest, EveryTextFitsAndCanBeDrawnInEveryLanguage) {
-    const std::string order = tools::FONT_CHARACTER_ORDER;
+    const std::string order = tools::FRONT_END_CHARACTER_ORDER;
     const auto drawable = [&](const char* text) {
         for (const char* c = text; *c != '\0'; ++c) {
             if (order.find(*c) == std::string::npos) return false;

@@ -2,7 +2,10 @@
 // columns and slots, the end 300 frames after the last row, and the mosaic's tiles turning.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "frontend/credits/credits.h"
@@ -12,6 +15,7 @@
 #include "platform/pad_packet.h"
 #include "platform/text_objects.h"
 #include "tests/support/two_d.h"
+#include "tools/default_fonts.h"
 
 namespace {
 
@@ -62,6 +66,66 @@ TEST_F(CreditsTest, TheTableHoldsItsHeadingsPlainLinesAndPhotoLines) {
     EXPECT_EQ(plain, 4);
     EXPECT_EQ(photos, 70);
     EXPECT_EQ(CreditLines[CREDIT_LINE_ROWS].Text1, nullptr);
+}
+
+// A credits font as the data set draws it, and a text's width in it (the glyph of each
+// character by the font's codes, glyph 0 for one it does not list).
+struct CreditsFont {
+    tools::FntFont font;
+    explicit CreditsFont(const char* name) {
+        for (const tools::FontSetSpec& set : tools::DefaultFontSets())
+            for (const tools::FontStyle& style : set.fonts)
+                if (style.name == name) font = tools::RenderFont(style).value_or(tools::FntFont{});
+    }
+    bool Has(char c) const {
+        for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i)
+            if (font.codes[i] == static_cast<uint8_t>(c) && font.widths[i] != tools::FNT_ABSENT)
+                return true;
+        return false;
+    }
+    int Width(const std::string& text) const {
+        int width = 0;
+        for (char c : text) {
+            int glyph = 0;
+            for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i)
+                if (font.codes[i] == static_cast<uint8_t>(c)) glyph = i;
+            width += font.widths[glyph];
+        }
+        return width;
+    }
+};
+
+// Every line of the table keeps to its place on the 640-unit screen in the data set's fonts: a
+// heading (upper case, centred) and a photo line (from its column) inside the screen's margins,
+// the two halves of a line without a photo (one from the left margin, one ending at the right)
+// well apart; every character has its glyph.
+TEST(CreditLinesTest, EveryLineKeepsToItsPlaceInTheCreditsFonts) {
+    const CreditsFont text("CREDFONT"), heading("TIME1");
+    constexpr int SCREEN = 640, MARGIN = 40, GAP = 24;
+    int column = CREDITS_PHOTO_LEFT;  // a photo line's column: they alternate, a heading resets it
+    for (int32_t row = 0; row < CREDIT_LINE_ROWS; ++row) {
+        const CreditLine& line = CreditLines[row];
+        SCOPED_TRACE(line.Text1);
+        const int x = column;
+        column = line.Text2 != nullptr && column == CREDITS_PHOTO_LEFT ? CREDITS_PHOTO_RIGHT
+                                                                      : CREDITS_PHOTO_LEFT;
+        if (line.Text2 == nullptr) {
+            std::string upper = line.Text1;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<uint8_t>(c)));
+            for (char c : upper) EXPECT_TRUE(heading.Has(c)) << c;
+            EXPECT_LE(heading.Width(upper), SCREEN - 2 * MARGIN);
+            continue;
+        }
+        for (const char* t : {line.Text1, line.Text2})
+            for (const char* c = t; *c != '\0'; ++c) EXPECT_TRUE(text.Has(*c)) << *c;
+        if (line.Photo == 0) {
+            EXPECT_LE(MARGIN + text.Width(line.Text1) + GAP, SCREEN - MARGIN - text.Width(line.Text2))
+                << line.Text2;
+        } else {
+            for (const char* t : {line.Text1, line.Text2})
+                EXPECT_LE(x + text.Width(t), SCREEN - MARGIN) << t;
+        }
+    }
 }
 
 TEST_F(CreditsTest, FaceDownOrStartEndsTheCreditsOnlyOutsideAFade) {

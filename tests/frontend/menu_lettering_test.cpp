@@ -92,6 +92,77 @@ TEST(MenuLetteringTest, TheScreensOwnMarksAreNoStandIns) {
     }
 }
 
+// What a menu text reads as in the menu fonts: each stand-in as the letter its glyph draws, in
+// UTF-8.
+std::string Reading(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const uint32_t letter = tools::FrontEndLetter(c);
+        if (letter < 0x80) {
+            out += static_cast<char>(letter);
+        } else {
+            out += static_cast<char>(0xC0 | letter >> 6);
+            out += static_cast<char>(0x80 | (letter & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The words with an accented letter that the menus may show, by language, as each language
+// spells them: a stand-in that draws another letter than its word needs leaves a word that is in
+// no list.
+const std::set<std::string> ACCENTED_WORDS[LANGUAGE_COUNT] = {
+    {},
+    {"ACCÉLÉRATEUR", "ALÉATOIRE",   "ANNULÉ",   "Accél",     "Accélérer", "Arrière",  "Brésilien",
+     "Cylindrée",    "DÉJÀ",        "Déjà",     "Départs",   "Entrée",    "Français", "GÉNÉRIQUE",
+     "INITIALISÉE",  "MÉMOIRE",     "MÉTÉO",    "Norvégien", "Néo",       "QUALIFIÉ", "RÉGLAGES",
+     "Répartition",  "Rétroviseur", "STÉRÉO",   "Suédois",   "Tchèque",   "Terminé",  "Zélandais",
+     "ajoutée",      "arrière",     "formatée", "mémoire",   "utilisé",   "ÉCHELLE",  "ÉCRAN",
+     "ÉCURIE",       "ÉTABLIE",     "Échap",    "Écurie",    "éloignée",  "sûre"},
+    {"Däne",      "GEWÄHLT",   "Grösse",       "HINZUFÜGEN", "LAUTSTÄRKE",  "LÄUFE",     "LÄUFT",
+     "Länge",     "Läuft",     "Neuseeländer", "Rumäne",     "Rückspiegel", "Rückwärts", "SCHÄDEN",
+     "VERFÜGBAR", "Verfügbar", "WÄHLT",        "ZURÜCK",     "gewählt",     "verfügbar"},
+    {"Alemán",  "Averías", "Botón",    "Brasileño",   "Británico",  "Configuración",
+     "Danés",   "Detrás",  "Español",  "Finlandés",   "Francés",    "Irlandés",
+     "Japonés", "Máx",     "Música",   "Neozelandés", "Portugués",  "Posición",
+     "Récord",  "Tamaño",  "Válvulas", "atrás",       "automática", "añadida",
+     "máxima",  "mínima",  "sí",       "vacía",       "Está"},
+    {"ABILITÀ", "GIÀ", "Già", "MODALITÀ", "Sì"},
+    {},
+};
+
+// The words of a reading that hold an accented letter.
+std::vector<std::string> AccentedWords(const std::string& reading) {
+    std::vector<std::string> words;
+    std::string word;
+    bool accented = false;
+    for (size_t i = 0; i <= reading.size(); ++i) {
+        const char c = i < reading.size() ? reading[i] : ' ';
+        if (std::string(" :,.-+'/()?=%").find(c) != std::string::npos) {
+            if (accented) words.push_back(word);
+            word.clear();
+            accented = false;
+        } else {
+            word += c;
+            accented = accented || static_cast<uint8_t>(c) >= 0x80;
+        }
+    }
+    return words;
+}
+
+// The texts the Parts give with stand-ins read as the words they mean.
+TEST(MenuLetteringTest, TheGivenTextsReadAsTheirWords) {
+    const struct {
+        const char* text;
+        const char* reading;
+    } cases[] = {
+        {"INITIALIS<E", "INITIALISÉE"},         {"L>UFT", "LÄUFT"},
+        {"Etes vous s^re|", "Etes vous sûre?"}, {"Est& segurol|", "Está segurol?"},
+        {"Are you sure|", "Are you sure?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Reading(c.text), c.reading);
+}
+
 class MenuLinesTest : public testing_support::RecordPoolTest {
 protected:
     void SetUp() override {
@@ -116,8 +187,11 @@ constexpr int PANEL_CENTRE = 414;
 constexpr int PANEL_LEFT = 271;
 constexpr int PANEL_RIGHT = 557;
 constexpr int ARROW_WIDTH = 16;
-// A value between arrows keeps a few units clear of each, so that neither touches it.
+// A value between arrows keeps a few units clear of each, so that neither touches it; a line
+// centred in the panel keeps as clear of the panel's edges, and a column's heading of the next.
 constexpr int ARROW_GAP = 6;
+constexpr int EDGE_GAP = 6;
+constexpr int COLUMN_GAP = 6;
 
 TEST_F(MenuLinesTest, TheTwoHelpTextsStandApartInsideTheirBox) {
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
@@ -173,7 +247,8 @@ TEST_F(MenuLinesTest, EveryOptionValueFitsBetweenItsArrows) {
 TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
     const auto inside = [this](const std::string& line) {
         const int half = (text.Width(line) + 1) / 2;
-        return PANEL_CENTRE - half >= PANEL_LEFT + 2 && PANEL_CENTRE + half <= PANEL_RIGHT - 2;
+        return PANEL_CENTRE - half >= PANEL_LEFT + EDGE_GAP &&
+               PANEL_CENTRE + half <= PANEL_RIGHT - EDGE_GAP;
     };
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(int{language});
@@ -197,6 +272,25 @@ TEST_F(MenuLinesTest, ThePanelLinesStayInsideThePanel) {
         }
         for (const std::string& line : lines)
             EXPECT_TRUE(inside(line)) << line << ": " << text.Width(line);
+    }
+}
+
+// The hiscore screen's three column headings, at the places the screen gives them in each
+// language, each end a few units before the next begins.
+TEST_F(MenuLinesTest, TheHiscoreHeadingsStandApart) {
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        const int resultX = language == 1 || language == 4 ? 336 : 350;
+        const int teamX = language == 3 || language == 4 ? 470 : 450;
+        for (int32_t result : {191, 192}) {  // "Lap Time" on the lap pages, else "Position"
+            EXPECT_LE(287 + text.Width(FrontEndText(190)) + COLUMN_GAP, resultX)
+                << FrontEndText(190) << " / " << FrontEndText(result);
+            EXPECT_LE(resultX + text.Width(FrontEndText(result)) + COLUMN_GAP, teamX)
+                << FrontEndText(result) << " / " << FrontEndText(193);
+            EXPECT_LE(teamX + text.Width(FrontEndText(193)), PANEL_RIGHT - EDGE_GAP)
+                << FrontEndText(193);
+        }
     }
 }
 
@@ -236,6 +330,44 @@ TEST_F(MenuLinesTest, TheDriverFactsKeepToTheirColumn) {
             };
             for (const std::string& line : lines)
                 EXPECT_LE(text.Width(line), COLUMN_ROOM) << d.Surname << ": " << line;
+        }
+    }
+}
+
+// Every text the menus show in a language (the text table, the buttons, the drivers' and teams'
+// facts and the circuits' countries) has a glyph in both menu fonts for each of its characters,
+// and each word with an accented letter reads as the language spells it.
+TEST_F(MenuLinesTest, EveryMenuTextIsDrawnWithTheLettersOfItsLanguage) {
+    const LaidOutFont title = Render(MenuStyle("NEWCGO8"));
+    const auto hasGlyph = [](const LaidOutFont& f, char c) {
+        const int g = f.Glyph(c);
+        return f.font.codes[g] == static_cast<uint8_t>(c) && f.font.widths[g] != tools::FNT_ABSENT;
+    };
+    for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(int{language});
+        Build(language);
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < TEXT_TABLE_SIZE; ++i) texts.push_back(FrontEndText(i));
+        for (const tools::MenuIconSpec& icon : tools::DefaultMenuScript(language).icons)
+            texts.push_back(icon.text);
+        for (const DriverInfo& d : DriverInfoTable) {
+            texts.insert(texts.end(), {d.FirstName, d.Surname, d.Nationality, d.LastPlace});
+        }
+        for (const TeamInfo& t : TeamInfoTable) {
+            texts.insert(texts.end(), {t.Name, t.EngineMaker, t.Chassis, t.EngineModel, t.LastPlace,
+                                       t.Layout, t.Valves, t.Capacity});
+        }
+        for (const CircuitInfo& c : CircuitInfoTable)
+            texts.insert(texts.end(), {c.Circuit, c.Country});
+        for (const std::string& t : texts) {
+            for (char c : t) {
+                EXPECT_TRUE(hasGlyph(text, c) && hasGlyph(title, c))
+                    << "'" << c << "' of " << t << " has no glyph";
+            }
+            for (const std::string& word : AccentedWords(Reading(t))) {
+                EXPECT_EQ(ACCENTED_WORDS[language].count(word), 1u)
+                    << t << " reads " << Reading(t) << ": " << word;
+            }
         }
     }
 }

@@ -171,10 +171,10 @@ TEST_F(PathScreensTest, TheDemoCountdownAndTheQuitQuestion) {
     EXPECT_EQ(At(415, 153), "Are you sure|");
     EXPECT_EQ(At(415, 162), "(Y/N)");
     EXPECT_EQ(PictureAt(317, 73)->Name, std::string("1PLAYA"));
-    // Language 5 asks in English, the others in their own words ("{" is the font's a acute).
+    // Language 5 asks in English, the others in their own words.
     for (const auto& [language, question] :
          {std::pair{5, "Are you sure|"}, std::pair{2, "Bist du sicher|"},
-          std::pair{1, "Etes-vous sur|"}, std::pair{3, "Est{ seguro|"},
+          std::pair{1, "Etes vous s^re|"}, std::pair{3, "Est& segurol|"},
           std::pair{4, "Sei sicuro|"}}) {
         record.Language = static_cast<uint8_t>(language);
         Run();
@@ -347,8 +347,8 @@ TEST_F(PathScreensTest, FuelTextsAndTheArcadeLength) {
         int language;
         uint8_t fuel;
         const char* text;
-    } cases[] = {{0, 0, ": Off"}, {0, 4, ": Off"}, {2, 3, ": Aus"}, {1, 0, ": Non"},
-                 {3, 2, ": No"},  {4, 1, ": No"},  {5, 0, ": Off"}, {0, 5, ": 5%"}};
+    } cases[] = {{0, 0, ": Off"}, {0, 4, ": Off"}, {2, 3, ": Aus"}, {1, 0, ": Off"},
+                 {3, 2, ": Off"}, {4, 1, ": Off"}, {5, 0, ": Off"}, {0, 5, ": 5%"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.language << " " << int{c.fuel});
         Load(c.language);

@@ -37,26 +37,41 @@ TEST_F(TextTableTest, EntriesInTheirLanguage) {
         int32_t index;
         const char* text;
     } cases[] = {
-        {0, 29, "MEDIUM"},
-        {5, 29, "NORMAL"},
-        {0, 199, "RESUME"},
-        {5, 199, "CONTINUE"},
-        {4, 54, " "},
-        {4, 167, "Diretto"},
-        {1, 1, "INITIALIS<E"},
-        {2, 1, "L>UFT"},
-        {3, 1, "CONEXION"},
-        {2, 36, "Konstrukteure 2025: "},
-        {1, 136, "Tous les titres"},
-        {3, 136, "Todas las pistas"},
-        {2, 166, "Feld"},
-        {3, 196, "Variable"},
-        {0, 205, "Enter to SELECT"},
+        {0, 29, "MEDIUM"},    {5, 29, "NORMAL"},           {0, 199, "RESUME"},
+        {5, 199, "CONTINUE"}, {0, 205, "Enter to SELECT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.language} << " " << c.index);
         Build(c.language);
         EXPECT_STREQ(FrontEndText(c.index), c.text);
+    }
+}
+
+// The rows given in every language, each as it is written.
+TEST_F(TextTableTest, TheRowsGivenInEveryLanguageStandAsWritten) {
+    const struct {
+        int32_t index;
+        const char* texts[5];  // English, French, German, Spanish, Italian
+    } rows[] = {
+        {1, {"LINK MODE", "INITIALIS<E", "L>UFT", "CONEXION", "COLLEGAMENTO IN CORSO"}},
+        {10, {"KESTREL", "KESTREL", "KESTREL", "KESTREL", "KESTREL"}},
+        {36,
+         {"Constructors Placing 2025: ", "Championnat Constructeurs 2025:",
+          "2025 Konstrukteurs Meisterschaft:", "Campeonato Escuderias 2025:",
+          "Campionato Costruttori 2025:"}},
+        {54, {"TRACK", "CIRCUIT", "TRACK", "PISTA", " "}},
+        {136, {"All CD tracks", "Toutes Titres CD", " ", " ", " "}},
+        {166, {" ", "Normale", "Feld", "Completa", "Completa"}},
+        {167, {" ", " ", " ", " ", "Diretto"}},
+        {195, {"2026 Season Order", "2026", "2026", "2026", "2026"}},
+        {196, {"Random Order", "Variable", "Zufall", "Variable", "Variabile"}},
+    };
+    for (uint8_t language = 0; language < 5; ++language) {
+        Build(language);
+        for (const auto& row : rows) {
+            EXPECT_STREQ(FrontEndText(row.index), row.texts[language])
+                << int{language} << " " << row.index;
+        }
     }
 }
 
@@ -111,7 +126,7 @@ TEST_F(TextTableTest, EveryTextFitsAndEveryCharacterHasAGlyphInTheMenuFonts) {
         }
     }
     ASSERT_EQ(fonts.size(), 2u);  // the two menu fonts
-    const std::string order = tools::FONT_CHARACTER_ORDER;
+    const std::string order = tools::FRONT_END_CHARACTER_ORDER;
     for (uint8_t language = 0; language < LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(int{language});
         Build(language);

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "game/pause_menu.h"
 #include "game/race_display.h"
 #include "platform/pad_packet.h"
 #include "platform/text_objects.h"
 #include "tests/game/menu_steps.h"
+#include "tools/default_fonts.h"
 
 namespace {
 
@@ -22,6 +26,108 @@ using menu_test::Press;
 using menu_test::RingTurns;
 
 class InRaceMenuTest : public menu_test::MenuTest {};
+
+// A race font as the data set draws it: whether it has a glyph for a character (a font without
+// small letters draws them as the capitals) and a text's width in screen pixels.
+struct RaceFont {
+    tools::FntFont font;
+    bool capitalsOnly = false;
+    explicit RaceFont(const char* name) {
+        for (const tools::FontSetSpec& set : tools::DefaultFontSets())
+            for (const tools::FontStyle& style : set.fonts)
+                if (set.directory == "INGAME" && style.name == name) {
+                    font = tools::RenderFont(style).value_or(tools::FntFont{});
+                    capitalsOnly = style.capitalsOnly;
+                }
+    }
+    int Glyph(char c) const {
+        if (capitalsOnly && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i)
+            if (font.codes[i] == static_cast<uint8_t>(c) && font.widths[i] != tools::FNT_ABSENT)
+                return i;
+        return -1;
+    }
+    int Width(const std::string& text) const {
+        int width = 0;
+        for (char c : text) width += Glyph(c) >= 0 ? font.widths[Glyph(c)] : 0;
+        return width;
+    }
+};
+
+// Every label of the in-race menus, in every language, has a glyph for each character in each
+// font that draws it, and fits its place: the pause menu, its pages and the confirmation
+// (labels with their longest value joined to them) inside the panel that other languages get,
+// 480 pixels wide, and on the screen under Arcade rules; the end-of-race menu on the screen.
+TEST(InRaceLabelsTest, EveryLabelHasItsGlyphsAndFitsItsPlace) {
+    const RaceFont mainFont("BRISKO3A"), arcadeFont("ARCADE3"), timingFont("TIMENUMS");
+    ASSERT_GT(mainFont.font.height, 0);
+    constexpr int PANEL = 480, SCREEN = 640, MARGIN = 16;
+    struct Item {
+        const InRaceLabel* label;
+        std::vector<std::string> values;  // joined to the label, "LABEL VALUE", when given
+    };
+    const std::vector<std::string> onOff = {"ON", "OFF"};
+    const std::vector<Item> pause = {{&LABEL_OPTIONS, {}},
+                                     {&LABEL_END_PRACTICE, {}},
+                                     {&LABEL_END_QUALIFY, {}},
+                                     {&LABEL_RETIRE, {}},
+                                     {&LABEL_ABORT_REPLAY, {}},
+                                     {&LABEL_RETURN, {}},
+                                     {&LABEL_SCREEN_OPTIONS, {}},
+                                     {&LABEL_DISPLAY_OPTIONS, {}},
+                                     {&LABEL_SOUND_OPTIONS, {}},
+                                     {&LABEL_CONTROL_OPTIONS, {}},
+                                     {&LABEL_ABANDON_RACE, {}},
+                                     {&LABEL_ABANDON_CHAMPIONSHIP, {}},
+                                     {&LABEL_CAMERA, {"LOCKED", "UNLOCKED"}},
+                                     {&LABEL_SCREEN_TILT, onOff},
+                                     {&LABEL_DRAW_DISTANCE, {"LOW", "MEDIUM", "HIGH", "MAX"}},
+                                     {&LABEL_FILTERING, onOff},
+                                     {&LABEL_GOURAUD, onOff},
+                                     {&LABEL_SPEED, {"KPH", "MPH"}},
+                                     {&LABEL_PLAYER_ARROW, onOff},
+                                     {&LABEL_RACING_LINE, onOff},
+                                     {&LABEL_SKY, onOff},
+                                     {&LABEL_CD_VOLUME, {"100"}},
+                                     {&LABEL_IN_CAR_VOLUME, {"100"}},
+                                     {&LABEL_AMBIENT_VOLUME, {"100"}},
+                                     {&LABEL_CONTROLS, {"KEYBOARD", "ANALOG JOY.", "DIGITAL JOY."}},
+                                     {&LABEL_ARE_YOU_SURE, {}},
+                                     {&LABEL_YES, {}},
+                                     {&LABEL_NO, {}}};
+    const std::vector<const InRaceLabel*> endOfRace = {&LABEL_CONTINUE, &LABEL_REPLAY_RACE,
+                                                       &LABEL_RETURN_TO_FRONTEND, &LABEL_MAIN_MENU,
+                                                       &LABEL_RESTART_RACE};
+    const auto drawable = [](const RaceFont& font, const std::string& text) {
+        for (char c : text)
+            if (font.Glyph(c) < 0) return false;
+        return true;
+    };
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        for (const Item& item : pause) {
+            std::vector<std::string> lines;
+            // The on and off values are labels of their own, in the language.
+            std::vector<std::string> values = item.values;
+            if (values == onOff) values = {LABEL_ON.Text[language], LABEL_OFF.Text[language]};
+            if (item.label == &LABEL_CAMERA)
+                values = {LABEL_LOCKED.Text[language], LABEL_UNLOCKED.Text[language]};
+            if (values.empty()) lines.push_back(item.label->Text[language]);
+            for (const std::string& v : values)
+                lines.push_back(item.label->Text[language] + (" " + v));
+            for (const std::string& line : lines) {
+                EXPECT_TRUE(drawable(mainFont, line) && drawable(arcadeFont, line)) << line;
+                EXPECT_LE(mainFont.Width(line), PANEL - 2 * MARGIN) << line;
+                EXPECT_LE(arcadeFont.Width(line), SCREEN - 2 * MARGIN) << line;
+            }
+        }
+        for (const InRaceLabel* label : endOfRace) {
+            const std::string line = label->Text[language];
+            EXPECT_TRUE(drawable(timingFont, line)) << line;
+            EXPECT_LE(timingFont.Width(line), SCREEN - 2 * MARGIN) << line;
+        }
+    }
+}
 
 int32_t CentreOf(const StringNode* node) {
     return node->X + Width(node) / 2;

@@ -26,7 +26,7 @@ TEST(DefaultFontsTest, EveryGlyphsInkLiesWhereTheGameShowsIt) {
             EXPECT_EQ(font->height, style.height);
             int inked = 0;
             for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i) {
-                EXPECT_EQ(font->codes[i], static_cast<uint8_t>(tools::FONT_CHARACTER_ORDER[i]));
+                EXPECT_EQ(font->codes[i], static_cast<uint8_t>(tools::CharacterOrder(style)[i]));
                 const bool small = i >= 26 && i <= 51;
                 if (style.capitalsOnly && small) {
                     EXPECT_EQ(font->widths[i], tools::FNT_ABSENT) << i;
@@ -66,16 +66,16 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         const auto plain = tools::RenderFont(style);
         ASSERT_TRUE(accented && plain);
         const auto glyph = [](char c) {
-            return static_cast<int>(std::string(tools::FONT_CHARACTER_ORDER).find(c));
+            return static_cast<int>(std::string(tools::FRONT_END_CHARACTER_ORDER).find(c));
         };
         // Each stand-in is its letter with an accent: about as wide as the plain letter (an
         // accent may reach past a narrow letter), not the letter itself and not the punctuation
         // mark.
         const struct {
             char ascii, letter;
-        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'#', 'O'}, {'$', 'U'}, {'*', 'A'}, {']', 'N'},
-                     {'_', 'e'}, {'^', 'e'}, {'&', 'a'}, {'!', 'a'}, {';', 'o'}, {'?', 'u'},
-                     {'{', 'a'}, {'}', 'i'}, {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
+        } pairs[] = {{'<', 'E'}, {'>', 'A'}, {'$', 'U'}, {'*', 'A'}, {'_', 'e'}, {'`', 'e'},
+                     {'^', 'u'}, {'&', 'a'}, {'{', 'a'}, {'!', 'a'}, {';', 'o'}, {'?', 'u'},
+                     {'}', 'i'}, {'~', 'i'}, {'@', 'o'}, {'"', 'u'}, {'[', 'n'}, {'\\', 'c'}};
         // And "|" is the question mark, which the plain font draws for "?".
         ASSERT_EQ(std::size(pairs) + 1, std::size(tools::FRONT_END_ACCENTS));
         EXPECT_NE(accented->bitmaps[glyph('|')], plain->bitmaps[glyph('|')]);
@@ -104,7 +104,7 @@ TEST(DefaultFontsTest, TheFrontEndFontsDrawAccentedLettersForTheirStandIns) {
         // height under the accent, rather than shrinking to a small letter's.
         const struct {
             char capital, small;
-        } cases[] = {{'<', '_'}, {'*', '&'}, {'>', '!'}, {'#', ';'}, {'$', '?'}, {']', '['}};
+        } cases[] = {{'<', '_'}, {'*', '{'}, {'>', '!'}, {'$', '?'}};
         for (const auto& c : cases) {
             EXPECT_GE(inkedRows(*accented, glyph(c.capital)),
                       inkedRows(*accented, glyph(c.small)) + 1)

@@ -126,6 +126,45 @@ TEST_F(FrontEndArtTest, AllTheArtFitsTheTexturePagesWithRoomForTheFonts) {
     EXPECT_LT(cells, (TEXTURE_PAGE_COUNT - 3) * pageCells);
 }
 
+// The title pictures carry the words of the set's language: in French, German, Spanish and
+// Italian the main menu's title is the language's own picture, while the panels are the same in
+// every language; every title fits its picture at nearly the titles' full height.
+TEST_F(FrontEndArtTest, TheTitlesAreLetteredInTheSetsLanguage) {
+    const auto tiles = [](const std::vector<tools::ResourceEntry>& set, const std::string& prefix) {
+        std::map<std::string, std::vector<uint8_t>> out;
+        for (const tools::ResourceEntry& e : set)
+            if (e.name.rfind(prefix, 0) == 0) out[e.name] = e.bytes;
+        return out;
+    };
+    const auto& english = entries->at("BACKGRND");
+    for (int language = 1; language <= 4; ++language) {
+        SCOPED_TRACE(language);
+        const std::vector<tools::ResourceEntry> own = tools::FrontEndArtEntries("BACKGRND", language);
+        ASSERT_EQ(own.size(), english.size());
+        EXPECT_NE(tiles(own, "GSLCT"), tiles(english, "GSLCT")) << "the main menu's title";
+        EXPECT_EQ(tiles(own, "P16"), tiles(english, "P16")) << "the panels";
+    }
+    EXPECT_EQ(tools::FrontEndArtEntries("BACKGRND", 5).size(), english.size());
+    for (int language = 0; language < 6; ++language) {
+        for (int section : {0, 1, 2, 3, 4, 5, 6, 7, 10, 15}) {
+            const std::string words = tools::TitleWords(section, true, language);
+            EXPECT_FALSE(words.empty()) << language << " " << section;
+            EXPECT_GE(tools::TitleLetteringFor(words, tools::SECTION_TITLE_PIXELS,
+                                               tools::SECTION_TITLE_ROOM)
+                          .pixels,
+                      tools::SECTION_TITLE_PIXELS - 6)
+                << words;
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::string words = tools::TitleWords(kind, false, language);
+            EXPECT_GE(
+                tools::TitleLetteringFor(words, tools::SUBTITLE_PIXELS, tools::SUBTITLE_ROOM).pixels,
+                tools::SUBTITLE_PIXELS - 6)
+                << words;
+        }
+    }
+}
+
 TEST_F(FrontEndArtTest, TheBackgroundTileIsAWholePicture) {
     std::vector<uint8_t> file = tools::FrontEndBackgroundFile();
     std::vector<uint8_t> pixels(BACKGROUND_PIXEL_BYTES);
