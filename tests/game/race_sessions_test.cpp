@@ -252,9 +252,9 @@ TEST_F(RaceSessions, AFrameRunsAStepPerCompleteSlotFiveAtMost) {
     ResetInputQueue();
 }
 
-// An exit code set while a fade runs ends the session only once the fade is over; the race
-// stands still meanwhile.
-TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFade) {
+// An exit code set while a fade runs ends the session only once the fade is over; the race runs
+// on meanwhile: the clock and the cars move through the fade's steps.
+TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFadeAndTheRaceRunsOn) {
     Prepare(0);
     StartRaceSession();
     for (int32_t step = 0; step < 300; ++step) OneStep();
@@ -272,9 +272,9 @@ TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFade) {
     EXPECT_EQ(FadeSpeed, 0);
     EXPECT_GT(fadeSteps, 8);  // a fade of 16 a step from full light
     EXPECT_LT(fadeSteps, 100);
-    EXPECT_EQ(RaceClock, clock);
-    EXPECT_EQ(Cars[3].Body.Position.x, place.x);
-    EXPECT_EQ(Cars[3].Body.Position.y, place.y);
+    EXPECT_GT(RaceClock, clock + static_cast<uint32_t>(fadeSteps) * 30);
+    EXPECT_TRUE(Cars[3].Body.Position.x != place.x || Cars[3].Body.Position.y != place.y)
+        << "the cars drive on";
     GameVars.RaceExit = RACE_EXIT_NONE;
 }
 
