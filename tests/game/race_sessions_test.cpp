@@ -27,13 +27,17 @@
 #include "race/car.h"
 #include "race/car_contact.h"
 #include "race/car_physics.h"
+#include "race/car_placement.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
 #include "race/race_clock.h"
+#include "race/race_messages.h"
 #include "race/race_step.h"
+#include "race/racing_lines.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/support/default_circuit.h"
+#include "tests/support/line_driver.h"
 #include "tests/support/state_hash.h"
 
 namespace {
@@ -276,6 +280,121 @@ TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFadeAndTheRaceRunsOn) {
     EXPECT_TRUE(Cars[3].Body.Position.x != place.x || Cars[3].Body.Position.y != place.y)
         << "the cars drive on";
     GameVars.RaceExit = RACE_EXIT_NONE;
+}
+
+// Player 1's Arcade race from pole, his pad driving along the racing line through the frame
+// loop: each displayed frame finds one complete slot holding the pad he holds, and runs the steps
+// of the complete slots until the session's end as the race program's frame loop does. At
+// TimeOutStep the Arcade time is made to run out at the next step, as if the player had come to
+// it with two frames left.
+int32_t TimeOutStep = -1;
+int32_t FirstExtensionStep = -1;  // the step the first checkpoint's time was added at
+
+void ArcadeStep() {
+    const int16_t checkpoint = ArcadeCheckpoint;
+    RaceLogicTick();
+    ++StepsRun;
+    if (StepsRun == TimeOutStep) ArcadeTimer = FrameStep;
+    if (FirstExtensionStep < 0 && checkpoint == 1 && ArcadeCheckpoint == 2)
+        FirstExtensionStep = StepsRun;
+}
+
+class ArcadePlayerRace : public RaceSessions {
+protected:
+    void PreparePlayer() {
+        record_.RandomSeed = 4321;  // the race's draws move the record's seed on
+        record_.ArcadeMode = 1;
+        record_.DemoMode = 0;
+        record_.Session = SESSION_RACE;
+        InitGameVars(&record_);
+        GameVars.DemoMode = 0;
+        GameVars.ArcadeMode = 1;
+        GameVars.Circuit = CIRCUIT;
+        PhysicsResetRace();
+        PhysicsInitRace();
+        InitDriverRoster();
+        InitTeamRoster();
+        std::string error;
+        ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
+        GameVars.Difficulty = 2;
+        ASSERT_TRUE(FinishTrackLoad());
+        InitSessionTiming();
+        // The player's row, the last, moves to pole: no traffic ahead of him.
+        const int32_t rows = GameVars.QualifyCount;
+        std::rotate(QualifyingOrder, QualifyingOrder + rows - 1, QualifyingOrder + rows);
+        ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        InitTaskPool();
+        ClearTaskList();
+        SetupStartLights();
+        GameVars.EndDone = 0;
+        SetReplayMode(REPLAY_OFF, 1);
+        ResetInputQueue();
+        StepsRun = 0;
+        FirstExtensionStep = -1;
+        place_ = 0;
+    }
+
+    // One displayed frame: the player's pad for what he sees into a slot, then the frame's steps.
+    void Frame() {
+        const Car& car = *PlayerCars[0];
+        place_ = FindTrackPosition(car.Body.Position.x, car.Body.Position.y,
+                                   static_cast<int32_t>(place_ >> 12), place_);
+        PadPacket pad = IdlePadPacket();
+        pad.Buttons = static_cast<uint16_t>(
+            ~testing_support::RacingLineButtons(car.Body, static_cast<int32_t>(place_ >> 12)));
+        const uint16_t w = InputQueue.WriteIndex.load();
+        InputQueue.Slots[w][0] = pad;
+        InputQueue.Slots[w][1] = IdlePadPacket();
+        InputQueue.SlotState[w].store(SLOT_COMPLETE);
+        InputQueue.WriteIndex.store(static_cast<uint16_t>((w + 1) % INPUT_SLOTS));
+        RunFrame(ArcadeStep, RaceFrameHook, FrameLoopDone);
+    }
+
+    uint32_t place_ = 0;
+};
+
+// The Arcade time runs out just before the first checkpoint: the car rolls on through the
+// ending's delay, reaches the checkpoint, and its time extension calls the ending off and puts
+// the player back in the race.
+TEST_F(ArcadePlayerRace, ACheckpointReachedDuringTheTimeOutsDelayPutsThePlayerBackInTheRace) {
+    constexpr int32_t FRAMES = 3000;
+    constexpr int32_t LEAD = 30;  // steps before the checkpoint that the time runs out
+    // The race as the player drives it, to find when he reaches the first checkpoint.
+    TimeOutStep = -1;
+    PreparePlayer();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(PlayerCars[0], nullptr);
+    for (int32_t frame = 0; frame < FRAMES && FirstExtensionStep < 0; ++frame) Frame();
+    ASSERT_GT(FirstExtensionStep, LEAD) << "the player never reached the first checkpoint";
+    const int32_t checkpointStep = FirstExtensionStep;
+
+    // The same race, with the time running out LEAD steps before that.
+    TimeOutStep = checkpointStep - LEAD;
+    PreparePlayer();
+    bool endingStarted = false, rescued = false;
+    const Car& car = *PlayerCars[0];
+    const PlayerRaceRecord& player = PlayerRaceRecords[0];
+    for (int32_t frame = 0; frame < FRAMES && !FrameLoopDone() && !rescued; ++frame) {
+        Frame();
+        if (StepsRun > TimeOutStep && GameVars.RaceExit == RACE_EXIT_RACE_OVER && FadeDelay != 0 &&
+            car.FinishPosition == FINISH_RETIRED)
+            endingStarted = true;
+        rescued = endingStarted && GameVars.RaceExit == RACE_EXIT_NONE;
+    }
+    TimeOutStep = -1;
+    EXPECT_TRUE(endingStarted) << "the time ran out and the ending waited on its delay";
+    ASSERT_TRUE(rescued) << "the session ended after " << StepsRun << " steps";
+    EXPECT_GT(FirstExtensionStep, checkpointStep) << "the car rolled, slower, to the checkpoint";
+    EXPECT_GT(ArcadeTimer, 0);
+    EXPECT_EQ(car.FinishPosition, 0);
+    EXPECT_EQ(player.Racing, 1);
+    EXPECT_EQ(player.Finished, 0);
+    EXPECT_STREQ(HudMessage.Text, "TIME EXTENDED");
+    // The race goes on: the frame loop does not leave for the session's end.
+    for (int32_t frame = 0; frame < 300; ++frame) Frame();
+    EXPECT_FALSE(FrameLoopDone());
+    EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_NONE);
 }
 
 // A demo race is over once its winner is home and every other car still running has crossed the
