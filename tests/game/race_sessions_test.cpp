@@ -17,11 +17,13 @@
 #include "game/race_program.h"
 #include "game/start_lights.h"
 #include "game/tasks.h"
+#include "game/view_camera.h"
 #include "platform/button_repeat.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
+#include "platform/input_tick.h"
 #include "platform/pad_packet.h"
 #include "platform/replay.h"
 #include "race/car.h"
@@ -36,6 +38,7 @@
 #include "race/racing_lines.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
+#include "race/wing_damage.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/line_driver.h"
 #include "tests/support/state_hash.h"
@@ -161,6 +164,8 @@ protected:
         std::string error;
         ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
         GameVars.Difficulty = 2;
+        // The view's presets as the circuit's load sets them up, the record's preset on show.
+        InitViewingCameras();
         ASSERT_TRUE(FinishTrackLoad());
     }
 
@@ -395,6 +400,42 @@ TEST_F(ArcadePlayerRace, ACheckpointReachedDuringTheTimeOutsDelayPutsThePlayerBa
     for (int32_t frame = 0; frame < 300; ++frame) Frame();
     EXPECT_FALSE(FrameLoopDone());
     EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_NONE);
+}
+
+// A wing's debris is made while the camera preset on show is not 0. A preset the player steps to
+// stays on show into the sessions that follow, and the debris follows it there: the session's
+// start takes nothing from the record's preset, read when the circuit was loaded.
+TEST_F(RaceSessions, TheWingDebrisFollowsTheCameraPresetOnShowIntoTheNextSession) {
+    const struct {
+        uint8_t recorded;
+        uint16_t button;  // pressed three times in the session before
+        int32_t shown;
+        bool debris;
+    } cases[] = {{3, PAD_L1, 0, false}, {0, PAD_R1, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.recorded));
+        record_.CameraPreset = c.recorded;
+        Prepare(0);
+        StartRaceSession();
+        ASSERT_EQ(ViewState.Preset, c.recorded);
+        for (int32_t press = 0; press < 6; ++press) {
+            PadPacket pad = IdlePadPacket();
+            if (press % 2 == 0) pad.Buttons = static_cast<uint16_t>(~c.button);
+            LocalPads[0].Store(pad);
+            ViewCameraInput();
+        }
+        LocalPads[0].Store(IdlePadPacket());
+        ASSERT_EQ(ViewState.Preset, c.shown);
+        // The next session.
+        GameVars.Session = SESSION_RACE;
+        StartRaceSession();
+        EXPECT_EQ(ViewState.Preset, c.shown);
+        EXPECT_EQ(CurrentCameraPreset, static_cast<uint32_t>(c.shown));
+        GameVars.Damage = 1;
+        SpawnFrontWingDebris(5);
+        EXPECT_EQ(TaskCount() > 0, c.debris);
+        EXPECT_NE(Cars[5].EventFlags & CAR_FRONT_WING_LOST, 0) << "the wing is lost all the same";
+    }
 }
 
 // A demo race is over once its winner is home and every other car still running has crossed the
