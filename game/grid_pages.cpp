@@ -29,6 +29,7 @@
 #include "platform/triangle_emit.h"
 #include "race/car.h"
 #include "race/circuit_table.h"
+#include "race/race_clock.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "sound/commentary.h"
@@ -38,6 +39,9 @@
 GridSequenceState GridState{};
 
 namespace {
+
+// The stage of an Arcade player whose time has run out.
+constexpr uint8_t PLAYER_OUT_OF_TIME = 5;
 
 constexpr int16_t PAGE_FADE = 16;
 constexpr int32_t FACE_DOWN_BIT = 14;
@@ -150,9 +154,15 @@ void ShowSessionEndMessage() {
     const Car* own = LocalPlayerCar();
     const Car& viewed = ViewedCar();
     if (own == nullptr || own->FinishPosition == FINISH_RETIRED) {
+        // An Arcade player whose time ran out did not retire: the page says why his race ended.
+        const bool outOfTime = own != nullptr && (own->PlayerSlot == 0 || own->PlayerSlot == 1) &&
+                               PlayerRaceRecords[own->PlayerSlot].Stage == PLAYER_OUT_OF_TIME;
         Title("SORRY", 160, 85);
-        White(MainFont, viewed.Fuel == 0 ? "YOU RAN OUT OF FUEL" : "YOU RETIRED", 160, 115,
-              TEXT_CENTRE);
+        White(MainFont,
+              viewed.Fuel == 0 ? "YOU RAN OUT OF FUEL"
+              : outOfTime      ? "OUT OF TIME"
+                               : "YOU RETIRED",
+              160, 115, TEXT_CENTRE);
         return;
     }
     Title("CONGRATULATIONS", 160, 65);

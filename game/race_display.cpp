@@ -73,8 +73,6 @@ constexpr float CAR_DEPTH_BIAS = -0.01f;
 DrawNode CarNodes[MAX_CARS]{};
 FixedMatrix CarObjects[MAX_CARS]{};
 Prim ArrowPrim{};
-// The racing-line aid's node near the eye, kept from frame to frame.
-const LineNode* AidNode = nullptr;
 
 FixedMatrix RotationOf(const FixedMatrix& camera) {
     FixedMatrix view{};
@@ -135,7 +133,6 @@ void InitRaceGraphics() {
     PauseDisabled = GameVars.DemoMode;
     InstallTrackCameraLoaders();
     for (int32_t& light : CarLightLevel) light = CAR_LIGHT_FULL;
-    AidNode = nullptr;
 }
 
 void RaceSpriteLoader() {
@@ -224,13 +221,14 @@ void DrawRaceScene() {
     }
     SceneCamera = RaceCamera;
 
+    // The racing-line aid walks to the node nearest the eye from the viewed car's own line node,
+    // so that it follows at once when another car is viewed.
     const LineNode* line = nullptr;
     if (GameVars.RacingLine != 0) {
-        line = AidNode != nullptr ? AidNode : CarAIs[viewed].Node;
+        line = CarAIs[viewed].Node;
         if (line == nullptr && FileSectionCount > 0) line = &LineSections[0].Lanes[0];
     }
-    const LineNode* start = DrawRaceWorld(RaceCamera, GameVars.Circuit, SkyEnabled != 0, line);
-    if (GameVars.RacingLine != 0) AidNode = start;
+    DrawRaceWorld(RaceCamera, GameVars.Circuit, SkyEnabled != 0, line);
 
     WetShading = GameVars.Weather;
     DrawRaceCars();

@@ -448,7 +448,9 @@ void RaceLogicTick() {
         FadeOut(16);
         g.SoundFade = 1;
     }
-    if (SessionOver()) return;
+    // A session's exit code stops nothing here: through the delay and the fade of its ending the
+    // clock, the time limit and the cars run on, so that a refuelling stop or a checkpoint's
+    // time can still call the ending off. The frame loop takes no step once FrameLoopDone holds.
     if (LinkExchangeRunning()) ++LinkedSteps;
     // 3.
     ++g.FlashCounter;

@@ -10,12 +10,12 @@ struct GameRecord;
 // NextRun says what follows (NEXT_RUN_NORMAL the menus, NEXT_RUN_SEQUENCE a hiscore entry).
 uint32_t RunRace(GameRecord* record);
 
-// The logic callback of the frame loop: one game step per complete input slot. Once a session's
-// exit code is set only the fade moves on: linked machines group their steps into frames apart,
-// and the steps after the end must leave the race as it ended on both.
+// The logic callback of the frame loop: one game step per complete input slot. The race runs on
+// while a session's ending waits for its delay and fade.
 void RaceLogicTick();
 // True when the frame loop leaves for the session's end: an exit code is set and no fade runs
-// (an exit set during a fade waits for it).
+// (an exit set during a fade waits for it). The frame loop tests it after every step, so that
+// linked machines, which group their steps into frames apart, end the session at the same step.
 bool FrameLoopDone();
 // The per-frame callback after the steps: the menus' frame, the view after an empty tank, the
 // sound fade, the view buttons.

@@ -308,7 +308,6 @@ void ResetRaceState() {
     // A playback keeps the count of the samples recorded (ResetCarReplay).
     SampleIndex = 0;
     ReplayFrame = 0;
-    if (g.Record != nullptr) CurrentCameraPreset = g.Record->CameraPreset % CAMERA_PRESET_COUNT;
     PlaceCarsOnGrid();
     SetupCarSound();
     InitViewCamera();

@@ -46,7 +46,7 @@ int16_t Wrap16(int32_t v) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
 
-// The commentary's voice is free for a start call.
+// The commentary's voice is free for a READY call.
 bool CallsCanSpeak() {
     return SoundOn.load() != 0 && SoundState.SpeechGap < 1;
 }
@@ -186,7 +186,8 @@ void UpdateStartSequence() {
     } else if (c > s && g.StartStage == 3) {
         StartMoment = c;
         if (++StartSpeechCount == 4 && g.Sound == RACE_AUDIO_COMMENTARY) {
-            if (CallsCanSpeak()) {
+            // The GO call waits for no gap after the READY calls: it comes with the start.
+            if (SoundOn.load() != 0) {
                 const uint32_t entry =
                     g.Session == SESSION_RACE ? CommentaryRandom() & 3 : uint32_t{1};
                 SayPhrases(255, {PhraseOf(PG_START_CALL_B, entry)});

@@ -385,9 +385,10 @@ uint32_t RunCredits() {
     SetFrontEndShifts();
 
     while (FadeSpeed != 0 || CreditsFinished == 0) {
+        // The window's messages are handed on: a closed window sets Quit only through its
+        // message, and it ends the credits at once; the music still fades.
         while (host::PumpMessage()) {
         }
-        // A closed window ends the credits at once; the music still fades.
         if (Quit == 1) break;
         MenuPads[0] = static_cast<uint16_t>(~LocalPads[0].Load().Buttons);
         EndFrame();

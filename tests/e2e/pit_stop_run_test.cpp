@@ -3,6 +3,9 @@
 // car off the grid into the pit lane with the arrow keys, the race bringing it to its box, and
 // the pit-stop menu worked with the menu keys: new slicks, some fuel, GO refused while the jobs
 // run, then GO back into the race; then the player retires and the race goes back to the menus.
+// A second run comes into the pits on the last drop of fuel: the tank runs dry at the pit entry,
+// the race's out-of-fuel ending starts its delay while the race brings the car to its box, and
+// filling the tank there calls the ending off.
 // KESTREL_PIT_PNG_DIR=DIR keeps frames of the menu as DIR/pit_<frame>_<what>.png.
 #include <gtest/gtest.h>
 
@@ -13,10 +16,12 @@
 #include "frontend/engine/front_end.h"
 #include "game/game_vars.h"
 #include "game/pit_menu.h"
+#include "game/race_program.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
 #include "platform/control_words.h"
+#include "platform/entry.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
@@ -27,6 +32,7 @@
 #include "race/race_clock.h"
 #include "race/race_step.h"
 #include "race/racing_lines.h"
+#include "race/rosters.h"
 #include "tests/support/game_run.h"
 
 namespace {
@@ -36,6 +42,11 @@ constexpr uint32_t REACH_PITS_MS = 90000;
 constexpr uint32_t LEAVE_PITS_MS = 60000;
 // A pit-lane node counts as reached this close, in world units (128 to the metre).
 constexpr int32_t NODE_REACHED = 640;
+// The team of the run into the pits on the last drop of fuel: its box is the second along the pit
+// lane of the default circuit.
+constexpr uint8_t DRY_RUN_TEAM = 1;
+// The fuel it takes on there before the player stops the filling: 10.0.
+constexpr int32_t DRY_RUN_FILL = 10 * 65536;
 // The steering keys are held while the car points further off its target than this.
 constexpr int32_t HEADING_SLACK = 24;
 constexpr int KEY_FRAMES = 3;
@@ -62,6 +73,12 @@ struct PitSeen : testing_support::QuickRaceWalk {
     int32_t fuelOnLeaving = 0;
     int32_t tyresOnLeaving = 0;
     bool leftPitLane = false;
+    // The run into the pits on the last drop of fuel.
+    bool dry = false;            // the tank runs dry at the pit entry
+    bool ranDry = false;         // its last drop was left in the tank
+    bool endingStarted = false;  // the out-of-fuel ending waited on its delay in the pit lane
+    bool calledOff = false;      // filling in the box put the exit code back to 0
+    std::vector<uint16_t> sessionEnds;  // the exit codes the sessions ended with
     std::vector<std::string> log;
     std::string pngDir;
 };
@@ -181,6 +198,29 @@ void WorkTheMenu(const host::DisplayFrame& frame) {
     }
 }
 
+// The dry car's stop: the cursor starts on FUEL, which fills; the ending is called off at the
+// first drop; with some fuel in, FUEL again stops the filling and sends the cursor to GO, and GO.
+void FillTheDryTank() {
+    PitSeen& s = *Seen;
+    const Car& car = Cars[s.car];
+    ++s.boxFrames;
+    switch (s.script) {
+        case 0:
+            if (Press("Return")) ++s.script;
+            break;
+        case 1:
+            if (GameVars.RaceExit == RACE_EXIT_NONE && FadeDelay == 0) s.calledOff = true;
+            if (car.Fuel < DRY_RUN_FILL) break;
+            if (Press("Return")) s.script = 8;  // then GO, as the first run's last press
+            break;
+        case 8:
+            Press("Return");
+            break;
+        default:
+            break;
+    }
+}
+
 // Once per displayed frame of the race, from the card's execute of it.
 void RaceFrame() {
     PitSeen& s = *Seen;
@@ -205,6 +245,11 @@ void RaceFrame() {
                 s.log.push_back("at " + std::to_string(ai.X) + "," + std::to_string(ai.Z) +
                                 " heading " + std::to_string(ai.Heading) + " node " +
                                 std::to_string(s.target));
+            // The last drop of fuel goes as the car comes to the pit entry.
+            if (s.dry && !s.ranDry && car.PitEntrySide == 1 && !car.InPitLane) {
+                Cars[s.car].Fuel = 1;
+                s.ranDry = true;
+            }
             if (car.InPitLane) {
                 // The race takes the car down the pit lane to its box.
                 Hold(nullptr);
@@ -218,6 +263,9 @@ void RaceFrame() {
             }
             break;
         case Phase::PitLane:
+            if (s.dry && car.Fuel == 0 && GameVars.RaceExit == RACE_EXIT_RACE_OVER &&
+                FadeDelay != 0)
+                s.endingStarted = true;
             if (ai.PitState == PIT_STANDING && ai.PitTimer != 0) {
                 s.fuelOnArrival = car.Fuel;
                 s.tyresOnArrival = car.TyreCondition;
@@ -240,6 +288,8 @@ void RaceFrame() {
             } else if (RaceClock - s.phaseStart > LEAVE_PITS_MS) {
                 s.log.push_back("the car stayed in its box");
                 Retire();
+            } else if (s.dry) {
+                FillTheDryTank();
             } else {
                 WorkTheMenu(*frame);
             }
@@ -269,6 +319,20 @@ void MenuFrame() {
     s.WalkToQuickRace(s.raceFrames > 0);
 }
 
+// The race program as the menus start it, with the dry run's driver: one of the team whose box
+// is near the pit entry, so that the race brings the car to it within the ending's delay.
+uint32_t (*RealRunRace)(GameRecord*) = nullptr;
+uint32_t DryRunRace(GameRecord* record) {
+    InitDriverRoster();
+    for (int8_t d = 0; d < DRIVER_COUNT; ++d) {
+        if (DriverRoster[d].Team != DRY_RUN_TEAM) continue;
+        record->Driver1 = d;
+        record->Team1 = DRY_RUN_TEAM;
+        break;
+    }
+    return RealRunRace(record);
+}
+
 class PitStopRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -280,6 +344,7 @@ protected:
         Seen = &seen;
         FrontEndFrameObserver = MenuFrame;
         testing_support::ObserveRaceFrames(RaceFrame);
+        SessionEndObserver = [] { Seen->sessionEnds.push_back(GameVars.LastRaceExit); };
     }
     void TearDown() override {
         testing_support::StopGame();
@@ -308,6 +373,30 @@ TEST_F(PitStopRunTest, ThePlayerPitsThroughTheMenuAndGoesBackIntoTheRace) {
     EXPECT_GT(seen.stopTime, 4000u) << "the slicks alone take four seconds";
     EXPECT_NEAR(static_cast<double>(seen.stopTime), static_cast<double>(seen.stopClock), 200.0);
     EXPECT_TRUE(seen.leftPitLane) << log;
+}
+
+// The tank runs dry at the pit entry: the out-of-fuel ending waits on its delay while the race
+// runs on and brings the car to its box, where filling the tank calls the ending off; the car goes
+// back into the race, and the race ends only when the player retires.
+TEST_F(PitStopRunTest, ARefuelInTheBoxCallsOffTheEndingOfAPlayerWhoRanDryAtThePitEntry) {
+    seen.dry = true;
+    RealRunRace = ProgramHooks.RunRace;
+    ProgramHooks.RunRace = DryRunRace;
+    EXPECT_EQ(testing_support::RunGame(), 0);
+
+    std::string log;
+    for (const std::string& line : seen.log) log += line + "\n";
+    ASSERT_GT(seen.raceFrames, 0) << "no race was run";
+    EXPECT_TRUE(seen.backInMenus);
+    ASSERT_TRUE(seen.ranDry) << log;
+    EXPECT_TRUE(seen.endingStarted) << "the tank ran dry and the ending waited on its delay";
+    ASSERT_GT(seen.boxFrames, 0) << "the car never stood in its box\n" << log;
+    EXPECT_TRUE(seen.calledOff);
+    EXPECT_TRUE(seen.leftOnGo) << "left at script step " << seen.script << "\n" << log;
+    EXPECT_GE(seen.fuelOnLeaving, DRY_RUN_FILL);
+    EXPECT_TRUE(seen.leftPitLane) << log;
+    // One session, ended by the player's retirement after the stop, not by the empty tank.
+    EXPECT_EQ(seen.sessionEnds, (std::vector<uint16_t>{RACE_EXIT_RACE_OVER}));
 }
 
 }  // namespace

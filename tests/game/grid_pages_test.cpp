@@ -16,6 +16,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"
 #include "race/car.h"
+#include "race/race_clock.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/game/pages_frame.h"
@@ -146,15 +147,18 @@ TEST_F(GridTest, TheSessionEndMessageSaysHowThePlayersRaceEnded) {
     struct Case {
         uint8_t finish;
         int32_t fuel;
+        uint8_t stage;  // the player's: 5 once his Arcade time has run out
         const char* title;
         int32_t titleY;
         const char* line;
         int32_t lineY;
     };
     const Case cases[] = {
-        {3, 50 << 16, "CONGRATULATIONS", 65, "YOU PLACED", 95},
-        {FINISH_RETIRED, 50 << 16, "SORRY", 85, "YOU RETIRED", 115},
-        {FINISH_RETIRED, 0, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
+        {3, 50 << 16, 6, "CONGRATULATIONS", 65, "YOU PLACED", 95},
+        {FINISH_RETIRED, 50 << 16, 1, "SORRY", 85, "YOU RETIRED", 115},
+        {FINISH_RETIRED, 0, 1, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
+        {FINISH_RETIRED, 50 << 16, 5, "SORRY", 85, "OUT OF TIME", 115},
+        {FINISH_RETIRED, 0, 5, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
     };
     std::memset(Cars, 0, sizeof Cars);
     GameVars.NumCars = 4;
@@ -164,8 +168,10 @@ TEST_F(GridTest, TheSessionEndMessageSaysHowThePlayersRaceEnded) {
     for (const Case& c : cases) {
         Clear();
         Cars[2].Driver = 6;
+        Cars[2].PlayerSlot = 0;
         Cars[2].FinishPosition = c.finish;
         Cars[2].Fuel = c.fuel;
+        PlayerRaceRecords[0].Stage = c.stage;
         Cars[2].QualifyingTime = 83456;
         ShowSessionEndMessage();
         StringNode* title = hud_test::Find(TimingFont, c.title);

@@ -123,7 +123,6 @@ TEST_F(RaceDisplayTest, TheRacingLineIsDrawnOnTheRoadAheadOnlyWhenItIsOn) {
     host::DisplayFrame first;
     for (int k = 0; k < 3; ++k) {
         GameVars.RacingLine = line[k];
-        frames->Draw();  // the line's start node is kept from the frame before
         const host::DisplayFrame frame = frames->Draw();
         Keep(frame, "line" + std::to_string(k));
         if (k == 0) first = frame;
@@ -138,6 +137,48 @@ TEST_F(RaceDisplayTest, TheRacingLineIsDrawnOnTheRoadAheadOnlyWhenItIsOn) {
     EXPECT_GT(changed[1], 500u) << "the ribbon on the road";
     EXPECT_EQ(lower[1], changed[1]) << "on the road, below the horizon";
     EXPECT_EQ(changed[2], 0u) << "off again: nothing of the line is left";
+}
+
+// The ribbon starts from the viewed car's own line node: on the first frame after the view goes
+// to a car far round the lap it lies on the road ahead of that car, as if no other car had been
+// viewed before.
+TEST_F(RaceDisplayTest, TheRacingLineFollowsAtOnceWhenAnotherCarIsViewed) {
+    frames->Load(0, 0, 3, true);
+    frames->Step(1200);
+    // The two cars farthest apart.
+    int32_t a = 0, b = 0;
+    int64_t apart = 0;
+    for (int32_t i = 0; i < GameVars.NumCars; ++i)
+        for (int32_t j = 0; j < GameVars.NumCars; ++j) {
+            const int64_t dx = Cars[i].Body.Position.x - Cars[j].Body.Position.x;
+            const int64_t dz = Cars[i].Body.Position.y - Cars[j].Body.Position.y;
+            if (dx * dx + dz * dz > apart) {
+                apart = dx * dx + dz * dz;
+                a = i;
+                b = j;
+            }
+        }
+    ASSERT_GT(apart, int64_t{60000} * 60000) << "the field spread round the lap";
+    GameVars.RacingLine = 0;
+    frames->View(b);
+    const host::DisplayFrame plain = frames->Draw();
+    GameVars.RacingLine = 1;
+    const host::DisplayFrame alone = frames->Draw();
+    frames->View(a);
+    frames->Draw();
+    frames->Draw();
+    frames->View(b);
+    const host::DisplayFrame after = frames->Draw();
+    Keep(after, "line_after_view");
+    GameVars.RacingLine = 0;
+    uint32_t ribbon = 0, differ = 0;
+    for (uint32_t y = 0; y < after.height; ++y)
+        for (uint32_t x = 0; x < after.width; ++x) {
+            ribbon += after.Rgb(x, y) != plain.Rgb(x, y);
+            differ += after.Rgb(x, y) != alone.Rgb(x, y);
+        }
+    EXPECT_GT(ribbon, 500u) << "the ribbon on the road ahead of the car now viewed";
+    EXPECT_EQ(differ, 0u) << "as drawn with no other car viewed before";
 }
 
 TEST_F(RaceDisplayTest, MidRaceTheViewFollowsTheViewedCar) {

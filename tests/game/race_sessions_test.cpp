@@ -17,23 +17,30 @@
 #include "game/race_program.h"
 #include "game/start_lights.h"
 #include "game/tasks.h"
+#include "game/view_camera.h"
 #include "platform/button_repeat.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
+#include "platform/input_tick.h"
 #include "platform/pad_packet.h"
 #include "platform/replay.h"
 #include "race/car.h"
 #include "race/car_contact.h"
 #include "race/car_physics.h"
+#include "race/car_placement.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
 #include "race/race_clock.h"
+#include "race/race_messages.h"
 #include "race/race_step.h"
+#include "race/racing_lines.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
+#include "race/wing_damage.h"
 #include "tests/support/default_circuit.h"
+#include "tests/support/line_driver.h"
 #include "tests/support/state_hash.h"
 
 namespace {
@@ -157,6 +164,8 @@ protected:
         std::string error;
         ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
         GameVars.Difficulty = 2;
+        // The view's presets as the circuit's load sets them up, the record's preset on show.
+        InitViewingCameras();
         ASSERT_TRUE(FinishTrackLoad());
     }
 
@@ -252,9 +261,9 @@ TEST_F(RaceSessions, AFrameRunsAStepPerCompleteSlotFiveAtMost) {
     ResetInputQueue();
 }
 
-// An exit code set while a fade runs ends the session only once the fade is over; the race
-// stands still meanwhile.
-TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFade) {
+// An exit code set while a fade runs ends the session only once the fade is over; the race runs
+// on meanwhile: the clock and the cars move through the fade's steps.
+TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFadeAndTheRaceRunsOn) {
     Prepare(0);
     StartRaceSession();
     for (int32_t step = 0; step < 300; ++step) OneStep();
@@ -272,10 +281,161 @@ TEST_F(RaceSessions, AnExitDuringAFadeWaitsForTheFade) {
     EXPECT_EQ(FadeSpeed, 0);
     EXPECT_GT(fadeSteps, 8);  // a fade of 16 a step from full light
     EXPECT_LT(fadeSteps, 100);
-    EXPECT_EQ(RaceClock, clock);
-    EXPECT_EQ(Cars[3].Body.Position.x, place.x);
-    EXPECT_EQ(Cars[3].Body.Position.y, place.y);
+    EXPECT_GT(RaceClock, clock + static_cast<uint32_t>(fadeSteps) * 30);
+    EXPECT_TRUE(Cars[3].Body.Position.x != place.x || Cars[3].Body.Position.y != place.y)
+        << "the cars drive on";
     GameVars.RaceExit = RACE_EXIT_NONE;
+}
+
+// Player 1's Arcade race from pole, his pad driving along the racing line through the frame
+// loop: each displayed frame finds one complete slot holding the pad he holds, and runs the steps
+// of the complete slots until the session's end as the race program's frame loop does. At
+// TimeOutStep the Arcade time is made to run out at the next step, as if the player had come to
+// it with two frames left.
+int32_t TimeOutStep = -1;
+int32_t FirstExtensionStep = -1;  // the step the first checkpoint's time was added at
+
+void ArcadeStep() {
+    const int16_t checkpoint = ArcadeCheckpoint;
+    RaceLogicTick();
+    ++StepsRun;
+    if (StepsRun == TimeOutStep) ArcadeTimer = FrameStep;
+    if (FirstExtensionStep < 0 && checkpoint == 1 && ArcadeCheckpoint == 2)
+        FirstExtensionStep = StepsRun;
+}
+
+class ArcadePlayerRace : public RaceSessions {
+protected:
+    void PreparePlayer() {
+        record_.RandomSeed = 4321;  // the race's draws move the record's seed on
+        record_.ArcadeMode = 1;
+        record_.DemoMode = 0;
+        record_.Session = SESSION_RACE;
+        InitGameVars(&record_);
+        GameVars.DemoMode = 0;
+        GameVars.ArcadeMode = 1;
+        GameVars.Circuit = CIRCUIT;
+        PhysicsResetRace();
+        PhysicsInitRace();
+        InitDriverRoster();
+        InitTeamRoster();
+        std::string error;
+        ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
+        GameVars.Difficulty = 2;
+        ASSERT_TRUE(FinishTrackLoad());
+        InitSessionTiming();
+        // The player's row, the last, moves to pole: no traffic ahead of him.
+        const int32_t rows = GameVars.QualifyCount;
+        std::rotate(QualifyingOrder, QualifyingOrder + rows - 1, QualifyingOrder + rows);
+        ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        InitTaskPool();
+        ClearTaskList();
+        SetupStartLights();
+        GameVars.EndDone = 0;
+        SetReplayMode(REPLAY_OFF, 1);
+        ResetInputQueue();
+        StepsRun = 0;
+        FirstExtensionStep = -1;
+        place_ = 0;
+    }
+
+    // One displayed frame: the player's pad for what he sees into a slot, then the frame's steps.
+    void Frame() {
+        const Car& car = *PlayerCars[0];
+        place_ = FindTrackPosition(car.Body.Position.x, car.Body.Position.y,
+                                   static_cast<int32_t>(place_ >> 12), place_);
+        PadPacket pad = IdlePadPacket();
+        pad.Buttons = static_cast<uint16_t>(
+            ~testing_support::RacingLineButtons(car.Body, static_cast<int32_t>(place_ >> 12)));
+        const uint16_t w = InputQueue.WriteIndex.load();
+        InputQueue.Slots[w][0] = pad;
+        InputQueue.Slots[w][1] = IdlePadPacket();
+        InputQueue.SlotState[w].store(SLOT_COMPLETE);
+        InputQueue.WriteIndex.store(static_cast<uint16_t>((w + 1) % INPUT_SLOTS));
+        RunFrame(ArcadeStep, RaceFrameHook, FrameLoopDone);
+    }
+
+    uint32_t place_ = 0;
+};
+
+// The Arcade time runs out just before the first checkpoint: the car rolls on through the
+// ending's delay, reaches the checkpoint, and its time extension calls the ending off and puts
+// the player back in the race.
+TEST_F(ArcadePlayerRace, ACheckpointReachedDuringTheTimeOutsDelayPutsThePlayerBackInTheRace) {
+    constexpr int32_t FRAMES = 3000;
+    constexpr int32_t LEAD = 30;  // steps before the checkpoint that the time runs out
+    // The race as the player drives it, to find when he reaches the first checkpoint.
+    TimeOutStep = -1;
+    PreparePlayer();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(PlayerCars[0], nullptr);
+    for (int32_t frame = 0; frame < FRAMES && FirstExtensionStep < 0; ++frame) Frame();
+    ASSERT_GT(FirstExtensionStep, LEAD) << "the player never reached the first checkpoint";
+    const int32_t checkpointStep = FirstExtensionStep;
+
+    // The same race, with the time running out LEAD steps before that.
+    TimeOutStep = checkpointStep - LEAD;
+    PreparePlayer();
+    bool endingStarted = false, rescued = false;
+    const Car& car = *PlayerCars[0];
+    const PlayerRaceRecord& player = PlayerRaceRecords[0];
+    for (int32_t frame = 0; frame < FRAMES && !FrameLoopDone() && !rescued; ++frame) {
+        Frame();
+        if (StepsRun > TimeOutStep && GameVars.RaceExit == RACE_EXIT_RACE_OVER && FadeDelay != 0 &&
+            car.FinishPosition == FINISH_RETIRED)
+            endingStarted = true;
+        rescued = endingStarted && GameVars.RaceExit == RACE_EXIT_NONE;
+    }
+    TimeOutStep = -1;
+    EXPECT_TRUE(endingStarted) << "the time ran out and the ending waited on its delay";
+    ASSERT_TRUE(rescued) << "the session ended after " << StepsRun << " steps";
+    EXPECT_GT(FirstExtensionStep, checkpointStep) << "the car rolled, slower, to the checkpoint";
+    EXPECT_GT(ArcadeTimer, 0);
+    EXPECT_EQ(car.FinishPosition, 0);
+    EXPECT_EQ(player.Racing, 1);
+    EXPECT_EQ(player.Finished, 0);
+    EXPECT_STREQ(HudMessage.Text, "TIME EXTENDED");
+    // The race goes on: the frame loop does not leave for the session's end.
+    for (int32_t frame = 0; frame < 300; ++frame) Frame();
+    EXPECT_FALSE(FrameLoopDone());
+    EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_NONE);
+}
+
+// A wing's debris is made while the camera preset on show is not 0. A preset the player steps to
+// stays on show into the sessions that follow, and the debris follows it there: the session's
+// start takes nothing from the record's preset, read when the circuit was loaded.
+TEST_F(RaceSessions, TheWingDebrisFollowsTheCameraPresetOnShowIntoTheNextSession) {
+    const struct {
+        uint8_t recorded;
+        uint16_t button;  // pressed three times in the session before
+        int32_t shown;
+        bool debris;
+    } cases[] = {{3, PAD_L1, 0, false}, {0, PAD_R1, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.recorded));
+        record_.CameraPreset = c.recorded;
+        Prepare(0);
+        StartRaceSession();
+        ASSERT_EQ(ViewState.Preset, c.recorded);
+        for (int32_t press = 0; press < 6; ++press) {
+            PadPacket pad = IdlePadPacket();
+            if (press % 2 == 0) pad.Buttons = static_cast<uint16_t>(~c.button);
+            LocalPads[0].Store(pad);
+            ViewCameraInput();
+        }
+        LocalPads[0].Store(IdlePadPacket());
+        ASSERT_EQ(ViewState.Preset, c.shown);
+        // The next session.
+        GameVars.Session = SESSION_RACE;
+        StartRaceSession();
+        EXPECT_EQ(ViewState.Preset, c.shown);
+        EXPECT_EQ(CurrentCameraPreset, static_cast<uint32_t>(c.shown));
+        GameVars.Damage = 1;
+        SpawnFrontWingDebris(5);
+        EXPECT_EQ(TaskCount() > 0, c.debris);
+        EXPECT_NE(Cars[5].EventFlags & CAR_FRONT_WING_LOST, 0) << "the wing is lost all the same";
+    }
 }
 
 // A demo race is over once its winner is home and every other car still running has crossed the

@@ -15,6 +15,10 @@
 #include "platform/input_queue.h"
 #include "race/car.h"
 #include "race/race_clock.h"
+#include "sound/commentary.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
+#include "tests/support/commentary_fixture.h"
 
 namespace {
 
@@ -139,6 +143,66 @@ TEST_F(StartLightsTest, TheWrongWayWarningSpeaksEachLanguage) {
                                "SENTIDO CONTRARIO", "DIREZIONE SBAGLIATA", "WRONG WAY"};
     for (int32_t language = 0; language < 6; ++language) {
         EXPECT_STREQ(WrongWayText(language), expected[language]) << language;
+    }
+}
+
+// The start's spoken calls on the commentary, which only queues here (its voice is kept busy).
+// The gap the voice leaves after a phrase holds back the two READY calls, not the GO call.
+class StartCallsTest : public testing_support::CommentaryFixture {
+protected:
+    void SetUp() override {
+        CommentaryFixture::SetUp();
+        ASSERT_NE(Open(), nullptr);
+        SetupPhraseGroups(CommentaryIndex, 0);
+        record_ = GameRecord{};
+        Record = &record_;
+    }
+    void TearDown() override {
+        Record = nullptr;
+        GameVars = GameVarsBlock{};
+        SoundState.SpeechGap = 0;
+        CommentaryFixture::TearDown();
+    }
+    // The values queued since the queue was last emptied.
+    static std::vector<uint32_t> Queued() {
+        std::vector<uint32_t> out;
+        for (uint8_t i = static_cast<uint8_t>((PhraseQueue.Head.load() + 1) % PHRASE_QUEUE_SIZE);
+             i != PhraseQueue.Tail.load(); i = static_cast<uint8_t>((i + 1) % PHRASE_QUEUE_SIZE))
+            out.push_back(PhraseQueue.Slots[i].Value);
+        return out;
+    }
+    GameRecord record_{};
+};
+
+TEST_F(StartCallsTest, TheSpeechGapHoldsBackTheReadyCallsButNotTheGo) {
+    const struct {
+        int8_t gap;
+        size_t ready;  // READY calls spoken
+    } cases[] = {{0, 2}, {5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.gap));
+        InitGameVars(&record_);
+        GameVars.Sound = RACE_AUDIO_COMMENTARY;
+        GameVars.Session = SESSION_RACE;
+        GameVars.DemoMode = 1;  // no gantry to draw
+        FrameStep = 2;
+        ResetRaceClock();
+        ResetCommentary();
+        Hold();
+        SetupStartLights();
+        ASSERT_NE(SoundOn.load(), 0);
+        while (RaceClock <= 9500) {
+            // The gap stands as it was for the whole start: the voice's tick is not running.
+            SoundState.SpeechGap = c.gap;
+            TickRaceClock();
+            UpdateStartSequence();
+        }
+        EXPECT_EQ(+GameVars.StartStage, 4);
+        const std::vector<uint32_t> said = Queued();
+        ASSERT_EQ(said.size(), c.ready + 1);
+        bool go = false;
+        for (uint32_t k = 0; k < 4; ++k) go = go || said.back() == PhraseOf(PG_START_CALL_B, k);
+        EXPECT_TRUE(go) << "the GO call last";
     }
 }
 

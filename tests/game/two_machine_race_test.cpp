@@ -27,12 +27,14 @@
 #include "host/keyboard.h"
 #include "host/link.h"
 #include "platform/control_words.h"
+#include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/key_presets.h"
 #include "platform/link.h"
+#include "platform/pad_packet.h"
 #include "platform/replay.h"
 #include "race/car.h"
 #include "race/car_contact.h"
@@ -271,7 +273,9 @@ void Logic() {
         s.sessionSteps - s.wonAtStep == STEPS_AFTER_THE_FLAG) {
         GameVars.RaceExit = 7;
     }
-    if (SessionOver()) EndOfSession(s);
+    // The session ends as the race program's frame loop leaves it: at the step after which its
+    // exit code is set and no fade runs.
+    if (FrameLoopDone()) EndOfSession(s);
 }
 
 class TwoMachineRace : public testing_support::DefaultCircuitTest {
@@ -613,29 +617,87 @@ TEST_F(TwoMachineRace, AWholeGrandPrixStaysInLockstepUnderLossDuplicationAndReor
         static_cast<unsigned long long>(stats.reordered));
 }
 
-// Linked machines group their steps into frames apart (here 60 and 20 frames a second), so the
-// frame that sees a session's end holds more steps on one machine than on the other: those steps
-// must leave the race as it was, or the session ends in another state on each machine (another
-// grid, another classification, the generator drawn apart).
-TEST_F(TwoMachineRace, StepsAfterASessionEndedChangeNothing) {
+// Linked machines group their steps into frames apart, so the frame that sees a session's end
+// holds more waiting slots on one machine than on the other. The race runs on through the
+// ending's fade, and the frame loop takes no slot once the session is over: the session ends at
+// the same step, in the same state, however its slots fall into frames (here one, three or five
+// a frame).
+uint32_t EndingSteps = 0;
+constexpr uint32_t RETIRE_STEP = 300;  // past the start signal
+
+// A step of the race; at RETIRE_STEP the player ends the race from the pause menu, as its
+// retire item does it: the exit code and a fade to black.
+void StepAndRetire() {
+    RaceLogicTick();
+    if (++EndingSteps == RETIRE_STEP) {
+        GameVars.RaceExit = RACE_EXIT_RACE_OVER;
+        FadeOut(16);
+        GameVars.SoundFade = 1;
+    }
+}
+
+TEST_F(TwoMachineRace, ASessionEndsAtTheSameStepHoweverItsSlotsFallIntoFrames) {
     std::string error;
     ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
-    Side& side = sides_[0];
-    gSide = &side;
-    PrepareRace(side);
-    GameVars.Session = SESSION_RACE;
-    InitSessionTiming();
-    ResetRaceState();
-    GameVars.RaceExit = RACE_EXIT_NONE;
-    GameVars.StartTime = START_TIME_MS;
-    InitTaskPool();
-    ClearTaskList();
-    for (int step = 0; step < 300; ++step) RaceLogicTick();  // past the start signal
-    ASSERT_GT(RaceClock, GameVars.StartTime);
-    GameVars.RaceExit = 7;  // the players chose to end the race in the pause menu
-    const uint64_t ended = RaceStateHash();
-    for (int step = 0; step < 3; ++step) RaceLogicTick();
-    EXPECT_EQ(RaceStateHash(), ended);
+    struct Ending {
+        uint32_t steps = 0;
+        uint32_t clockAtExit = 0, clockAtEnd = 0;
+        uint64_t state = 0;
+        int32_t slotsLeft = 0;
+    };
+    std::vector<Ending> endings;
+    for (const int32_t perFrame : {1, 3, 5}) {
+        SCOPED_TRACE(perFrame);
+        Side& side = sides_[0];
+        gSide = &side;
+        PrepareRace(side);
+        GameVars.Session = SESSION_RACE;
+        InitSessionTiming();
+        ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.StartTime = START_TIME_MS;
+        InitTaskPool();
+        ClearTaskList();
+        SetReplayMode(REPLAY_OFF, 1);
+        ResetInputQueue();
+        EndingSteps = 0;
+        Ending ending;
+        int32_t fed = 0;
+        for (int32_t frame = 0; frame < 2000 && !FrameLoopDone(); ++frame) {
+            // perFrame more complete slots of released pads wait for each frame.
+            for (int32_t k = 0; k < perFrame; ++k) {
+                const uint16_t w = InputQueue.WriteIndex.load();
+                InputQueue.Slots[w][0] = InputQueue.Slots[w][1] = IdlePadPacket();
+                InputQueue.SlotState[w].store(SLOT_COMPLETE);
+                InputQueue.WriteIndex.store(static_cast<uint16_t>((w + 1) % INPUT_SLOTS));
+                ++fed;
+            }
+            RunInputFrames(StepAndRetire, FrameLoopDone);
+            if (EndingSteps >= RETIRE_STEP && ending.clockAtExit == 0) {
+                ending.clockAtExit = RaceClock;
+            }
+        }
+        ASSERT_TRUE(FrameLoopDone());
+        ending.steps = EndingSteps;
+        ending.clockAtEnd = RaceClock;
+        ending.state = RaceStateHash();
+        ending.slotsLeft = fed - static_cast<int32_t>(EndingSteps);
+        endings.push_back(ending);
+        ResetInputQueue();
+    }
+    ASSERT_EQ(endings.size(), 3u);
+    // The fade of 16 a step from full light and its two held steps: the ending's own steps.
+    EXPECT_GT(endings[0].steps, RETIRE_STEP + 16);
+    EXPECT_LT(endings[0].steps, RETIRE_STEP + 24);
+    for (const Ending& e : endings) {
+        EXPECT_EQ(e.steps, endings[0].steps);
+        EXPECT_EQ(e.state, endings[0].state);
+        EXPECT_GT(e.clockAtEnd, e.clockAtExit) << "the race ran on through the fade";
+        EXPECT_GE(e.slotsLeft, 0);
+    }
+    EXPECT_TRUE(std::any_of(endings.begin(), endings.end(),
+                            [](const Ending& e) { return e.slotsLeft > 0; }))
+        << "a last frame held slots past the end, untaken; " << endings[0].steps << " steps";
 }
 
 }  // namespace
