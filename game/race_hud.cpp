@@ -19,6 +19,7 @@
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/session_timing.h"
+#include "sound/engine_sound.h"
 
 uint8_t HudPaused = 0;
 
@@ -83,11 +84,18 @@ void DrawArcadeSpeed() {
     Sprite(RaceSpriteFrames.ArcMph + (GameVars.SpeedUnits != 0 ? 1 : 0), x + 32, y);
 }
 
+// The viewed car's gear: a player's own, or for a computer car, which changes no gear of its
+// own, the gear its speed puts it in, as its engine is heard. Worked out here from the race
+// state, never kept in the car, so the race runs alike with or without sound.
+int32_t ViewedGear() {
+    const Car& car = Cars[ViewedCar()];
+    return car.Controller >= 0 ? car.Body.Gear : GearFromSpeed(car.Body.Speed);
+}
+
 void DrawArcadeGear() {
     const int32_t x = 285, y = 189;
     Sprite(RaceSpriteFrames.ArcShift, x - 36, y + 7);
-    SetSpriteRGB(Sprite(RaceSpriteFrames.ArcNum0 + Digit(Cars[ViewedCar()].Body.Gear), x, y), 208,
-                 224, 240);
+    SetSpriteRGB(Sprite(RaceSpriteFrames.ArcNum0 + Digit(ViewedGear()), x, y), 208, 224, 240);
 }
 
 void DrawCountDown() {
@@ -324,9 +332,6 @@ void DrawRaceHud() {
 
 namespace {
 
-// "SHIFT" ends before the gear digit at x 30 begins.
-constexpr int32_t SMALL_SHIFT_X = 5;
-
 // The Grand Prix display's small digits; HUD style 0 and 1 draw them translucent, 2 opaque.
 SpriteNode* SmallSprite(int32_t frame, int32_t x, int32_t y) {
     const int32_t mode = GameVars.HudStyle == 0 ? 3 : (GameVars.HudStyle == 1 ? 1 : HUD_OPAQUE);
@@ -345,8 +350,8 @@ void DrawSpeedDigits() {
     SmallSprite(digits + v % 10, x + 24, y);
     // SMLKPH follows SMLMPH in the sprite set.
     SmallSprite(RaceSpriteFrames.SmlMph + (GameVars.SpeedUnits != 0 ? 1 : 0), x + 36, y);
-    SmallSprite(digits + Digit(Cars[ViewedCar()].Body.Gear), 30, 20);
-    SmallSprite(RaceSpriteFrames.SmlShift, SMALL_SHIFT_X, 20);
+    SmallSprite(digits + Digit(ViewedGear()), 30, 20);
+    SmallSprite(RaceSpriteFrames.SmlShift, 10, 20);
 }
 
 }  // namespace

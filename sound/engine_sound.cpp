@@ -99,15 +99,6 @@ const CarHandling& HandlingOf(const Car& car) {
     return car.Body.Handling != nullptr ? *car.Body.Handling : car.Handling;
 }
 
-// The gear of a speed against the sound gear's limits.
-int32_t GearFromSpeed(int32_t speed) {
-    const int32_t perStep = 216000 / std::max<int32_t>(FrameStep, 1);
-    int32_t gear = 1;
-    for (int32_t limit : GEAR_SPEED_LIMITS)
-        if (speed > limit / perStep) ++gear;
-    return gear;
-}
-
 int32_t Clamp32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -155,6 +146,14 @@ int32_t SoundRandom(int32_t n) {
     if (n <= 1) return 0;
     gRandomSeed = gRandomSeed * 1103515245u + 12345u;
     return static_cast<int32_t>((gRandomSeed >> 16) % static_cast<uint32_t>(n));
+}
+
+int32_t GearFromSpeed(int32_t speed) {
+    const int32_t perStep = 216000 / std::max<int32_t>(FrameStep, 1);
+    int32_t gear = 1;
+    for (int32_t limit : GEAR_SPEED_LIMITS)
+        if (speed > limit / perStep) ++gear;
+    return gear;
 }
 
 void ResetEngineSound() {

@@ -95,6 +95,9 @@ int32_t SoundRandom(int32_t n);
 // The distance from the eye to the car in units of 32, at most 512.
 int32_t CarSoundDistance(const LongVector& eye, const Car& car);
 
+// The gear of a car going at `speed` by the sound gear's speed limits (1 to 6): the gear heard
+// for a computer car, and the one the head-up display shows for it.
+int32_t GearFromSpeed(int32_t speed);
 // The gear heard for the car: from its speed for a computer car and for a human car before its
 // player is released, else its own gear. A change of the gear from the speed sets the car's
 // gear-change value.

@@ -376,7 +376,7 @@ std::optional<Canvas> Draw(const std::string& name) {
     if (name == "1STPLACE") return FirstPlace();
     if (name == "SMLMPH") return Word("MPH", 40, 28, 15, GREEN, 0xFF20C040, DARK_GREEN, 0.0f);
     if (name == "SMLKPH") return Word("KPH", 40, 28, 15, GREEN, 0xFF20C040, DARK_GREEN, 0.0f);
-    if (name == "SMLSHIFT") return Word("SHIFT", 48, 28, 14, 0xFFFF8060, RED, 0xFF300000, 0.0f);
+    if (name == "SMLSHIFT") return Word("SHIFT", 40, 28, 11, 0xFFFF8060, RED, 0xFF300000, 0.0f);
     if (name == "NOSECONE") return NoseCone();
     if (name == "REARWING") return RearWing();
     if (name == "GO") return Go();

@@ -15,6 +15,7 @@
 #include "race/race_messages.h"
 #include "race/session_timing.h"
 #include "tests/game/hud_frame.h"
+#include "tools/race_sprites.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ protected:
         PrevBestLap = NO_LAP_TIME;
         BestSplit1 = BestSplit2 = -1;
         SteadyClock = 100000;
+        // The viewed car is the player's.
+        car().Controller = 0;
         car().Fuel = 50 << 16;
         car().Body.Speed = 0;
         car().LapLineState = 1;
@@ -336,7 +339,7 @@ TEST_F(RaceHudTest, TheGrandPrixDisplayDrawsSmallDigitsByHudStyle) {
             EXPECT_TRUE(HasSprite(s0 + 0, 274, 20));
             EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlMph + 1, 286, 20)) << "SMLKPH";
             EXPECT_TRUE(HasSprite(s0 + 4, 30, 20)) << "the gear";
-            EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlShift, 5, 20));
+            EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlShift, 10, 20));
         });
         // The band darkens the bottom quarter whatever the style.
         const uint32_t band = frame.Rgb(320, 470), above = frame.Rgb(320, 350);
@@ -380,10 +383,60 @@ TEST_F(RaceHudTest, TheSmallDigitsStandSideBySide) {
         const auto& digit = gear[0].frame == RaceSpriteFrames.SmlShift ? gear[1] : gear[0];
         const auto& shift = gear[0].frame == RaceSpriteFrames.SmlShift ? gear[0] : gear[1];
         EXPECT_EQ(digit.frame, s0 + 6);
+        EXPECT_EQ(shift.x, 10);
+        EXPECT_EQ(shift.y, 20);
         EXPECT_LE(shift.right, digit.left) << "SHIFT runs into the gear";
         EXPECT_GE(shift.left, 0);
     }
     Show("gp_digits");
+    // The word fits its picture: no column of its edges is inked, so none of it is cut off.
+    const tools::SprImage art = tools::DrawRaceSprite("SMLSHIFT");
+    ASSERT_GT(art.width, 2);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < art.height; ++y)
+        for (int32_t x = 0; x < art.width; ++x) {
+            const bool ink = (art.pixels[static_cast<size_t>(y * art.width + x)] & 0x8000) != 0;
+            inked += ink ? 1 : 0;
+            if (x == 0 || x == art.width - 1) {
+                EXPECT_FALSE(ink) << "column " << x << " row " << y;
+            }
+        }
+    EXPECT_GT(inked, 60) << "the word is drawn";
+}
+
+// Both displays show the viewed car's gear: a player's own, and for a computer car, which
+// changes no gear of its own, the gear its speed is in, each limit (15,360,000 to 31,360,000
+// divided by 216,000 / FrameStep: 142, 189, 225, 264 and 290 at two ticks a step) passed raising
+// it by one. The car's own gear is left as it is.
+TEST_F(RaceHudTest, BothDisplaysShowTheViewedCarsGear) {
+    struct Case {
+        int16_t controller;  // -1 a computer car
+        int32_t speed;
+        int32_t ownGear;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {0, 300, 4, 4},  {0, 0, 2, 2},    {-1, 0, 1, 1},    {-1, 142, 1, 1},
+        {-1, 143, 1, 2}, {-1, 226, 1, 4}, {-1, 264, 1, 4},  {-1, 265, 1, 5},
+        {-1, 291, 1, 6}, {-1, 480, 1, 6}, {-1, -200, 1, 1},
+    };
+    for (const Case& c : cases) {
+        car().Controller = c.controller;
+        car().Body.Speed = c.speed;
+        car().Body.Gear = c.ownGear;
+        Clear();
+        GameVars.ArcadeMode = 1;
+        DrawRaceHud();
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcNum0 + c.shown, 285, 189))
+            << "Arcade, speed " << c.speed << " of car " << c.controller;
+        Clear();
+        GameVars.ArcadeMode = 0;
+        GameVars.DemoMode = 0;
+        DrawRaceMessages();
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlDigi0 + c.shown, 30, 20))
+            << "Grand Prix, speed " << c.speed << " of car " << c.controller;
+        EXPECT_EQ(car().Body.Gear, c.ownGear);
+    }
 }
 
 TEST_F(RaceHudTest, EveryArcadeTextStaysOnTheScreen) {
