@@ -164,14 +164,19 @@ uint8_t AttitudeByte(int32_t angle) {
     return static_cast<uint8_t>(127 + half);
 }
 
-// The signed side of (x, z) to the gate of a section (lane 0 to lane 2), in 64 bits so that a far
-// point cannot overflow the products.
+// Wide enough for the product of two coordinate differences (33 bits each) and for a gate side
+// moved up by the 12 bits of a fraction.
+__extension__ typedef __int128 WideInt;
+
+// The signed side of (x, z) to the gate of a section (lane 0 to lane 2). The products are worked
+// out in 128 bits, as any coordinates a file holds may make them need 65; the side itself, a
+// 66-bit difference shifted down by 7, always fits 64.
 int64_t GateSide(int32_t section, int32_t x, int32_t z) {
     const LineNode& a = Node(section, 0);
     const LineNode& b = Node(section, 2);
-    const int64_t c =
-        (int64_t{b.Z} - a.Z) * (int64_t{x} - a.X) - (int64_t{b.X} - a.X) * (int64_t{z} - a.Z);
-    return c >> 7;
+    const WideInt c = WideInt{int64_t{b.Z} - a.Z} * (int64_t{x} - a.X) -
+                      WideInt{int64_t{b.X} - a.X} * (int64_t{z} - a.Z);
+    return static_cast<int64_t>(c >> 7);
 }
 
 }  // namespace
@@ -542,7 +547,7 @@ uint32_t FindTrackPosition(int32_t x, int32_t z, int32_t section, uint32_t previ
     const int64_t here = GateSide(s, x, z);
     const int64_t ahead = GateSide(s + 1 < n ? s + 1 : 0, x, z);
     if (here == ahead) return static_cast<uint32_t>(s) << 12;
-    const int64_t fraction = (here << 12) / (here - ahead);
+    const WideInt fraction = WideInt{here} * 4096 / (WideInt{here} - ahead);
     // A point exactly on the next gate belongs to the next section, at its start.
     if (fraction >= 4096) return static_cast<uint32_t>(s + 1 < n ? s + 1 : 0) << 12;
     return static_cast<uint32_t>(s) << 12 | (static_cast<uint32_t>(fraction) & 0xFFF);

@@ -351,6 +351,41 @@ TEST_F(RacingLinesTest, TrackPositionGivesTheSectionAndFractionBetweenGates) {
     EXPECT_EQ(FindTrackPosition(x, z, 29, 2u << 12) >> 12, 30u);
 }
 
+// The loader takes any coordinates, so gates 4,000,000,000 wide and as far apart are a file it
+// accepts: the gate sides and the fraction between two gates are worked out without overflow.
+// Gates 1 and 2 run straight across x from -2e9 to 2e9, at z 0 and -2e9; gate 0 at z 2e9.
+TEST_F(RacingLinesTest, TrackPositionHoldsForGatesBillionsApart) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    constexpr int32_t EDGE = 2000000000;
+    for (int32_t s = 0; s < 3; ++s) {
+        const int32_t z = EDGE - s * EDGE;
+        for (int32_t lane = 0; lane < LINE_LANES; ++lane) {
+            spec.sections[s][lane].X = (lane - 1) * EDGE;
+            spec.sections[s][lane].Z = z;
+        }
+    }
+    ASSERT_TRUE(LoadLines(spec)) << "the loader accepts the file";
+    struct Case {
+        int32_t x, z;
+        int32_t section;  // the car's section, and the previous result's
+        uint32_t fraction;
+    };
+    const Case cases[] = {
+        {0, -EDGE / 4, 1, 1024},
+        {0, -EDGE / 2, 1, 2048},
+        {0, -EDGE / 4 * 3, 1, 3072},
+        {EDGE - 1, -EDGE / 2, 1, 2048},
+        {-EDGE + 1, -EDGE / 4 * 3, 0, 3072},
+        {0, -EDGE / 2, 0, 2048},
+    };
+    for (const Case& c : cases) {
+        const uint32_t p = FindTrackPosition(c.x, c.z, c.section, uint32_t(c.section) << 12);
+        EXPECT_EQ(p >> 12, 1u) << c.x << ", " << c.z << " from section " << c.section;
+        EXPECT_NEAR(static_cast<int32_t>(p & 0xFFF), static_cast<int32_t>(c.fraction), 1)
+            << c.x << ", " << c.z << " from section " << c.section;
+    }
+}
+
 TEST_F(RacingLinesTest, TrackPositionRisesRoundAWholeLapAndNeverWalksPastALap) {
     ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
     uint32_t previous = 0;
