@@ -10,10 +10,15 @@
 
 namespace {
 
-// Base lap of each season circuit (its reference lap).
+// Base lap of each season circuit, from the computer cars' own laps there on the easy level a
+// new game starts on: the best race lap of the fastest car, rounded up to a tenth of a second,
+// less the 2 s the tables add, so that the Grand Prix table's best row asks for the pace of the
+// front of the field and a good player can beat it. The Arcade table starts 1.6 s further down;
+// on circuit 15, whose Arcade field's fastest lap is slower still, that lap sets the base. The
+// highest base the tables take, 119,743 ms, holds circuit 10 a second inside its fastest lap.
 constexpr uint32_t BASE_LAPS[DEFAULT_HISCORE_CIRCUITS] = {
-    80700, 85709,  91534, 86698, 81834, 90982, 80969,  93928, 113215,
-    77672, 119743, 93287, 83116, 86802, 74991, 109245, 77079};
+    84300, 90700,  96500,  90000, 87500, 97400, 85500,  99000, 119400,
+    86400, 119743, 105300, 87300, 93500, 78400, 117400, 79400};
 
 // The initials of the built-in rows: the game's own test drivers and friends.
 constexpr char INITIALS[][4] = {"KES", "RDW", "MJT", "ALB", "PSV", "GHN", "TOM", "EVA", "JRK",
@@ -34,9 +39,10 @@ constexpr DefaultTable BuildDefaults() {
             row.Initials[0] = name[0];
             row.Initials[1] = name[1];
             row.Initials[2] = name[2];
-            // Offsets grow from 8 ms to a few seconds down the table.
-            row.Time =
-                i == 0 ? BASE_LAPS[c] : static_cast<uint32_t>(8 + (i - 1) * (i + 2) * (12 + c % 5));
+            // Offsets grow from 8 ms to 5.419 s down the rows: the Grand Prix table within
+            // 1.3 s of its best row, the Arcade table from 1.6 s to 5.4 s behind it.
+            row.Time = i == 0 ? BASE_LAPS[c]
+                              : static_cast<uint32_t>(8 + 5411 * (i - 1) * (i + 2) / (14 * 17));
         }
     }
     return t;

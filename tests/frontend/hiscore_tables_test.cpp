@@ -4,11 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "game/game_vars.h"
+#include "game/race_program.h"
+#include "game/race_sessions.h"
+#include "game/start_lights.h"
+#include "game/tasks.h"
 #include "platform/game_record.h"
+#include "race/car.h"
+#include "race/car_physics.h"
 #include "race/rosters.h"
+#include "race/session_timing.h"
+#include "tests/support/default_circuit.h"
 
 namespace {
 
@@ -254,5 +265,96 @@ TEST_F(HiscoreTablesTest, InitialsThatAreNotLettersShowSafely) {
         EXPECT_STREQ(text, c.shown);
     }
 }
+
+// The default lap tables against the computer cars' own laps. On each season circuit, under
+// each rule set, the computer cars race on the easy level a new game starts on; every car's best
+// lap from its second lap on is kept. A table's best row asks for no faster a lap than the
+// fastest car's best, give or take half a second (and no faster than the base time of 119,743 ms
+// the tables stop at gives), so that a good player can beat it, and its last row for no slower a
+// lap than the middle car's best, give or take a second.
+class DefaultLapTables : public testing_support::DefaultCircuitTest,
+                         public testing::WithParamInterface<int32_t> {
+protected:
+    void TearDown() override {
+        ClearTaskList();
+        Record = nullptr;
+        DefaultCircuitTest::TearDown();
+    }
+    // The computer cars' best laps of a race on circuit `circuit`, fastest first.
+    std::vector<uint32_t> ComputerLaps(int32_t circuit, uint8_t arcade) {
+        record_ = GameRecord{};
+        record_.Track = static_cast<uint8_t>(circuit);
+        record_.Session = SESSION_RACE;
+        record_.Difficulty = 0;
+        record_.Laps = 100;
+        record_.Driver1 = 0;
+        record_.Driver2 = -1;
+        record_.Team2 = -1;
+        record_.Fuel[0] = record_.Fuel[1] = 100;
+        record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
+        record_.DemoMode = 1;  // every car a computer car
+        Record = &record_;
+        InitGameVars(&record_);
+        GameVars.ArcadeMode = arcade;
+        GameVars.Circuit = static_cast<int16_t>(circuit);
+        GameVars.TimeLimit = 0x7FFFFFFF;
+        PhysicsResetRace();
+        PhysicsInitRace();
+        InitDriverRoster();
+        InitTeamRoster();
+        std::string error;
+        EXPECT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
+        GameVars.Difficulty = 0;
+        EXPECT_TRUE(FinishTrackLoad());
+        InitSessionTiming();
+        QualifyingTimesSetup();
+        ResetRaceState();
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        InitTaskPool();
+        ClearTaskList();
+        SetupStartLights();
+        GameVars.EndDone = 0;
+        const int32_t cars = GameVars.NumCars;
+        std::vector<int32_t> laps(cars, 0);
+        std::vector<uint32_t> best(cars, UINT32_MAX);
+        // The whole race, 30 steps a second.
+        for (int32_t step = 0; step < 30 * 60 * 15 && GameVars.RaceExit == RACE_EXIT_NONE; ++step) {
+            RaceLogicTick();
+            for (int32_t i = 0; i < cars; ++i) {
+                if (Cars[i].Laps == laps[i]) continue;
+                laps[i] = Cars[i].Laps;
+                // The first timed lap starts from the grid.
+                if (laps[i] >= 3) best[i] = std::min(best[i], Cars[i].LastLapTime);
+            }
+        }
+        EXPECT_NE(GameVars.RaceExit, RACE_EXIT_NONE) << "the race ran to its end";
+        std::sort(best.begin(), best.end());
+        return best;
+    }
+    GameRecord record_{};
+};
+
+TEST_P(DefaultLapTables, AGoodPlayerCanBeatTheTablesTheComputerCarsRaceTo) {
+    const int32_t circuit = GetParam();
+    HiscoreTables tables{};
+    WriteDefaultHiscores(tables);
+    for (const uint8_t arcade : {uint8_t{0}, uint8_t{1}}) {
+        const std::vector<uint32_t> laps = ComputerLaps(circuit, arcade);
+        if (HasFatalFailure()) return;
+        const uint32_t fastest = laps.front(), middle = laps[laps.size() / 2];
+        ASSERT_LT(middle, UINT32_MAX) << "the computer cars did their laps";
+        const HiscoreRow* table =
+            arcade ? tables.ArcadeLaps[circuit] : tables.GrandPrixLaps[circuit];
+        const uint32_t best = table[0].LapTime, last = table[HISCORE_ROWS - 1].LapTime;
+        const char* rules = arcade ? "Arcade" : "Grand Prix";
+        EXPECT_GE(best + 500, std::min(fastest, 119743u + 2000u))
+            << rules << ": the fastest computer car's best lap is " << fastest;
+        EXPECT_LE(last, middle + 1000)
+            << rules << ": the middle computer car's best lap is " << middle;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SeasonCircuits, DefaultLapTables,
+                         testing::Range(0, DEFAULT_HISCORE_CIRCUITS));
 
 }  // namespace
