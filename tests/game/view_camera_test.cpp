@@ -244,6 +244,16 @@ TEST_F(ViewCameraTest, TheViewButtons) {
     EXPECT_EQ(CurrentBox, ClosingBox) << "entering trackside mode searches afresh";
     Press(0);
     ReplayAndViewInput();
+    // Home brings the player's car back and leaves the trackside cameras on.
+    Press(0, PAD_EXTRA_INSERT);
+    ReplayAndViewInput();
+    ASSERT_NE(GameVars.ViewedCar, 3);
+    Press(0, PAD_EXTRA_HOME);
+    ReplayAndViewInput();
+    EXPECT_EQ(GameVars.ViewedCar, 3);
+    EXPECT_EQ(GameVars.CameraMode, CAMERA_TRACKSIDE);
+    Press(0);
+    ReplayAndViewInput();
     Press(0, PAD_EXTRA_END);
     ReplayAndViewInput();
     EXPECT_EQ(GameVars.CameraMode, CAMERA_CAR);
