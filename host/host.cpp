@@ -189,6 +189,7 @@ void ExitProgram(int status) {
 
 void DebugOutput(const char* text) {
     if (text == nullptr) return;
+    detail::ScriptDebugText(text);
     std::lock_guard<std::recursive_mutex> lock(gDebugLock);
     if (gSink) gSink(text, gSinkUser);
     if (gDebugEcho.load()) {

@@ -112,6 +112,8 @@ void RunClockedTimers(uint64_t nowMs);
 
 // Script bookkeeping for the run summary.
 bool ScriptClosedWindow();
+// Every debug text, for the scripts that wait for one.
+void ScriptDebugText(const char* text);
 void ResetScript();
 
 }  // namespace host::detail

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -17,30 +18,68 @@
 namespace host {
 namespace {
 
-// A script being played: its events and the index of the next one.
+// A script being played: its events, the index of the next one, and its waits: how far the
+// times of the events after the last wait that ended have moved, the wait the debug lines are
+// looked at for, and when that one's line came (0 not yet).
 struct Playback {
     std::vector<ScriptEvent> events;
     std::atomic<size_t> next{0};
+    std::mutex lock;  // shift, watched, seenAt
+    uint64_t shift = 0;
+    size_t watched = 0;
+    uint64_t seenAt = 0;
 };
+
+// The index of the first wait at or after `from`, or the event count.
+size_t NextWait(const Playback& playback, size_t from) {
+    while (from < playback.events.size() && playback.events[from].kind != ScriptEvent::Kind::Wait)
+        ++from;
+    return from;
+}
 
 std::mutex gPlaybackLock;
 std::vector<std::unique_ptr<Playback>> gPlaybacks;
 std::atomic<bool> gClosedByScript{false};
 
+// When event i is due: its own time moved by the waits before it; a wait whose line has not come
+// is never due.
+uint64_t DueTime(Playback& playback, size_t i) {
+    std::lock_guard<std::mutex> hold(playback.lock);
+    const ScriptEvent& e = playback.events[i];
+    const uint64_t time = e.timeMs + playback.shift;
+    if (e.kind != ScriptEvent::Kind::Wait) return time;
+    return playback.watched == i && playback.seenAt != 0 ? std::max(time, playback.seenAt)
+                                                         : UINT64_MAX;
+}
+
 uint64_t NextEvent(void* user) {
     auto* playback = static_cast<Playback*>(user);
     const size_t i = playback->next.load();
-    return i < playback->events.size() ? playback->events[i].timeMs : UINT64_MAX;
+    return i < playback->events.size() ? DueTime(*playback, i) : UINT64_MAX;
+}
+
+// A wait whose line came at `end`: the events after it count from there, and the next wait is
+// watched for.
+void EndWait(Playback& playback, size_t i, uint64_t end) {
+    std::lock_guard<std::mutex> hold(playback.lock);
+    playback.shift = end - playback.events[i].timeMs;
+    playback.watched = NextWait(playback, i + 1);
+    playback.seenAt = 0;
 }
 
 void RunDue(uint64_t nowMs, void* user) {
     auto* playback = static_cast<Playback*>(user);
     for (;;) {
         const size_t i = playback->next.load();
-        if (i >= playback->events.size() || playback->events[i].timeMs > nowMs) return;
+        if (i >= playback->events.size()) return;
+        const uint64_t due = DueTime(*playback, i);
+        if (due > nowMs) return;
         playback->next.store(i + 1);
         const ScriptEvent& e = playback->events[i];
         switch (e.kind) {
+            case ScriptEvent::Kind::Wait:
+                EndWait(*playback, i, due);
+                break;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp:
                 detail::DeliverKeyEvent(*e.key, e.kind == ScriptEvent::Kind::KeyDown);
@@ -144,6 +183,16 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
                 return fail(std::string("unknown key \"")
                                 .append(Escaped(w[2], SHOWN_WORD_LENGTH))
                                 .append("\""));
+        } else if (verb == "wait") {
+            // The text is the rest of the line from its first word on, as it stands.
+            const size_t from = static_cast<size_t>(w.size() > 2 ? w[2].data() - line.data() : 0);
+            std::string_view wanted = w.size() > 2 ? line.substr(from) : std::string_view();
+            while (!wanted.empty() &&
+                   (wanted.back() == ' ' || wanted.back() == '\t' || wanted.back() == '\r'))
+                wanted.remove_suffix(1);
+            if (wanted.empty()) return fail("expected \"MS wait TEXT\"");
+            e.kind = ScriptEvent::Kind::Wait;
+            e.text = std::string(wanted);
         } else if (verb == "close" || verb == "focus" || verb == "unfocus") {
             if (w.size() != 2) return fail("expected \"MS " + std::string(verb) + "\"");
             e.kind = verb == "close"   ? ScriptEvent::Kind::Close
@@ -151,8 +200,8 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
                                        : ScriptEvent::Kind::Unfocus;
         } else {
             return fail(
-                "expected \"MS down KEY\", \"MS up KEY\", \"MS close\", \"MS focus\" or "
-                "\"MS unfocus\"");
+                "expected \"MS down KEY\", \"MS up KEY\", \"MS close\", \"MS focus\", "
+                "\"MS unfocus\" or \"MS wait TEXT\"");
         }
         last = time;
         parsed.push_back(e);
@@ -202,6 +251,7 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEvent>& events, s
 void PlayScript(std::vector<ScriptEvent> events) {
     auto playback = std::make_unique<Playback>();
     playback->events = std::move(events);
+    playback->watched = NextWait(*playback, 0);
     Playback* raw = playback.get();
     {
         std::lock_guard<std::mutex> lock(gPlaybackLock);
@@ -214,6 +264,27 @@ namespace detail {
 
 bool ScriptClosedWindow() {
     return gClosedByScript.load();
+}
+
+void ScriptDebugText(const char* text) {
+    std::lock_guard<std::mutex> lock(gPlaybackLock);
+    if (gPlaybacks.empty()) return;
+    const uint64_t now = TimeMs64();
+    for (const auto& playback : gPlaybacks) {
+        std::lock_guard<std::mutex> hold(playback->lock);
+        if (playback->watched >= playback->events.size() || playback->seenAt != 0) continue;
+        const std::string& wanted = playback->events[playback->watched].text;
+        // Each line of the text, a text of several lines as much as one.
+        for (std::string_view rest(text);;) {
+            const size_t end = rest.find('\n');
+            if (rest.substr(0, end).rfind(wanted, 0) == 0) {
+                playback->seenAt = now != 0 ? now : 1;
+                break;
+            }
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+    }
 }
 
 void ResetScript() {

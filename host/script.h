@@ -11,13 +11,17 @@
 
 namespace host {
 
-// One line of a script: "MS down KEY", "MS up KEY", "MS close", "MS unfocus", "MS focus".
+// One line of a script: "MS down KEY", "MS up KEY", "MS close", "MS unfocus", "MS focus", or
+// "MS wait TEXT": from time MS the script waits for a debug line that starts with TEXT (one
+// written since the script's previous wait ended counts, even before MS), and the lines after it
+// keep their times from the wait's end: the later of MS and the moment that line was written.
 struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, Close, Unfocus, Focus };
+    enum class Kind { KeyDown, KeyUp, Close, Unfocus, Focus, Wait };
     uint64_t timeMs;  // host clock time
     Kind kind;
     const KeyInfo* key;  // key events only
     int line;
+    std::string text = {};  // waits only
 };
 
 // Parses a script. Blank lines and "#" comments are allowed; times are whole milliseconds and

@@ -214,6 +214,8 @@ Script lines (times in milliseconds from the start, never going backwards; # sta
   MS close       close the window
   MS unfocus     the window loses the focus
   MS focus       the window gets the focus back
+  MS wait TEXT   from MS, wait for a debug line that starts with TEXT (one written since the
+                 previous wait counts); the later lines' times count from the wait's end
 )";
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/host.h"
 #include "host/keyboard.h"
 #include "host/window.h"
 #include "tests/support/support.h"
@@ -71,6 +72,8 @@ TEST(Script, Errors) {
         {"100 down\n", "line 1: expected \"MS down KEY\""},
         {"100 up A B\n", "line 1: expected \"MS up KEY\""},
         {"# fine\n100 close now\n", "line 2: expected \"MS close\""},
+        {"100 wait\n", "line 1: expected \"MS wait TEXT\""},
+        {"100 wait   # a comment is no text\n", "line 1: expected \"MS wait TEXT\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -80,6 +83,20 @@ TEST(Script, Errors) {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
         EXPECT_EQ(events.size(), 1u);  // untouched
     }
+}
+
+// A wait's text is the rest of its line, inner blanks kept, trailing ones and comments dropped.
+TEST(Script, AWaitTakesTheRestOfItsLine) {
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::ParseScript("10 wait G G G GO!  # the link's start\n20 wait READY 2\r\n",
+                                  events, error))
+        << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::Wait);
+    EXPECT_EQ(events[0].text, "G G G GO!");
+    EXPECT_EQ(events[0].timeMs, 10u);
+    EXPECT_EQ(events[1].text, "READY 2");
 }
 
 TEST(Script, FileErrorsNameTheFile) {
@@ -210,6 +227,39 @@ TEST(Script, PlaysOnTheFastClock) {
     PlayAndCheck(10);
     // The clock moved by exactly the script's waits: nothing waited on the real clock.
     EXPECT_EQ(host::TimeMs64(), 60u);
+}
+
+// The lines after a wait count their times from the debug line it waits for: one written after
+// the previous wait ended, even before the wait's own time, and only one that starts with the
+// text (any line of a text of several).
+TEST(Script, AWaitHoldsTheLinesAfterItUntilItsDebugLine) {
+    testing_support::HeadlessHost host;
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(
+        host::ParseScript("0 wait READY 2\n"
+                          "100 down A\n"
+                          "300 wait GO\n"
+                          "350 down B\n",
+                          events, error))
+        << error;
+    host::PlayScript(events);
+    const uint8_t a = host::FindKeyByName("A")->scanCode;
+    const uint8_t b = host::FindKeyByName("B")->scanCode;
+    host::DebugOutput("GO");  // before READY 2: the first wait's line has not come
+    host::DebugOutput("READY 1");
+    host::SleepMs(500);
+    EXPECT_FALSE(host::KeyIsDown(a));
+    host::DebugOutput("READY 2 now");  // at 500: A at 600
+    host::SleepMs(99);
+    EXPECT_FALSE(host::KeyIsDown(a));
+    host::DebugOutput("\nlap\nGO");  // at 599, before the second wait's time (800)
+    host::SleepMs(2);
+    EXPECT_TRUE(host::KeyIsDown(a));
+    host::SleepMs(248);  // 849
+    EXPECT_FALSE(host::KeyIsDown(b));
+    host::SleepMs(2);
+    EXPECT_TRUE(host::KeyIsDown(b));
 }
 
 TEST(Script, PlaysOnTheRealClock) {
