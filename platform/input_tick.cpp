@@ -199,6 +199,15 @@ int32_t LinkedSlot(int32_t& resend) {
     return -1;
 }
 
+// True when a slot holds one machine's half alone: what a linked exchange leaves when it ends.
+bool HalvesWaiting() {
+    for (const auto& state : InputQueue.SlotState) {
+        const uint16_t s = state.load(std::memory_order_acquire);
+        if (s != SLOT_FREE && s != SLOT_COMPLETE) return true;
+    }
+    return false;
+}
+
 // Alone: this machine's packet and an idle packet make the slot complete at once.
 void AloneSlot() {
     const uint16_t write = InputQueue.WriteIndex;
@@ -265,6 +274,13 @@ void VBLTick() {
             if (LinkExchangeRunning()) {
                 send = LinkedSlot(resend);
             } else {
+                // The exchange has ended (given up, the other machine gone or the link closed)
+                // with slots still waiting for the other machine's half, which will never come:
+                // the queue starts again, this machine alone, so that the game goes on.
+                if (HalvesWaiting()) {
+                    ResetInputQueueLocked();
+                    DebugPrint("The link has ended: the input queue starts again alone");
+                }
                 AloneSlot();
             }
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -852,6 +853,50 @@ TEST_F(LinkTest, SystemMessages) {
     VBLTick();
     EXPECT_EQ(InputQueue.SlotState[0].load(), SLOT_COMPLETE);
 }
+
+// However the exchange ends while this machine's halves wait for the peer's, which will never
+// come (the peer reported gone, the link given up, the link closed), the queue starts again and
+// the game steps on alone, the other machine's half an idle pad.
+struct LinkEnd {
+    const char* what;
+    void (*end)();
+};
+const LinkEnd LINK_ENDS[] = {
+    {"ThePeerReportedGone",
+     [] {
+         host::SystemMessage m{};
+         m.Type = host::DPSYS_DESTROYPLAYERORGROUP;
+         HandleLinkSystemMessage(reinterpret_cast<const uint8_t*>(&m), sizeof m);
+     }},
+    {"GivenUp", [] { LinkAborted = 1; }},
+    {"TheLinkClosed", [] { Link.link = 0; }},
+};
+
+void PrintTo(const LinkEnd& end, std::ostream* os) {
+    *os << end.what;
+}
+
+class LinkEndTest : public LinkTest, public ::testing::WithParamInterface<LinkEnd> {};
+
+TEST_P(LinkEndTest, AnExchangeThatEndsWithHalvesWaitingGoesOnAlone) {
+    LinkByHand();
+    for (int i = 0; i < 3; ++i) VBLTick();  // our half of slot 0; the peer is silent
+    ASSERT_EQ(InputQueue.SlotState[0].load(), 1);
+    ASSERT_EQ(InputQueue.WriteIndex.load(), 1);
+    GetParam().end();
+    for (int i = 0; i < 3; ++i) VBLTick();
+    static int steps;
+    steps = 0;
+    EXPECT_EQ(RunInputFrames([] { ++steps; }), 3);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(Buttons(CurrentPads[1]), 0xFFFF);
+    EXPECT_TRUE(Printed("The link has ended: the input queue starts again alone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LinkEndTest, ::testing::ValuesIn(LINK_ENDS),
+                         [](const ::testing::TestParamInfo<LinkEnd>& end) {
+                             return std::string(end.param.what);
+                         });
 
 TEST_F(LinkTest, HandshakeMessages) {
     LinkByHand();
