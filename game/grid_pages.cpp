@@ -17,6 +17,7 @@
 #include "host/window.h"
 #include "platform/button_repeat.h"
 #include "platform/control_words.h"
+#include "platform/debug.h"
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
@@ -146,35 +147,68 @@ void ShowQualifyingHeader() {
     ShowSingleRaceTitle("QUALIFYING SESSION", 0);
 }
 
+namespace {
+
+// What the session-end message says to this machine's player, of their own car whichever car the
+// view was on at the end: retired (or out of fuel), or the place and the best lap.
+struct SessionEndWords {
+    const Car* own;
+    bool retired;
+    const char* why;  // for a retired car: "YOU RAN OUT OF FUEL", "OUT OF TIME" or "YOU RETIRED"
+};
+
+SessionEndWords SessionEndOf() {
+    const Car* own = LocalPlayerCar();
+    const bool retired = own == nullptr || own->FinishPosition == FINISH_RETIRED;
+    const bool dry = own != nullptr ? own->Fuel == 0 : ViewedCar().Fuel == 0;
+    // An Arcade player whose time ran out did not retire: the page says why his race ended. One
+    // who retired before the time ran out did.
+    const bool player = own != nullptr && (own->PlayerSlot == 0 || own->PlayerSlot == 1);
+    const bool outOfTime = player &&
+                           PlayerRaceRecords[own->PlayerSlot].Stage == PLAYER_OUT_OF_TIME &&
+                           PlayerRaceRecords[own->PlayerSlot].Retired == 0;
+    return {own, retired, dry ? "YOU RAN OUT OF FUEL" : outOfTime ? "OUT OF TIME" : "YOU RETIRED"};
+}
+
+const char* BestLapText(const Car& car) {
+    static char text[32];
+    std::snprintf(text, sizeof text, "BEST LAP %s",
+                  FormatLapTime(static_cast<int32_t>(car.QualifyingTime)));
+    return text;
+}
+
+}  // namespace
+
 void ShowSessionEndMessage() {
     if (GameVars.Duel) {
         ShowVersusResult();
         return;
     }
-    const Car* own = LocalPlayerCar();
-    const Car& viewed = ViewedCar();
-    if (own == nullptr || own->FinishPosition == FINISH_RETIRED) {
-        // An Arcade player whose time ran out did not retire: the page says why his race ended.
-        const bool outOfTime = own != nullptr && (own->PlayerSlot == 0 || own->PlayerSlot == 1) &&
-                               PlayerRaceRecords[own->PlayerSlot].Stage == PLAYER_OUT_OF_TIME;
+    const SessionEndWords w = SessionEndOf();
+    if (w.retired) {
         Title("SORRY", 160, 85);
-        White(MainFont,
-              viewed.Fuel == 0 ? "YOU RAN OUT OF FUEL"
-              : outOfTime      ? "OUT OF TIME"
-                               : "YOU RETIRED",
-              160, 115, TEXT_CENTRE);
+        White(MainFont, w.why, 160, 115, TEXT_CENTRE);
         return;
     }
     Title("CONGRATULATIONS", 160, 65);
     White(MainFont, "YOU PLACED", 160, 95, TEXT_CENTRE);
-    DrawPositionNumber(144, 115, own->FinishPosition);
-    char text[32];
-    std::snprintf(text, sizeof text, "BEST LAP %s",
-                  FormatLapTime(static_cast<int32_t>(viewed.QualifyingTime)));
-    White(MainFont, text, 160, 152, TEXT_CENTRE);
+    DrawPositionNumber(144, 115, w.own->FinishPosition);
+    White(MainFont, BestLapText(*w.own), 160, 152, TEXT_CENTRE);
+}
+
+void PrintSessionEndMessage() {
+    if (GameVars.Duel) return;
+    const SessionEndWords w = SessionEndOf();
+    if (w.retired) {
+        DebugPrint("SESSION END: SORRY / %s", w.why);
+    } else {
+        DebugPrint("SESSION END: CONGRATULATIONS / YOU PLACED %u / %s",
+                   unsigned{w.own->FinishPosition}, BestLapText(*w.own));
+    }
 }
 
 void RunGridSequence() {
+    DebugPrint("STARTING GRID");
     // 1. The grid is the page on show while the sequence runs.
     GridState = GridSequenceState{-320, 1, 300, 0, 1};
     OpenPageLoop(GridFrame);

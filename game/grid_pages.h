@@ -11,6 +11,9 @@ void ShowPracticeTitle();
 void ShowQualifyingHeader();
 void ShowSingleRaceTitle(const char* title, int32_t offset);
 void ShowSessionEndMessage();
+// What that page says to this machine's player, through the debug output (once, as the race's
+// end shows it).
+void PrintSessionEndMessage();
 
 // The grid sequence before a race session: the title block, then the grid in pairs scrolling in
 // from the right, over and over until PUSH ENTER ends it (any other button held runs it four

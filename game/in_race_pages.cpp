@@ -253,8 +253,9 @@ void ShowChampionshipIntro() {
 }
 
 void ShowRaceResult() {
-    // The classification also goes to the debug output, once.
+    // The classification also goes to the debug output, once, and so does the message.
     PrintClassification();
+    PrintSessionEndMessage();
     RunInRaceScreen(ShowSessionEndMessage, PAGE_PROMPT);
     SelectResultFont();
     RunInRaceScreen(ShowRaceClassification, PAGE_PLAIN);

@@ -10,6 +10,7 @@
 #include "game/race_display.h"
 #include "game/race_panels.h"
 #include "platform/button_repeat.h"
+#include "platform/debug.h"
 #include "platform/execute_buffer.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -24,6 +25,7 @@
 #include "platform/text_objects.h"
 #include "race/car.h"
 #include "race/car_placement.h"
+#include "race/race_clock.h"
 #include "race/race_step.h"
 #include "race/session_timing.h"
 #include "sound/cd_audio.h"
@@ -404,6 +406,7 @@ void PauseLayout() {
 }  // namespace
 
 void PauseMenuSetup() {
+    DebugPrint("Paused by player %u", unsigned{PauseState});
     MuteRaceSound(0);
     PauseCDAudio();
     if (HudPanel == HudPanelClassification) HudPanel = HudPanelLapTimes;
@@ -437,8 +440,67 @@ void ControlOptionsSetup() {
     Begin(1, PAGE_X, SHORT_PAGE_TOP, ControlDraw, ControlSelect);
 }
 
+namespace {
+
+// The moment of the race (SteadyClock) from which each player is out of it, 0 while racing. A
+// playback takes each player out at the same moment: the pause in which a player retired is not
+// in the recording, nor is a machine going.
+uint32_t LeftAt[2] = {0, 0};
+
+}  // namespace
+
+bool RetirePlayer(int32_t player, uint32_t from) {
+    GameVarsBlock& g = GameVars;
+    const int32_t p = player & 1;
+    PlayerRaceRecord& r = PlayerRaceRecords[p];
+    if (r.Retired != 0) return false;
+    if (Car* car = PlayerCars[p]; car != nullptr && car->FinishPosition == 0)
+        car->FinishPosition = FINISH_RETIRED;
+    r.Racing = 0;
+    r.Finished = 1;
+    r.Retired = 1;
+    LeftAt[p] = from != 0 ? from : 1;
+    DebugPrint("Player %d retired at %u ms", static_cast<int>(p + 1), static_cast<unsigned>(from));
+    if (g.Players == 2 && PlayerRaceRecords[p ^ 1].Finished == 0) {
+        // The other player races on; this machine's player, if it was this one, watches them.
+        if (p == (g.LocalPlayer & 1)) g.OutOfFuelTimer = RETIRED_VIEW_FRAMES;
+        return false;
+    }
+    // A playback ends where its recording does.
+    if (PlayingBack()) return false;
+    g.RaceExit = g.Session == SESSION_RACE ? RACE_EXIT_RACE_OVER : RACE_EXIT_SESSION_OVER;
+    FadeOut(16);
+    return true;
+}
+
+void RetireLeavingPlayers() {
+    const GameVarsBlock& g = GameVars;
+    if (g.Players != 2) return;
+    if (PlayingBack()) {
+        for (int32_t p = 0; p < 2; ++p)
+            if (LeftAt[p] != 0 && SteadyClock >= LeftAt[p]) RetirePlayer(p, LeftAt[p]);
+        return;
+    }
+    // Nobody drives the other machine's car once that machine is gone.
+    if (g.TwoMachines == 1 && !MachinesLinked()) RetirePlayer(1 - (g.LocalPlayer & 1), SteadyClock);
+}
+
+void ForgetLeavingPlayers() {
+    LeftAt[0] = LeftAt[1] = 0;
+}
+
 void EndSessionYes() {
     GameVarsBlock& g = GameVars;
+    if (g.Session == SESSION_RACE && g.Players == 2 && !PlayingBack()) {
+        // Two players race: the one who paused retires, from the step after this pause. While
+        // the other races on, the race goes on for both machines.
+        if (!RetirePlayer(PauseState == 2 ? 1 : 0, SteadyClock + 1)) {
+            PauseState = 0;
+            InRaceMenu.Draw = NoMenuHandler;
+            InRaceMenu.Select = NoMenuHandler;
+        }
+        return;
+    }
     for (int32_t p = 0; p < 2; ++p) {
         Car* car = PlayerCars[p];
         if (car == nullptr || (p == 1 && car->Controller == -1)) continue;

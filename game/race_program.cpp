@@ -199,6 +199,7 @@ void SessionStartStage(GameRecord& record) {
         g.CameraMode = CAMERA_TRACKSIDE;
     } else {
         g.EndDone = 0;
+        ForgetLeavingPlayers();
     }
     FrameStep = 2;
     ResetCarReplay();
@@ -462,6 +463,7 @@ void RaceLogicTick() {
     // 4.
     EaseViewCamera();
     TickRaceClock();
+    RetireLeavingPlayers();
     if (g.ArcadeMode) CheckTimeLimit();
     UpdateStartSequence();
     // 5, 6.

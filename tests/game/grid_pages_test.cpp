@@ -186,6 +186,52 @@ TEST_F(GridTest, TheSessionEndMessageSaysHowThePlayersRaceEnded) {
     }
 }
 
+// On the machine of player 2, whose view went to player 1's car after retiring, the message is
+// still about player 2's own car: retired with fuel left, or placed with its own best lap.
+TEST_F(GridTest, TheSessionEndMessageIsAboutThisMachinesOwnCarWhicheverCarIsViewed) {
+    std::memset(Cars, 0, sizeof Cars);
+    PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
+    GameVars.NumCars = 4;
+    GameVars.Duel = 0;
+    GameVars.PlayerDriver[0] = 6;
+    GameVars.PlayerDriver[1] = 9;
+    GameVars.LocalPlayer = 1;
+    GameVars.ViewedCar = 1;  // player 1's car: out of fuel, best lap 1:23.456
+    Cars[1].Driver = 6;
+    Cars[1].FinishPosition = FINISH_RETIRED;
+    Cars[1].QualifyingTime = 83456;
+    Cars[3].Driver = 9;  // player 2's own car
+    Cars[3].Fuel = 50 << 16;
+    Cars[3].QualifyingTime = 91234;
+    for (const uint8_t finish : {FINISH_RETIRED, uint8_t{2}}) {
+        SCOPED_TRACE(int{finish});
+        Clear();
+        Cars[3].FinishPosition = finish;
+        ShowSessionEndMessage();
+        const bool placed = finish != FINISH_RETIRED;
+        EXPECT_EQ(hud_test::Find(MainFont, "YOU RETIRED") != nullptr, !placed);
+        EXPECT_EQ(hud_test::Find(MainFont, "YOU RAN OUT OF FUEL"), nullptr);
+        EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:31.234") != nullptr, placed);
+        EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:23.456"), nullptr);
+    }
+    // Out of the race when the Arcade time ran out: OUT OF TIME, unless the player had retired
+    // before it did.
+    Cars[3].FinishPosition = FINISH_RETIRED;
+    Cars[3].PlayerSlot = 1;
+    PlayerRaceRecords[1] = PlayerRaceRecord{};
+    PlayerRaceRecords[1].Stage = 5;  // out of time
+    for (const int16_t retired : {int16_t{0}, int16_t{1}}) {
+        SCOPED_TRACE(retired);
+        Clear();
+        PlayerRaceRecords[1].Retired = retired;
+        ShowSessionEndMessage();
+        EXPECT_NE(hud_test::Find(MainFont, retired != 0 ? "YOU RETIRED" : "OUT OF TIME"), nullptr);
+    }
+    PlayerRaceRecords[1] = PlayerRaceRecord{};
+    GameVars.LocalPlayer = 0;
+    GameVars.PlayerDriver[1] = -1;
+}
+
 class GridLoopTest : public pages_test::PageLoopTest {};
 
 // The whole sequence in its loop: ENTER held from before does not end it, a fresh press does;

@@ -19,8 +19,10 @@
 #include "platform/link.h"
 #include "platform/pad_packet.h"
 #include "platform/polygon_backend.h"
+#include "platform/replay.h"
 #include "race/car.h"
 #include "race/car_placement.h"
+#include "race/race_clock.h"
 #include "race/session_timing.h"
 #include "tests/game/menu_steps.h"
 
@@ -146,6 +148,115 @@ TEST_F(PauseMenuTest, YesToRetireRetiresTheRunningCarsAndEndsTheSession) {
         EXPECT_EQ(GameVars.RaceExit, c.exit);
         EXPECT_EQ(FadeSpeed, -16);
     }
+}
+
+// Two players race: YES to RETIRE FROM RACE retires the car of the player who paused, on both
+// machines alike, and the race goes on, unpaused, for the other; the machine of the player who
+// retired turns its view to the other car after a while. The other's retirement ends the race.
+TEST_F(PauseMenuTest, WithTwoPlayersOnlyThePlayerWhoPausedRetiresAndTheRaceGoesOn) {
+    for (const uint16_t local : {uint16_t{0}, uint16_t{1}}) {
+        SCOPED_TRACE(local);
+        GameVars.Session = SESSION_RACE;
+        GameVars.Players = 2;
+        GameVars.TwoMachines = 1;
+        GameVars.LocalPlayer = local;
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.OutOfFuelTimer = 0;
+        Link.link = 1;
+        LinkRunning = 1;
+        FadeSpeed = 0;
+        Car cars[2]{};
+        for (int16_t p = 0; p < 2; ++p) {
+            cars[p].Controller = cars[p].PlayerSlot = p;
+            PlayerCars[p] = &cars[p];
+            PlayerRaceRecords[p] = PlayerRaceRecord{};
+            PlayerRaceRecords[p].Racing = 1;
+        }
+        for (const uint16_t player : {uint16_t{1}, uint16_t{0}}) {
+            SCOPED_TRACE(player);
+            PauseState = static_cast<uint16_t>(player + 1);
+            PauseMenuSetup();
+            Press(PAD_DOWN, player);
+            Press(PAD_FACE_DOWN, player);
+            Press(PAD_UP, player);
+            Press(PAD_FACE_DOWN, player);  // YES
+            EXPECT_EQ(cars[player].FinishPosition, FINISH_RETIRED);
+            EXPECT_EQ(PlayerRaceRecords[player].Finished, 1);
+            EXPECT_EQ(PlayerRaceRecords[player].Racing, 0);
+            if (player == 1) {
+                // The race goes on, unpaused, player 1 still in it.
+                EXPECT_EQ(cars[0].FinishPosition, 0);
+                EXPECT_EQ(PlayerRaceRecords[0].Finished, 0);
+                EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE);
+                EXPECT_EQ(FadeSpeed, 0);
+                EXPECT_EQ(PauseState, 0);
+                EXPECT_EQ(InRaceMenu.Select, NoMenuHandler);
+                EXPECT_EQ(uint16_t{GameVars.OutOfFuelTimer}, local == 1 ? RETIRED_VIEW_FRAMES : 0);
+            }
+        }
+        // Nobody races on.
+        EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
+        EXPECT_EQ(FadeSpeed, -16);
+    }
+}
+
+// What is not in a recording, a player leaving the race, is done again by its playback at the
+// same moment of the race: the step after the pause in which the player retired, the step in
+// which the other machine was found gone.
+TEST_F(PauseMenuTest, APlaybackTakesThePlayersOutAtTheMomentTheyLeft) {
+    GameVars.Session = SESSION_RACE;
+    GameVars.Players = 2;
+    GameVars.TwoMachines = 1;
+    GameVars.LocalPlayer = 0;
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    Car cars[2]{};
+    auto fresh = [&] {
+        for (int16_t p = 0; p < 2; ++p) {
+            cars[p] = Car{};
+            cars[p].Controller = cars[p].PlayerSlot = p;
+            PlayerCars[p] = &cars[p];
+            PlayerRaceRecords[p] = PlayerRaceRecord{};
+            PlayerRaceRecords[p].Racing = 1;
+        }
+    };
+    fresh();
+    ForgetLeavingPlayers();
+    ReplayMode = REPLAY_RECORD;
+    // Player 1 retires in a pause after the step that brought the clock to 3600; the other
+    // machine is found gone at the step of 7200.
+    Link.link = 1;
+    LinkRunning = 1;
+    SteadyClock = 3600;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, 0) << "still linked";
+    EXPECT_FALSE(RetirePlayer(0, SteadyClock + 1));
+    SteadyClock = 7200;
+    LinkAborted = 1;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
+
+    // The playback of that race.
+    fresh();
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    ReplayMode = REPLAY_PLAYBACK;
+    const struct {
+        uint32_t clock;
+        uint8_t first, second;
+    } steps[] = {{3600, 0, 0},
+                 {3636, FINISH_RETIRED, 0},
+                 {7164, FINISH_RETIRED, 0},
+                 {7200, FINISH_RETIRED, FINISH_RETIRED}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.clock);
+        SteadyClock = step.clock;
+        RetireLeavingPlayers();
+        EXPECT_EQ(cars[0].FinishPosition, step.first);
+        EXPECT_EQ(cars[1].FinishPosition, step.second);
+    }
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE) << "a playback ends where its recording does";
+    ReplayMode = REPLAY_OFF;
+    ForgetLeavingPlayers();
 }
 
 TEST_F(PauseMenuTest, LeftHeldOnDrawDistanceStepsOnceThenRepeatsAfterTheDelay) {
