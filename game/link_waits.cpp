@@ -46,11 +46,15 @@ uint16_t LocalPressed() {
     return static_cast<uint16_t>(a | b);
 }
 
-// The player gives the link up: the race goes on, this machine alone.
+// The player gives the link up: the race goes on, this machine alone. The START that gave it up
+// is not a press that pauses the race as well.
 void GiveLinkUp() {
     LinkAborted = 1;
     ResetInputQueue();
     LinkErrors = 0;
+    const uint16_t me = MachineNumber.load() & 1;
+    PauseButtons[me] = static_cast<uint16_t>(PauseButtons[me] & ~PAD_START);
+    PausePrevButtons[me] = static_cast<uint16_t>(PausePrevButtons[me] & ~PAD_START);
     FadeIn(PAGE_FADE);
     DebugPrint("Link given up: racing alone");
 }
@@ -137,9 +141,11 @@ void LinkLost() {
             FadeIn(PAGE_FADE);
             break;
         }
-        // The link went down or was given up meanwhile: nothing more to wait for.
+        // The link went down or the other machine was reported gone meanwhile: the race goes on,
+        // this machine alone (the tick starts the queue again).
         if (!LinkExchangeRunning()) {
             LinkErrors = 0;
+            FadeIn(PAGE_FADE);
             break;
         }
         // 4.

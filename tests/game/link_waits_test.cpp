@@ -13,7 +13,9 @@
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
 #include "host/host.h"
+#include "host/joystick.h"
 #include "platform/frame_pacing.h"
+#include "platform/input.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/link.h"
@@ -138,11 +140,81 @@ TEST_F(LinkWaitsTest, TheLostLinkPageEndsWhenGivenUpOrWhenTheLinkIsDown) {
         Link.link = c.link;
         LinkRunning = 1;
         LinkErrors = LINK_DEAD_ERRORS;
+        FadeSpeed = 0;
         LinkLost();
         EXPECT_EQ(LinkAborted.load(), c.aborted);
         EXPECT_EQ(LinkErrors.load(), 0u);
         EXPECT_EQ(LinkPacedBySteps.load(), 1u);
+        EXPECT_GT(FadeSpeed, 0) << "the race fades in again";
+        // The race then steps on, unpaused: the START that gave the link up, still held, is
+        // not a press that pauses it.
+        Link.link = 0;
+        WaitTicks(3);
+        EXPECT_GE(RunInputFrames(CountStep), 2);
+        EXPECT_EQ(PauseState, 0);
+        host::SetKeyDown(KEY_ESCAPE, false);
     }
+}
+
+// START on the dead-link page also comes from a game controller's start button, read as a
+// digital or an analogue pad.
+TEST_F(LinkWaitsTest, TheControllersStartGivesTheLinkUpToo) {
+    for (const uint32_t type : {JOY_DIGITAL, JOY_ANALOGUE}) {
+        SCOPED_TRACE(type);
+        host::ScriptJoystick(host::ControllerJoystickCaps());
+        ControlMode = CONTROL_JOYSTICK;
+        JoyType = type;
+        host::SetJoystickButtons(1u << host::JOY_BUTTON_START);
+        WaitTicks(1);
+        LinkAborted = 0;
+        LinkRunning = 1;
+        LinkErrors = LINK_DEAD_ERRORS;
+        LinkLost();
+        EXPECT_EQ(LinkAborted.load(), 1u);
+        EXPECT_TRUE(testing_support::HasLine(messages_, "Link given up: racing alone"));
+        host::SetJoystickButtons(0);
+        host::RemoveScriptedJoystick();
+        ControlMode = CONTROL_KEYBOARD;
+        JoyType = JOY_DIGITAL;
+        Link.link = 1;
+        messages_.clear();
+    }
+}
+
+// The dead-link page says its two lines, white over the darkened screen, whatever the game's
+// language.
+TEST_F(LinkWaitsTest, TheDeadLinkPageIsDrawnInEveryLanguage) {
+    for (uint8_t language = 0; language < 6; ++language) {
+        SCOPED_TRACE(int{language});
+        GameVars.Language = language;
+        Frames = 0;
+        ComesBackAt = 3;
+        LinkRunning = 1;
+        LinkErrors = LINK_DEAD_ERRORS;
+        FadeLevel = 255;  // the race on show
+        FadeSpeed = 0;
+        LinkLost();
+        ASSERT_GE(Frames, 3);
+        // The last page shown before the link came back: white lettering on the two lines'
+        // rows only.
+        const host::DisplayFrame* frame = host::RecentFrame(0);
+        ASSERT_NE(frame, nullptr);
+        auto whiteIn = [&](uint32_t top, uint32_t bottom) {
+            int32_t n = 0;
+            for (uint32_t y = top; y < bottom; ++y)
+                for (uint32_t x = 0; x < 640; ++x) {
+                    const uint32_t rgb = frame->Rgb(x, y);
+                    n += (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0
+                             ? 1
+                             : 0;
+                }
+            return n;
+        };
+        EXPECT_GT(whiteIn(195, 225), 100) << "WAITING FOR OTHER PLAYER!";
+        EXPECT_GT(whiteIn(285, 315), 100) << "PUSH START TO ABORT LINK";
+        EXPECT_EQ(whiteIn(0, 180) + whiteIn(330, 480), 0);
+    }
+    GameVars.Language = 0;
 }
 
 // The link layer closes the link while the wait page shows: the wait ends at its next test, the
