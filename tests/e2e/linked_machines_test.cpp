@@ -5,48 +5,22 @@
 // machine's player drives off with the accelerator held, which starts the Arcade time limit at
 // the first crossing of the line, and the race ends for both when that time runs out.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/link_support.h"
-#include "tests/support/support.h"
+#include "tests/support/linked_games.h"
 
 namespace {
 
+using testing_support::Classification;
+using testing_support::Count;
+using testing_support::EndTheTitle;
+using testing_support::LinkedLine;
 using testing_support::LinkProcess;
-
-// Limits on the wall clock for a machine to create its link, and for the two to reach each
-// point of their race: generous, as a linked game keeps real time and a busy machine slows both
-// copies; the test's own limit (1200 s) is more than all of them together.
-constexpr int HOSTING_SECONDS = 180;
-constexpr int RUN_SECONDS = 480;
-
-// A key pressed at a time of the game's clock, held for 150 ms.
-std::string Press(int ms, const char* key) {
-    return std::to_string(ms) + " down " + key + "\n" + std::to_string(ms + 150) + " up " + key +
-           "\n";
-}
-
-// The first key ends the title's wait.
-std::string EndTheTitle() {
-    return Press(500, "Space");
-}
-
-// The home screen's LINK PLAY button pressed, from `ms` on. A Down lost while the home screen
-// slides in does no harm: eight of them end on the last button (QUIT), and LINK PLAY is the one
-// above it.
-std::string PressLinkPlay(int ms) {
-    std::string script;
-    for (int down = 0; down < 8; ++down) script += Press(ms + 500 * down, "Down");
-    return script + Press(ms + 4300, "Up") + Press(ms + 5000, "Return");
-}
+using testing_support::Press;
+using testing_support::PressLinkPlay;
 
 // ONE PLAYER, GRAND PRIX, CHAMPIONSHIP, its rounds cut to 16, and back to the home screen: the
 // championship's length outlives the reset of a linked game's race options. On the options
@@ -85,19 +59,6 @@ std::string WalkIntoTheRaceAndDriveOff() {
     return script;
 }
 
-// The first whole line after the link's start that starts with prefix, or "".
-std::string LinkedLine(const LinkProcess& p, const std::string& prefix) {
-    const std::string after = p.From("G G G GO!");
-    for (size_t at = 0; at < after.size();) {
-        const size_t end = after.find('\n', at);
-        if (end == std::string::npos) break;  // still being written
-        const std::string line = after.substr(at, end - at);
-        if (line.rfind(prefix, 0) == 0) return line;
-        at = end + 1;
-    }
-    return "";
-}
-
 // The record dump the front end leaves as it hands over to the race, once the link's start is
 // over, to its line of the machine's number.
 bool RaceRecordShown(const LinkProcess& p) {
@@ -114,77 +75,21 @@ bool ClassificationShown(const LinkProcess& p) {
            !LinkedLine(p, "Car state desyncs ").empty();
 }
 
-// The number at the end of a line, or -1.
-long Count(const std::string& line, const std::string& prefix) {
-    if (line.rfind(prefix, 0) != 0) return -1;
-    return std::stol(line.substr(prefix.size()));
-}
-
-bool Hosting(const LinkProcess& p) {
-    return p.Has("creating session");
-}
-
 constexpr const char* REFUSED = "The two machines' race settings differ: the link is closed.";
 
 bool Refused(const LinkProcess& p) {
     return p.Has(REFUSED);
 }
 
-// The race's classification: its title line to the fastest lap.
-std::string Classification(const LinkProcess& p) {
-    const std::string from = p.From("RACE CLASSIFICATION");
-    const size_t best = from.find("\nBEST LAP ");
-    if (best == std::string::npos) return "";
-    return from.substr(0, from.find('\n', best + 1));
-}
-
-class LinkedMachines : public ::testing::Test {
+class LinkedMachines : public testing_support::LinkedGames {
 protected:
-    // Starts the first machine, which presses LINK PLAY, waits until it has created the link,
-    // then starts the second with its keys; reads both until both pass `done`. Each has a data
-    // set of its own.
+    // Starts the first machine, which presses LINK PLAY, then the second with its keys; reads
+    // both until both pass `done`.
     void RunUntil(const std::string& clientKeys, bool (*done)(const LinkProcess&)) {
-        const uint16_t port = testing_support::FreeUdpPort();
-        for (const char* name : {"server", "client"})
-            testing_support::CopyDefaultData(work_.File(name));
-        std::ofstream(work_.File("server.txt")) << EndTheTitle() + PressLinkPlay(2500);
-        std::ofstream(work_.File("client.txt")) << clientKeys;
-        server_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("server"), port);
-        ASSERT_TRUE(server_->started());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(HOSTING_SECONDS);
-        while (!Hosting(*server_) && std::chrono::steady_clock::now() < end)
-            if (!server_->Read(10)) break;
-        ASSERT_TRUE(Hosting(*server_)) << "the first machine did not create the link:\n"
-                                       << server_->text();
-        client_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("client"), port);
-        ASSERT_TRUE(client_->started());
-        ASSERT_TRUE(testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS, done))
-            << Outputs();
+        Start(EndTheTitle() + PressLinkPlay(2500), clientKeys);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(BothUntil(done)) << Outputs();
     }
-
-    // With KESTREL_LINKED_PNG_DIR=DIR each machine keeps every frame it shows, in DIR/server
-    // and DIR/client.
-    std::vector<std::string> Arguments(const std::string& name) const {
-        std::vector<std::string> args = {
-            "--host", "headless", "--data",   work_.File(name),
-            "--fast", "--debug",  "--script", work_.File(name + ".txt")};
-        if (const char* dir = std::getenv("KESTREL_LINKED_PNG_DIR")) {
-            const std::string frames = std::string(dir) + "/" + name;
-            mkdir(dir, 0755);
-            mkdir(frames.c_str(), 0755);
-            args.insert(args.end(), {"--dump-frames", frames});
-        }
-        return args;
-    }
-
-    std::string Outputs() const {
-        return "--- the first machine:\n" + server_->text() + "\n--- the second machine:\n" +
-               client_->text();
-    }
-
-    testing_support::TempDir work_;
-    std::unique_ptr<LinkProcess> server_;
-    std::unique_ptr<LinkProcess> client_;
 };
 
 // The same race reached, then run to the same classification.
@@ -208,9 +113,7 @@ TEST_F(LinkedMachines, TwoGamesLinkFromTheirHomeScreensAndRaceTheSameRace) {
     EXPECT_EQ(LinkedLine(server, "  Two player "),
               "  Two player 1, team 1 0, driver 1 0, team 2 1, driver 2 2");
 
-    ASSERT_TRUE(
-        testing_support::ReadBothUntil(*server_, *client_, RUN_SECONDS, ClassificationShown))
-        << Outputs();
+    ASSERT_TRUE(BothUntil(ClassificationShown)) << Outputs();
     const std::string classification = Classification(server);
     ASSERT_NE(classification, "") << Outputs();
     EXPECT_EQ(Classification(client), classification) << Outputs();

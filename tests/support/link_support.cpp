@@ -230,6 +230,10 @@ int LinkProcess::Status(int ms) {
     }
 }
 
+bool LinkProcess::Signal(int signal) {
+    return pid_ > 0 && kill(pid_, signal) == 0;
+}
+
 std::vector<std::string> LinkProcess::Lines(const std::string& prefix) const {
     std::vector<std::string> lines;
     size_t at = 0;

@@ -90,6 +90,8 @@ public:
     // Its exit status once it has ended (waits up to ms, reading), 128 when a signal ended it, or
     // -1 when it still runs.
     int Status(int ms);
+    // Sends it a signal (SIGSTOP, SIGCONT, SIGKILL); false when it has ended.
+    bool Signal(int signal);
     // The lines of its output that start with prefix.
     std::vector<std::string> Lines(const std::string& prefix) const;
     // Its output from the first line that starts with prefix to the end (empty without one).
