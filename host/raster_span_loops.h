@@ -500,8 +500,10 @@ void FlatBlendSpan(const SpanState& s, uint16_t* colour, uint16_t* depth, int32_
 
 // Short spans of the plain nearest and untextured loops, a pixel at a time: a group's set-up
 // costs more than its few pixels. Every value is worked out by the same operations, in the same
-// order and precision, as in the lanes, so the pixels are the same.
-constexpr int32_t SCALAR_SPAN_LIMIT = 4;
+// order and precision, as in the lanes, so the pixels are the same. Past two pixels a group is
+// quicker: a pixel at a time branches on each pixel's depth test, which the cars' thin spans
+// pass and fail unpredictably.
+constexpr int32_t SCALAR_SPAN_LIMIT = 2;
 
 inline float ClampScalar(float x, float lo, float hi) {  // as Clamp: NaN becomes lo
 #if defined(__SSE2__)
