@@ -392,6 +392,49 @@ TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
     EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";
 }
 
+TEST_F(CommentaryEventsTest, EveryEventIsRaisedWithThePriorityLifetimeAndCoolDownOfItsRow) {
+    struct Row {
+        uint8_t flags, priority;
+        uint16_t lifetime, reload;
+    };
+    // The event table, event 0 to 43.
+    const Row rows[COMMENTARY_EVENT_COUNT] = {
+        {0x54, 127, 10, 400}, {0x5D, 63, 2, 5},    {0x5D, 63, 5, 100},    {0x5C, 127, 10, 300},
+        {0x36, 127, 2, 10},   {0x33, 63, 5, 400},  {0x13, 63, 5, 40},     {0x5C, 200, 10, 4000},
+        {0x5C, 127, 5, 30},   {0x5C, 127, 5, 30},  {0x5C, 200, 10, 4000}, {0x32, 255, 5, 30},
+        {0x32, 255, 5, 30},   {0x32, 255, 5, 30},  {0x50, 255, 5, 30},    {0x10, 255, 5, 30},
+        {0x10, 255, 5, 30},   {0x08, 63, 10, 400}, {0x36, 127, 5, 30},    {0x10, 127, 5, 30},
+        {0x16, 96, 5, 300},   {0x14, 96, 5, 300},  {0x36, 127, 5, 30},    {0x36, 127, 5, 30},
+        {0x36, 127, 5, 30},   {0x36, 255, 5, 30},  {0x10, 255, 5, 30},    {0x10, 255, 5, 30},
+        {0x50, 160, 5, 30},   {0x30, 160, 5, 30},  {0x5D, 127, 3, 800},   {0x18, 208, 5, 30},
+        {0x10, 208, 5, 30},   {0x10, 208, 5, 30},  {0x36, 208, 5, 30},    {0x54, 208, 5, 30},
+        {0x10, 212, 5, 30},   {0x36, 250, 5, 30},  {0x55, 63, 2, 60},     {0x59, 224, 5, 120},
+        {0xC4, 254, 20, 40},  {0xA6, 63, 20, 100}, {0x32, 254, 20, 100},  {0x50, 254, 10, 30000},
+    };
+    for (int32_t e = 0; e < static_cast<int32_t>(COMMENTARY_EVENT_COUNT); ++e) {
+        SCOPED_TRACE(e);
+        const Row& row = rows[e];
+        ClearPendingEvents();
+        Excitement = 0;
+        ASSERT_EQ(RaiseCommentaryEvent(e, 1, 5), 1);
+        ASSERT_EQ(PendingEventCount, 1u);
+        const PendingEvent& p = PendingEvents[0];
+        EXPECT_EQ(p.Event, e);
+        EXPECT_EQ(p.Priority, row.priority);
+        EXPECT_EQ(p.Lifetime, row.lifetime);
+        EXPECT_EQ(p.Car, 1);
+        EXPECT_EQ(p.VariantMask, 5);
+        EXPECT_EQ(CommentaryEvents[e].Flags, row.flags);
+        // Raised once the race is under way: bit 5 excites by 64, else bit 6 calms by 128.
+        EXPECT_EQ(Excitement, (row.flags & 0x20) ? 64 : (row.flags & 0x40) ? -128 : 0);
+        // It cannot be raised again, for another car either, until its cool-down has run out.
+        EXPECT_EQ(CommentaryEvents[e].Cooldown, row.reload);
+        ClearPendingEvents();
+        CommentaryEvents[e].Cooldown = 1;
+        EXPECT_EQ(RaiseCommentaryEvent(e, 0, 0), 0);
+    }
+}
+
 TEST_F(CommentaryEventsTest, EventSeventeenSaysOnlyTheName) {
     ASSERT_EQ(RaiseCommentaryEvent(17, 1, 0), 1);
     UpdateEventHandler();

@@ -212,6 +212,16 @@ TEST_F(CommentaryTriggersTest, TheLeadAndTheFirstSixAreAnnouncedOnceUntilTheyAre
     }
     // Into the first six, one more place (the first six were said), out of them, back in.
     EXPECT_EQ(Events(), (std::vector<int>{22, 20, 21, 22}));
+
+    Field(26, SESSION_RACE);
+    StartIn(8);
+    Forget();
+    for (const int place : {6, 7, 6}) {
+        MoveWatchedCarTo(place);
+        Frames(90);
+    }
+    // Seventh is outside the first six: back in sixth is announced again.
+    EXPECT_EQ(Events(), (std::vector<int>{22, 21, 22}));
 }
 
 TEST_F(CommentaryTriggersTest, NothingIsTriggeredInTheFirstTwoSecondsAfterTheStart) {
@@ -249,6 +259,12 @@ TEST_F(CommentaryTriggersTest, AFinishIsSpokenByPlaceAgainstTheGridPlace) {
         {26, 9, 1, {11}, false},   // the winner
         {26, 15, 8, {13}, true},   // well above its grid place
         {26, 20, 22, {14}, true},  // below twentieth whatever the grid
+        {26, 9, 12, {}, true},     // two places below its grid place
+        {26, 9, 13, {14}, true},   // three places below
+        {26, 15, 14, {}, true},    // two places above its grid place
+        {26, 15, 13, {13}, true},  // three places above
+        {26, 19, 20, {}, true},    // twentieth from grid index 19
+        {26, 19, 21, {14}, true},  // twenty-first from grid index 19
         {2, 0, 2, {}, true},       // a duel: place and name only
         {2, 1, 1, {11}, false},
     };
@@ -492,19 +508,29 @@ TEST_F(CommentaryTriggersTest, PitStopsAreCommentedByStateForHumanCars) {
         uint8_t state;
         int16_t frontWing;
         int32_t tyres;
+        int16_t rearWing;
         uint32_t took;
         bool computer;
         std::vector<std::pair<int, int>> events;  // event, mask
     };
     const Case cases[] = {
-        {"a stop wanted", PIT_WANTED, 0, 0xC0000, 0, false, {{31, 0}}},
-        {"in the box", PIT_STANDING, 0, 0xC0000, 0, false, {{32, 0}}},
-        {"in the box with a broken wing", PIT_STANDING, 9000, 0xC0000, 0, false, {{33, 0}}},
-        {"in the box on worn tyres", PIT_STANDING, 0, 0x9FFF, 0, false, {{33, 0}}},
-        {"away after a quick stop", PIT_LEAVING, 0, 0xC0000, 6000, false, {{34, 0}}},
-        {"away after a longer stop", PIT_LEAVING, 0, 0xC0000, 9000, false, {{34, 5}}},
-        {"away after a slow stop", PIT_LEAVING, 0, 0xC0000, 12500, false, {{35, 0}}},
-        {"a computer car", PIT_WANTED, 0, 0xC0000, 0, true, {}},
+        {"a stop wanted", PIT_WANTED, 0, 0xC0000, 0, 0, false, {{31, 0}}},
+        {"in the box", PIT_STANDING, 0, 0xC0000, 0, 0, false, {{32, 0}}},
+        {"in the box with a broken wing", PIT_STANDING, 9000, 0xC0000, 0, 0, false, {{33, 0}}},
+        {"in the box on worn tyres", PIT_STANDING, 0, 0x9FFF, 0, 0, false, {{33, 0}}},
+        {"a front wing at 8,750", PIT_STANDING, 8750, 0xC0000, 0, 0, false, {{32, 0}}},
+        {"a front wing past 8,750", PIT_STANDING, 8751, 0xC0000, 0, 0, false, {{33, 0}}},
+        {"a rear wing at 3,500", PIT_STANDING, 0, 0xC0000, 3500, 0, false, {{32, 0}}},
+        {"a rear wing past 3,500", PIT_STANDING, 0, 0xC0000, 3501, 0, false, {{33, 0}}},
+        {"tyres at 0.625", PIT_STANDING, 0, 0xA000, 0, 0, false, {{32, 0}}},
+        {"away after a quick stop", PIT_LEAVING, 0, 0xC0000, 0, 6000, false, {{34, 0}}},
+        {"away after a stop of 8 s", PIT_LEAVING, 0, 0xC0000, 0, 8000, false, {{34, 0}}},
+        {"away after a stop just past 8 s", PIT_LEAVING, 0, 0xC0000, 0, 8001, false, {{34, 5}}},
+        {"away after a longer stop", PIT_LEAVING, 0, 0xC0000, 0, 9000, false, {{34, 5}}},
+        {"away after a stop of 12 s", PIT_LEAVING, 0, 0xC0000, 0, 12000, false, {{34, 5}}},
+        {"away after a stop just past 12 s", PIT_LEAVING, 0, 0xC0000, 0, 12001, false, {{35, 0}}},
+        {"away after a slow stop", PIT_LEAVING, 0, 0xC0000, 0, 12500, false, {{35, 0}}},
+        {"a computer car", PIT_WANTED, 0, 0xC0000, 0, 0, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -512,6 +538,7 @@ TEST_F(CommentaryTriggersTest, PitStopsAreCommentedByStateForHumanCars) {
         LastPitState = 0;
         Cars[0].Controller = c.computer ? -1 : 0;
         Cars[0].FrontWingDamage = c.frontWing;
+        Cars[0].RearWingDamage = c.rearWing;
         Cars[0].TyreCondition = c.tyres;
         PitStopTimes[0] = c.took;
         CarAIs[0].PitState = c.state;
@@ -658,6 +685,8 @@ TEST_F(CommentaryTriggersTest, SlidesAndStandingStillAreNoticed) {
         {"back on the track soon after the slide was spoken", 0, 200, 0, 0, 200, {{4, 0}}},
         {"still on the gravel", 0, 200, 0x2000, 0, 200, {}},
         {"a slide long ago", 0, 40, 0, 0, 200, {}},
+        {"179 frames after the slide was spoken", 0, 61, 0, 0, 200, {{4, 0}}},
+        {"180 frames after the slide was spoken", 0, 60, 0, 0, 200, {}},
         {"with the arcade steering aid", 300, 0, 0, 1, 200, {}},
         {"standing still", 0, 0, 0, 0, 0, {{30, 12}}},
     };
@@ -680,6 +709,119 @@ TEST_F(CommentaryTriggersTest, SlidesAndStandingStillAreNoticed) {
         }
     }
     ArcadeTimer = 0;
+}
+
+TEST_F(CommentaryTriggersTest, APlaceCommentMovesTheExcitement) {
+    struct Case {
+        const char* what;
+        int from, to;
+        int event;
+        int16_t excitement;  // after the comment, from 0
+    };
+    // The trigger's own step, and 64 more when the event raised has the exciting flag (0x20).
+    const Case cases[] = {
+        {"a place lost", 11, 12, 21, -128},
+        {"a place gained", 12, 11, 20, 128},
+        {"into the first six", 7, 6, 22, 256 + 64},
+        {"into the lead", 2, 1, 23, 512 + 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field(26, SESSION_RACE);
+        StartIn(c.from);
+        MoveWatchedCarTo(c.to);
+        Excitement = 0;
+        Frames(81);
+        EXPECT_EQ(Events(), std::vector<int>{c.event});
+        EXPECT_EQ(Excitement, c.excitement);
+    }
+}
+
+TEST_F(CommentaryTriggersTest, TheStartIsCommentedTwentySecondsInWhenTheCommentatorIsExcited) {
+    struct Case {
+        uint32_t sinceStart;
+        int16_t excitement;
+        bool event18;
+    };
+    const Case cases[] = {
+        {19999, 200, false}, {20000, 200, true},  {20100, 200, true},
+        {20101, 200, false}, {20050, 128, false}, {20050, 129, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sinceStart << " ms, excitement " << c.excitement);
+        Field(26, SESSION_RACE);
+        RaceClock = START + c.sinceStart;
+        Excitement = c.excitement;
+        Frame();
+        EXPECT_EQ(Events(), c.event18 ? std::vector<int>{18} : std::vector<int>{});
+    }
+}
+
+TEST_F(CommentaryTriggersTest, TheLastCarCalmsAnExcitedCommentator) {
+    struct Case {
+        int place;
+        int16_t before, after;
+    };
+    const Case cases[] = {{26, 97, 80}, {26, 96, 96}, {26, 500, 80}, {25, 500, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "place " << c.place << ", excitement " << c.before);
+        Field(26, SESSION_RACE);
+        StartIn(c.place);
+        Excitement = c.before;
+        Frame();
+        EXPECT_EQ(Excitement, c.after);
+    }
+}
+
+TEST_F(CommentaryTriggersTest, AMoveIntoTheFirstSixEndsTheRunningOrderCallout) {
+    struct Case {
+        int from, to;
+        bool goesOn;
+    };
+    // The running order is being read out (its second place is due): the watched car moving
+    // into the first six makes it out of date.
+    const Case cases[] = {{9, 7, true}, {8, 6, false}, {12, 11, true}, {4, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        Field(26, SESSION_RACE);
+        StartIn(c.from);
+        CommentaryMemory.CalloutCounter = 3000;
+        while (CommentaryMemory.RunningOrderState != 2 && frame < 400) Frame();
+        ASSERT_EQ(CommentaryMemory.RunningOrderState, 2);
+        Forget();
+        MoveWatchedCarTo(c.to);
+        Frames(300);
+        EXPECT_EQ(!SaidAt(180).empty(), c.goesOn);
+    }
+}
+
+TEST_F(CommentaryTriggersTest, TheGearCalloutsKeepTheirWindowGapAndQuietTime) {
+    Field(26, SESSION_PRACTICE);
+    // Frame of the session, gear change value: +1 up to 2, +2 up to 3, -3 down to 2.
+    const std::vector<std::pair<int, int16_t>> changes = {
+        {0, 1},     // opens the window for 250 frames; nothing is said
+        {1, 2},     // said
+        {31, -3},   // inside the 30-frame gap after it
+        {32, -3},   // said
+        {250, 2},   // the window's last frame: said
+        {251, -3},  // closed
+        {850, 1},   // the quiet time of 600 frames has one frame left: nothing opens
+        {851, 1},   // opens again, with the gap left from the last call-out: it counts down
+                    // only while the window is open
+        {881, 2},   // the gap's last frame
+        {882, 2},   // said
+    };
+    size_t next = 0;
+    while (frame < 900) {
+        const bool change = next < changes.size() && changes[next].first == frame;
+        Cars[0].GearChange = change ? changes[next].second : 0;
+        if (change) ++next;
+        Frame();
+    }
+    std::vector<int> frames;
+    for (const Said& s : said)
+        if (s.priority == 48) frames.push_back(s.frame);
+    EXPECT_EQ(frames, (std::vector<int>{1, 32, 250, 882}));
 }
 
 // The default data set: what the race program and the call-outs speak is there in every language,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/sound.h"
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"
 #include "race/circuit_data.h"
@@ -254,6 +255,158 @@ TEST_F(RaceSounds, RacingRevsMoveTowardTheTargetOfTheGear) {
     // Lifting off: halfway to the target, by 28ths.
     CarAIs[5].Pedal = -1;
     EXPECT_EQ(ComputeEngineRevs(5, 2), target + (target / 2 - target) / 28);
+}
+
+// One step of the racing revs from 10,000 for car 5, whose team's engine value is 14,300, at a
+// speed of 150 with the base speed 100 in gears 1 and 2 (spans 155 and 143): the target is
+// 14,300 x 193 / 143 = 19,300 in gear 2 (half of it 9,650) and 14,300 x 205 / 155 = 18,912 in
+// gear 1 (half 9,456). The divisor and the counter are the values before the step.
+struct RevsCase {
+    const char* what;
+    bool human;
+    uint8_t aiMode;
+    int8_t trend;
+    uint16_t pad;
+    int32_t gear;
+    int16_t speed, base;
+    int32_t wheelSpin;
+    int16_t gearChange;
+    uint16_t divisor, counter;
+    int32_t revs;
+    uint16_t divisorAfter, counterAfter;
+};
+
+TEST_F(RaceSounds, RacingRevsFollowThePadOrTheSpeedTrendAndTheWheelSpin) {
+    const RevsCase cases[] = {
+        // A human car: player 1's pressed buttons, in this order.
+        {"cross: toward the target by the divisor", true, AI_FREE, 0, PAD_FACE_DOWN, 2, 150, 100, 0,
+         0, 5, 9, 10000 + 9300 / 4, 4, 10},
+        {"cross wins over square", true, AI_FREE, 0, PAD_FACE_DOWN | PAD_FACE_LEFT, 2, 150, 100, 0,
+         0, 5, 9, 12325, 4, 10},
+        {"square: toward half the target by 28ths", true, AI_FREE, 0, PAD_FACE_LEFT, 2, 150, 100, 0,
+         0, 5, 9, 10000 - 350 / 28, 4, 10},
+        {"square wins over circle", true, AI_FREE, 0, PAD_FACE_LEFT | PAD_FACE_RIGHT, 2, 150, 100,
+         0, 0, 5, 9, 9988, 4, 10},
+        {"circle: the speed x 100", true, AI_FREE, 0, PAD_FACE_RIGHT, 2, 150, 100, 0, 0, 5, 9,
+         15000, 4, 10},
+        {"nothing in gear 2: half the target by the counter", true, AI_FREE, 0, 0, 2, 150, 100, 0,
+         0, 5, 9, 10000 - 350 / 10, 4, 10},
+        {"nothing in gear 1: four times as fast", true, AI_FREE, 0, 0, 1, 150, 100, 0, 0, 5, 9,
+         10000 - 544 * 4 / 10, 4, 10},
+        {"triangle counts as nothing", true, AI_FREE, 0, PAD_FACE_UP, 2, 150, 100, 0, 0, 5, 9, 9965,
+         4, 10},
+        // A computer car, or a human car the computer drives: the speed trend, not the pad.
+        {"computer, speed rising", false, AI_FREE, 1, PAD_FACE_RIGHT, 2, 150, 100, 0, 0, 5, 9,
+         12325, 4, 10},
+        {"computer, speed falling", false, AI_FREE, -1, 0, 2, 150, 100, 0, 0, 5, 9, 9988, 4, 10},
+        {"computer, speed held", false, AI_FREE, 0, PAD_FACE_DOWN, 2, 150, 100, 0, 0, 5, 9, 9965, 4,
+         10},
+        {"computer in gear 1 has no fourfold step", false, AI_FREE, 0, 0, 1, 150, 100, 0, 0, 5, 9,
+         10000 - 544 / 10, 4, 10},
+        {"human driven by the computer", true, 2, 0, PAD_FACE_RIGHT, 2, 150, 100, 0, 0, 5, 9, 9965,
+         4, 10},
+        // Wheel spin (>> 6 = -100) revs beyond the speed: 14,300 x 293 / 143 = 29,300, and the
+        // counter drops to 2.
+        {"wheel spin, cross", true, AI_FREE, 0, PAD_FACE_DOWN, 2, 150, 100, -6400, 0, 5, 9,
+         10000 + 19300 / 4, 4, 2},
+        {"wheel spin, nothing", true, AI_FREE, 0, 0, 2, 150, 100, -6400, 0, 5, 9, 10000 + 4650 / 2,
+         4, 2},
+        {"a positive slip is no spin", true, AI_FREE, 0, 0, 2, 150, 100, 6400, 0, 5, 9, 9965, 4,
+         10},
+        // A gear change jumps to the target.
+        {"gear change", true, AI_FREE, 0, 0, 2, 150, 100, 0, 1, 5, 9, 19300, 4, 10},
+        // Below the base speed the target is never under speed x 9596 / 500 = 2,878, nor below 0.
+        {"the floor of the target", true, AI_FREE, 0, 0, 2, 150, 300, 0, 1, 5, 9, 2878, 4, 10},
+        {"rolling back: the target is 0", true, AI_FREE, 0, 0, 2, -50, 100, 0, -3, 5, 9, 0, 4, 10},
+        // The divisor stops at 2 and the counter at 48.
+        {"the divisor's floor", true, AI_FREE, 0, PAD_FACE_DOWN, 2, 150, 100, 0, 0, 3, 9,
+         10000 + 9300 / 2, 2, 10},
+        {"the divisor stays at 2", true, AI_FREE, 0, PAD_FACE_DOWN, 2, 150, 100, 0, 0, 2, 9,
+         10000 + 9300 / 2, 2, 10},
+        {"the counter's top", true, AI_FREE, 0, 0, 2, 150, 100, 0, 0, 5, 47, 10000 - 350 / 48, 4,
+         48},
+        {"the counter stays at 48", true, AI_FREE, 0, 0, 2, 150, 100, 0, 0, 5, 48, 10000 - 350 / 48,
+         4, 48},
+    };
+    Car& car = Cars[5];
+    TeamRoster[DriverRoster[5].Team].EngineValue = 14300;
+    PlayerRaceRecords[0].Racing = 1;
+    for (const RevsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        car.Controller = c.human ? 0 : -1;
+        car.PlayerSlot = c.human ? 0 : -1;
+        car.Body.Handling = nullptr;
+        car.Handling.RevLimitSpeed[c.gear] = c.base;
+        car.Body.Speed = c.speed;
+        car.Body.RearSlipBias = c.wheelSpin;
+        car.GearChange = c.gearChange;
+        car.EngineRevs = 10000;
+        CarAIs[5].Mode = c.aiMode;
+        CarAIs[5].Pedal = c.trend;
+        MenuPads[0] = c.pad;
+        CarEngineSounds[5] = CarEngineSound{c.divisor, c.counter};
+        EXPECT_EQ(ComputeEngineRevs(5, c.gear), c.revs);
+        EXPECT_EQ(car.EngineRevs, c.revs);
+        EXPECT_EQ(CarEngineSounds[5].RevsDivisor, c.divisorAfter);
+        EXPECT_EQ(CarEngineSounds[5].RevsCounter, c.counterAfter);
+    }
+    MenuPads[0] = 0;
+}
+
+TEST_F(RaceSounds, TheGravelRattlesFasterTheFasterTheCar) {
+    struct Case {
+        int16_t speed;
+        int32_t distance;
+        std::vector<uint32_t> frames;  // the frames of 1..24 on which the rattle starts again
+        int32_t volume;
+    };
+    // Every max(3, (384 - |speed|) >> 6) frames once the frame counter is past 8 and the speed
+    // past 8, at 255 - 10 x (distance - 4) (within 31..255) x (speed + 127) / 255.
+    const Case cases[] = {
+        {200, 10, {9, 12, 15, 18, 21, 24}, 195},
+        {400, 10, {9, 12, 15, 18, 21, 24}, 195},
+        {100, 10, {12, 16, 20, 24}, 195 * 227 / 255},
+        {-100, 10, {12, 16, 20, 24}, 195 * 227 / 255},
+        {20, 10, {10, 15, 20}, 195 * 147 / 255},
+        {9, 2, {10, 15, 20}, 255 * 136 / 255},
+        {200, 100, {9, 12, 15, 18, 21, 24}, 31},
+        {8, 10, {}, 0},
+        {0, 10, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        CarBody body{};
+        body.WheelSurfaces = 0x0200;  // the third wheel in the gravel
+        body.Speed = c.speed;
+        StopVoice(V(GRAVEL_VOICE));
+        std::vector<uint32_t> restarts;
+        for (uint32_t frame = 1; frame <= 24; ++frame) {
+            ::EngineSound.FrameCounter = frame;
+            V(GRAVEL_VOICE).Volume = 1;  // a restart sets the volume
+            V(GRAVEL_VOICE).Left = 0;
+            int32_t flag = SURFACE_ON_TRACK;
+            GravelSound(body, c.distance, flag);
+            host::headless::AdvanceSound(735);  // a frame's worth of output
+            SoundTimerProc();                   // the mixer's pass frees the stopped channels
+            EXPECT_EQ(flag, SURFACE_GRAVEL);
+            EXPECT_EQ(V(GRAVEL_VOICE).Playing, 1);
+            if (V(GRAVEL_VOICE).Volume == 1) continue;
+            restarts.push_back(frame);
+            EXPECT_EQ(V(GRAVEL_VOICE).Volume, c.volume) << frame;
+            EXPECT_EQ(V(GRAVEL_VOICE).Left, 15);
+            EXPECT_EQ(V(GRAVEL_VOICE).Right, 15);
+            EXPECT_GE(V(GRAVEL_VOICE).Pitch, 191);
+            EXPECT_LE(V(GRAVEL_VOICE).Pitch, 191 + 127);
+        }
+        EXPECT_EQ(restarts, c.frames);
+    }
+    // Out of the gravel the rattle stops.
+    CarBody body{};
+    body.Speed = 200;
+    int32_t flag = SURFACE_ON_TRACK;
+    GravelSound(body, 10, flag);
+    EXPECT_EQ(V(GRAVEL_VOICE).Playing, 0);
+    EXPECT_EQ(flag, SURFACE_ON_TRACK);
 }
 
 TEST_F(RaceSounds, ACarOnACrowdPointLeavesTheCrowdAsItWas) {
