@@ -2,17 +2,21 @@
 // columns and slots, the end 300 frames after the last row, and the mosaic's tiles turning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine3d/geometry.h"
 #include "frontend/credits/credits.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"
+#include "platform/sprites.h"
 #include "platform/text_objects.h"
 #include "tests/support/two_d.h"
 #include "tools/default_fonts.h"
@@ -285,6 +289,178 @@ TEST_F(CreditsTest, TheMosaicTurnsDiagonallyFromTheTopLeftTile) {
             &CreditsState->Layers[look.logo == 1 ? LOGO_PUBLISHER : LOGO_DEVELOPER][look.tile]);
         EXPECT_FLOAT_EQ(tile.Prim->Corner[0].R, look.topLeft);
         EXPECT_FLOAT_EQ(tile.Prim->Corner[3].R, look.bottomRight);
+    }
+}
+
+// What reaches the card for the credits: the logos' halves and the photos on texture pages of their
+// own, so that each page's execute buffer holds one kind of quad.
+class CreditsLayoutTest : public CreditsTest {
+protected:
+    static constexpr uint16_t PRODUCT_PAGE = 4, DEVELOPER_PAGE = 6, PUBLISHER_PAGE = 8;
+    static constexpr uint16_t PHOTO_PAGE = 10;
+    void SetUp() override {
+        CreditsTest::SetUp();
+        SetFrontEndShifts();
+        const uint16_t pages[LOGO_KINDS] = {PRODUCT_PAGE, DEVELOPER_PAGE, PUBLISHER_PAGE};
+        for (int32_t kind = 0; kind < LOGO_KINDS; ++kind)
+            for (int32_t half = 0; half < 2; ++half)
+                CreditsState->Logos[kind][half] =
+                    TextureRect{16, 32, 0, 128, 112, static_cast<uint16_t>(pages[kind] + half)};
+        for (TextureRect& picture : CreditsState->Pictures)
+            picture = TextureRect{8, 8, 0, 60, 60, PHOTO_PAGE};
+        BuildCreditsMosaic();
+        SelectFont(CreditsState->TextFont);
+        textPage = FontPage;
+        FlushBuffers();
+    }
+    // Row `row` of the table on a line drawn at y (layout units), in the photo column given.
+    void ShowRow(int16_t row, int16_t y, int16_t column = CREDITS_PHOTO_LEFT) {
+        CreditsState->LineCounter = row;
+        CreditsState->PhotoColumn = column;
+        SpawnCreditLine();
+        CreditSlot* slot = CreditsState->ActiveSlots;
+        ASSERT_NE(slot, nullptr);
+        // The line rises one unit before it is drawn, and its photo two screen lines.
+        const float rise = 2.0f * static_cast<float>(slot->Y - y - 1);
+        for (PrimVertex& corner : slot->Photo.Corner) corner.Y -= rise;
+        slot->Y = static_cast<int16_t>(y + 1);
+        UpdateCredits();
+        DrawStrings();
+    }
+    // The text's glyphs drawn, left to right.
+    std::vector<testing_support::EmittedQuad> Glyphs() const {
+        std::vector<testing_support::EmittedQuad> glyphs = Quads(textPage);
+        std::sort(glyphs.begin(), glyphs.end(),
+                  [](const auto& a, const auto& b) { return a.Left() < b.Left(); });
+        return glyphs;
+    }
+    uint32_t textPage = 0;
+};
+
+TEST_F(CreditsLayoutTest, AHeadingStandsSixteenUnitsLowerCentredOnTheScreen) {
+    ASSERT_EQ(CreditLines[0].Text2, nullptr);  // "KESTREL"
+    ShowRow(0, 100);
+    const auto glyphs = Glyphs();
+    ASSERT_EQ(glyphs.size(), 7u);
+    for (const auto& g : glyphs) EXPECT_FLOAT_EQ(g.Top(), 2.0f * (100 + 16));
+    EXPECT_NEAR((glyphs.front().Left() + glyphs.back().Right()) / 2.0f, 320.0f, 1.0f);
+    // The letters are the font's glyphs of the upper-case letters.
+    const char* text = CreditLines[0].Text1;
+    const auto u = [](char c) {
+        const auto upper = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return static_cast<float>(FontGlyphU[FontCharMap[upper]]);
+    };
+    const float inset = glyphs[0].v[0].tu * 256.0f - u(text[0]);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        EXPECT_FLOAT_EQ(glyphs[i].v[0].tu * 256.0f, u(text[i]) + inset) << i;
+}
+
+TEST_F(CreditsLayoutTest, APlainLineHasItsNameAtTheLeftMarginAndItsRoleRightAligned) {
+    ASSERT_EQ(CreditLines[1].Photo, 0u);
+    ShowRow(1, 150);  // "A GRAND PRIX SEASON", "FOR ONE OR TWO PLAYERS"
+    std::vector<testing_support::EmittedQuad> name, role;
+    for (const auto& g : Glyphs()) (g.Left() < 320.0f ? name : role).push_back(g);
+    ASSERT_FALSE(name.empty());
+    ASSERT_FALSE(role.empty());
+    EXPECT_FLOAT_EQ(name.front().Left(), 40.0f);
+    EXPECT_FLOAT_EQ(role.back().Right(), 640.0f - 40.0f);
+    for (const auto& g : Glyphs()) EXPECT_FLOAT_EQ(g.Top(), 300.0f);
+    // No photo on a plain line.
+    EXPECT_TRUE(Quads(PHOTO_PAGE).empty());
+}
+
+TEST_F(CreditsLayoutTest, APhotoLineHasItsTwoTextsInItsColumnAndThePhotoLeftOfThem) {
+    ASSERT_NE(CreditLines[4].Photo, 0u);  // "CASTELLAN", "VORTAN ENGINES"
+    for (const int16_t column : {CREDITS_PHOTO_LEFT, CREDITS_PHOTO_RIGHT}) {
+        SCOPED_TRACE(column);
+        BuildCreditsMosaic();
+        FlushBuffers();
+        ShowRow(4, 120, column);
+        std::vector<testing_support::EmittedQuad> first, second;
+        for (const auto& g : Glyphs()) (g.Top() < 2.0f * 120 + 16 ? first : second).push_back(g);
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        EXPECT_FLOAT_EQ(first.front().Left(), column);
+        EXPECT_FLOAT_EQ(first.front().Top(), 2.0f * 120);
+        EXPECT_FLOAT_EQ(second.front().Left(), column);
+        EXPECT_FLOAT_EQ(second.front().Top(), 2.0f * (120 + 16));
+        const auto photos = Quads(PHOTO_PAGE);
+        ASSERT_EQ(photos.size(), 1u);
+        const auto& photo = photos[0];
+        EXPECT_FLOAT_EQ(photo.Left(), column - 80.0f);
+        EXPECT_FLOAT_EQ(photo.Right(), column - 11.0f);
+        // Spawned at 480 to 549 and risen two lines a frame with its line.
+        EXPECT_FLOAT_EQ(photo.Top(), 480.0f - 2.0f * (245 - 120));
+        EXPECT_FLOAT_EQ(photo.Bottom(), 549.0f - 2.0f * (245 - 120));
+        // The whole picture, at colour 128, opaque.
+        EXPECT_FLOAT_EQ(photo.v[0].tu * 256.0f, 8.0f);
+        EXPECT_FLOAT_EQ(photo.v[2].tu * 256.0f, 68.0f);
+        EXPECT_EQ(photo.v[0].colour, 0xFF808080u);
+        FlushBuffers();
+    }
+}
+
+TEST_F(CreditsLayoutTest, TextsAreGreyAndSemiTransparentOverTheSemiTransparentTiles) {
+    ShowRow(4, 120);
+    const auto glyphs = Glyphs();
+    ASSERT_FALSE(glyphs.empty());
+    for (const auto& g : glyphs)
+        for (const host::TLVertex& v : g.v) EXPECT_EQ(v.colour, 0x80F0F0F0u);
+    // The tiles start with the developer's logo (both halves); the product layer is never drawn.
+    EXPECT_FALSE(Quads(DEVELOPER_PAGE).empty());
+    EXPECT_FALSE(Quads(DEVELOPER_PAGE + 1).empty());
+    EXPECT_TRUE(Quads(PUBLISHER_PAGE).empty() && Quads(PUBLISHER_PAGE + 1).empty());
+    EXPECT_TRUE(Quads(PRODUCT_PAGE).empty() && Quads(PRODUCT_PAGE + 1).empty());
+    for (uint16_t page : {DEVELOPER_PAGE, static_cast<uint16_t>(DEVELOPER_PAGE + 1)})
+        for (const auto& tile : Quads(page))
+            for (const host::TLVertex& v : tile.v) EXPECT_EQ(v.colour >> 24, 128u);
+}
+
+// The tiles after n frames: the grid point (i, j) at 85 i - 20 + sin(phase 1 + phase 2 + p) / 384
+// across and 71 j - 10 + cos(phase 1 + p) / 768 down, phase 1 = 60 n, phase 2 = -104 n and
+// p = -(256 j + 512 i), and each tile shows its eighth of the logo half of its side.
+TEST_F(CreditsLayoutTest, TheTilesWaveOverTheGridAndShowTheirPieceOfTheLogo) {
+    const auto point = [](int n, int i, int j) {
+        const int32_t p = ((-(256 * j + 512 * i)) % 4096 + 4096) % 4096;
+        const int32_t phase1 = 60 * n % 4096, phase2 = ((-104 * n) % 4096 + 4096) % 4096;
+        return std::pair<float, float>{
+            static_cast<float>(85 * i - 20 + FixedSin((phase1 + phase2 + p) & 4095) / 384),
+            static_cast<float>(71 * j - 10 + FixedCos((phase1 + p) & 4095) / 768)};
+    };
+    for (int n = 1; n <= 40; ++n) {
+        DrawCreditsMosaic();
+        if (n != 1 && n != 7 && n != 40) {
+            FlushBuffers();
+            continue;
+        }
+        SCOPED_TRACE(n);
+        for (int k = 0; k < MOSAIC_TILES; ++k) {
+            const int c = k % 8, r = k / 8;
+            SCOPED_TRACE(testing::Message() << "tile " << c << ", " << r);
+            const MosaicTile& tile = CreditsState->Tiles[k];
+            ASSERT_EQ(tile.Prim, &CreditsState->Layers[LOGO_DEVELOPER][k]);
+            const Prim& q = *tile.Prim;
+            // Corners (c, r), (c + 1, r), (c, r + 1), (c + 1, r + 1).
+            const std::pair<float, float> corners[4] = {point(n, c, r), point(n, c + 1, r),
+                                                        point(n, c, r + 1), point(n, c + 1, r + 1)};
+            for (int v = 0; v < 4; ++v) {
+                EXPECT_EQ(q.Corner[v].X, corners[v].first) << v;
+                EXPECT_EQ(q.Corner[v].Y, corners[v].second) << v;
+            }
+            // The left half's page for the left four columns, the right half's for the others.
+            EXPECT_EQ(q.Page, DEVELOPER_PAGE + (c < 4 ? 0 : 1));
+            const int cc = c % 4;
+            EXPECT_EQ(q.U0, 16 + 128 * cc / 4);
+            EXPECT_EQ(q.U3, 16 + 128 * (cc + 1) / 4);
+            EXPECT_EQ(q.V0, 32 + 112 * r / 7);
+            EXPECT_EQ(q.V3, 32 + 112 * (r + 1) / 7);
+            // At full level the tile is drawn at 128 (8 x 16), semi-transparent.
+            for (const PrimVertex& v : q.Corner) {
+                EXPECT_EQ(v.R, 128.0f);
+                EXPECT_EQ(v.Alpha, 128.0f);
+            }
+        }
+        FlushBuffers();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 
 namespace {
 
+// The menu sounds the entry plays, with their pans.
+std::vector<int32_t> Clicks, Moves;
+
 class InitialsEntryTest : public testing_support::TwoDTest {
 protected:
     void SetUp() override {
@@ -34,11 +38,23 @@ protected:
         InitTeamRoster();
         InitDriverRoster();
         FrontEndSound = SilentFrontEndSound();
+        FrontEndSound.PlayClickSound = [](int32_t pan) { Clicks.push_back(pan); };
+        FrontEndSound.PlayMoveSound = [](int32_t pan) { Moves.push_back(pan); };
+        Clicks.clear();
+        Moves.clear();
         record = GameRecord{};
         Record = &record;
         InitHiscores();
         record.PendingResult = PendingResult{80000, 3, 1, 10, 2, RESULT_SINGLE_RACE};
         state = HiscoreStateBlock{};
+        // Letter textures told apart by their place: letter k at x 8 k, style i at y 40 i.
+        for (int32_t k = 0; k < ARCADE_LETTER_TEXTURES; ++k)
+            state.ArcadeLetters[k] = TextureRect{static_cast<uint8_t>(8 * k), 0, 0, 8, 8, 3};
+        for (int32_t k = 0; k < LETTER_COUNT; ++k)
+            for (int32_t i = 0; i < 3; ++i)
+                state.GpLetters[k][i] =
+                    TextureRect{static_cast<uint8_t>(8 * k),  static_cast<uint8_t>(40 * i),     0,
+                                static_cast<uint8_t>(10 + i), static_cast<uint8_t>(14 + 2 * i), 5};
         HiscoreState = &state;
         quads.assign(MAX_GLYPHS, Prim{});
         sources.assign(MAX_GLYPHS, GlyphSource{});
@@ -73,6 +89,16 @@ protected:
         HiscoreFrame();
     }
     std::string Initials() const { return std::string(HiscoreNewRow->Initials, 3); }
+    // A press: the key down for a frame, then up.
+    void Press(uint16_t key) {
+        Frame(key);
+        Frame(0);
+    }
+    // The colour of a slot's quad, from its three channels (-1 when they differ).
+    int SlotColour(int slot) const {
+        const PrimVertex& v = state.Slots[slot].Quad.Corner[0];
+        return v.R == v.G && v.G == v.B ? static_cast<int>(v.R) : -1;
+    }
     // Right to the third slot, then cross.
     void Confirm() {
         const uint16_t keys[] = {PAD_RIGHT, 0, PAD_RIGHT, 0, PAD_FACE_DOWN};
@@ -232,6 +258,199 @@ TEST_F(InitialsEntryTest, TheArcadePagesNewRowShowsItsInitialsOnlyFromTheConfirm
     ASSERT_EQ(state.Done, 1);
     EXPECT_EQ(Initials(), "BAA");
     EXPECT_EQ(cyanAtMark(), 3);
+}
+
+TEST_F(InitialsEntryTest, UpAndDownMoveOverTheLettersBothWaysAndWrap) {
+    const struct {
+        int32_t from;
+        uint16_t key;
+        int32_t to;
+    } cases[] = {
+        {0, PAD_UP, 1},    {12, PAD_UP, 13},   {24, PAD_UP, 25},   {25, PAD_UP, 0},
+        {0, PAD_DOWN, 25}, {25, PAD_DOWN, 24}, {13, PAD_DOWN, 12}, {1, PAD_DOWN, 0},
+    };
+    for (const bool arcade : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (arcade ? "Arcade " : "Grand Prix ") << c.from << " by " << c.key);
+            if (arcade) {
+                StartArcade();
+            } else {
+                StartGp();
+            }
+            Press(PAD_RIGHT);  // the middle slot
+            state.Letter[1] = c.from;
+            Clicks.clear();
+            Press(c.key);
+            EXPECT_EQ(state.Letter[1], c.to);
+            EXPECT_EQ(state.Letter[0], 0);
+            EXPECT_EQ(state.Letter[2], 0);
+            EXPECT_EQ(Clicks, std::vector<int32_t>{15});
+        }
+    }
+}
+
+TEST_F(InitialsEntryTest, TheSlotMovesLeftByLeftOrSquareAndRightByRightOrCross) {
+    const struct {
+        int32_t from;
+        uint16_t key;
+        int32_t to;
+    } cases[] = {
+        {0, PAD_LEFT, 0},      {1, PAD_LEFT, 0},      {2, PAD_LEFT, 1},      {1, PAD_FACE_LEFT, 0},
+        {2, PAD_FACE_LEFT, 1}, {0, PAD_RIGHT, 1},     {1, PAD_FACE_DOWN, 2}, {0, PAD_FACE_DOWN, 1},
+        {2, PAD_RIGHT, 2},     {0, PAD_FACE_LEFT, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << c.key);
+        StartGp();
+        for (int32_t i = 0; i < c.from; ++i) Press(PAD_RIGHT);
+        ASSERT_EQ(state.Slot, c.from);
+        Moves.clear();
+        Press(c.key);
+        EXPECT_EQ(state.Slot, c.to);
+        EXPECT_EQ(state.Done, 0);
+        // A move sounds, centred; a step past either end is silent.
+        EXPECT_EQ(Moves, c.to != c.from ? std::vector<int32_t>{15} : std::vector<int32_t>{});
+    }
+}
+
+TEST_F(InitialsEntryTest, TheSlotLeftDimsAndTheNewOneLightsUp) {
+    StartGp();
+    EXPECT_EQ(SlotColour(0), 192);
+    EXPECT_EQ(SlotColour(1), 95);
+    std::vector<int> dimming;
+    Frame(PAD_RIGHT);
+    for (int i = 0; i < 8; ++i) {
+        dimming.push_back(SlotColour(0));
+        EXPECT_EQ(SlotColour(1), 192);
+        EXPECT_EQ(SlotColour(2), 95);
+        Frame(0);
+    }
+    // Down by 16 a frame while at least 111.
+    EXPECT_EQ(dimming, (std::vector<int>{176, 160, 144, 128, 112, 96, 96, 96}));
+    Press(PAD_LEFT);
+    EXPECT_EQ(SlotColour(0), 192);
+    EXPECT_EQ(SlotColour(1), 160);
+}
+
+TEST_F(InitialsEntryTest, TheTyreTurnsToShowTheCurrentSlotsLetter) {
+    StartArcade();
+    // The face drawn white, and the letter whose texture it shows.
+    const auto shown = [this] {
+        int white = -1;
+        for (int32_t i = 0; i < TYRE_STEPS; ++i) {
+            const PrimVertex& v = state.Faces[i].Corner[0];
+            if (v.R == 255.0f && v.G == 255.0f && v.B == 255.0f) {
+                EXPECT_EQ(white, -1) << "one face is white";
+                white = i;
+            }
+        }
+        return white < 0 ? -1 : state.Faces[white].U0 / 8;
+    };
+    const auto settle = [this] {
+        for (int i = 0; i < 40; ++i) Frame(0);
+    };
+    settle();
+    EXPECT_EQ(shown(), 0);
+    const struct {
+        uint16_t key;
+        int letter;
+    } steps[] = {{PAD_UP, 1},    {PAD_UP, 2},    {PAD_DOWN, 1},  {PAD_DOWN, 0}, {PAD_DOWN, 25},
+                 {PAD_RIGHT, 0}, {PAD_DOWN, 25}, {PAD_DOWN, 24}, {PAD_LEFT, 25}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.letter);
+        Press(step.key);
+        settle();
+        EXPECT_EQ(shown(), step.letter);
+        // The slot shows the letter too.
+        EXPECT_EQ(state.Slots[state.Slot].Quad.U0, 8 * step.letter);
+    }
+}
+
+TEST_F(InitialsEntryTest, AfterTheArcadeConfirmationTheTyreSpinsFasterAndFallsAway) {
+    StartArcade();
+    for (int i = 0; i < 80; ++i) Frame(0);  // the tyre has backed away
+    Confirm();
+    ASSERT_EQ(state.Done, 1);
+    EXPECT_EQ(state.Slot, 0) << "the slot becomes the spin counter";
+    uint16_t angle = state.DrumAngle;
+    const int16_t tilt = state.Tilt;
+    for (int f = 1; f <= 200; ++f) {
+        SCOPED_TRACE(f);
+        Frame(0);
+        ASSERT_EQ(state.Slot, 2 * f);
+        EXPECT_EQ(state.DrumAngle, (angle + 2 * f) & 4095);
+        angle = state.DrumAngle;
+        // From a spin count of 129 the tyre falls: 100 and a tilt of 32 a frame, to 10,000.
+        const int falling = f < 65 ? 0 : std::min(f - 64, 100);
+        EXPECT_EQ(state.Drop, 100 * falling);
+        EXPECT_EQ(state.Tilt, tilt + 32 * falling);
+        // The letter cells close onto the line y 240, a line a frame from each side.
+        const float top = std::min(208.0f + static_cast<float>(f), 240.0f);
+        for (const SlotQuad& slot : state.Slots) {
+            EXPECT_EQ(slot.Quad.Corner[0].Y, top);
+            EXPECT_EQ(slot.Quad.Corner[1].Y, top);
+            EXPECT_EQ(slot.Quad.Corner[2].Y, 480.0f - top);
+            EXPECT_EQ(slot.Quad.Corner[3].Y, 480.0f - top);
+        }
+    }
+}
+
+TEST_F(InitialsEntryTest, TheGrandPrixCellsStandInARowAtTheirLettersSizes) {
+    StartGp();
+    Press(PAD_UP);  // B in the first slot
+    Press(PAD_RIGHT);
+    Press(PAD_DOWN);  // Z in the second
+    const struct { int letter; } cells[] = {{1}, {25}, {0}};
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Prim& q = state.Slots[i].Quad;
+        // Style i, drawn at double size about x = 170 + 150 i from y 170.
+        const float w = static_cast<float>(10 + i), h = static_cast<float>(14 + 2 * i);
+        const float x = static_cast<float>(170 + 150 * i);
+        EXPECT_EQ(q.Corner[0].X, x - w);
+        EXPECT_EQ(q.Corner[3].X, x + w);
+        EXPECT_EQ(q.Corner[0].Y, 170.0f);
+        EXPECT_EQ(q.Corner[3].Y, 170.0f + 2 * h);
+        EXPECT_EQ(q.U0, 8 * cells[i].letter);
+        EXPECT_EQ(q.V0, 40 * i);
+    }
+}
+
+TEST_F(InitialsEntryTest, TheGrandPrixTableIsRevealedAndScrolledInUnderItsHeadings) {
+    StartGp();
+    Confirm();
+    ASSERT_EQ(state.Done, 1);
+    // The reveal level rises by 4 a frame from the confirmation's own frame: at 256, 63 frames
+    // after it, the table page is built, the logo first at (24, 24) page units.
+    int frames = 0;
+    while (!(HiscoreGlyphs.Count > 0 && quads[0].Corner[0].X == 48.0f &&
+             quads[0].Corner[0].Y == 48.0f && quads[0].Corner[0].R == 240.0f) &&
+           frames < 300) {
+        Frame(0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 63);
+    // From that frame the rows come down under a clip that opens 3 lines a frame from 480 - 400.
+    const int32_t headings = HiscoreGlyphs.HeadingCount;
+    ASSERT_GT(headings, 0);
+    ASSERT_GT(HiscoreGlyphs.Count, headings);
+    for (int m = 1; m <= 60; ++m) {
+        FlushBuffers();
+        Frame(0);
+        if (m != 20 && m != 50 && m != 60) continue;
+        SCOPED_TRACE(m);
+        // The lowest line drawn on the glyphs' page is the clip's edge or a heading's.
+        float lowest = 0;
+        for (const auto& q : Quads(FontPage))
+            for (const host::TLVertex& v : q.v) lowest = std::max(lowest, v.sy);
+        const float clip = 480.0f - (400.0f - 3.0f * static_cast<float>(m));
+        if (m == 20) {
+            EXPECT_LT(lowest, 200.0f) << "no row yet: the first is at 2 x 100";
+        } else {
+            EXPECT_FLOAT_EQ(lowest, clip);
+        }
+    }
 }
 
 }  // namespace

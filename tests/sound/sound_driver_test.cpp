@@ -214,6 +214,49 @@ TEST_F(SoundDriverTest, HalfRateSamplesAreUpsampled) {
     EXPECT_EQ(first, -1);
 }
 
+TEST_F(SoundDriverTest, ASampleRefusedForWantOfASlotGivesItsPoolCopyBack) {
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+    const std::vector<uint8_t> plain = tools::WaveImage(testing_support::Tone(64, 16, 4000));
+    tools::WaveImageOptions half;
+    half.rate = 11025;
+    const std::vector<uint8_t> halfRate =
+        tools::WaveImage(testing_support::Tone(64, 16, 4000), half);
+    std::vector<uint8_t> compressed = plain;
+    std::memcpy(compressed.data() + 12, "cmp ", 4);
+    Put32(compressed, 4, static_cast<uint32_t>(compressed.size()));
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int32_t refusal;
+    };
+    // Every slot of the back end taken: the mixer's 128, or the buffer back end's 128.
+    const Case cases[] = {{"the mixer", 0, -5}, {"the buffer back end", LOAD_FORCE_BUFFER, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> ids;
+        for (uint32_t i = 0; i < MIX_SLOT_COUNT; ++i) {
+            std::vector<uint8_t> image = plain;
+            uint8_t* pointer = image.data();
+            const int32_t id =
+                LoadSample(&pointer, static_cast<uint32_t>(image.size()), nullptr, 0, c.flags);
+            ASSERT_GE(id, 0) << i;
+            ids.push_back(id);
+        }
+        for (const std::vector<uint8_t>* wave :
+             std::vector<const std::vector<uint8_t>*>{&halfRate, &compressed, &plain}) {
+            std::vector<uint8_t> image = *wave;
+            uint8_t* pointer = image.data();
+            uint8_t* const poolTop = Pool.PoolTop;
+            EXPECT_EQ(
+                LoadSample(&pointer, static_cast<uint32_t>(image.size()), nullptr, 0, c.flags),
+                c.refusal);
+            EXPECT_EQ(Pool.PoolTop, poolTop) << "the upsampled or decoded copy is given back";
+            EXPECT_EQ(pointer, image.data()) << "the caller keeps its own image";
+        }
+        for (const int32_t id : ids) EXPECT_EQ(UnloadSample(id), 0);
+    }
+}
+
 TEST_F(SoundDriverTest, TheOutputFormatFollowsTheDeviceAndTheSpeakerMode) {
     struct Case {
         const char* what;
