@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/engine/text_helpers.h"
+#include "frontend/hiscore/hiscore_tables.h"
 #include "platform/fonts.h"
+#include "platform/game_record.h"
 #include "race/rosters.h"
+#include "tests/support/two_d.h"
 
 namespace {
 
@@ -86,6 +94,320 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     EXPECT_EQ(HiscoreGlyphs.Count, 0);
     FontCharMap = nullptr;
     FontGlyphWidth = FontGlyphU = FontGlyphV = nullptr;
+}
+
+// A page built into the glyph lists in the pattern font, and read back as the texts it shows:
+// each run of glyphs side by side on one line, its characters told by their texels.
+class HiscorePageTextsTest : public testing_support::TwoDTest {
+protected:
+    struct Text {
+        int32_t x, y;  // page units of the first glyph's corner
+        std::string text;
+        Rgb colour;
+        int32_t right;  // page units of the last glyph's right edge
+    };
+    void SetUp() override {
+        StartTwoD(2048);
+        ASSERT_NO_FATAL_FAILURE(WritePatternFont("TIME1"));
+        HiscoreFonts[0] = HiscoreFonts[1] = HiscoreFonts[2] = LoadFont("TIME1");
+        SelectHiscoreFont(0);
+        // The space shares its glyph with the font's last character: it is read as a space.
+        for (int c = 126; c >= 32; --c) {
+            const uint8_t glyph = FontCharMap[c];
+            if (glyph < FONT_GLYPH_TABLE)
+                chars[{FontGlyphU[glyph] + 1, FontGlyphV[glyph] + 1}] = static_cast<char>(c);
+        }
+        InitTeamRoster();
+        InitDriverRoster();
+        record = GameRecord{};
+        Record = &record;
+        InitHiscores();
+        quads.assign(MAX_GLYPHS, Prim{});
+        sources.assign(MAX_GLYPHS, GlyphSource{});
+        colours.assign(MAX_GLYPHS, Rgb{});
+        SetGlyphRoom(quads.data(), sources.data(), colours.data());
+    }
+    void TearDown() override {
+        SetGlyphRoom(nullptr, nullptr, nullptr);
+        HiscoreNewRow = nullptr;
+        Record = nullptr;
+        StopTwoD();
+    }
+    std::vector<Text> Texts(int32_t from = 0) const {
+        std::vector<Text> out;
+        int32_t next = 0;  // screen x where the last text's next glyph would stand
+        for (int32_t i = from; i < HiscoreGlyphs.Count; ++i) {
+            const Prim& q = quads[static_cast<size_t>(i)];
+            const auto at = chars.find({q.U0, q.V0});
+            const char c = at == chars.end() ? '?' : at->second;
+            const auto x = static_cast<int32_t>(q.Corner[0].X),
+                       y = static_cast<int32_t>(q.Corner[0].Y);
+            const auto right = static_cast<int32_t>(q.Corner[3].X);
+            const Rgb colour = colours[static_cast<size_t>(i)];
+            // A glyph advances the text by half its width in page units.
+            const int32_t advance = 2 * ((right - x) / 2);
+            if (!out.empty() && 2 * out.back().y == y && next == x &&
+                Same(out.back().colour, colour)) {
+                out.back().text += c;
+                out.back().right = right / 2;
+            } else {
+                out.push_back({x / 2, y / 2, std::string(1, c), colour, right / 2});
+            }
+            next = x + advance;
+        }
+        return out;
+    }
+    // The text shown at page line y whose first glyph is at x, or nullptr.
+    static const Text* At(const std::vector<Text>& texts, int32_t x, int32_t y) {
+        for (const Text& t : texts)
+            if (t.y == y && t.x == x) return &t;
+        return nullptr;
+    }
+    // The first text on line y that starts right of x, or nullptr.
+    static const Text* RightOf(const std::vector<Text>& texts, int32_t x, int32_t y) {
+        for (const Text& t : texts)
+            if (t.y == y && t.x > x) return &t;
+        return nullptr;
+    }
+    static bool Same(Rgb a, Rgb b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
+    // Half the screen width of a text in the font, as the pages place it.
+    static int32_t Half(const char* text) { return MeasureText(text) / 2; }
+
+    GameRecord record{};
+    std::vector<Prim> quads;
+    std::vector<GlyphSource> sources;
+    std::vector<Rgb> colours;
+    std::map<std::pair<int32_t, int32_t>, char> chars;
+};
+
+TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
+    HiscoreRow* table = record.Hiscores.GrandPrixLaps[3];
+    const uint32_t times[HISCORE_ROWS] = {0, 0, 80123, 80424, 141154, 0, 0, 0};
+    for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+        if (times[i] == 0) {
+            std::memcpy(table[i].Initials, "---", 3);
+            table[i].LapTime = HISCORE_NO_TIME;
+        } else {
+            std::memcpy(table[i].Initials, "ABC", 3);
+            table[i].Initials[2] = static_cast<char>('C' + i);
+            table[i].Driver = static_cast<uint8_t>(i);
+            table[i].LapTime = times[i];
+        }
+    }
+    record.PendingResult.Circuit = 3;
+    BuildGpTablePage(RESULT_SINGLE_RACE);
+    const std::vector<Text> texts = Texts();
+    const auto expect = [&](int32_t x, int32_t y, const std::string& text, Rgb colour) {
+        SCOPED_TRACE(testing::Message() << text << " at " << x << ", " << y);
+        const Text* t = At(texts, x, y);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->text, text);
+        EXPECT_TRUE(Same(t->colour, colour));
+    };
+    const std::string title = CircuitTitle(3);
+    expect(168, 32, title, ORANGE);
+    expect(168, 48, "Single Race", ORANGE);
+    expect(168, 64, "Fastest Laps", ORANGE);
+    expect(168, 85, "Initials", WHITE);
+    expect(230, 85, "Lap Time", WHITE);
+    EXPECT_EQ(HiscoreGlyphs.HeadingCount, static_cast<int32_t>(title.size()) + 11 + 12 + 8 + 8)
+        << "the headings' glyphs come first";
+    for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t y = 100 + 14 * i;
+        if (times[i] == 0) {
+            expect(38, y, "---------", ORANGE);
+            expect(168, y, "---", ORANGE);
+            expect(PAGE_WIDTH - 24 - MeasureText("-:--.---"), y, "-:--.---", ORANGE);
+            continue;
+        }
+        const DriverRosterEntry& d = DriverRoster[i];
+        expect(38, y, std::string(1, d.First[0]) + ". " + d.Surname, WHITE);
+        expect(168, y, std::string("AB") + static_cast<char>('C' + i), WHITE);
+        // The first timed row in full, the others as gaps to it; right-aligned on the same edge.
+        const char* result = i == 2 ? "1:20.123" : i == 3 ? "0.301" : "1:01.031";
+        expect(PAGE_WIDTH - 36 - Half(result), y, result, ORANGE);
+    }
+}
+
+TEST_F(HiscorePageTextsTest, TheGrandPrixSeriesPagesShowRungAndPointsOrPointsAndPosition) {
+    const struct {
+        uint8_t kind;
+        const char* title;
+        const char* column;
+        const char* first;  // row 0 of the table as shown
+    } cases[] = {
+        {RESULT_LADDER, "Ladder", "Qual/Pnts", "4/77"},
+        {RESULT_CHAMPIONSHIP, "Championship", "Points/Pos", "77/4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ClearGlyphs();
+        HiscoreRow* table = c.kind == RESULT_LADDER ? record.Hiscores.GrandPrixLadder
+                                                    : record.Hiscores.GrandPrixChampionship;
+        table[0].ScoreA = 4;
+        table[0].ScoreB = 77;
+        BuildGpTablePage(c.kind);
+        const std::vector<Text> texts = Texts();
+        const Text* title = At(texts, 168, 32);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text, c.title);
+        const Text* positions = At(texts, 168, 48);
+        ASSERT_NE(positions, nullptr);
+        EXPECT_EQ(positions->text, "Positions");
+        EXPECT_EQ(At(texts, 168, 64), nullptr);
+        const Text* column = At(texts, 230, 85);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->text, c.column);
+        // Centred under the column heading.
+        const Text* result = RightOf(texts, 200, 100);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->text, c.first);
+        EXPECT_EQ(result->x, 230 + MeasureText(c.column) / 4 - MeasureText(c.first) / 4);
+        EXPECT_TRUE(Same(result->colour, ORANGE));
+        // Every other row of the defaults in the same order.
+        for (int32_t i = 1; i < HISCORE_ROWS; ++i) {
+            char expected[16];
+            const int a = static_cast<int16_t>(table[i].ScoreA);
+            const int b = static_cast<int16_t>(table[i].ScoreB);
+            std::snprintf(expected, sizeof expected, "%d/%d", c.kind == RESULT_LADDER ? a : b,
+                          c.kind == RESULT_LADDER ? b : a);
+            const Text* row = RightOf(texts, 200, 100 + 14 * i);
+            ASSERT_NE(row, nullptr) << i;
+            EXPECT_EQ(row->text, expected) << i;
+        }
+    }
+}
+
+TEST_F(HiscorePageTextsTest, TheGrandPrixCardsShowRankAndResultUnderTheirHeadings) {
+    const struct {
+        uint8_t kind;
+        const char* heading;
+        const char* result;
+    } cases[] = {
+        {RESULT_SINGLE_RACE, "LAP TIME", "1:01.031"},
+        {RESULT_LADDER, "QUAL/PTS", "2/88"},
+        {RESULT_CHAMPIONSHIP, "PTS/POS", "88/2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        record.Hiscores = HiscoreTables{};
+        InitHiscores();
+        ClearGlyphs();
+        record.PendingResult = PendingResult{61031, 3, 2, 88, 4, c.kind};
+        if (c.kind == RESULT_LADDER) {
+            InsertGpLadder();
+        } else if (c.kind == RESULT_CHAMPIONSHIP) {
+            InsertGpChampionship();
+        } else {
+            InsertGpLapTime();
+        }
+        const std::vector<Text> texts = Texts();
+        const int32_t line1 = PAGE_HEIGHT - 55, line2 = PAGE_HEIGHT - 40;
+        const Text* rank = At(texts, 200, line1);
+        ASSERT_NE(rank, nullptr);
+        EXPECT_EQ(rank->text, "RANK");
+        EXPECT_TRUE(Same(rank->colour, ORANGE));
+        const Text* column = At(texts, 250, line1);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->text, c.heading);
+        EXPECT_TRUE(Same(column->colour, CYAN));
+        // The place, one more than the row it took, centred under RANK.
+        char place[8];
+        std::snprintf(place, sizeof place, "%d", HiscoreNewPlace + 1);
+        const Text* shownPlace = RightOf(texts, 199, PAGE_HEIGHT - 43);
+        ASSERT_NE(shownPlace, nullptr);
+        EXPECT_EQ(shownPlace->text, place);
+        EXPECT_EQ(shownPlace->x, 200 + MeasureText("RANK") / 4 - MeasureText(place) / 4);
+        const Text* result = RightOf(texts, 249, line2);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->text, c.result);
+        EXPECT_EQ(result->x, 250 + MeasureText(c.heading) / 4 - MeasureText(c.result) / 4);
+        EXPECT_TRUE(Same(result->colour, ORANGE));
+        // The car number beside the name, centred on 16 + (the name's width + 20) / 2.
+        char name[64];
+        GpDriverName(name, sizeof name, 3);
+        char number[8];
+        std::snprintf(number, sizeof number, "%d", DriverRoster[3].CarNumber);
+        const Text* car = nullptr;
+        for (const Text& t : texts)
+            if (t.y == line1 && t.text == number && Same(t.colour, CYAN)) car = &t;
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->x, 16 + (MeasureText(name) + 20) / 2 - MeasureText(number) / 4);
+    }
+}
+
+TEST_F(HiscorePageTextsTest, TheArcadeSeriesPagesOrderTheirColumnsByTheTable) {
+    const struct {
+        uint8_t kind;
+        const char* title;
+        const char* second;
+        const char* third;
+    } cases[] = {
+        {RESULT_LADDER, "LADDER - ARCADE", "POS", "POINTS"},
+        {RESULT_CHAMPIONSHIP, "CHAMPIONSHIP - ARCADE", "POINTS", "POS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ClearGlyphs();
+        HiscoreRow* table = c.kind == RESULT_LADDER ? record.Hiscores.ArcadeLadder
+                                                    : record.Hiscores.ArcadeChampionship;
+        table[1].ScoreA = 6;
+        table[1].ScoreB = 31;
+        HiscoreNewRow = nullptr;
+        BuildArcadeSeriesPage(table, c.kind);
+        const std::vector<Text> texts = Texts();
+        const int32_t c1 = -130;
+        const int32_t c2 = c1 + MeasureText("NAME") / 2 + 20;
+        const int32_t c3 = c2 + MeasureText(c.second) / 2 + 20;
+        const int32_t c4 = c3 + MeasureText(c.third) / 2 + 20;
+        const struct {
+            int32_t x;
+            const char* text;
+        } headings[] = {{c1, "NAME"}, {c2, c.second}, {c3, c.third}, {c4, "TEAM"}};
+        for (const auto& h : headings) {
+            const Text* t = At(texts, h.x, -70);
+            ASSERT_NE(t, nullptr) << h.text;
+            EXPECT_EQ(t->text, h.text);
+            EXPECT_TRUE(Same(t->colour, YELLOW));
+        }
+        // Row 1, one half line below row 0 at -50: the rung or the points under their heading.
+        const int32_t y = -50 + FontHeight / 2;
+        const Text* second = At(texts, c2, y);
+        const Text* third = At(texts, c3, y);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(second->text, c.kind == RESULT_LADDER ? "6" : "31");
+        EXPECT_EQ(third->text, c.kind == RESULT_LADDER ? "31" : "6");
+        ASSERT_NE(At(texts, c4, y), nullptr);
+    }
+}
+
+TEST_F(HiscorePageTextsTest, TheArcadeLapPageShowsTheNewRowInCyanWithoutItsInitials) {
+    record.PendingResult = PendingResult{1000, 3, 1, 10, 5, RESULT_SINGLE_RACE};
+    InsertArcadeLapTime();
+    ASSERT_EQ(HiscoreNewPlace, 0);
+    const std::vector<Text> texts = Texts();
+    const int32_t x1 = -130;
+    const int32_t timeX = x1 + MeasureText("NAME");
+    const int32_t teamX = timeX + MeasureText("9:59.999") + 2;
+    for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t y = -30 + i * (FontHeight / 2);
+        const Text* time = At(texts, timeX, y);
+        ASSERT_NE(time, nullptr);
+        char expected[16];
+        FormatRecordTime(expected, record.Hiscores.ArcadeLaps[5][i].LapTime);
+        EXPECT_EQ(time->text, expected);
+        EXPECT_TRUE(Same(time->colour, i == 0 ? CYAN : WHITE));
+        const Text* team = At(texts, teamX, y);
+        ASSERT_NE(team, nullptr);
+        EXPECT_TRUE(Same(team->colour, i == 0 ? CYAN : WHITE));
+        // The initials wait for the confirmation on the new row.
+        EXPECT_EQ(At(texts, x1, y) == nullptr, i == 0);
+    }
+    EXPECT_EQ(ArcadeNewRowMark.X, x1);
+    EXPECT_EQ(ArcadeNewRowMark.Y, -30);
 }
 
 }  // namespace

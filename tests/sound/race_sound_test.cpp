@@ -290,6 +290,63 @@ TEST_F(RaceSoundTest, TracksideCamerasStopTheEngineLayersAndTheCarViewRestartsTh
     EXPECT_GT(EngineVolume(), 0);
 }
 
+TEST_F(RaceSoundTest, FromTheCarTheOtherCarsAreHeardToAFallOffOf256AndPannedWithin2048) {
+    Session();
+    PlayerRaceRecords[0].Racing = 1;
+    for (int32_t i = 0; i < MAX_CARS; ++i) Cars[i].Body.Speed = 60;
+    // The camera at (0, -1280): cars 1 and 2 at 33 and 64 units of 128 (car 0, the player's, at
+    // 10, is not among them), the others beyond the fall-off.
+    for (int32_t i = 0; i < 40; ++i) UpdateRaceSound(0, 1);
+    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 127 * (256 - 33) / 255);
+    EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 127 * (256 - 64) / 255);
+
+    // A car 200 units away square to the side: past the pan width of 2,048 on one side.
+    for (int32_t i = 1; i < MAX_CARS; ++i) Cars[i].Body.Position = {0, 10 * 4096 + 2 * i * 4096, 0};
+    Cars[1].Body.Position = {200 * 128, -40 * 32, 0};
+    for (int32_t i = 0; i < 40; ++i) UpdateRaceSound(0, 1);
+    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 127 * (256 - 200) / 255);
+    const int32_t left = V(OPPONENT_VOICE).Left, right = V(OPPONENT_VOICE).Right;
+    EXPECT_TRUE((left == 15 && (right == 0 || right == 30)) ||
+                (right == 15 && (left == 0 || left == 30)))
+        << left << " " << right;
+}
+
+TEST_F(RaceSoundTest, FromATracksideCameraTheCarsAreHeardToAFallOffOf512) {
+    Session();
+    PlayerRaceRecords[0].Racing = 1;
+    for (int32_t i = 0; i < MAX_CARS; ++i) Cars[i].Body.Speed = 60;
+    GameVars.CameraMode = CAMERA_TRACKSIDE;
+    RaceSoundView.TrackEye = {-300 * 128, 0, 0};  // 300 units from car 0, the nearest
+    for (int32_t i = 0; i < 40; ++i) UpdateRaceSound(0, 1);
+    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 127 * (512 - 300) / 255);
+    EXPECT_EQ(V(OPPONENT_VOICE).Left, 15);
+    EXPECT_EQ(V(OPPONENT_VOICE).Right, 15);
+}
+
+TEST_F(RaceSoundTest, FromATracksideCameraTheCrowdIsSilentInTheFirstSecond) {
+    Session();
+    GameVars.CameraMode = CAMERA_TRACKSIDE;
+    SetVoiceVolume(V(CROWD_VOICE), 90);
+    RaceClock = 999;
+    UpdateRaceSound(0, 1);
+    EXPECT_EQ(V(CROWD_VOICE).Volume, 0);
+    // From then on it rises toward its level by 2 a frame.
+    RaceClock = 1000;
+    UpdateRaceSound(0, 1);
+    EXPECT_EQ(V(CROWD_VOICE).Volume, 2);
+}
+
+TEST_F(RaceSoundTest, TheEngineIsHeardAtHalfTheCamerasDistance) {
+    Session();
+    PlayerRaceRecords[0].Racing = 1;
+    Cars[0].Body.Speed = 60;
+    // The camera 40 units of 32 from the car: the engine gets 20, and a master level of
+    // (127 + revs / 7, at most 255) x (191 - 7 x (20 - 4)) / 255.
+    for (int32_t i = 0; i < 5; ++i) UpdateRaceSound(0, 1);
+    const int32_t revs = ShownRevs();
+    EXPECT_EQ(::EngineSound.Master, std::min(127 + revs / 7, 255) * 79 / 255);
+}
+
 TEST_F(RaceSoundTest, TheEventHandlerWaitsTwoSecondsPastTheStart) {
     WriteRaceBank();
     GameVars.Sound = RACE_AUDIO_COMMENTARY;
