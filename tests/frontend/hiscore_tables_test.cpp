@@ -170,6 +170,7 @@ TEST_F(HiscoreTablesTest, LadderAndChampionshipKeepTheirOwnOrders) {
         HiscoreOrder order;
         int16_t a, b;
         int place;
+        int resultRating = 50;  // the result's team against the rows' 50
     } cases[] = {
         {"ladder: a better rung, fewer points", HiscoreOrder::Ladder, 1, 0, 1},
         {"ladder: same rung, more points", HiscoreOrder::Ladder, 3, 75, 2},
@@ -179,6 +180,12 @@ TEST_F(HiscoreTablesTest, LadderAndChampionshipKeepTheirOwnOrders) {
         {"championship: same points, better place", HiscoreOrder::Championship, 2, 70, 2},
         {"championship: same points and place, equal rating", HiscoreOrder::Championship, 3, 70, 3},
         {"championship: points below zero are the least", HiscoreOrder::Championship, 1, -1, 7},
+        {"ladder: a full tie, lower team rating beats the row", HiscoreOrder::Ladder, 3, 70, 2, 40},
+        {"ladder: a full tie, higher rating stays below", HiscoreOrder::Ladder, 3, 70, 3, 60},
+        {"championship: a full tie, lower team rating beats the row", HiscoreOrder::Championship, 3,
+         70, 2, 40},
+        {"championship: a full tie, higher rating stays below", HiscoreOrder::Championship, 3, 70,
+         3, 60},
     };
     for (const auto& c : cases) {
         HiscoreRow table[HISCORE_ROWS];
@@ -187,8 +194,11 @@ TEST_F(HiscoreTablesTest, LadderAndChampionshipKeepTheirOwnOrders) {
             table[i].ScoreA = static_cast<uint16_t>(i + 1);
             table[i].ScoreB = static_cast<uint16_t>(90 - 10 * i);
         }
+        // The rows drive for driver 0's team, the result for driver 3's.
+        TeamRoster[DriverRoster[0].Team].Rating = 50;
+        TeamRoster[DriverRoster[3].Team].Rating = static_cast<uint16_t>(c.resultRating);
         PendingResult result{};
-        result.Driver = 0;
+        result.Driver = 3;
         result.ScoreA = static_cast<uint16_t>(c.a);
         result.ScoreB = static_cast<uint16_t>(c.b);
         EXPECT_EQ(InsertHiscore(table, result, c.order), c.place) << c.what;

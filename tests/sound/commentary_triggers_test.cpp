@@ -643,7 +643,9 @@ TEST_F(CommentaryTriggersTest, FillersFollowTheExcitement) {
         int16_t excitement;
         uint32_t from, count;  // of the remark list
     };
-    for (const Case c : {Case{200, 0, 8}, Case{0, 5, 4}, Case{-200, 8, 4}}) {
+    // Excited above 96, calm above -96, dull from -96 down.
+    for (const Case c : {Case{200, 0, 8}, Case{97, 0, 8}, Case{96, 5, 4}, Case{0, 5, 4},
+                         Case{-95, 5, 4}, Case{-96, 8, 4}, Case{-200, 8, 4}}) {
         SCOPED_TRACE(c.excitement);
         std::set<uint32_t> heard;
         for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -709,6 +711,157 @@ TEST_F(CommentaryTriggersTest, SlidesAndStandingStillAreNoticed) {
         }
     }
     ArcadeTimer = 0;
+}
+
+TEST_F(CommentaryTriggersTest, LineCrossingsAreCommentedPastTheirMargins) {
+    // The watched car crosses a line at its next second; a lap time of 0 leaves the lap alone.
+    auto cross = [&](uint16_t state, uint32_t lapTime, uint32_t split) {
+        Frames(40);
+        Forget();
+        RaceClock += 1000;
+        Cars[0].LineTime = RaceClock;
+        Cars[0].LapLineState = state;
+        if (state == 1 && lapTime != 0) {
+            Cars[0].LastLapTime = lapTime;
+            Cars[0].PrevSplit1Time = 30000;
+        }
+        if (state == 2) Cars[0].Split1Time = split;
+        if (state == 3) Cars[0].Split2Time = split;
+        Frame();
+        std::vector<std::pair<int, int>> got;
+        for (const Raised& r : raised) got.emplace_back(r.event, r.mask);
+        return got;
+    };
+    using Events = std::vector<std::pair<int, int>>;
+    struct LapCase {
+        uint32_t lap;  // after a lap of 60,000
+        Events events;
+    };
+    // Practice: faster by more than 100 ms, slower by more than 750 ms.
+    for (const LapCase& c : {LapCase{59901, {}}, LapCase{59899, {{29, 10}}}, LapCase{60750, {}},
+                             LapCase{60751, {{28, 12}}}}) {
+        SCOPED_TRACE(c.lap);
+        Field(26, SESSION_PRACTICE);
+        cross(1, 60000, 0);
+        EXPECT_EQ(cross(1, c.lap, 0), c.events);
+    }
+    struct SplitCase {
+        uint16_t state;
+        uint32_t split;  // against the best splits of 20,000 and 40,000
+        Events events;
+        int16_t excitement;
+    };
+    // Practice: a split faster or slower than the best by more than 100 ms.
+    const SplitCase splits[] = {
+        {2, 19899, {{26, 3}}, 64},   {2, 19900, {}, 0},         {2, 20100, {}, 0},
+        {2, 20101, {{26, 12}}, -64}, {3, 39899, {{27, 3}}, 64}, {3, 40101, {{27, 4}}, -64},
+    };
+    for (const SplitCase& c : splits) {
+        SCOPED_TRACE(testing::Message() << "line " << c.state << " at " << c.split);
+        Field(26, SESSION_PRACTICE);
+        BestSplit1 = 20000;
+        BestSplit2 = 40000;
+        Cars[0].PrevSplit1Time = 30000;  // a lap completed: the splits are compared
+        Excitement = 0;
+        EXPECT_EQ(cross(c.state, 0, c.split), c.events);
+        EXPECT_EQ(Excitement, c.excitement);
+    }
+    // The race: right behind the car ahead at the lap line when less than 100 ms behind it.
+    struct BehindCase {
+        int32_t gap;
+        bool event24;
+    };
+    for (const BehindCase c : {BehindCase{99, true}, BehindCase{100, false}, BehindCase{0, true},
+                               BehindCase{-5, false}}) {
+        SCOPED_TRACE(c.gap);
+        Field(26, SESSION_RACE);
+        StartIn(4);
+        Cars[0].AheadCar = 2;
+        Cars[2].LapLineState = 1;
+        Cars[2].LineTime = RaceClock + 1000 - static_cast<uint32_t>(c.gap);
+        const Events got = cross(1, 60000, 0);
+        EXPECT_EQ(std::count(got.begin(), got.end(), std::pair<int, int>{24, 0}) == 1, c.event24);
+    }
+    // The race: the gap to the same car ahead against the last one, by more than 500 ms.
+    struct GapCase {
+        int32_t gap;  // after a gap of 2,000
+        Events events;
+    };
+    for (const GapCase& c : {GapCase{1500, {}}, GapCase{1499, {{29, 0}}}, GapCase{2500, {}},
+                             GapCase{2501, {{28, 0}}}}) {
+        SCOPED_TRACE(c.gap);
+        Field(26, SESSION_RACE);
+        StartIn(4);
+        Cars[0].Laps = 3;
+        Cars[0].AheadCar = 2;
+        Cars[2].LapLineState = 2;
+        Cars[2].LineTime = RaceClock + 1000 - 2000;  // the next crossing's time, less the gap
+        cross(2, 0, 20000);
+        Cars[2].LapLineState = 3;
+        Cars[2].LineTime = RaceClock + 1000 - static_cast<uint32_t>(c.gap);
+        const Events got = cross(3, 0, 40000);
+        EXPECT_EQ(got, c.events);
+    }
+}
+
+TEST_F(CommentaryTriggersTest, ANewCarAheadWithSomebodyRightBehindIsCommentedByThePlace) {
+    struct Case {
+        int placeAfter;  // from fifth
+        int event;
+    };
+    for (const Case c : {Case{4, 29}, Case{5, 28}, Case{6, 28}}) {
+        SCOPED_TRACE(c.placeAfter);
+        Field(26, SESSION_RACE);
+        StartIn(5);
+        Cars[0].Laps = 3;
+        // A first gap measured to car 3, at the second split.
+        Cars[0].AheadCar = 3;
+        Cars[3].LapLineState = 2;
+        Frames(40);
+        RaceClock += 1000;
+        Cars[3].LineTime = RaceClock - 700;
+        Cars[0].LineTime = RaceClock;
+        Cars[0].LapLineState = 2;
+        Frame();
+        // At the next line another car is ahead, and car 9 is right behind.
+        MoveWatchedCarTo(c.placeAfter);
+        Frames(100);  // the place comment is over
+        Forget();
+        Cars[0].AheadCar = 2;
+        Cars[2].LapLineState = 3;
+        Cars[9].AheadCar = 0;
+        RaceClock += 1000;
+        Cars[2].LineTime = RaceClock - 700;
+        Cars[0].LineTime = RaceClock;
+        Cars[0].LapLineState = 3;
+        Frame();
+        std::vector<int> events;
+        for (const Raised& r : raised)
+            if (r.event == 28 || r.event == 29) events.push_back(r.event);
+        EXPECT_EQ(events, std::vector<int>{c.event});
+    }
+}
+
+TEST_F(CommentaryTriggersTest, AWeatherRemarkMayComeHalfwayBetweenTwoFillers) {
+    const std::set<uint32_t> weather = {WeatherPair[0], WeatherPair[1]};
+    for (const int at : {1275, 850, 1274}) {
+        SCOPED_TRACE(at);
+        Field(2, SESSION_QUALIFY);
+        int heard = 0;
+        for (int i = 0; i < 300; ++i) {
+            CommentaryMemory.FrameCounter = static_cast<uint16_t>(at);
+            Frame();
+            for (const uint32_t value : SaidAt(6)) heard += weather.count(value) != 0 ? 1 : 0;
+            Forget();
+        }
+        // One time in 32 at frame 1,275 of the 2,550.
+        if (at == 1275) {
+            EXPECT_GT(heard, 0);
+            EXPECT_LT(heard, 40);
+        } else {
+            EXPECT_EQ(heard, 0);
+        }
+    }
 }
 
 TEST_F(CommentaryTriggersTest, APlaceCommentMovesTheExcitement) {

@@ -285,6 +285,11 @@ TEST_F(RaceSounds, RacingRevsFollowThePadOrTheSpeedTrendAndTheWheelSpin) {
          0, 5, 9, 12325, 4, 10},
         {"square: toward half the target by 28ths", true, AI_FREE, 0, PAD_FACE_LEFT, 2, 150, 100, 0,
          0, 5, 9, 10000 - 350 / 28, 4, 10},
+        // At a speed of 250 the target is 29,300, half of it 14,650.
+        {"square at 250", true, AI_FREE, 0, PAD_FACE_LEFT, 2, 250, 100, 0, 0, 5, 9,
+         10000 + 4650 / 28, 4, 10},
+        {"computer, speed falling, at 250", false, AI_FREE, -1, 0, 2, 250, 100, 0, 0, 5, 9,
+         10000 + 4650 / 28, 4, 10},
         {"square wins over circle", true, AI_FREE, 0, PAD_FACE_LEFT | PAD_FACE_RIGHT, 2, 150, 100,
          0, 0, 5, 9, 9988, 4, 10},
         {"circle: the speed x 100", true, AI_FREE, 0, PAD_FACE_RIGHT, 2, 150, 100, 0, 0, 5, 9,
@@ -365,6 +370,8 @@ TEST_F(RaceSounds, TheGravelRattlesFasterTheFasterTheCar) {
     const Case cases[] = {
         {200, 10, {9, 12, 15, 18, 21, 24}, 195},
         {400, 10, {9, 12, 15, 18, 21, 24}, 195},
+        {128, 10, {12, 16, 20, 24}, 195},
+        {129, 10, {9, 12, 15, 18, 21, 24}, 195},
         {100, 10, {12, 16, 20, 24}, 195 * 227 / 255},
         {-100, 10, {12, 16, 20, 24}, 195 * 227 / 255},
         {20, 10, {10, 15, 20}, 195 * 147 / 255},
