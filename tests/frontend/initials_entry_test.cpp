@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/geometry.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/hiscore/hiscore_pages.h"
 #include "frontend/hiscore/hiscore_program.h"
 #include "frontend/hiscore/hiscore_tables.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
+#include "platform/graphics_device.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
@@ -128,6 +130,9 @@ TEST_F(InitialsEntryTest, TheDrumTurnsTheShortWay) {
         {12, 3950, 4087},    // A to B: backwards over 0, not forwards round the turn
         {3950, 4108, 3970},  // B to A: forwards: (158 + 7) / 8
         {0, 2000, 250},      // far round, still the short way: (2000 + 7) / 8
+        {100, 98, 98},       // two back: (-2 - 7) >> 3 = -2
+        {98, 100, 99},       // two on: (2 + 7) >> 3 = 1
+        {100, 101, 101},     // one on: (1 + 7) >> 3 = 1
     };
     for (const auto& c : cases) {
         state.DrumAngle = c.angle;
@@ -396,6 +401,91 @@ TEST_F(InitialsEntryTest, AfterTheArcadeConfirmationTheTyreSpinsFasterAndFallsAw
     }
 }
 
+TEST_F(InitialsEntryTest, TheTyreBacksAwayInOneSomersaultAsTheScreenStarts) {
+    StartArcadeHiscore();
+    EXPECT_EQ(state.Depth, 4544);
+    EXPECT_EQ(state.Tilt, -256);
+    for (int f = 1; f <= 80; ++f) {
+        Frame(0);
+        const int steps = std::min(f, 64);
+        EXPECT_EQ(state.Depth, 4544 + 64 * steps) << f;
+        EXPECT_EQ(state.Tilt, -256 - 64 * steps) << f;
+    }
+}
+
+TEST_F(InitialsEntryTest, TheArcadePageSwingsBackAndComesCloserAfterTheConfirmation) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 400; ++i) Frame(0);  // the page has started to sway
+    ASSERT_NE(state.Sway[0].Angle | state.Sway[1].Angle | state.Sway[2].Angle, 0);
+    Confirm();
+    ASSERT_EQ(state.Done, 1);
+    // The overlay's corners: upright (an axis-aligned rectangle) once the angles are back at 0.
+    const auto upright = [this] {
+        const PrimVertex* c = state.Overlay.Corner;
+        return c[0].Y == c[1].Y && c[2].Y == c[3].Y && c[0].X == c[2].X && c[1].X == c[3].X &&
+               c[0].X < c[1].X && c[0].Y < c[2].Y;
+    };
+    const auto width = [this] { return state.Overlay.Corner[1].X - state.Overlay.Corner[0].X; };
+    std::vector<float> widths;
+    for (int f = 1; f <= 260; ++f) {
+        Frame(0);
+        FadeSpeed = 0;
+        SCOPED_TRACE(f);
+        // Each glyph at its colour x (return count + 200) / 800 while the count falls from 520:
+        // 519 on the confirmation's own frame, 320 from 199 frames after it.
+        const int32_t k = 200 + std::max(320, 519 - f);
+        for (int32_t i = 0; i < HiscoreGlyphs.Count; i += 7) {
+            const Rgb base = colours[static_cast<size_t>(i)];
+            ASSERT_EQ(quads[static_cast<size_t>(i)].Corner[0].G,
+                      static_cast<float>(base.G * k / 800));
+        }
+        if (f == 100) {
+            EXPECT_FALSE(upright()) << "halfway back";
+        }
+        if (f >= 199) {
+            EXPECT_TRUE(upright());
+        }
+        widths.push_back(width());
+    }
+    // Nearer every frame down to 320, then still.
+    EXPECT_GT(widths[198], widths[0]);
+    for (int f = 199; f < 260; ++f) EXPECT_EQ(widths[static_cast<size_t>(f)], widths[198]) << f;
+}
+
+TEST_F(InitialsEntryTest, TheGrandPrixPromptShowsFor180FramesOf205OnceAControllerIsKnown) {
+    const auto tags = [] {
+        int n = 0;
+        SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
+        for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
+            if (node->Y == PAGE_HEIGHT - 20 &&
+                (node->X == PAGE_WIDTH / 2 - 80 || node->X == PAGE_WIDTH / 2))
+                ++n;
+        DrawSprites();
+        return n;
+    };
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        SetPadType(CurrentPads[0], known ? PAD_TYPE_DIGITAL : PAD_TYPE_NONE);
+        StartGp();
+        DrawSprites();
+        GpPromptCycle = 0;
+        std::vector<int> hidden;
+        for (int f = 1; f <= 410; ++f) {
+            Frame(0);
+            const int n = tags();
+            EXPECT_TRUE(n == 0 || n == 2) << f;
+            if (n == 0) hidden.push_back(f);
+        }
+        std::vector<int> expected;
+        if (known)
+            for (int f = 1; f <= 410; ++f)
+                if (f % 205 >= 180) expected.push_back(f);
+        EXPECT_EQ(hidden, expected);
+    }
+    SetPadType(CurrentPads[0], PAD_TYPE_NONE);
+}
+
 TEST_F(InitialsEntryTest, TheGrandPrixCellsStandInARowAtTheirLettersSizes) {
     StartGp();
     Press(PAD_UP);  // B in the first slot
@@ -431,6 +521,14 @@ TEST_F(InitialsEntryTest, TheGrandPrixTableIsRevealedAndScrolledInUnderItsHeadin
         ++frames;
     }
     EXPECT_EQ(frames, 63);
+    // Under a dark panel of level 127 from (20, 20) to (620, 460).
+    const auto panels = Quads(TexturePageCount + 1);
+    ASSERT_FALSE(panels.empty());
+    EXPECT_EQ(panels[0].Left(), 20.0f);
+    EXPECT_EQ(panels[0].Top(), 20.0f);
+    EXPECT_EQ(panels[0].Right(), 620.0f);
+    EXPECT_EQ(panels[0].Bottom(), 460.0f);
+    EXPECT_EQ(panels[0].v[0].colour >> 24, 255u - 127u);
     // From that frame the rows come down under a clip that opens 3 lines a frame from 480 - 400.
     const int32_t headings = HiscoreGlyphs.HeadingCount;
     ASSERT_GT(headings, 0);
@@ -451,6 +549,38 @@ TEST_F(InitialsEntryTest, TheGrandPrixTableIsRevealedAndScrolledInUnderItsHeadin
             EXPECT_FLOAT_EQ(lowest, clip);
         }
     }
+    // The prompt comes back once the scroll has passed -60: from 400 by 3, 154 frames on.
+    const auto tags = [] {
+        int n = 0;
+        SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
+        for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
+            if (node->Y == PAGE_HEIGHT - 25) ++n;
+        DrawSprites();
+        return n;
+    };
+    DrawSprites();
+    for (int m = 61; m <= 170; ++m) {
+        Frame(0);
+        EXPECT_EQ(tags(), m >= 153 ? 2 : 0) << m;
+    }
+}
+
+TEST_F(InitialsEntryTest, EndingTheGrandPrixScreenOpensTheScrollingTableAtOnce) {
+    StartGp();
+    Confirm();
+    Frame(0);                               // cross released
+    for (int i = 0; i < 70; ++i) Frame(0);  // the page is built and scrolls
+    ASSERT_TRUE(Entry.GpPageBuilt);
+    FlushBuffers();
+    Frame(PAD_FACE_DOWN);
+    ASSERT_EQ(HiscoreDone, 1);
+    FlushBuffers();
+    Frame(0);
+    float lowest = 0;
+    for (const auto& q : Quads(FontPage))
+        for (const host::TLVertex& v : q.v) lowest = std::max(lowest, v.sy);
+    // Every row drawn: the last at 2 x (100 + 14 x 7), a line of the font high.
+    EXPECT_FLOAT_EQ(lowest, 2.0f * (100 + 14 * 7) + static_cast<float>(FontHeight));
 }
 
 }  // namespace
