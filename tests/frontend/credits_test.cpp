@@ -414,6 +414,18 @@ TEST_F(CreditsLayoutTest, TextsAreGreyAndSemiTransparentOverTheSemiTransparentTi
     for (uint16_t page : {DEVELOPER_PAGE, static_cast<uint16_t>(DEVELOPER_PAGE + 1)})
         for (const auto& tile : Quads(page))
             for (const host::TLVertex& v : tile.v) EXPECT_EQ(v.colour >> 24, 128u);
+    // Once every tile has turned, the publisher's logo, semi-transparent too.
+    for (int i = 0; i < 320; ++i) {
+        FlushBuffers();
+        DrawCreditsMosaic();
+    }
+    EXPECT_TRUE(Quads(DEVELOPER_PAGE).empty() && Quads(DEVELOPER_PAGE + 1).empty());
+    EXPECT_FALSE(Quads(PUBLISHER_PAGE).empty());
+    EXPECT_FALSE(Quads(PUBLISHER_PAGE + 1).empty());
+    for (uint16_t page : {PUBLISHER_PAGE, static_cast<uint16_t>(PUBLISHER_PAGE + 1)})
+        for (const auto& tile : Quads(page))
+            for (const host::TLVertex& v : tile.v) EXPECT_EQ(v.colour >> 24, 128u);
+    EXPECT_TRUE(Quads(PRODUCT_PAGE).empty() && Quads(PRODUCT_PAGE + 1).empty());
 }
 
 // The tiles after n frames: the grid point (i, j) at 85 i - 20 + sin(phase 1 + phase 2 + p) / 384
@@ -427,12 +439,8 @@ TEST_F(CreditsLayoutTest, TheTilesWaveOverTheGridAndShowTheirPieceOfTheLogo) {
             static_cast<float>(85 * i - 20 + FixedSin((phase1 + phase2 + p) & 4095) / 384),
             static_cast<float>(71 * j - 10 + FixedCos((phase1 + p) & 4095) / 768)};
     };
-    for (int n = 1; n <= 40; ++n) {
+    for (int n = 1; n <= 250; ++n) {
         DrawCreditsMosaic();
-        if (n != 1 && n != 7 && n != 40) {
-            FlushBuffers();
-            continue;
-        }
         SCOPED_TRACE(n);
         for (int k = 0; k < MOSAIC_TILES; ++k) {
             const int c = k % 8, r = k / 8;

@@ -153,6 +153,11 @@ protected:
             } else {
                 out.push_back({x / 2, y / 2, std::string(1, c), colour, right / 2});
             }
+            // Drawn at the base colour x the level / 256: 256 on the Grand Prix pages, 64 on the
+            // Arcade ones.
+            const int32_t level = q.Corner[0].Z == GLYPH_DEPTH && arcade ? 64 : 256;
+            EXPECT_EQ(q.Corner[0].G, static_cast<float>(colour.G * level / 256)) << i;
+            EXPECT_EQ(q.Corner[3].R, static_cast<float>(colour.R * level / 256)) << i;
             next = x + advance;
         }
         return out;
@@ -178,6 +183,7 @@ protected:
     std::vector<GlyphSource> sources;
     std::vector<Rgb> colours;
     std::map<std::pair<int32_t, int32_t>, char> chars;
+    bool arcade = false;  // the page read is an Arcade page
 };
 
 TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
@@ -355,6 +361,7 @@ TEST_F(HiscorePageTextsTest, TheArcadeSeriesPagesOrderTheirColumnsByTheTable) {
         table[1].ScoreA = 6;
         table[1].ScoreB = 31;
         HiscoreNewRow = nullptr;
+        arcade = true;
         BuildArcadeSeriesPage(table, c.kind);
         const std::vector<Text> texts = Texts();
         const int32_t c1 = -130;
@@ -385,6 +392,7 @@ TEST_F(HiscorePageTextsTest, TheArcadeSeriesPagesOrderTheirColumnsByTheTable) {
 
 TEST_F(HiscorePageTextsTest, TheArcadeLapPageShowsTheNewRowInCyanWithoutItsInitials) {
     record.PendingResult = PendingResult{1000, 3, 1, 10, 5, RESULT_SINGLE_RACE};
+    arcade = true;
     InsertArcadeLapTime();
     ASSERT_EQ(HiscoreNewPlace, 0);
     const std::vector<Text> texts = Texts();

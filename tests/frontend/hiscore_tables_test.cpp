@@ -176,6 +176,7 @@ TEST_F(HiscoreTablesTest, LadderAndChampionshipKeepTheirOwnOrders) {
         {"ladder: same rung, more points", HiscoreOrder::Ladder, 3, 75, 2},
         {"ladder: same rung and points, equal rating", HiscoreOrder::Ladder, 3, 70, 3},
         {"ladder: rung 0 above all", HiscoreOrder::Ladder, 0, 0, 0},
+        {"ladder: a rung below zero is above all (signed)", HiscoreOrder::Ladder, -1, 0, 0},
         {"championship: more points", HiscoreOrder::Championship, 9, 85, 1},
         {"championship: same points, better place", HiscoreOrder::Championship, 2, 70, 2},
         {"championship: same points and place, equal rating", HiscoreOrder::Championship, 3, 70, 3},

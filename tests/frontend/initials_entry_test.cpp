@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,8 +402,50 @@ TEST_F(InitialsEntryTest, AfterTheArcadeConfirmationTheTyreSpinsFasterAndFallsAw
     }
 }
 
+TEST_F(InitialsEntryTest, TheArcadePageStartsToSwaySlowlyAfterAWhile) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcadeHiscore();
+    const auto upright = [this] {
+        const PrimVertex* c = state.Overlay.Corner;
+        return c[0].Y == c[1].Y && c[2].Y == c[3].Y && c[0].X == c[2].X && c[1].X == c[3].X;
+    };
+    // A start count shared by the three angles rises by 3 a frame: past 540 on frame 181.
+    for (int f = 1; f <= 180; ++f) {
+        Frame(0);
+        ASSERT_TRUE(upright()) << f;
+    }
+    bool swayed = false;
+    Oscillator before[3];
+    std::copy(std::begin(state.Sway), std::end(state.Sway), before);
+    for (int f = 181; f <= 900; ++f) {
+        Frame(0);
+        swayed |= !upright();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << f << " angle " << i);
+            const Oscillator& o = state.Sway[i];
+            ASSERT_NE(o.Direction, 0);
+            // The target speed 30 to 49 in the direction; the speed a step at a time; the angle
+            // a quarter of the speed a frame.
+            EXPECT_GE(o.Target * o.Direction, 30);
+            EXPECT_LE(o.Target * o.Direction, 49);
+            EXPECT_LE(std::abs(o.Speed - before[i].Speed), 1);
+            EXPECT_EQ(o.Angle, (before[i].Angle & 4095) + (o.Speed >> 2));
+            before[i] = o;
+        }
+    }
+    EXPECT_TRUE(swayed);
+}
+
 TEST_F(InitialsEntryTest, TheTyreBacksAwayInOneSomersaultAsTheScreenStarts) {
     StartArcadeHiscore();
+    // The letter cells, 48 wide and 64 high about x = 272 + 48 i, from y 208.
+    for (int32_t i = 0; i < 3; ++i) {
+        const Prim& q = state.Slots[i].Quad;
+        EXPECT_EQ(q.Corner[0].X, static_cast<float>(272 + 48 * i - 24)) << i;
+        EXPECT_EQ(q.Corner[3].X, static_cast<float>(272 + 48 * i + 24)) << i;
+        EXPECT_EQ(q.Corner[0].Y, 208.0f) << i;
+        EXPECT_EQ(q.Corner[3].Y, 272.0f) << i;
+    }
     EXPECT_EQ(state.Depth, 4544);
     EXPECT_EQ(state.Tilt, -256);
     for (int f = 1; f <= 80; ++f) {
