@@ -480,8 +480,10 @@ TEST_F(InitialsEntryTest, TheArcadePageSwingsBackAndComesCloserAfterTheConfirmat
         const int32_t k = 200 + std::max(320, 519 - f);
         for (int32_t i = 0; i < HiscoreGlyphs.Count; i += 7) {
             const Rgb base = colours[static_cast<size_t>(i)];
-            ASSERT_EQ(quads[static_cast<size_t>(i)].Corner[0].G,
-                      static_cast<float>(base.G * k / 800));
+            const PrimVertex& v = quads[static_cast<size_t>(i)].Corner[0];
+            ASSERT_EQ(v.R, static_cast<float>(base.R * k / 800));
+            ASSERT_EQ(v.G, static_cast<float>(base.G * k / 800));
+            ASSERT_EQ(v.B, static_cast<float>(base.B * k / 800));
         }
         if (f == 100) {
             EXPECT_FALSE(upright()) << "halfway back";

@@ -15,6 +15,7 @@
 #include "platform/textures.h"
 #include "race/car.h"
 #include "race/game_vars_block.h"
+#include "race/rosters.h"
 #include "sound/buffer_sound.h"
 #include "sound/commentary_events.h"
 #include "sound/commentary_tick.h"
@@ -432,6 +433,66 @@ TEST_F(CommentaryEventsTest, EveryEventIsRaisedWithThePriorityLifetimeAndCoolDow
         ClearPendingEvents();
         CommentaryEvents[e].Cooldown = 1;
         EXPECT_EQ(RaiseCommentaryEvent(e, 0, 0), 0);
+    }
+}
+
+TEST_F(CommentaryEventsTest, ANamedEventGoesThroughTheNamingFormsOfTheDriverAndTheTeam) {
+    // Not wide naming: forms 3 (driver C), 4 (driver D), 5 (team B, by the driver's team), then
+    // 3 again.
+    const uint32_t team = DriverRoster[12].Team;
+    const uint32_t expected[] = {PhraseOf(PG_DRIVER_FORM_C, 12), PhraseOf(PG_DRIVER_FORM_D, 12),
+                                 PhraseOf(PG_TEAM_FORM_B, team), PhraseOf(PG_DRIVER_FORM_C, 12)};
+    for (const uint32_t name : expected) {
+        ClearPendingEvents();
+        ClearPhraseQueue();
+        Hold();
+        ASSERT_EQ(RaiseCommentaryEvent(17, 1, 0), 1);
+        UpdateEventHandler();
+        EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{name, 63}}));
+    }
+}
+
+TEST_F(CommentaryEventsTest, OfTwoEventsOfOnePriorityTheLaterIsSpokenFirst) {
+    UpdateCommentaryHook = nullptr;
+    ASSERT_EQ(RaiseCommentaryEvent(15, 0, 0), 1);
+    ASSERT_EQ(RaiseCommentaryEvent(16, 0, 0), 1);  // both 255
+    UpdateEventHandler();
+    ASSERT_EQ(Queued().size(), 1u);
+    bool sixteen = false, fifteen = false;
+    for (uint32_t k = 0; k < 4; ++k) {
+        sixteen |= Queued()[0].first == PhraseOf(PG_EVENT16, k);
+        fifteen |= Queued()[0].first == PhraseOf(PG_EVENT15, k);
+    }
+    EXPECT_TRUE(sixteen && !fifteen) << "a remark of event 16";
+    EXPECT_EQ(PendingEventCount, 1u);
+    EXPECT_EQ(PendingEvents[0].Event, 15);
+}
+
+TEST_F(CommentaryEventsTest, TheExcitementSettlesEverySixteenthFrame) {
+    UpdateCommentaryHook = nullptr;
+    struct Case {
+        int16_t before;
+        bool somebodyBehind;
+        int16_t after;  // at the 16th frame
+    };
+    // One step toward 0, and 8 more while nobody is right behind the viewed car and the
+    // excitement is above -96.
+    const Case cases[] = {{100, false, 91},  {100, true, 99}, {-90, false, -97}, {-96, false, -103},
+                          {-97, false, -96}, {0, false, -8},  {-200, true, -199}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << (c.somebodyBehind ? ", followed" : ""));
+        ResetEventState();  // the frame counter at 20
+        GameVars.ViewedCar = 0;
+        GameVars.NumCars = 2;
+        Cars[1].AheadCar = c.somebodyBehind ? 0 : 255;
+        Cars[0].AheadCar = 255;
+        Excitement = c.before;
+        for (uint32_t frame = 21; frame < 32; ++frame) {
+            UpdateEventHandler();
+            ASSERT_EQ(Excitement, c.before) << frame;
+        }
+        UpdateEventHandler();  // frame 32
+        EXPECT_EQ(Excitement, c.after);
     }
 }
 

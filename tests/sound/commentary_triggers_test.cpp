@@ -638,6 +638,18 @@ TEST_F(CommentaryTriggersTest, ThePodiumIsSpokenOnceAndTheRunningOrderStops) {
     EXPECT_TRUE(said.empty()) << "no running order and no fillers once the winner is announced";
 }
 
+TEST_F(CommentaryTriggersTest, TheWinnerIsAnnouncedOnlyOnceTheLeaderHasFinished) {
+    StartIn(5);                                               // car 4 leads
+    Cars[4].Laps = static_cast<uint16_t>(GameVars.RaceLaps);  // on its last lap
+    Frames(3);
+    EXPECT_TRUE(SaidAt(255).empty());
+    EXPECT_EQ(CommentaryMemory.WinnerSaid, 0);
+    Cars[4].Laps = static_cast<uint16_t>(GameVars.RaceLaps + 1);
+    Frame();
+    EXPECT_EQ(CommentaryMemory.WinnerSaid, 1);
+    EXPECT_FALSE(SaidAt(255).empty());
+}
+
 TEST_F(CommentaryTriggersTest, FillersFollowTheExcitement) {
     struct Case {
         int16_t excitement;
@@ -738,8 +750,8 @@ TEST_F(CommentaryTriggersTest, LineCrossingsAreCommentedPastTheirMargins) {
         Events events;
     };
     // Practice: faster by more than 100 ms, slower by more than 750 ms.
-    for (const LapCase& c : {LapCase{59901, {}}, LapCase{59899, {{29, 10}}}, LapCase{60750, {}},
-                             LapCase{60751, {{28, 12}}}}) {
+    for (const LapCase& c : {LapCase{59901, {}}, LapCase{59900, {}}, LapCase{59899, {{29, 10}}},
+                             LapCase{60750, {}}, LapCase{60751, {{28, 12}}}}) {
         SCOPED_TRACE(c.lap);
         Field(26, SESSION_PRACTICE);
         cross(1, 60000, 0);

@@ -641,11 +641,8 @@ TEST_F(RaceSounds, TheWatchedHumanCarsSurfaceStirsTheCommentary) {
         uint16_t surfaces;
         int16_t before, after;
     };
-    const Case cases[] = {{32, 0x0000, 100, 116},
-                          {32, 0x0020, 100, 92},
-                          {33, 0x0000, 100, 100},
-                          {16, 0x0000, 496, 488},
-                          {16, 0x2000, -496, -496}};
+    const Case cases[] = {{32, 0x0000, 100, 116}, {32, 0x0020, 100, 92},  {33, 0x0000, 100, 100},
+                          {24, 0x0000, 100, 100}, {16, 0x0000, 496, 488}, {16, 0x2000, -496, -496}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.surfaces);
         CommentaryFrames = c.frame;
@@ -654,6 +651,19 @@ TEST_F(RaceSounds, TheWatchedHumanCarsSurfaceStirsTheCommentary) {
         UpdateEngineSound(0, 3000, 0, 1, 20);
         EXPECT_EQ(Excitement, c.after);
     }
+    // Off the track, the watched car raises event 2 with variants 0 to 2.
+    GameVars.Sound = RACE_AUDIO_COMMENTARY;
+    GameVars.StartStage = 4;
+    InitEventTable();
+    ClearPendingEvents();
+    CommentaryFrames = 33;
+    Cars[0].Body.WheelSurfaces = 0x1000;
+    UpdateEngineSound(0, 3000, 0, 1, 20);
+    ASSERT_EQ(PendingEventCount, 1u);
+    EXPECT_EQ(PendingEvents[0].Event, 2);
+    EXPECT_EQ(PendingEvents[0].Car, 0);
+    EXPECT_EQ(PendingEvents[0].VariantMask, 7);
+    ClearPendingEvents();
     CommentaryFrames = 0;
     Excitement = 0;
 }

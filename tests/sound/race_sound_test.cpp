@@ -311,6 +311,16 @@ TEST_F(RaceSoundTest, FromTheCarTheOtherCarsAreHeardToAFallOffOf256AndPannedWith
         << left << " " << right;
 }
 
+TEST_F(RaceSoundTest, TheBumpIsHeardOnlyOnceThePlayersCarIsReleased) {
+    Session();
+    Cars[0].Body.ContactFlags = 4;  // touching another car on the grid
+    UpdateRaceSound(0, 1);
+    EXPECT_EQ(SoundState.BumpSoundDelay, 0);
+    PlayerRaceRecords[0].Racing = 1;
+    UpdateRaceSound(0, 1);
+    EXPECT_EQ(SoundState.BumpSoundDelay, 8);
+}
+
 TEST_F(RaceSoundTest, FromATracksideCameraTheCarsAreHeardToAFallOffOf512) {
     Session();
     PlayerRaceRecords[0].Racing = 1;
