@@ -6,7 +6,7 @@
 #include "engine3d/geometry.h"
 #include "game/race_display.h"
 #include "race/game_vars_block.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/key_presets.h"
 #include "platform/pad_packet.h"
 #include "platform/replay.h"
-#include "tests/game/menu_steps.h"
-#include "tests/game/pages_frame.h"
+#include "tests/support/menu_steps.h"
+#include "tests/support/pages_frame.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "race/race_clock.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
-#include "tests/game/pages_frame.h"
+#include "tests/support/pages_frame.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/race_display.h"
 #include "platform/pad_packet.h"
 #include "platform/text_objects.h"
-#include "tests/game/menu_steps.h"
+#include "tests/support/menu_steps.h"
 #include "tools/default_fonts.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
-#include "tests/game/pages_frame.h"
+#include "tests/support/pages_frame.h"
 
 namespace {
 

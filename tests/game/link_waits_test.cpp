@@ -19,7 +19,7 @@
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/link.h"
-#include "tests/game/pages_frame.h"
+#include "tests/support/pages_frame.h"
 
 namespace {
 

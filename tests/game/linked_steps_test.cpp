@@ -23,8 +23,8 @@
 #include "platform/pad_packet.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
-#include "tests/game/pages_frame.h"
 #include "tests/support/input_state.h"
+#include "tests/support/pages_frame.h"
 
 namespace {
 

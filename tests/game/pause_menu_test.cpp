@@ -24,7 +24,7 @@
 #include "race/car_placement.h"
 #include "race/race_clock.h"
 #include "race/session_timing.h"
-#include "tests/game/menu_steps.h"
+#include "tests/support/menu_steps.h"
 
 namespace {
 

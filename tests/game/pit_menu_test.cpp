@@ -22,7 +22,7 @@
 #include "sound/buffer_sound.h"
 #include "sound/menu_sounds.h"
 #include "sound/voices.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 #include "tests/support/sound_bank_fixture.h"
 
 namespace {

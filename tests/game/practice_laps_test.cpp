@@ -62,14 +62,8 @@ int32_t FirstCornerSection(int32_t from) {
 
 enum class Phase { BackOver, Forward, BackAgain, ForwardAgain, ToCorner, Off, Rejoined };
 
-class PracticeLaps : public testing_support::DefaultCircuitTest {
+class PracticeLaps : public testing_support::DefaultCircuitRace {
 protected:
-    void TearDown() override {
-        ClearTaskList();
-        Record = nullptr;
-        DefaultCircuitTest::TearDown();
-    }
-
     // Practice under Grand Prix rules with one player, prepared as the race program prepares it;
     // the player drives with the automatic gears alone.
     void Prepare(int32_t circuit) {
@@ -85,23 +79,11 @@ protected:
         record_.RandomSeed = 51;
         record_.Fuel[0] = record_.Fuel[1] = 100;
         record_.Gears[0] = 1;
-        Record = &record_;
-        InitGameVars(&record_);
+        TakeRecord(record_);
         GameVars.DemoMode = 0;
-        PhysicsResetRace();
-        PhysicsInitRace();
-        InitDriverRoster();
-        InitTeamRoster();
-        std::string error;
-        ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
-        ASSERT_TRUE(FinishTrackLoad());
-        InitSessionTiming();
-        ResetRaceState();
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        InitTaskPool();
-        ClearTaskList();
-        SetupStartLights();
-        GameVars.EndDone = 0;
+        LoadRace(circuit);
+        if (HasFatalFailure()) return;
+        testing_support::StartRaceSession();
     }
 
     GameRecord record_{};

@@ -14,7 +14,7 @@
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/session_timing.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 #include "tools/race_sprites.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "race/race_clock.h"
 #include "race/race_step.h"
 #include "race/session_timing.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include "race/wing_damage.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/line_driver.h"
-#include "tests/support/state_hash.h"
+#include "tests/support/race_state_hash.h"
 
 namespace {
 
@@ -50,34 +50,6 @@ constexpr int32_t CIRCUIT = 0;
 // The hash of every car and the clock after each step of the run.
 std::vector<uint64_t>* StepHashes = nullptr;
 int32_t StepsRun = 0;
-
-uint64_t RaceStateHash() {
-    testing_support::Hash hash;
-    hash.Add(static_cast<int32_t>(RaceClock));
-    hash.Add(static_cast<int32_t>(Record->RandomSeed));
-    for (int32_t i = 0; i < GameVars.NumCars; ++i) {
-        const Car& car = Cars[i];
-        const CarAI& ai = CarAIs[i];
-        hash.Add(car.Body.Position);
-        hash.Add(car.Body.Velocity);
-        hash.Add(car.Body.Rotation);
-        hash.Add(car.Body.Speed);
-        hash.Add(car.Laps);
-        hash.Add(car.LapLineState);
-        hash.Add(car.BaseSkill);
-        hash.Add(car.FinishPosition);
-        hash.Add(car.EventFlags);
-        hash.Add(car.FrontWingDamage);
-        hash.Add(car.RearWingDamage);
-        hash.Add(ai.X);
-        hash.Add(ai.Z);
-        hash.Add(ai.Heading);
-        hash.Add(ai.Speed);
-        hash.Add(ai.Position);
-        hash.Add(ai.Mode);
-    }
-    return hash.Value();
-}
 
 // A car to look at and listen to in place of the one the grid chose, -1 none.
 int32_t ForcedListener = -1;
@@ -88,19 +60,10 @@ void OneStep() {
     }
     RaceLogicTick();
     ++StepsRun;
-    if (StepHashes != nullptr) StepHashes->push_back(RaceStateHash());
+    if (StepHashes != nullptr) StepHashes->push_back(testing_support::RaceStateHash());
 }
 
-// The prepared race session started as the race program starts it, without its display.
-void StartRaceSession() {
-    InitSessionTiming();
-    ResetRaceState();
-    GameVars.RaceExit = RACE_EXIT_NONE;
-    InitTaskPool();
-    ClearTaskList();
-    SetupStartLights();
-    GameVars.EndDone = 0;
-}
+using testing_support::StartRaceSession;
 
 // The prepared race session started, stepped until it is over and its fade has run out, and
 // ended.
@@ -125,10 +88,10 @@ void CountSound(int32_t, int32_t) {
     ++SoundCalls;
 }
 
-class RaceSessions : public testing_support::DefaultCircuitTest {
+class RaceSessions : public testing_support::DefaultCircuitRace {
 protected:
     void SetUp() override {
-        DefaultCircuitTest::SetUp();
+        DefaultCircuitRace::SetUp();
         record_ = GameRecord{};
         record_.Track = CIRCUIT;
         record_.Difficulty = 2;
@@ -146,27 +109,19 @@ protected:
     }
     void TearDown() override {
         RaceSoundHook = nullptr;
-        Record = nullptr;
-        DefaultCircuitTest::TearDown();
+        DefaultCircuitRace::TearDown();
     }
 
     // The record's demo race prepared as the race program prepares it, on CIRCUIT.
     void Prepare(uint8_t arcade) {
         record_.ArcadeMode = arcade;
         record_.DemoMode = 1;
-        InitGameVars(&record_);
+        TakeRecord(record_);
         GameVars.ArcadeMode = arcade;
         GameVars.Circuit = CIRCUIT;
-        PhysicsResetRace();
-        PhysicsInitRace();
-        InitDriverRoster();
-        InitTeamRoster();
-        std::string error;
-        ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
-        GameVars.Difficulty = 2;
+        LoadRace(CIRCUIT);
         // The view's presets as the circuit's load sets them up, the record's preset on show.
         InitViewingCameras();
-        ASSERT_TRUE(FinishTrackLoad());
     }
 
     GameRecord record_{};
@@ -311,28 +266,17 @@ protected:
         record_.ArcadeMode = 1;
         record_.DemoMode = 0;
         record_.Session = SESSION_RACE;
-        InitGameVars(&record_);
+        TakeRecord(record_);
         GameVars.DemoMode = 0;
         GameVars.ArcadeMode = 1;
         GameVars.Circuit = CIRCUIT;
-        PhysicsResetRace();
-        PhysicsInitRace();
-        InitDriverRoster();
-        InitTeamRoster();
-        std::string error;
-        ASSERT_TRUE(LoadDefaultCircuit(CIRCUIT, error)) << error;
-        GameVars.Difficulty = 2;
-        ASSERT_TRUE(FinishTrackLoad());
-        InitSessionTiming();
+        LoadRace(CIRCUIT);
+        if (HasFatalFailure()) return;
         // The player's row, the last, moves to pole: no traffic ahead of him.
-        const int32_t rows = GameVars.QualifyCount;
-        std::rotate(QualifyingOrder, QualifyingOrder + rows - 1, QualifyingOrder + rows);
-        ResetRaceState();
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        InitTaskPool();
-        ClearTaskList();
-        SetupStartLights();
-        GameVars.EndDone = 0;
+        StartRaceSession([] {
+            const int32_t rows = GameVars.QualifyCount;
+            std::rotate(QualifyingOrder, QualifyingOrder + rows - 1, QualifyingOrder + rows);
+        });
         SetReplayMode(REPLAY_OFF, 1);
         ResetInputQueue();
         StepsRun = 0;

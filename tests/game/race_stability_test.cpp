@@ -33,7 +33,7 @@
 #include "tests/support/default_circuit.h"
 #include "tests/support/driver_scenario.h"
 #include "tests/support/line_driver.h"
-#include "tests/support/state_hash.h"
+#include "tests/support/race_state_hash.h"
 
 namespace {
 
@@ -186,14 +186,8 @@ PadPacket ScriptedPad(int32_t car, int32_t cars, int32_t section, int32_t step, 
     return pad;
 }
 
-class RaceOnDefaultCircuit : public testing_support::DefaultCircuitTest {
+class RaceOnDefaultCircuit : public testing_support::DefaultCircuitRace {
 protected:
-    void TearDown() override {
-        ClearTaskList();
-        Record = nullptr;
-        DefaultCircuitTest::TearDown();
-    }
-
     // The record's race prepared as the race program prepares it, with two players.
     void Prepare(int32_t circuit) {
         record_ = GameRecord{};
@@ -213,28 +207,20 @@ protected:
             record_.Fuel[p] = 100;
             record_.Gears[p] = record_.Steer[p] = record_.Brakes[p] = 1;
         }
-        Record = &record_;
-        InitGameVars(&record_);
+        TakeRecord(record_);
         GameVars.DemoMode = 0;
         GameVars.TwoMachines = 0;  // both players on this machine
-        PhysicsResetRace();
-        PhysicsInitRace();
-        InitDriverRoster();
-        InitTeamRoster();
-        std::string error;
-        ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
-        GameVars.Difficulty = 2;
-        ASSERT_TRUE(FinishTrackLoad());
-        InitSessionTiming();
-        // The players, whose rows come last, move up into the middle of the grid.
-        const int32_t rows = GameVars.QualifyCount;
-        std::rotate(QualifyingOrder + PLAYERS_GRID_ROW, QualifyingOrder + rows - 2,
-                    QualifyingOrder + rows);
-        ResetRaceState();
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        GameVars.StartTime = START_TIME_MS;
-        InitTaskPool();
-        ClearTaskList();
+        LoadRace(circuit);
+        if (HasFatalFailure()) return;
+        // The players, whose rows come last, move up into the middle of the grid; no start
+        // lights.
+        testing_support::StartRaceSession(
+            [] {
+                const int32_t rows = GameVars.QualifyCount;
+                std::rotate(QualifyingOrder + PLAYERS_GRID_ROW, QualifyingOrder + rows - 2,
+                            QualifyingOrder + rows);
+            },
+            false);
     }
 
     // The two human cars, in car order.
@@ -384,28 +370,14 @@ TEST_P(DemoRaceEnd, EveryCarClassifiedHasCrossedTheFinishLineSinceTheWinner) {
     record_.Fuel[0] = record_.Fuel[1] = 100;
     record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
     record_.DemoMode = 1;
-    Record = &record_;
-    InitGameVars(&record_);
+    TakeRecord(record_);
     ASSERT_EQ(GameVars.DemoMode, 1);
     GameVars.Circuit = static_cast<int16_t>(circuit);
     // The race's own end, not the display's demo time-out.
     GameVars.TimeLimit = 0x7FFFFFFF;
-    PhysicsResetRace();
-    PhysicsInitRace();
-    InitDriverRoster();
-    InitTeamRoster();
-    std::string error;
-    ASSERT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
-    GameVars.Difficulty = 2;
-    ASSERT_TRUE(FinishTrackLoad());
-    InitSessionTiming();
-    QualifyingTimesSetup();
-    ResetRaceState();
-    GameVars.RaceExit = RACE_EXIT_NONE;
-    InitTaskPool();
-    ClearTaskList();
-    SetupStartLights();
-    GameVars.EndDone = 0;
+    LoadRace(circuit);
+    if (HasFatalFailure()) return;
+    testing_support::StartRaceSession(QualifyingTimesSetup);
     // A demo race is over within its laps and a few spare ones, 30 steps a second.
     constexpr int32_t MAX_STEPS = 30 * 60 * 60;
     int32_t steps = 0;
@@ -461,14 +433,9 @@ TEST_F(RaceOnDefaultCircuit, ARaceDoesNotDependOnTheCrashPauseAnEarlierRaceLeft)
         for (int32_t step = 0; step < DETERMINISM_STEPS; ++step) {
             ScriptPlayers(humans, place, step, forward);
             RaceLogicTick();
-            testing_support::Hash hash;
-            hash.Add(static_cast<int32_t>(Record->RandomSeed));
-            for (int32_t i = 0; i < GameVars.NumCars; ++i) {
-                hash.Add(Cars[i].Body.Position);
-                hash.Add(Cars[i].Body.Velocity);
+            for (int32_t i = 0; i < GameVars.NumCars; ++i)
                 touched += Cars[i].Countdown != 0 ? 1 : 0;
-            }
-            runs[run].push_back(hash.Value());
+            runs[run].push_back(testing_support::RaceStateHash());
         }
         ASSERT_GT(touched, 0) << "the players touched nobody";
         ClearTaskList();

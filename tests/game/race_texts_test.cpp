@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/race_display.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 
 namespace {
 

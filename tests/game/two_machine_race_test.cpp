@@ -54,7 +54,7 @@
 #include "tests/support/line_driver.h"
 #include "tests/support/link_support.h"
 #include "tests/support/race_machines.h"
-#include "tests/support/state_hash.h"
+#include "tests/support/race_state_hash.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -69,78 +69,6 @@ constexpr uint32_t STEPS_AFTER_THE_FLAG = 1800;
 constexpr uint32_t PAUSE_STEPS[2] = {1500, 1600};
 constexpr uint32_t TICK_MS = TICK_PERIOD_MS;
 constexpr uint32_t RECKLESS_START_MS = 20000;
-
-// Everything of the shared race after a step: a difference anywhere is a machine gone its own way.
-uint64_t RaceStateHash() {
-    testing_support::Hash h;
-    h.Add(static_cast<int32_t>(RaceClock));
-    h.Add(static_cast<int32_t>(SteadyClock));
-    h.Add(static_cast<int32_t>(ClockSeed));
-    h.Add(static_cast<int32_t>(SpareSeed));
-    h.Add(static_cast<int32_t>(Record->RandomSeed));
-    h.Add(GameVars.Session);
-    h.Add(GameVars.RaceExit);
-    h.Add(GameVars.RaceWon);
-    h.Add(GameVars.StartStage);
-    h.Add(static_cast<int32_t>(BestLap));
-    h.Add(CrashSoundPause);
-    for (const PlayerRaceRecord& r : PlayerRaceRecords) {
-        h.Add(r.Stage);
-        h.Add(r.Racing);
-        h.Add(r.Finished);
-        h.Add(r.WrongWayCount);
-        h.Add(static_cast<int32_t>(r.LapStart));
-    }
-    for (int32_t i = 0; i < MAX_CARS; ++i) {
-        const Car& car = Cars[i];
-        const CarBody& b = car.Body;
-        const CarAI& ai = CarAIs[i];
-        h.Add(b.Position);
-        h.Add(b.Velocity);
-        h.Add(b.Velocity64);
-        h.Add(b.Rotation);
-        for (int32_t w : b.AngularVelocity) h.Add(w);
-        h.Add(b.Speed);
-        h.Add(b.Steering);
-        h.Add(b.Gear);
-        h.Add(b.Throttle);
-        h.Add(b.Revs);
-        h.Add(b.Skid);
-        h.Add(static_cast<int32_t>(b.ContactFlags));
-        h.Add(car.Controller);
-        h.Add(car.Laps);
-        h.Add(car.LapLineState);
-        h.Add(car.FinishPosition);
-        h.Add(car.FrontWingDamage);
-        h.Add(car.RearWingDamage);
-        h.Add(car.EventFlags);
-        h.Add(car.PitLap1);
-        h.Add(car.PitLap2);
-        h.Add(car.Fuel);
-        h.Add(car.TyreCondition);
-        h.Add(car.Distance);
-        h.Add(car.BaseSkill);
-        h.Add(static_cast<int32_t>(car.PitStopStart));
-        h.Add(static_cast<int32_t>(car.LastLapTime));
-        h.Add(static_cast<int32_t>(car.TrackPosition));
-        h.Add(car.InPitLane);
-        h.Add(ai.Mode);
-        h.Add(ai.X);
-        h.Add(ai.Z);
-        h.Add(ai.Heading);
-        h.Add(ai.Speed);
-        h.Add(ai.Position);
-        h.Add(static_cast<int32_t>(ai.Laps));
-        h.Add(ai.Distance);
-        h.Add(ai.Lateral);
-        h.Add(ai.PitState);
-        h.Add(ai.PitTimer);
-        h.Add(ai.Retired);
-        h.Add(ai.Skill);
-        h.Add(ai.Progress);
-    }
-    return h.Value();
-}
 
 // What a machine's player does: the racing line's buttons, and the turn still to make for a
 // stick that steers by how far it is pushed.
@@ -234,12 +162,7 @@ void Logic() {
     Side& s = *gSide;
     if (s.weekendOver) return;
     if (s.sessionStarting) {
-        InitSessionTiming();
-        ResetRaceState();
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        GameVars.StartTime = START_TIME_MS;
-        InitTaskPool();
-        ClearTaskList();
+        testing_support::StartRaceSession({}, false);
         s.sessionStarting = false;
         s.sessionSteps = 0;
         s.driverPosition = s.stuckSince = s.reverseUntil = 0;
@@ -261,7 +184,7 @@ void Logic() {
         if (CarAIs[i].PitState == PIT_STANDING && pits[i] != PIT_STANDING) ++s.pitStops;
     }
     if (TaskCount() > 0) ++s.stepsWithDebris;
-    s.hashes.push_back(RaceStateHash());
+    s.hashes.push_back(testing_support::RaceStateHash());
     // The players leave practice and qualifying through the menus at these steps, and end the
     // race from the pause menu a minute after the winner's flag if they have not finished.
     const uint32_t leaveAt = GameVars.Session == SESSION_PRACTICE  ? PRACTICE_STEPS
@@ -652,12 +575,7 @@ TEST_F(TwoMachineRace, ASessionEndsAtTheSameStepHoweverItsSlotsFallIntoFrames) {
         gSide = &side;
         PrepareRace(side);
         GameVars.Session = SESSION_RACE;
-        InitSessionTiming();
-        ResetRaceState();
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        GameVars.StartTime = START_TIME_MS;
-        InitTaskPool();
-        ClearTaskList();
+        testing_support::StartRaceSession({}, false);
         SetReplayMode(REPLAY_OFF, 1);
         ResetInputQueue();
         EndingSteps = 0;
@@ -680,7 +598,7 @@ TEST_F(TwoMachineRace, ASessionEndsAtTheSameStepHoweverItsSlotsFallIntoFrames) {
         ASSERT_TRUE(FrameLoopDone());
         ending.steps = EndingSteps;
         ending.clockAtEnd = RaceClock;
-        ending.state = RaceStateHash();
+        ending.state = testing_support::RaceStateHash();
         ending.slotsLeft = fed - static_cast<int32_t>(EndingSteps);
         endings.push_back(ending);
         ResetInputQueue();

@@ -20,7 +20,7 @@
 #include "platform/key_presets.h"
 #include "platform/link.h"
 #include "platform/sprites.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 #include "tests/support/input_state.h"
 
 namespace pages_test {

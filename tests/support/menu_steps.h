@@ -11,7 +11,7 @@
 #include "platform/input_queue.h"
 #include "platform/replay.h"
 #include "sound/menu_sounds.h"
-#include "tests/game/hud_frame.h"
+#include "tests/support/hud_frame.h"
 
 namespace menu_test {
 
