@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "game/game_vars.h"
-#include "game/in_race_menu.h"
+#include "game/menus/in_race_menu.h"
+#include "game/race/game_vars.h"
 #include "platform/button_repeat.h"
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"

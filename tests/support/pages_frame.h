@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/grid_pages.h"
-#include "game/in_race_pages.h"
-#include "game/race_display.h"
+#include "game/display/race_display.h"
+#include "game/pages/grid_pages.h"
+#include "game/pages/in_race_pages.h"
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/timer.h"
