@@ -71,13 +71,14 @@ void DefaultCircuitRace::TakeRecord(GameRecord& record) {
     InitGameVars(&record);
 }
 
-void DefaultCircuitRace::LoadRace(int32_t id) {
+void DefaultCircuitRace::LoadRace(int32_t id, uint16_t difficulty) {
     PhysicsResetRace();
     PhysicsInitRace();
     InitDriverRoster();
     InitTeamRoster();
     std::string error;
     ASSERT_TRUE(LoadDefaultCircuit(id, error)) << error;
+    GameVars.Difficulty = difficulty;
     ASSERT_TRUE(FinishTrackLoad());
 }
 

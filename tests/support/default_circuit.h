@@ -32,9 +32,9 @@ protected:
     // changes GameVars after it, before LoadRace.
     static void TakeRecord(GameRecord& record);
     // The race's tables and circuit `id` loaded as the race program loads them: the physics, the
-    // rosters, the circuit on the hard level, the end of the load (a fatal failure when it does
-    // not load).
-    void LoadRace(int32_t id);
+    // rosters, the circuit at `difficulty` (the hard level unless said), the end of the load (a
+    // fatal failure when it does not load).
+    void LoadRace(int32_t id, uint16_t difficulty = 2);
 };
 
 // A session started as the race program starts it, without its pages: the session's timing,
