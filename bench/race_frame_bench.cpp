@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "game/race_display.h"
-#include "game/race_program.h"
+#include "game/display/race_display.h"
+#include "game/display/race_hud.h"
 #include "host/headless/display_controls.h"
 #include "host/host.h"
 #include "platform/draw_modes.h"

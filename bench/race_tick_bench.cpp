@@ -12,11 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "game/game_vars.h"
-#include "game/race_program.h"
-#include "game/race_sessions.h"
-#include "game/start_lights.h"
-#include "game/tasks.h"
+#include "game/race/frame_loop.h"
+#include "game/race/game_vars.h"
+#include "game/race/race_sessions.h"
+#include "game/race/start_lights.h"
+#include "game/race/tasks.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "platform/frame_pacing.h"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The layer check. Usage: check_layers.sh ROOT LAYER... (the layers lowest first)
-# - an include in a layer names only that layer or a lower one;
+# - an include in a layer (any file under its folder, subfolders too) names only that layer or a
+#   lower one;
 # - no layer includes tools/, tests/ or bench/; the data builder in tools/ includes no program/;
 # - only host/ includes SDL, sockets, threads or the file system.
 root="$1"

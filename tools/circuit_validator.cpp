@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/track_cameras.h"
+#include "game/display/track_cameras.h"
 #include "platform/memory_pool.h"
 #include "race/circuit_data.h"
 #include "race/circuit_table.h"

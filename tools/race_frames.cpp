@@ -1,5 +1,6 @@
 // Whole race frames on the headless display.
 #include "tools/race_frames.h"
+#include "game/race/frame_loop.h"
 
 #include <vector>
 
@@ -7,13 +8,12 @@
 #include "engine3d/engine_services.h"
 #include "engine3d/scenery.h"
 #include "engine3d/world_shading.h"
-#include "game/game_vars.h"
-#include "game/race_display.h"
-#include "game/race_program.h"
-#include "game/race_sessions.h"
-#include "game/start_lights.h"
-#include "game/tasks.h"
-#include "game/view_camera.h"
+#include "game/display/race_display.h"
+#include "game/display/view_camera.h"
+#include "game/race/game_vars.h"
+#include "game/race/race_sessions.h"
+#include "game/race/start_lights.h"
+#include "game/race/tasks.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/graphics_device.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "game/race_display.h"
+#include "game/display/race_display.h"
 #include "tools/default_fonts.h"
 #include "tools/picture_writer.h"
 

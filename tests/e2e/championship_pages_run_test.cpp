@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "game/game_vars.h"
-#include "game/grid_pages.h"
-#include "game/in_race_pages.h"
-#include "game/race_program.h"
-#include "game/result_pages.h"
+#include "game/pages/grid_pages.h"
+#include "game/pages/in_race_pages.h"
+#include "game/pages/result_pages.h"
+#include "game/race/game_vars.h"
+#include "game/race/race_program.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"

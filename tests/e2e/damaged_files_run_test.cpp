@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "game/game_vars.h"
+#include "game/race/game_vars.h"
 #include "host/headless/display_controls.h"
 #include "platform/frame_pacing.h"
 #include "race/circuit_table.h"

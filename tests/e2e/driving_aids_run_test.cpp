@@ -14,8 +14,8 @@
 
 #include "engine3d/geometry.h"
 #include "frontend/engine/front_end.h"
-#include "game/game_vars.h"
-#include "game/tasks.h"
+#include "game/race/game_vars.h"
+#include "game/race/tasks.h"
 #include "host/headless/headless.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"

@@ -411,31 +411,17 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
         {"SCR_OPTIONS", "OPTIONS_CTRL", "Return", "Up"},
         {"SCR_CTRL", "CTRL_EXIT", "Return", "Down"},
         {"SCR_OPTIONS", "OPTIONS_EXIT", "Return", "Down"},
-        {"SCR_HOME", "HOME_SINGLE", "", "Up"},
+        {"SCR_HOME", "HOME_SINGLE", nullptr, "Up"},
     };
     const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
-    size_t at = 0;
-    int moves = 0;
     std::vector<std::string> reached;
-    std::string lost;
-    Walk walk;
-    walk.onIdle = [&] {
-        const Step& step = route[at];
+    testing_support::RouteWalk walk;
+    walk.steps = route;
+    // The frames kept show the texts settled; otherwise a short wait does.
+    walk.keySettle = pngDir != nullptr ? Walk::SETTLE_FRAMES : 6;
+    walk.onReached = [&](const Step& step) {
         const std::string screen = ScreenName();
-        if (screen != step.screen || ++moves > 12) {
-            lost = screen + " at step " + std::to_string(at);
-            host::headless::SimulateClose();
-            return;
-        }
-        const std::string button = testing_support::SelectedName();
-        if (button != step.button) {
-            // A move within the screen needs no long wait for the texts to settle.
-            walk.settleFrames = 3;
-            walk.keys = {step.move};
-            walk.PressNext();
-            return;
-        }
-        if (reached.empty() || reached.back() != screen || step.key[0] == '\0') {
+        if (reached.empty() || reached.back() != screen || step.key == nullptr) {
             reached.push_back(screen);
             const host::DisplayFrame* frame = host::RecentFrame();
             if (pngDir != nullptr && frame != nullptr) {
@@ -444,22 +430,13 @@ TEST_F(FrontEndRunTest, ARaceIsReachedThroughEveryScreenAndTheMenusComeBack) {
                                                 ".png");
             }
         }
-        moves = 0;
-        if (step.key[0] == '\0') {
-            host::headless::SimulateClose();
-            return;
-        }
-        // The frames kept show the texts settled; otherwise a short wait does.
-        walk.settleFrames = pngDir != nullptr ? Walk::SETTLE_FRAMES : 6;
-        walk.keys = {step.key};
-        walk.PressNext();
-        ++at;
     };
-    Current = &walk;
+    walk.Start();
+    Current = &walk.walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
-    EXPECT_EQ(lost, "");
-    EXPECT_EQ(at, route.size() - 1);
+    EXPECT_EQ(walk.lost, "");
+    EXPECT_EQ(walk.at, route.size() - 1);
     ASSERT_EQ(races.size(), 1u);
     const GameRecord& race = races.front();
     EXPECT_EQ(race.ArcadeMode, 0);
@@ -486,33 +463,21 @@ public:
         : button_(button), keys_(std::move(keys)), png_(std::move(png)) {}
 
     void Run() {
-        const std::vector<std::pair<const char*, const char*>> route = {
-            {"SCR_HOME", "HOME_OPTIONS"}, {"SCR_OPTIONS", "OPTIONS_FILE"}, {"SCR_FILE", button_}};
-        walk_.onIdle = [this, route] {
-            const std::string screen = ScreenName();
-            const std::string at = testing_support::SelectedName();
-            if (step_ < route.size()) {
-                if (screen != route[step_].first || ++moves_ > 12) {
-                    lost = screen + " at step " + std::to_string(step_);
-                    host::headless::SimulateClose();
-                    return;
-                }
-                walk_.settleFrames = 3;
-                if (screen == "SCR_OPTIONS" && onOptions) onOptions();
-                if (at != route[step_].second) {
-                    walk_.keys = {"Down"};
-                } else if (++step_ < route.size()) {
-                    moves_ = 0;
-                    walk_.keys = {"Return"};
-                } else {
-                    walk_.keys = keys_;
-                    PressKey();
-                    return;
-                }
-                walk_.PressNext();
-                return;
+        route_.steps = {{"SCR_HOME", "HOME_OPTIONS", "Return", "Down"},
+                        {"SCR_OPTIONS", "OPTIONS_FILE", "Return", "Down"},
+                        {"SCR_FILE", button_, "", "Down"}};
+        route_.moveSettle = route_.keySettle = 3;
+        route_.checkAt = 1;
+        route_.check = [this] {
+            if (onOptions) onOptions();
+        };
+        // On the file screen's button: its keys, then a look at the page.
+        route_.beyond = [this] {
+            if (!pressing_) {
+                pressing_ = true;
+                route_.walk.keys = keys_;
             }
-            if (!walk_.keys.empty()) {
+            if (!route_.walk.keys.empty()) {
                 PressKey();
                 return;
             }
@@ -525,13 +490,13 @@ public:
             if (onDone) onDone();
             host::headless::SimulateClose();
         };
-        Current = &walk_;
+        route_.Start();
+        Current = &route_.walk;
         EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
-        EXPECT_EQ(lost, "");
+        EXPECT_EQ(route_.lost, "");
         EXPECT_TRUE(finished_);
     }
 
-    std::string lost;
     std::string message;
     std::function<void()> onDone;  // on the file screen, once the keys are done
 
@@ -540,16 +505,15 @@ public:
 private:
     // The last key is followed by the slow step's delay: the closing message shows then.
     void PressKey() {
-        walk_.settleFrames = walk_.keys.size() == 1 ? 25 : 3;
-        walk_.PressNext();
+        route_.walk.settleFrames = route_.walk.keys.size() == 1 ? 25 : 3;
+        route_.walk.PressNext();
     }
 
     const char* button_;
     std::vector<std::string> keys_;
     std::string png_;
-    Walk walk_;
-    size_t step_ = 0;
-    int moves_ = 0;
+    testing_support::RouteWalk route_;
+    bool pressing_ = false;
     bool finished_ = false;
 };
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "game/game_vars.h"
-#include "game/tasks.h"
+#include "game/race/game_vars.h"
+#include "game/race/tasks.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"

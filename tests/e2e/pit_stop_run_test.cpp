@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "game/game_vars.h"
-#include "game/pit_menu.h"
-#include "game/race_program.h"
+#include "game/menus/pit_menu.h"
+#include "game/race/game_vars.h"
+#include "game/race/race_program.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"

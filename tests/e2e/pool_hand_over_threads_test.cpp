@@ -18,7 +18,7 @@
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/screens/button_functions.h"
-#include "game/race_program.h"
+#include "game/race/race_program.h"
 #include "host/headless/headless.h"
 #include "host/host.h"
 #include "platform/control_words.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "frontend/engine/front_end.h"
-#include "game/game_vars.h"
-#include "game/start_lights.h"
+#include "game/race/game_vars.h"
+#include "game/race/start_lights.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"

@@ -17,9 +17,9 @@
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "frontend/screens/file_screen.h"
-#include "game/end_race_menu.h"
-#include "game/game_vars.h"
-#include "game/in_race_menu.h"
+#include "game/menus/end_race_menu.h"
+#include "game/menus/in_race_menu.h"
+#include "game/race/game_vars.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
 #include "platform/entry.h"
@@ -34,9 +34,6 @@
 #include "tests/support/support.h"
 
 namespace {
-
-using testing_support::RouteStep;
-using Walk = testing_support::MenuWalk;
 
 // The player retires this long after the start.
 constexpr uint32_t RETIRE_AFTER_MS = 5000;
@@ -96,52 +93,9 @@ struct RaceDriver {
 };
 RaceDriver* Driver = nullptr;
 
-// A player on the menus following a route of steps (the step's screen, then moves until its
-// button is selected, then its key); `check` looks at the screen of step checkAt once it has
-// settled there. A step without a move is a slow step of the file page: the walk waits for its
-// message to end.
-struct RouteWalk {
-    std::vector<RouteStep> steps;
-    size_t at = 0;
-    int moves = 0;
-    std::string lost;
-    size_t checkAt = SIZE_MAX;
-    std::function<void()> check;  // once, on the screen of step checkAt, before its moves
-    Walk walk;
-
-    void Idle() {
-        // The menus fading out for a race take no keys.
-        if (LeaveCount != 0 || ScreenEngineState.LeaveFrontEnd != 0) {
-            walk.WaitAgain();
-            return;
-        }
-        if (at >= steps.size()) {
-            host::headless::SimulateClose();
-            return;
-        }
-        const RouteStep& step = steps[at];
-        const std::string screen = testing_support::ScreenName();
-        if (screen != step.screen || ++moves > 12) {
-            lost = screen + " at step " + std::to_string(at);
-            host::headless::SimulateClose();
-            return;
-        }
-        if (at == checkAt && check) {
-            check();
-            check = nullptr;
-        }
-        walk.settleFrames = 3;
-        if (testing_support::SelectedName() != step.button) {
-            walk.keys = {step.move};
-        } else {
-            moves = 0;
-            ++at;
-            walk.keys = {step.key};
-            // A slow step of the file page (loading, saving) ends with its message.
-            if (step.move[0] == '\0') walk.settleFrames = 70;
-        }
-        walk.PressNext();
-    }
+// The player on the menus: each screen settles three frames after a move or a key.
+struct RouteWalk : testing_support::RouteWalk {
+    RouteWalk() { moveSettle = keySettle = 3; }
 };
 RouteWalk* Route = nullptr;
 
@@ -168,7 +122,7 @@ protected:
     }
     void Run(RouteWalk& route) {
         Route = &route;
-        route.walk.onIdle = [&route] { route.Idle(); };
+        route.Start();
         EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
         EXPECT_EQ(route.lost, "");
         EXPECT_EQ(route.at, route.steps.size());

@@ -89,49 +89,24 @@ TEST_F(SoundPagesRunTest, TheRowsAreVisitedAndTheMenuMusicGoesOnAfterTheCdPlayer
         {"SCR_HOME", "HOME_OPTIONS", nullptr, "Down"},
     };
     const char* pngDir = std::getenv("KESTREL_SOUND_PAGES_PNG_DIR");
-    size_t at = 0;
-    int moves = 0;
     int kept = 0;
     size_t leftCdPlayer = 0;  // music commands before the CD player's exit
-    std::string lost;
-    Walk walk;
-    walk.onIdle = [&] {
-        const Step& step = route[at];
-        const std::string screen = ScreenName();
-        if (screen != step.screen || ++moves > 12) {
-            lost = screen + " at step " + std::to_string(at);
-            host::headless::SimulateClose();
-            return;
-        }
-        const std::string button = testing_support::SelectedName();
-        if (button != step.button) {
-            walk.settleFrames = 3;
-            walk.Press(step.move);
-            return;
-        }
-        moves = 0;
+    testing_support::RouteWalk walk;
+    walk.steps = route;
+    walk.onReached = [&](const Step& step) {
         const host::DisplayFrame* frame = host::RecentFrame();
         if (pngDir != nullptr && frame != nullptr) {
             host::WriteFramePng(*frame, std::string(pngDir) + "/sound_" + language + "_" +
-                                            std::to_string(++kept) + "_" + button + ".png");
+                                            std::to_string(++kept) + "_" + step.button + ".png");
         }
-        walk.settleFrames = Walk::SETTLE_FRAMES;
-        if (step.key == nullptr) {
-            host::headless::SimulateClose();
-            return;
-        }
-        ++at;
-        if (std::string(step.button) == "CDPLAY_EXIT") leftCdPlayer = MusicCommands.size();
-        if (step.key[0] == '\0') {
-            walk.WaitAgain();
-            return;
-        }
-        walk.Press(step.key);
+        if (step.key != nullptr && std::string(step.button) == "CDPLAY_EXIT")
+            leftCdPlayer = MusicCommands.size();
     };
-    Current = &walk;
+    walk.Start();
+    Current = &walk.walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
-    EXPECT_EQ(lost, "");
-    EXPECT_EQ(at, route.size() - 1);
+    EXPECT_EQ(walk.lost, "");
+    EXPECT_EQ(walk.at, route.size() - 1);
 
     // On the CD player the menu music's place was kept and the music stopped, once.
     ASSERT_GT(leftCdPlayer, 0u);

@@ -73,23 +73,23 @@ protected:
 
 TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
     // On each screen: move with `move` until `button` is selected, then press `key`.
-    using Step = testing_support::RouteStep;
-    const std::vector<Step> route = {
+    const std::vector<testing_support::RouteStep> steps = {
         {"SCR_HOME", "HOME_SINGLE", "Return", "Down"},
         {"SCR_MODE", "MODE_GRANDPRIX", "Return", "Down"},
         {"SCR_GTYPE", "GTYPE_SINGLERACE", "Return", "Up"},
         {"SCR_GOPTIONS", "GOPT_CONT", "Return", "Down"},
     };
     const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
-    size_t at = 0;
-    int moves = 0;
     int teamsSeen = 0;
     bool driversSeen = false;
-    std::string lost;
     std::vector<uint64_t> carBoxes;
     std::vector<uint32_t> coloured;
     std::vector<int> teams;
-    Walk walk;
+    testing_support::RouteWalk route;
+    route.steps = steps;
+    route.maxMoves = 40;
+    route.moveSettle = route.keySettle = Walk::SETTLE_FRAMES;
+    Walk& walk = route.walk;
     auto keep = [&](const char* view) {
         const host::DisplayFrame* frame = host::RecentFrame();
         if (frame == nullptr) return;
@@ -110,32 +110,15 @@ TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
             teams.push_back(team);
         }
     };
-    walk.onIdle = [&] {
+    // On the team page: every team's car in turn, then the drivers.
+    route.beyond = [&] {
         const std::string screen = ScreenName();
-        if (++moves > 40) {
-            lost = screen + " at step " + std::to_string(at);
-            host::headless::SimulateClose();
-            return;
-        }
-        if (at < route.size()) {
-            const Step& step = route[at];
-            if (screen != step.screen) {
-                lost = screen + " at step " + std::to_string(at);
-                host::headless::SimulateClose();
-                return;
-            }
-            if (SelectedName() != step.button) {
-                walk.Press(step.move);
-                return;
-            }
-            moves = 0;
-            ++at;
-            walk.Press(step.key);
+        if (++route.moves > route.maxMoves) {
+            route.Lose(screen + " at step " + std::to_string(route.at));
             return;
         }
         if (screen != "SCR_TEAM1") {
-            lost = screen + " instead of the team page";
-            host::headless::SimulateClose();
+            route.Lose(screen + " instead of the team page");
             return;
         }
         if (teamsSeen < TEAM_COUNT) {
@@ -145,7 +128,7 @@ TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
             }
             keep("car");
             ++teamsSeen;
-            moves = 0;
+            route.moves = 0;
             walk.Press("Right");
             return;
         }
@@ -157,10 +140,11 @@ TEST_F(TeamPageRunTest, EveryTeamsCarStandsInItsBoxAndTheDriversInTheirs) {
         keep("drivers");
         host::headless::SimulateClose();
     };
+    route.Start();
     Current = &walk;
     EXPECT_EQ(WinMain(nullptr, nullptr, "", 1), 0);
 
-    EXPECT_EQ(lost, "");
+    EXPECT_EQ(route.lost, "");
     EXPECT_TRUE(driversSeen);
     ASSERT_EQ(teams.size(), size_t{TEAM_COUNT});
     EXPECT_EQ(std::set<int>(teams.begin(), teams.end()).size(), size_t{TEAM_COUNT})

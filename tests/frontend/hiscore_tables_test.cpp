@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/game_vars.h"
-#include "game/race_program.h"
-#include "game/race_sessions.h"
-#include "game/start_lights.h"
-#include "game/tasks.h"
+#include "game/race/frame_loop.h"
+#include "game/race/game_vars.h"
+#include "game/race/race_sessions.h"
+#include "game/race/start_lights.h"
 #include "platform/game_record.h"
 #include "race/car.h"
-#include "race/car_physics.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/support/default_circuit.h"
@@ -283,14 +281,9 @@ TEST_F(HiscoreTablesTest, InitialsThatAreNotLettersShowSafely) {
 // fastest car's best, give or take half a second (and no faster than the base time of 119,743 ms
 // the tables stop at gives), so that a good player can beat it, and its last row for no slower a
 // lap than the middle car's best, give or take a second.
-class DefaultLapTables : public testing_support::DefaultCircuitTest,
+class DefaultLapTables : public testing_support::DefaultCircuitRace,
                          public testing::WithParamInterface<int32_t> {
 protected:
-    void TearDown() override {
-        ClearTaskList();
-        Record = nullptr;
-        DefaultCircuitTest::TearDown();
-    }
     // The computer cars' best laps of a race on circuit `circuit`, fastest first.
     std::vector<uint32_t> ComputerLaps(int32_t circuit, uint8_t arcade) {
         record_ = GameRecord{};
@@ -304,27 +297,13 @@ protected:
         record_.Fuel[0] = record_.Fuel[1] = 100;
         record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
         record_.DemoMode = 1;  // every car a computer car
-        Record = &record_;
-        InitGameVars(&record_);
+        TakeRecord(record_);
         GameVars.ArcadeMode = arcade;
         GameVars.Circuit = static_cast<int16_t>(circuit);
         GameVars.TimeLimit = 0x7FFFFFFF;
-        PhysicsResetRace();
-        PhysicsInitRace();
-        InitDriverRoster();
-        InitTeamRoster();
-        std::string error;
-        EXPECT_TRUE(LoadDefaultCircuit(circuit, error)) << error;
-        GameVars.Difficulty = 0;
-        EXPECT_TRUE(FinishTrackLoad());
-        InitSessionTiming();
-        QualifyingTimesSetup();
-        ResetRaceState();
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        InitTaskPool();
-        ClearTaskList();
-        SetupStartLights();
-        GameVars.EndDone = 0;
+        LoadRace(circuit, 0);
+        if (HasFatalFailure()) return {};
+        testing_support::StartRaceSession(QualifyingTimesSetup);
         const int32_t cars = GameVars.NumCars;
         std::vector<int32_t> laps(cars, 0);
         std::vector<uint32_t> best(cars, UINT32_MAX);

@@ -19,7 +19,7 @@
 #include "frontend/screens/home_link.h"
 #include "frontend/screens/page_objects.h"
 #include "frontend/screens/screen_functions.h"
-#include "game/view_camera.h"
+#include "game/display/view_camera.h"
 #include "platform/fonts.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"

@@ -1,12 +1,22 @@
-// A default circuit loaded through LoadWorld.
+// A default circuit loaded through LoadWorld, and a race on it.
 #include "tests/support/default_circuit.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
-#include "race/game_vars_block.h"
+#include "game/race/game_vars.h"
+#include "game/race/race_sessions.h"
+#include "game/race/start_lights.h"
+#include "game/race/tasks.h"
 #include "platform/frame_pacing.h"
+#include "platform/game_record.h"
+#include "race/car_physics.h"
 #include "race/circuit_table.h"
+#include "race/game_vars_block.h"
 #include "race/racing_lines.h"
+#include "race/rosters.h"
+#include "race/session_timing.h"
 #include "race/track_sections.h"
 #include "race/world_file.h"
 #include "tools/circuit_builder.h"
@@ -48,6 +58,43 @@ bool DefaultCircuitTest::LoadDefaultCircuit(int32_t id, std::string& error) {
         return false;
     }
     return true;
+}
+
+void DefaultCircuitRace::TearDown() {
+    ClearTaskList();
+    Record = nullptr;
+    DefaultCircuitTest::TearDown();
+}
+
+void DefaultCircuitRace::TakeRecord(GameRecord& record) {
+    Record = &record;
+    InitGameVars(&record);
+}
+
+void DefaultCircuitRace::LoadRace(int32_t id, uint16_t difficulty) {
+    PhysicsResetRace();
+    PhysicsInitRace();
+    InitDriverRoster();
+    InitTeamRoster();
+    std::string error;
+    ASSERT_TRUE(LoadDefaultCircuit(id, error)) << error;
+    GameVars.Difficulty = difficulty;
+    ASSERT_TRUE(FinishTrackLoad());
+}
+
+void StartRaceSession(const std::function<void()>& arrange, bool lights) {
+    InitSessionTiming();
+    if (arrange) arrange();
+    ResetRaceState();
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    InitTaskPool();
+    ClearTaskList();
+    if (lights) {
+        SetupStartLights();
+    } else {
+        GameVars.StartTime = START_TIME_MS;
+    }
+    GameVars.EndDone = 0;
 }
 
 }  // namespace testing_support

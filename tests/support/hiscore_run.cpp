@@ -12,7 +12,7 @@
 #include "frontend/hiscore/hiscore_tables.h"
 #include "frontend/screens/file_screen.h"
 #include "frontend/screens/page_objects.h"
-#include "game/game_vars.h"
+#include "game/race/game_vars.h"
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"

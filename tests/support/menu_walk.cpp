@@ -61,6 +61,59 @@ void MenuWalk::WaitAgain() {
     idleFrames = 0;
 }
 
+void RouteWalk::Start() {
+    walk.onIdle = [this] { Idle(); };
+}
+
+void RouteWalk::Lose(const std::string& where) {
+    lost = where;
+    host::headless::SimulateClose();
+}
+
+void RouteWalk::Idle() {
+    // The menus fading out for a race take no keys.
+    if (LeaveCount != 0 || ScreenEngineState.LeaveFrontEnd != 0) {
+        walk.WaitAgain();
+        return;
+    }
+    if (at >= steps.size()) {
+        if (beyond) {
+            beyond();
+        } else {
+            host::headless::SimulateClose();
+        }
+        return;
+    }
+    const RouteStep& step = steps[at];
+    const std::string screen = ScreenName();
+    if (screen != step.screen || ++moves > maxMoves) {
+        Lose(screen + " at step " + std::to_string(at));
+        return;
+    }
+    if (at == checkAt && check) {
+        check();
+        check = nullptr;
+    }
+    if (SelectedName() != step.button) {
+        walk.settleFrames = moveSettle;
+        walk.Press(step.move);
+        return;
+    }
+    moves = 0;
+    if (onReached) onReached(step);
+    if (step.key == nullptr) {
+        host::headless::SimulateClose();
+        return;
+    }
+    ++at;
+    walk.settleFrames = step.move[0] == '\0' ? SLOW_SETTLE_FRAMES : keySettle;
+    if (step.key[0] == '\0') {
+        walk.WaitAgain();
+        return;
+    }
+    walk.Press(step.key);
+}
+
 void HoldTitleKey() {
     host::headless::SimulateKey("Space", true);
     TitleKeyHeld = true;

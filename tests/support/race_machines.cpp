@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "game/game_vars.h"
-#include "game/pit_menu.h"
-#include "game/tasks.h"
+#include "game/menus/pit_menu.h"
+#include "game/race/game_vars.h"
+#include "game/race/tasks.h"
 #include "platform/control_words.h"
 #include "platform/frame_pacing.h"
 #include "platform/input.h"

@@ -1,9 +1,9 @@
 // Passing the pages between the sessions.
 #include "tests/support/race_pages.h"
 
-#include "game/end_race_menu.h"
-#include "game/game_vars.h"
-#include "game/in_race_menu.h"
+#include "game/menus/end_race_menu.h"
+#include "game/menus/in_race_menu.h"
+#include "game/race/game_vars.h"
 #include "host/headless/headless.h"
 #include "platform/text_objects.h"
 

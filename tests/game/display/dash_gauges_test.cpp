@@ -1,0 +1,99 @@
+// The rev counter, the duel bars and the fuel bar, read back from drawn frames.
+#include "game/display/dash_gauges.h"
+
+#include <gtest/gtest.h>
+
+#include "engine3d/geometry.h"
+#include "game/display/race_display.h"
+#include "race/game_vars_block.h"
+#include "tests/support/hud_frame.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const host::DisplayFrame& frame, int32_t x, int32_t y) {
+    const uint32_t c = frame.Rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    return {static_cast<int>(c >> 16 & 255), static_cast<int>(c >> 8 & 255),
+            static_cast<int>(c & 255)};
+}
+bool Near(Rgb c, int r, int g, int b, int tolerance) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance &&
+           std::abs(c.b - b) <= tolerance;
+}
+
+class DashGaugesTest : public hud_test::HudTest {};
+
+TEST(RevCounterTest, SegmentsLitByTheRevs) {
+    struct Case {
+        int32_t revs, lit;
+    };
+    const Case cases[] = {{-5, 0},    {0, 0},      {649, 0},    {650, 1},
+                          {7800, 12}, {15599, 23}, {15600, 24}, {40000, 24}};
+    for (const Case& c : cases) {
+        GameVars.EngineRevs = c.revs;
+        EXPECT_EQ(LitRevSegments(), c.lit) << c.revs;
+    }
+}
+
+// The middle of segment i of the arc centred on the Arcade display's (290, 266).
+void SegmentMiddle(int32_t i, int32_t& x, int32_t& y) {
+    const int32_t a = 3400 + 32 * i + 16;
+    x = 580 + (90 * FixedSin(a) >> 11);
+    y = 532 - (86 * FixedCos(a) >> 11);
+}
+
+TEST_F(DashGaugesTest, TheArcShadesFromGreenToRedAsTheRevsRise) {
+    const auto arc = [] { DrawRevCounter(290, 266); };
+    GameVars.EngineRevs = 0;
+    const host::DisplayFrame dark = Show("revs_none", arc);
+    GameVars.EngineRevs = 15600;
+    const host::DisplayFrame full = Show("revs_full", arc);
+    int32_t x = 0, y = 0;
+    SegmentMiddle(0, x, y);
+    const Rgb first = At(full, x, y), firstDark = At(dark, x, y);
+    EXPECT_GT(first.g, first.r + 20) << "the first segment is green";
+    EXPECT_GT(first.g, firstDark.g + 20) << "and lit only with revs";
+    SegmentMiddle(23, x, y);
+    const Rgb last = At(full, x, y), lastDark = At(dark, x, y);
+    EXPECT_GT(last.r, last.g + 40) << "the last segment is red";
+    EXPECT_GT(last.r, lastDark.r + 40);
+    // Unlit segments are half-transparent black: the scene shows through, darkened.
+    EXPECT_LT(lastDark.r + lastDark.g + lastDark.b, 3 * 200);
+    EXPECT_GT(lastDark.r + lastDark.g + lastDark.b, 0);
+    // Between the two edges of the ring and outside it the scene is untouched.
+    SegmentMiddle(12, x, y);
+    EXPECT_FALSE(Near(At(full, x, y), 0, 0, 0, 0));
+    const Rgb inside = At(full, 580, 532 - 120), insideDark = At(dark, 580, 532 - 120);
+    EXPECT_TRUE(Near(inside, insideDark.r, insideDark.g, insideDark.b, 0)) << "inside the ring";
+}
+
+TEST_F(DashGaugesTest, TheDuelBarsShadeBetweenOrangeAndDarkRed) {
+    const host::DisplayFrame frame = Show("dash_panel", [] {
+        DrawDashPanel();
+        EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.TagA, 80, 220)) << "then the tags";
+    });
+    EXPECT_TRUE(Near(At(frame, 101, 378), 240, 192, 0, 16));
+    EXPECT_TRUE(Near(At(frame, 239, 378), 32, 0, 0, 16));
+    EXPECT_TRUE(Near(At(frame, 401, 378), 32, 0, 0, 16));
+    EXPECT_TRUE(Near(At(frame, 539, 378), 240, 192, 0, 16));
+    EXPECT_FALSE(Near(At(frame, 320, 378), 240, 192, 0, 60)) << "nothing between the bars";
+}
+
+TEST_F(DashGaugesTest, TheFuelBarGrowsTwoPixelsAUnit) {
+    struct Case {
+        int32_t value, height;
+    };
+    const Case cases[] = {{0, 0}, {1, 2}, {25, 50}, {50, 100}, {80, 100}, {-4, 0}};
+    for (const Case& c : cases) {
+        const host::DisplayFrame frame =
+            Show("bar_gauge", [&] { DrawBarGauge(100, 150, c.value); });
+        int32_t red = 0;
+        for (int32_t y = 250; y < 420; ++y) red += Near(At(frame, 255, y), 240, 32, 32, 8);
+        EXPECT_EQ(red, c.height) << c.value;
+        EXPECT_FALSE(Near(At(frame, 255, 384), 240, 32, 32, 8)) << "it stands on y 384";
+    }
+}
+
+}  // namespace

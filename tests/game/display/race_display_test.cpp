@@ -1,0 +1,245 @@
+// The race's scene: a drawn race frame shows the circuit and the field (not the loading picture)
+// from the view camera; the sprite frames and fonts the race display loads; the tunnel light fade;
+// circuit 4's sky rules.
+#include "game/display/race_display.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine3d/sky.h"
+#include "game/display/view_camera.h"
+#include "platform/graphics_device.h"
+#include "platform/sprites.h"
+#include "race/car.h"
+#include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
+#include "race/rosters.h"
+#include "tests/support/frame_checks.h"
+#include "tests/support/support.h"
+#include "tools/race_frames.h"
+#include "tools/team_cars.h"
+
+namespace {
+
+using testing_support::PixelsNear;
+
+class RaceDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(tools::WriteRaceFramesData(data.path(), 0, error)) << error;
+        host_ = std::make_unique<testing_support::HeadlessHost>(
+            testing_support::HeadlessSettings(data.path()));
+        frames = std::make_unique<tools::RaceFrames>();
+    }
+    void TearDown() override {
+        frames.reset();
+        host_.reset();
+    }
+    static std::string Keep(const host::DisplayFrame& frame, const std::string& name) {
+        return testing_support::KeepFrame(frame, "race_" + name);
+    }
+
+    testing_support::TempDir data;
+    std::unique_ptr<testing_support::HeadlessHost> host_;
+    std::unique_ptr<tools::RaceFrames> frames;
+};
+
+int32_t TeamOf(int32_t car) {
+    return DriverRoster[Cars[car].Driver].Team;
+}
+
+TEST_F(RaceDisplayTest, ADrawnRaceFrameShowsTheCircuitAndTheField) {
+    frames->Load(0, 0, 3, true);
+    // Every frame of PARTY.SPR's list was found, the logo last; the fonts are loaded.
+    EXPECT_EQ(RaceSpriteFrames.Logo - RaceSpriteFrames.Number0, RACE_SPRITE_FRAME_COUNT - 1);
+    EXPECT_EQ(RaceSpriteFrames.ArcMph + 1, RaceSpriteFrames.ArcSlash - 1) << "ARCKPH between";
+    EXPECT_GT(FrameTable[RaceSpriteFrames.Logo][0].Rect.W, 64) << "the logo, not an empty frame";
+    EXPECT_EQ(TimingFont, MainFont + 2);
+    ASSERT_EQ(GameVars.NumCars, MAX_CARS) << "the whole field on the grid";
+    const int32_t last = frames->LastOnGrid();
+    frames->View(last);
+    const host::DisplayFrame& frame = frames->Draw();
+    Keep(frame, "grid");
+    const uint32_t sky = frame.Rgb(320, 2);
+    EXPECT_GT(sky & 255, sky >> 16) << "the sky above the circuit";
+    // The viewed car at the back of the grid fills the lower middle in its team's colour.
+    EXPECT_GT(PixelsNear(frame, tools::TeamLivery(TeamOf(last)).base, 40), 1500u)
+        << Keep(frame, "grid");
+}
+
+TEST_F(RaceDisplayTest, TheCarsAheadOnTheGridAreDrawnInTheirTeamsColours) {
+    frames->Load(0, 0, 3, true);
+    const int32_t last = frames->LastOnGrid();
+    frames->View(last);
+    const host::DisplayFrame field = frames->Draw();
+    Keep(field, "grid_field");
+    // The same view with every other car taken off the circuit: what changes is the field.
+    for (int32_t c = 0; c < GameVars.NumCars; ++c)
+        if (c != last) Cars[c].Body.Position.z = -200000;
+    const host::DisplayFrame alone = frames->Draw();
+    Keep(alone, "grid_alone");
+    uint32_t changed = 0, below = 0;
+    bool seen[tools::TEAM_CAR_COUNT] = {};
+    for (uint32_t y = 0; y < field.height; ++y)
+        for (uint32_t x = 0; x < field.width; ++x) {
+            const uint32_t c = field.Rgb(x, y);
+            if (c == alone.Rgb(x, y)) continue;
+            ++changed;
+            below += y > field.height * 3 / 4;
+            for (int t = 0; t < tools::TEAM_CAR_COUNT; ++t) {
+                const uint32_t base = tools::TeamLivery(t).base;
+                bool near = true;
+                for (int shift : {16, 8, 0}) {
+                    const int d =
+                        static_cast<int>(c >> shift & 255) - static_cast<int>(base >> shift & 255);
+                    near = near && d <= 24 && d >= -24;
+                }
+                seen[t] = seen[t] || near;
+            }
+        }
+    EXPECT_GT(changed, 2000u) << "the field ahead is drawn";
+    EXPECT_EQ(below, 0u) << "the others are ahead, up the grid, not under the viewed car";
+    // The rows just ahead hold other teams' cars, each in its own livery.
+    int32_t teams = 0;
+    for (int32_t c = 0; c < GameVars.NumCars; ++c) {
+        const int32_t team = TeamOf(c);
+        if (c == last || CarAIs[c].Position < CarAIs[last].Position - 6 || team < 0 ||
+            team >= tools::TEAM_CAR_COUNT)
+            continue;
+        if (seen[team]) ++teams;
+        seen[team] = false;  // each team once
+    }
+    EXPECT_GE(teams, 3) << "liveries of the cars in the rows ahead";
+}
+
+TEST_F(RaceDisplayTest, TheRacingLineIsDrawnOnTheRoadAheadOnlyWhenItIsOn) {
+    frames->Load(0, 0, 3, true);
+    frames->View(frames->LastOnGrid());
+    uint32_t changed[3] = {}, lower[3] = {};
+    const uint8_t line[3] = {0, 1, 0};  // off, on, off again
+    host::DisplayFrame first;
+    for (int k = 0; k < 3; ++k) {
+        GameVars.RacingLine = line[k];
+        const host::DisplayFrame frame = frames->Draw();
+        Keep(frame, "line" + std::to_string(k));
+        if (k == 0) first = frame;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x)
+                if (frame.Rgb(x, y) != first.Rgb(x, y)) {
+                    ++changed[k];
+                    lower[k] += y >= frame.height / 3;
+                }
+    }
+    GameVars.RacingLine = 0;
+    EXPECT_GT(changed[1], 500u) << "the ribbon on the road";
+    EXPECT_EQ(lower[1], changed[1]) << "on the road, below the horizon";
+    EXPECT_EQ(changed[2], 0u) << "off again: nothing of the line is left";
+}
+
+// The ribbon starts from the viewed car's own line node: on the first frame after the view goes
+// to a car far round the lap it lies on the road ahead of that car, as if no other car had been
+// viewed before.
+TEST_F(RaceDisplayTest, TheRacingLineFollowsAtOnceWhenAnotherCarIsViewed) {
+    frames->Load(0, 0, 3, true);
+    frames->Step(1200);
+    // The two cars farthest apart.
+    int32_t a = 0, b = 0;
+    int64_t apart = 0;
+    for (int32_t i = 0; i < GameVars.NumCars; ++i)
+        for (int32_t j = 0; j < GameVars.NumCars; ++j) {
+            const int64_t dx = Cars[i].Body.Position.x - Cars[j].Body.Position.x;
+            const int64_t dz = Cars[i].Body.Position.y - Cars[j].Body.Position.y;
+            if (dx * dx + dz * dz > apart) {
+                apart = dx * dx + dz * dz;
+                a = i;
+                b = j;
+            }
+        }
+    ASSERT_GT(apart, int64_t{60000} * 60000) << "the field spread round the lap";
+    GameVars.RacingLine = 0;
+    frames->View(b);
+    const host::DisplayFrame plain = frames->Draw();
+    GameVars.RacingLine = 1;
+    const host::DisplayFrame alone = frames->Draw();
+    frames->View(a);
+    frames->Draw();
+    frames->Draw();
+    frames->View(b);
+    const host::DisplayFrame after = frames->Draw();
+    Keep(after, "line_after_view");
+    GameVars.RacingLine = 0;
+    uint32_t ribbon = 0, differ = 0;
+    for (uint32_t y = 0; y < after.height; ++y)
+        for (uint32_t x = 0; x < after.width; ++x) {
+            ribbon += after.Rgb(x, y) != plain.Rgb(x, y);
+            differ += after.Rgb(x, y) != alone.Rgb(x, y);
+        }
+    EXPECT_GT(ribbon, 500u) << "the ribbon on the road ahead of the car now viewed";
+    EXPECT_EQ(differ, 0u) << "as drawn with no other car viewed before";
+}
+
+TEST_F(RaceDisplayTest, MidRaceTheViewFollowsTheViewedCar) {
+    frames->Load(0, 0, 3, true);
+    frames->Step(600);
+    const LongVector& car = Cars[GameVars.ViewedCar].Body.Position;
+    const LongVector eye = ViewEye();
+    EXPECT_LT(std::abs(eye.x - car.x) + std::abs(eye.y - car.y), 2000) << "behind the car";
+    const host::DisplayFrame& frame = frames->Draw();
+    Keep(frame, "race");
+    const int32_t team = Cars[GameVars.ViewedCar].Driver / 2 % tools::TEAM_CAR_COUNT;
+    EXPECT_GT(PixelsNear(frame, tools::TeamLivery(team).base, 40), 1000u) << Keep(frame, "race");
+}
+
+TEST_F(RaceDisplayTest, ACarInATunnelDimsOverFourteenFrames) {
+    frames->Load(0, 0, 3);
+    const int32_t c = GameVars.ViewedCar;
+    Cars[c].Tunnel = 1;
+    int32_t frame = 0;
+    while (CarLightLevel[c] > CAR_LIGHT_TUNNEL && frame < 40) {
+        DrawRaceCars();
+        ++frame;
+    }
+    EXPECT_EQ(frame, 14) << "144 down to 32 by 8 a frame";
+    Cars[c].Tunnel = 0;
+    DrawRaceCars();
+    EXPECT_EQ(CarLightLevel[c], CAR_LIGHT_TUNNEL + CAR_LIGHT_STEP);
+}
+
+TEST_F(RaceDisplayTest, TheSkyRulesOfCircuitFour) {
+    frames->Load(0, 0, 3);
+    // Circuit 0 with the sky off clears to the pale blue; circuit 4 with it off draws no
+    // background of its own and no backdrop, and with it on draws the bands and ground.
+    const struct {
+        int16_t circuit;
+        uint8_t sky;
+    } cases[] = {{0, 0}, {4, 0}, {4, 1}, {0, 1}};
+    uint32_t top[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        GameVars.Circuit = cases[k].circuit;
+        SkyEnabled = cases[k].sky;
+        // The colour a frame sets is the next frame's clear.
+        SetBackgroundColour(10.0f, 20.0f, 30.0f);
+        frames->Draw();
+        if (cases[k].circuit == 4) SetBackgroundColour(10.0f, 20.0f, 30.0f);
+        const host::DisplayFrame& frame = frames->Draw();
+        top[k] = frame.Rgb(4, 2);
+    }
+    SkyEnabled = 1;
+    auto close = [](uint32_t c, uint32_t rgb) {
+        for (int shift : {16, 8, 0}) {
+            const int d = static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
+            if (d > 8 || d < -8) return false;
+        }
+        return true;
+    };
+    EXPECT_FALSE(close(top[0], 0x0A141E)) << "sky off: the pale blue (under the backdrop)";
+    EXPECT_TRUE(close(top[1], 0x0A141E))
+        << "circuit 4, sky off: nothing, not " << std::hex << top[1];
+    EXPECT_FALSE(close(top[2], 0x0A141E)) << "circuit 4, sky on: the banded sky";
+    EXPECT_FALSE(close(top[3], 0xB1E9F0)) << "sky on: the gradient";
+}
+
+}  // namespace

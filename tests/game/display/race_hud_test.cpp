@@ -1,0 +1,481 @@
+// The Arcade and Grand Prix head-up displays: what each draws from the race state, read back from
+// the sprites and texts of a frame on the headless display.
+#include "game/display/race_hud.h"
+
+#include <gtest/gtest.h>
+
+#include "game/display/race_display.h"
+#include "game/display/race_panels.h"
+#include "game/display/race_texts.h"
+#include "platform/frame_pacing.h"
+#include "race/car.h"
+#include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
+#include "race/lap_lines.h"
+#include "race/race_clock.h"
+#include "race/race_messages.h"
+#include "race/session_timing.h"
+#include "tests/support/hud_frame.h"
+#include "tools/race_sprites.h"
+
+namespace {
+
+using hud_test::Find;
+using hud_test::HasSprite;
+using hud_test::Sprites;
+using hud_test::Strings;
+
+constexpr int32_t FLASH_ON = 20, FLASH_OFF = 0;
+
+class RaceHudTest : public hud_test::HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        FrameStep = 2;
+        GameVars.ArcadeMode = 1;
+        GameVars.Session = SESSION_PRACTICE;
+        GameVars.RaceLaps = 5;
+        GameVars.FuelLoad = 0;
+        GameVars.FlashCounter = FLASH_ON;
+        GameVars.PlayerDriver[1] = -1;
+        GameVars.HudStyle = 0;
+        HudMessage = {nullptr, 0};
+        HudPaused = 0;
+        BestLap = NO_LAP_TIME;
+        PrevBestLap = NO_LAP_TIME;
+        BestSplit1 = BestSplit2 = -1;
+        SteadyClock = 100000;
+        // The viewed car is the player's.
+        car().Controller = 0;
+        car().Fuel = 50 << 16;
+        car().Body.Speed = 0;
+        car().LapLineState = 1;
+        car().LapStartTime = car().LineTime = SteadyClock - 20000;
+        car().Laps = 1;
+        car().SplitDelta = 0;
+    }
+    static Car& car() { return Cars[GameVars.ViewedCar]; }
+    // The text drawn right-aligned at `right` on row y, or nullptr.
+    static StringNode* TextEndingAt(int32_t right, int32_t y) {
+        for (StringNode* s : Strings())
+            if (s->Y == y && s->X + hud_test::Width(s) == right) return s;
+        return nullptr;
+    }
+};
+
+TEST_F(RaceHudTest, TheSpeedIsShownInTheChosenUnits) {
+    struct Case {
+        int32_t speed;
+        uint8_t units;
+        int32_t shown;
+    };
+    // 216000 / 2 / 128000 = 0.84375 km/h and 1080000 / 2 / 1024000 = 0.52734 mph per unit.
+    const Case cases[] = {{9, 1, 7},     {119, 1, 100}, {-119, 1, -100}, {0, 1, 0},
+                          {190, 0, 100}, {14, 0, 7},    {-14, 0, -7}};
+    for (const Case& c : cases) {
+        car().Body.Speed = c.speed;
+        GameVars.SpeedUnits = c.units;
+        EXPECT_EQ(DisplaySpeed(), c.shown) << c.speed;
+    }
+}
+
+TEST_F(RaceHudTest, TheArcadeSpeedShowsOnlyTheDigitsItNeeds) {
+    GameVars.SpeedUnits = 1;
+    const int32_t n0 = RaceSpriteFrames.ArcNum0;
+    struct Case {
+        int32_t speed;
+        std::vector<std::pair<int32_t, int32_t>> digits;  // frame, x
+    };
+    const Case cases[] = {
+        {9, {{n0 + 7, 258}}},
+        {119, {{n0 + 1, 236}, {n0 + 0, 247}, {n0 + 0, 258}}},
+        {-119, {{n0 + 1, 236}, {n0 + 0, 247}, {n0 + 0, 258}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        car().Body.Speed = c.speed;
+        DrawRaceHud();
+        int32_t atSpeedRow = 0;
+        for (const auto& s : Sprites())
+            if (s.y == 210 && s.frame >= n0 && s.frame <= n0 + 9) ++atSpeedRow;
+        EXPECT_EQ(atSpeedRow, static_cast<int32_t>(c.digits.size())) << c.speed;
+        for (const auto& [frame, x] : c.digits)
+            EXPECT_TRUE(HasSprite(frame, x, 210)) << c.speed << " digit at " << x;
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcMph + 1, 272, 210)) << "ARCKPH";
+    }
+    GameVars.SpeedUnits = 0;
+    Clear();
+    DrawRaceHud();
+    EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcMph, 272, 210)) << "ARCMPH";
+}
+
+TEST_F(RaceHudTest, TheCountDownFlashesRedBelowTenSecondsAndStopsAt99) {
+    GameVars.Session = SESSION_QUALIFY;
+    PlayerRaceRecords[GameVars.LocalPlayer & 1].Finished = 0;
+    const int32_t red = RaceSpriteFrames.RedNum0;
+    struct Case {
+        int32_t timer;
+        uint32_t flash;
+        std::vector<std::pair<int32_t, int32_t>> digits;  // frame, x at y 197
+    };
+    const Case cases[] = {
+        {540, FLASH_ON, {{red + 9, 152}}},
+        {540, FLASH_OFF, {}},
+        {541, FLASH_ON, {{red + 1, 144}, {red + 0, 160}}},
+        {541, FLASH_OFF, {{red + 1, 144}, {red + 0, 160}}},
+        {100 * 60, FLASH_ON, {{red + 9, 144}, {red + 9, 160}}},
+        {0, FLASH_ON, {{red + 0, 152}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        ArcadeTimer = c.timer;
+        GameVars.FlashCounter = c.flash;
+        DrawRaceHud();
+        std::vector<hud_test::DrawnSprite> shown;
+        for (const auto& s : Sprites())
+            if (s.y == 197 && s.frame >= red && s.frame <= red + 9) shown.push_back(s);
+        ASSERT_EQ(shown.size(), c.digits.size()) << c.timer << " flash " << c.flash;
+        for (size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(shown[k].frame, c.digits[k].first) << c.timer;
+            EXPECT_EQ(shown[k].x, c.digits[k].second) << c.timer;
+            const bool tinted = c.digits.size() == 1;
+            EXPECT_EQ(shown[k].g, tinted ? 0 : 240) << c.timer << " red only below ten";
+        }
+    }
+    // Once this machine's player has finished, no count-down.
+    Clear();
+    PlayerRaceRecords[GameVars.LocalPlayer & 1].Finished = 1;
+    DrawRaceHud();
+    for (const auto& s : Sprites()) EXPECT_NE(s.y, 197);
+    PlayerRaceRecords[GameVars.LocalPlayer & 1].Finished = 0;
+}
+
+TEST_F(RaceHudTest, WithoutASessionBestTheBestBoxShowsNoTime) {
+    DrawRaceHud();
+    StringNode* left = Find(MainFont, "-:--.---");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->X, 12);
+    EXPECT_EQ(left->Y, 32);
+    EXPECT_NE(Find(MainFont, "BEST TIME"), nullptr);
+    StringNode* running = TextEndingAt(290, 32);
+    ASSERT_NE(running, nullptr) << "the running time in the short format";
+    EXPECT_TRUE(hud_test::Holds(running, MainFont, "20.0"));
+}
+
+TEST_F(RaceHudTest, AfterASplitTheTimeFreezesAndTheDifferenceFlashes) {
+    BestLap = 80000;
+    BestSplit1 = 30000;
+    BestSplit2 = 55000;
+    car().LapLineState = 2;
+    car().Split1Time = 31500;
+    car().LapStartTime = SteadyClock - 33000;
+    car().LineTime = SteadyClock - 1500;
+    DrawRaceHud();
+    StringNode* frozen = TextEndingAt(308, 32);
+    ASSERT_NE(frozen, nullptr) << "the split in the long format";
+    EXPECT_TRUE(hud_test::Holds(frozen, MainFont, "31.500"));
+    StringNode* best = Find(MainFont, "30.000");
+    ASSERT_NE(best, nullptr) << "the best lap's split 1";
+    EXPECT_EQ(best->X, 12);
+    StringNode* delta = TextEndingAt(308, 48);
+    ASSERT_NE(delta, nullptr);
+    EXPECT_TRUE(hud_test::Holds(delta, MainFont, "+1.500")) << "a loss";
+    EXPECT_EQ(delta->R, 240) << "white for a loss";
+
+    Clear();
+    GameVars.FlashCounter = FLASH_OFF;
+    DrawRaceHud();
+    EXPECT_EQ(TextEndingAt(308, 48), nullptr) << "the difference flashes";
+
+    // Five seconds after the line: the running time and the best lap's split 2.
+    Clear();
+    car().LineTime = SteadyClock - 5000;
+    DrawRaceHud();
+    EXPECT_TRUE(hud_test::Holds(TextEndingAt(290, 32), MainFont, "33.0"));
+    EXPECT_NE(Find(MainFont, "55.000"), nullptr);
+    EXPECT_EQ(TextEndingAt(308, 48), nullptr);
+}
+
+TEST_F(RaceHudTest, AGainAtTheLineShowsInDarkRed) {
+    BestLap = 80000;
+    PrevBestLap = 81000;
+    car().LapLineState = 1;
+    car().LastLapTime = 80000;
+    car().SplitDelta = 1000;
+    car().LapStartTime = car().LineTime = SteadyClock - 2000;
+    DrawRaceHud();
+    EXPECT_TRUE(hud_test::Holds(TextEndingAt(308, 32), MainFont, "1:20.000"));
+    EXPECT_NE(Find(MainFont, "1:21.000"), nullptr) << "the best before this lap";
+    StringNode* delta = TextEndingAt(308, 48);
+    ASSERT_NE(delta, nullptr);
+    EXPECT_TRUE(hud_test::Holds(delta, MainFont, "-1.000"));
+    EXPECT_EQ(delta->R, 96);
+}
+
+TEST_F(RaceHudTest, LowFuelIsPostedOnlyWhenItMatters) {
+    struct Case {
+        const char* why;
+        int32_t fuel;
+        uint16_t fuelLoad, laps, messageFrames;
+        uint32_t clock;
+        bool posted;
+    };
+    const int32_t short5 = (10 << 16) - 1;  // under 50.0 / 5 laps
+    const Case cases[] = {
+        {"short of fuel", short5, 1, 5, 0, 115001, true},
+        {"a message is on the line", short5, 1, 5, 30, 115001, false},
+        {"no fuel use", short5, 0, 5, 0, 115001, false},
+        {"enough fuel", 10 << 16, 1, 5, 0, 115001, false},
+        {"between warnings", short5, 1, 5, 0, 115000, false},
+        {"a race of no laps", (50 << 16) - 1, 1, 0, 0, 115001, true},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Cars[GameVars.ListenerCar].Fuel = c.fuel;
+        GameVars.FuelLoad = c.fuelLoad;
+        GameVars.RaceLaps = c.laps;
+        HudMessage = {c.messageFrames ? "OUT OF FUEL" : nullptr, c.messageFrames};
+        SteadyClock = c.clock;
+        DrawRaceHud();
+        const bool posted =
+            HudMessage.Text != nullptr && std::string(HudMessage.Text) == "LOW FUEL";
+        EXPECT_EQ(posted, c.posted) << c.why;
+        if (c.posted) {
+            EXPECT_EQ(HudMessage.Frames, 119) << "240 / FrameStep, one frame shown";
+            StringNode* line = Find(TimingFont, "LOW FUEL");
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->Y, 46);
+            EXPECT_EQ(line->X + hud_test::Width(line) / 2, 160);
+        }
+    }
+}
+
+TEST_F(RaceHudTest, TheMessageCountRunsInFramesAndWaitsWhilePaused) {
+    HudMessage = {"FINISHED", 2};
+    DrawRaceHud();
+    EXPECT_EQ(HudMessage.Frames, 1);
+    HudPaused = 1;
+    DrawRaceHud();
+    EXPECT_EQ(HudMessage.Frames, 1);
+    HudPaused = 0;
+    DrawRaceHud();
+    EXPECT_EQ(HudMessage.Frames, 0);
+    Clear();
+    DrawRaceHud();
+    EXPECT_EQ(Find(TimingFont, "FINISHED"), nullptr);
+    HudMessage = {"END QUALIFY", HUD_UNTIL_REPLACED};
+    DrawRaceHud();
+    EXPECT_EQ(HudMessage.Frames, HUD_UNTIL_REPLACED);
+    HudMessage = {nullptr, 0};
+}
+
+TEST_F(RaceHudTest, TheLineGapComparesTheSameLineOfTheSameLap) {
+    Car& behind = Cars[1];
+    Car& ahead = Cars[2];
+    struct Case {
+        const char* why;
+        uint16_t behindLaps, behindState, aheadLaps, aheadState;
+        int32_t gap;
+    };
+    // Lap start 10000 (previous lap start 0 ... 2000 for the car ahead), split 1 after 20000 ms.
+    const Case cases[] = {
+        {"both past split 1 of lap 2", 2, 2, 2, 2, -1500},
+        {"the car ahead a lap on", 2, 2, 3, 1, -1500},
+        {"both on the line of lap 2", 2, 1, 2, 3, -1500},
+        {"the car ahead not yet at that line", 2, 2, 2, 1, 0},
+        {"the first lap's start line", 1, 1, 1, 2, 0},
+        {"two laps apart", 2, 2, 4, 1, 0},
+        {"before the first line", 0, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        behind.Laps = c.behindLaps;
+        behind.LapLineState = c.behindState;
+        behind.LapStartTime = 10000;
+        behind.Split1Time = 20000;
+        behind.Split2Time = 40000;
+        ahead.Laps = c.aheadLaps;
+        ahead.LapLineState = c.aheadState;
+        if (c.aheadLaps == c.behindLaps) {
+            ahead.LapStartTime = 8500;
+            ahead.Split1Time = 20000;
+            ahead.Split2Time = 40000;
+        } else {
+            ahead.StartLineTime = 8500;
+            ahead.PrevSplit1Time = 20000;
+            ahead.PrevSplit2Time = 40000;
+            ahead.LapStartTime = 70000;
+            ahead.Split1Time = 1;
+        }
+        EXPECT_EQ(LineGap(1, 2), c.gap) << c.why;
+    }
+    EXPECT_EQ(LineGap(-1, 2), 0);
+    EXPECT_EQ(LineGap(1, MAX_CARS), 0);
+}
+
+TEST_F(RaceHudTest, TheGrandPrixDisplayDrawsSmallDigitsByHudStyle) {
+    GameVars.ArcadeMode = 0;
+    GameVars.DemoMode = 0;
+    GameVars.SpeedUnits = 1;
+    car().Body.Speed = 119;
+    car().Body.Gear = 4;
+    const int32_t s0 = RaceSpriteFrames.SmlDigi0;
+    struct Case {
+        uint8_t style;
+        int32_t transparency;  // -1 none drawn
+    };
+    const Case cases[] = {{0, 3}, {1, 1}, {2, 255}, {3, -1}};
+    for (const Case& c : cases) {
+        GameVars.HudStyle = c.style;
+        Clear();
+        const host::DisplayFrame frame = Show("gp_style", [&] {
+            DrawRaceMessages();
+            const auto drawn = Sprites();
+            for (const auto& d : drawn) EXPECT_EQ(d.transparency, c.transparency);
+            if (GameVars.HudStyle == 3) {
+                EXPECT_TRUE(drawn.empty()) << "style 3: no speed or gear";
+                return;
+            }
+            EXPECT_TRUE(HasSprite(s0 + 1, 250, 20));
+            EXPECT_TRUE(HasSprite(s0 + 0, 262, 20));
+            EXPECT_TRUE(HasSprite(s0 + 0, 274, 20));
+            EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlMph + 1, 286, 20)) << "SMLKPH";
+            EXPECT_TRUE(HasSprite(s0 + 4, 30, 20)) << "the gear";
+            EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlShift, 10, 20));
+        });
+        // The band darkens the bottom quarter whatever the style.
+        const uint32_t band = frame.Rgb(320, 470), above = frame.Rgb(320, 350);
+        EXPECT_LT((band >> 8 & 255) + (band & 255), (above >> 8 & 255) + (above & 255))
+            << int(c.style);
+    }
+    // A demo race shows no speed.
+    GameVars.DemoMode = 1;
+    GameVars.HudStyle = 0;
+    Clear();
+    DrawRaceMessages();
+    EXPECT_TRUE(Sprites().empty());
+}
+
+// The small digits read as one number: each follows the one before with no overlap and no gap
+// a digit could hide in, and "SHIFT" ends before the gear digit begins.
+TEST_F(RaceHudTest, TheSmallDigitsStandSideBySide) {
+    GameVars.ArcadeMode = 0;
+    GameVars.DemoMode = 0;
+    GameVars.HudStyle = 2;
+    car().Body.Gear = 6;
+    const int32_t s0 = RaceSpriteFrames.SmlDigi0;
+    for (const int32_t units : {0, 1}) {
+        GameVars.SpeedUnits = static_cast<uint8_t>(units);
+        car().Body.Speed = 400;  // three digits in either unit
+        Clear();
+        DrawRaceMessages();
+        std::vector<hud_test::DrawnSprite> speed, gear;
+        for (const auto& d : Sprites()) (d.x >= 250 ? speed : gear).push_back(d);
+        ASSERT_EQ(speed.size(), 4u);
+        for (size_t k = 1; k < speed.size(); ++k) {
+            EXPECT_LE(speed[k - 1].right, speed[k].left) << units << " sprite " << k;
+            EXPECT_LE(speed[k].left - speed[k - 1].right, 6) << units << " sprite " << k;
+        }
+        for (size_t k = 0; k + 1 < speed.size(); ++k) {
+            EXPECT_GE(speed[k].frame, s0);
+            EXPECT_LE(speed[k].frame, s0 + 9);
+        }
+        EXPECT_LE(speed.back().right, 640) << "the units stay on the screen";
+        ASSERT_EQ(gear.size(), 2u);
+        const auto& digit = gear[0].frame == RaceSpriteFrames.SmlShift ? gear[1] : gear[0];
+        const auto& shift = gear[0].frame == RaceSpriteFrames.SmlShift ? gear[0] : gear[1];
+        EXPECT_EQ(digit.frame, s0 + 6);
+        EXPECT_EQ(shift.x, 10);
+        EXPECT_EQ(shift.y, 20);
+        EXPECT_LE(shift.right, digit.left) << "SHIFT runs into the gear";
+        EXPECT_GE(shift.left, 0);
+    }
+    Show("gp_digits");
+    // The word fits its picture: no column of its edges is inked, so none of it is cut off.
+    const tools::SprImage art = tools::DrawRaceSprite("SMLSHIFT");
+    ASSERT_GT(art.width, 2);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < art.height; ++y)
+        for (int32_t x = 0; x < art.width; ++x) {
+            const bool ink = (art.pixels[static_cast<size_t>(y * art.width + x)] & 0x8000) != 0;
+            inked += ink ? 1 : 0;
+            if (x == 0 || x == art.width - 1) {
+                EXPECT_FALSE(ink) << "column " << x << " row " << y;
+            }
+        }
+    EXPECT_GT(inked, 60) << "the word is drawn";
+}
+
+// Both displays show the viewed car's gear: a player's own, and for a computer car, which
+// changes no gear of its own, the gear its speed is in, each limit (15,360,000 to 31,360,000
+// divided by 216,000 / FrameStep: 142, 189, 225, 264 and 290 at two ticks a step) passed raising
+// it by one. The car's own gear is left as it is.
+TEST_F(RaceHudTest, BothDisplaysShowTheViewedCarsGear) {
+    struct Case {
+        int16_t controller;  // -1 a computer car
+        int32_t speed;
+        int32_t ownGear;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {0, 300, 4, 4},  {0, 0, 2, 2},    {-1, 0, 1, 1},    {-1, 142, 1, 1},
+        {-1, 143, 1, 2}, {-1, 226, 1, 4}, {-1, 264, 1, 4},  {-1, 265, 1, 5},
+        {-1, 291, 1, 6}, {-1, 480, 1, 6}, {-1, -200, 1, 1},
+    };
+    for (const Case& c : cases) {
+        car().Controller = c.controller;
+        car().Body.Speed = c.speed;
+        car().Body.Gear = c.ownGear;
+        Clear();
+        GameVars.ArcadeMode = 1;
+        DrawRaceHud();
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcNum0 + c.shown, 285, 189))
+            << "Arcade, speed " << c.speed << " of car " << c.controller;
+        Clear();
+        GameVars.ArcadeMode = 0;
+        GameVars.DemoMode = 0;
+        DrawRaceMessages();
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.SmlDigi0 + c.shown, 30, 20))
+            << "Grand Prix, speed " << c.speed << " of car " << c.controller;
+        EXPECT_EQ(car().Body.Gear, c.ownGear);
+    }
+}
+
+TEST_F(RaceHudTest, EveryArcadeTextStaysOnTheScreen) {
+    // The widest values: ten-minute laps, 26 cars, the last laps of a long race, a message.
+    GameVars.Session = SESSION_RACE;
+    GameVars.NumCars = 26;
+    GameVars.SpeedUnits = 1;
+    ArcadeTimer = 99 * 60;
+    BestLap = 599999;
+    BestSplit1 = 599999;
+    BestSplit2 = 599999;
+    PrevBestLap = 599999;
+    car().LapLineState = 1;
+    car().LastLapTime = 599999;
+    car().SplitDelta = -599999;
+    car().LapStartTime = car().LineTime = SteadyClock - 100;
+    car().Laps = 99;
+    car().PlayerSlot = 0;
+    for (uint32_t& t : PlayerRaceRecords[0].LapTimes) t = 599999;
+    car().Body.Speed = 999;
+    HudMessage = {"END QUALIFY", HUD_UNTIL_REPLACED};
+    int32_t texts = 0;
+    Show("arcade", [&] {
+        DrawRaceHud();
+        for (StringNode* s : Strings()) {
+            ++texts;
+            EXPECT_GE(s->X, 0);
+            EXPECT_LE(s->X + hud_test::Width(s), 320) << "text at " << s->X << "," << s->Y;
+            EXPECT_GE(s->Y, 0);
+            EXPECT_LE(s->Y + 12, 240);
+        }
+        // The values stand clear of their labels, and the two boxes do not meet.
+        StringNode* left = Find(MainFont, "9:59.999");
+        ASSERT_NE(left, nullptr);
+        EXPECT_LT(left->X + hud_test::Width(left), TextEndingAt(308, 32)->X);
+    });
+    EXPECT_GE(texts, 10);
+    HudMessage = {nullptr, 0};
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// The Grand Prix display's message panels and their scheduler.
+#include "game/display/race_panels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/display/race_display.h"
+#include "game/display/race_hud.h"
+#include "platform/frame_pacing.h"
+#include "race/car.h"
+#include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
+#include "race/lap_lines.h"
+#include "race/race_clock.h"
+#include "race/race_step.h"
+#include "race/session_timing.h"
+#include "tests/support/hud_frame.h"
+
+namespace {
+
+using hud_test::Find;
+using hud_test::Strings;
+
+class RacePanelsTest : public hud_test::HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        FrameStep = 2;
+        GameVars.ArcadeMode = 0;
+        GameVars.Session = SESSION_RACE;
+        GameVars.DemoMode = 0;
+        GameVars.RaceLaps = 10;
+        GameVars.FuelLoad = 1;
+        GameVars.RaceType = RACE_SINGLE;
+        GameVars.Duel = 0;
+        GameVars.FlashCounter = 20;
+        GameVars.PlayerDriver[1] = -1;
+        HudPaused = 0;
+        SteadyClock = 500000;
+        StartMoment = 1000;
+        Viewed().Fuel = 50 << 16;
+        Viewed().LapLineState = 2;
+        Viewed().LineTime = SteadyClock - 20000;
+        Viewed().Laps = 4;
+        Viewed().FinishPosition = 0;
+        Viewed().InPitLane = 0;
+        Viewed().QualifyingTime = 90000;
+        CarAIs[GameVars.ViewedCar].Position = 3;
+        HudLastPosition = 3;
+        HudPanelTimer = 0;
+        const int32_t leader = GameVars.ViewedCar == 0 ? 1 : 0;
+        Classification[0] = {static_cast<uint8_t>(leader), 4, 400000};
+        Cars[leader].Laps = 5;
+        Cars[leader].LapLineState = 2;
+        Cars[leader].LineTime = SteadyClock - 20000;
+    }
+    static Car& Viewed() { return Cars[GameVars.ViewedCar]; }
+    static Car& Leader() { return Cars[Classification[0].Car]; }
+};
+
+TEST_F(RacePanelsTest, TheSchedulerPicksTheMostRelevantPanel) {
+    struct Case {
+        const char* why;
+        int32_t candidate, chosen;
+        void (*setup)();
+    };
+    const Case cases[] = {
+        {"the cycle as it stands", 3, 3, [] {}},
+        {"the laps left only just after the line", 0, 5, [] {}},
+        {"the laps left after the line", 0, 0, [] { Viewed().LapLineState = 1; }},
+        {"the leader just crossed the line", 4, 1,
+         [] {
+             Leader().LapLineState = 1;
+             Leader().LineTime = SteadyClock - 7999;
+         }},
+        {"no classification in the first lap", 1, 3, [] { Leader().Laps = 1; }},
+        {"no fastest lap in the first lap", 6, 2, [] { Leader().Laps = 1; }},
+        {"no leader duel before the leader has a lap", 4, 3, [] { Leader().Laps = 0; }},
+        {"the leader does not duel itself", 4, 5, [] { CarAIs[GameVars.ViewedCar].Position = 1; }},
+        {"no fastest lap without a best", 6, 2, [] { Viewed().QualifyingTime = NO_LAP_TIME; }},
+        {"no fuel panel with enough fuel", 7, 3, [] {}},
+        {"fuel panel when short", 2, 7, [] { Viewed().Fuel = (15 << 16) / 10 - 1; }},
+        {"no fuel panel without fuel use", 2, 3,
+         [] {
+             Viewed().Fuel = 0;
+             GameVars.FuelLoad = 0;
+         }},
+        {"lap times before the first line", 5, 2, [] { Viewed().LapLineState = 0; }},
+        {"lap times once finished", 7, 2, [] { Viewed().FinishPosition = 4; }},
+        {"no nearest car in a duel", 3, 5, [] { GameVars.Duel = 1; }},
+        {"no nearest car in a ladder", 3, 5, [] { GameVars.RaceType = RACE_LADDER; }},
+        {"a race of no laps", 7, 7,
+         [] {
+             GameVars.RaceLaps = 0;
+             Viewed().Fuel = (15 << 16) - 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.setup();
+        EXPECT_EQ(AdjustHudPanel(c.candidate), c.chosen) << c.why;
+    }
+}
+
+TEST_F(RacePanelsTest, APositionChangeBringsTheLapTimesAndAPanelStaysItsTime) {
+    HudPanelIndex = 3;
+    CarAIs[GameVars.ViewedCar].Position = 2;  // was 3
+    RotateHudPanels();
+    EXPECT_EQ(HudPanel, &HudPanelLapTimes);
+    EXPECT_EQ(HudPanelTimer, 300u);
+    EXPECT_EQ(HudPanelIndex, 3) << "the cycle waits";
+    EXPECT_EQ(HudLastPosition, 2);
+    RotateHudPanels();
+    EXPECT_EQ(HudPanelTimer, 299u);
+    HudPaused = 1;
+    RotateHudPanels();
+    EXPECT_EQ(HudPanelTimer, 299u) << "stands still while paused";
+    HudPaused = 0;
+    HudPanelTimer = 0;
+    Clear();
+    RotateHudPanels();
+    EXPECT_EQ(HudPanelIndex, 4) << "the cycle moves on";
+    // The pit lane takes the band whatever is on show.
+    Viewed().InPitLane = 1;
+    Clear();
+    RotateHudPanels();
+    EXPECT_NE(Find(MainFont, "IN PITS"), nullptr);
+}
+
+TEST_F(RacePanelsTest, TheClassificationShowsLapsForTheLeaderAndLapsDownForOthers) {
+    Classification[1] = {static_cast<uint8_t>(GameVars.ViewedCar), 4, 412345};
+    Classification[2] = {2, 3, 450000};
+    Classification[3] = {3, 2, 460000};
+    Classification[4] = {NO_CLASSIFIED_CAR, 4, 470000};  // a missing car is skipped
+    Classification[5] = {4, NO_CLASSIFIED_LAPS, NO_CLASSIFIED_TIME};
+    Cars[2].Driver = 2;
+    HudPanelClassification();
+    EXPECT_NE(Find(MainFont, "4 LAPS"), nullptr);
+    EXPECT_NE(Find(MainFont, "+12.345"), nullptr);
+    EXPECT_NE(Find(MainFont, "+1 LAP"), nullptr);
+    EXPECT_NE(Find(MainFont, "+2 LAPS"), nullptr);
+    Classification[0].Laps = 1;
+    Clear();
+    HudPanelClassification();
+    EXPECT_NE(Find(MainFont, "1 LAP"), nullptr);
+    for (int32_t r = 1; r < 6; ++r)
+        Classification[r] = {NO_CLASSIFIED_CAR, 255, NO_CLASSIFIED_TIME};
+}
+
+TEST_F(RacePanelsTest, TheTimeLeftIsNeverNegative) {
+    struct Case {
+        uint32_t limit, start, clock;
+        const char* text;
+    };
+    const Case cases[] = {
+        {600000, 1000, 61000, "TIME REMAINING 9:00"},
+        {600000, 0, 61000, "TIME REMAINING 10:00"},
+        {600000, 1000, 700000, "TIME REMAINING 0:00"},
+        {65000, 1000, 1000, "TIME REMAINING 1:05"},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        GameVars.TimeLimit = c.limit;
+        StartMoment = c.start;
+        SteadyClock = c.clock;
+        HudPanelTimeLeft();
+        EXPECT_NE(Find(MainFont, c.text), nullptr) << c.text;
+    }
+}
+
+TEST_F(RacePanelsTest, ADuelWithoutAGapShowsTheLapTimes) {
+    const int32_t other = Classification[0].Car;
+    Viewed().Laps = 1;
+    Viewed().LapLineState = 1;  // the first lap's start line has no time
+    HudPanelVersus(GameVars.ViewedCar, other);
+    EXPECT_NE(Find(MainFont, "THIS LAP"), nullptr);
+    Clear();
+    HudPanelVersus(GameVars.ViewedCar, MAX_CARS + 3);
+    EXPECT_NE(Find(MainFont, "THIS LAP"), nullptr) << "a car outside the table";
+}
+
+TEST_F(RacePanelsTest, ADemoRaceEndsAtItsTimeLimit) {
+    GameVars.DemoMode = 1;
+    GameVars.TimeLimit = 60000;
+    GameVars.RaceExit = 0;
+    StartMoment = 1000;
+    SteadyClock = 1000 + 60001;
+    DrawRaceMessages();
+    EXPECT_EQ(GameVars.RaceExit, 0);
+    EXPECT_NE(Find(MainFont, "TIME REMAINING 0:00"), nullptr);
+    SteadyClock = 1000 + 63001;
+    DrawRaceMessages();
+    EXPECT_EQ(GameVars.RaceExit, 8);
+    EXPECT_EQ(GameVars.SoundFade, 1);
+    GameVars.RaceExit = 0;
+    GameVars.SoundFade = 0;
+    GameVars.DemoMode = 0;
+}
+
+TEST_F(RacePanelsTest, EveryPanelTextStaysInTheBand) {
+    void (*const panels[])() = {HudPanelLapTimes,       HudPanelLapsLeft, HudPanelTimeLeft,
+                                HudPanelClassification, HudPanelNearest,  HudPanelLeader,
+                                HudPanelFastestLap,     HudPanelFuel,     HudPanelInPits};
+    for (int32_t k = 0; k < 6; ++k)
+        Classification[k] = {static_cast<uint8_t>(k), 4, static_cast<uint32_t>(400000 + 99999 * k)};
+    GameVars.TimeLimit = 5999000;
+    BestLapDriver = Cars[0].Driver;
+    for (auto panel : panels) {
+        Clear();
+        const auto draw = [&] {
+            panel();
+            for (StringNode* s : Strings()) {
+                EXPECT_GE(s->X, 0);
+                EXPECT_LE(s->X + hud_test::Width(s), 320) << s->X << "," << s->Y;
+                EXPECT_GE(s->Y, 180) << "inside the band";
+                EXPECT_LE(s->Y + 12, 240);
+            }
+        };
+        Show("panel", draw);
+    }
+    for (int32_t k = 1; k < 6; ++k)
+        Classification[k] = {NO_CLASSIFIED_CAR, 255, NO_CLASSIFIED_TIME};
+}
+
+// Every driver's lines with the widest values beside them, in every language: no two texts of a
+// panel meet and none leaves the screen.
+TEST_F(RacePanelsTest, NoTwoPanelTextsMeetInAnyLanguage) {
+    struct Panel {
+        const char* name;
+        void (*draw)();
+    };
+    const Panel panels[] = {{"lap times", HudPanelLapTimes},
+                            {"fastest lap", HudPanelFastestLap},
+                            {"fuel", HudPanelFuel},
+                            {"in pits", HudPanelInPits}};
+    Viewed().LapLineState = 1;
+    Viewed().Laps = 5;
+    Viewed().LineTime = SteadyClock - 100;
+    Viewed().LastLapTime = 599999;
+    Viewed().QualifyingTime = 599999;
+    Viewed().CarNumber = 26;
+    Viewed().Fuel = 0;
+    BestLapDriver = -1;
+    const uint8_t language = GameVars.Language;
+    const int16_t driver = Viewed().Driver;
+    int32_t widest = 0;
+    for (int32_t lang = 0; lang < LANGUAGE_COUNT; ++lang) {
+        GameVars.Language = static_cast<uint8_t>(lang);
+        for (int32_t d = 0; d < DRIVER_COUNT; ++d) {
+            Viewed().Driver = static_cast<int16_t>(d);
+            for (const Panel& panel : panels) {
+                Clear();
+                panel.draw();
+                const auto texts = Strings();
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    const StringNode* a = texts[i];
+                    const int32_t aw = hud_test::Width(a);
+                    widest = std::max(widest, aw);
+                    EXPECT_GE(a->X, 0) << panel.name << " driver " << d;
+                    EXPECT_LE(a->X + aw, 320) << panel.name << " driver " << d;
+                    for (size_t j = i + 1; j < texts.size(); ++j) {
+                        const StringNode* b = texts[j];
+                        if (std::abs(a->Y - b->Y) >= 12) continue;
+                        const bool apart = a->X + aw <= b->X || b->X + hud_test::Width(b) <= a->X;
+                        EXPECT_TRUE(apart) << panel.name << ", language " << lang << ", driver "
+                                           << d << ": texts at " << a->X << "," << a->Y << " and "
+                                           << b->X << "," << b->Y << " meet";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(widest, 40) << "the texts were measured";
+    GameVars.Language = language;
+    Viewed().Driver = driver;
+}
+
+TEST_F(RacePanelsTest, AGrandPrixFrameShowsTheBandAndItsPanel) {
+    Viewed().LapLineState = 2;
+    Viewed().LineTime = SteadyClock - 1000;
+    Viewed().Split1Time = 31234;
+    HudPanelTimer = 10;
+    HudPanel = HudPanelLapTimes;
+    Show("grand_prix", [] {
+        DrawRaceMessages();
+        EXPECT_NE(Find(MainFont, "INTERMEDIATE 1"), nullptr);
+        EXPECT_NE(Find(TimingFont, "31.234"), nullptr);
+    });
+}
+
+// A session best of 1:20.000 (splits 30 and 55 s) by nobody known, 1:21.000 before it.
+void SetSessionBest() {
+    BestLap = 80000;
+    BestSplit1 = 30000;
+    BestSplit2 = 55000;
+    BestLapDriver = -1;
+    PrevBestLap = 81000;
+    PrevBestDriver = -1;
+}
+
+TEST_F(RacePanelsTest, TheTimingBoardComparesTheLapWithTheSessionsBest) {
+    GameVars.Session = SESSION_QUALIFY;
+    struct Case {
+        const char* why;
+        void (*setup)();
+        std::vector<std::pair<int32_t, const char*>> texts;  // font index 0 main, 1 timing
+    };
+    const Case cases[] = {
+        {"no best, before the line",
+         [] {
+             BestLap = NO_LAP_TIME;
+             Viewed().LapLineState = 0;
+         },
+         {{1, "0.0"}}},
+        {"no best, just past split 1",
+         [] {
+             BestLap = NO_LAP_TIME;
+             Viewed().LapLineState = 2;
+             Viewed().LineTime = SteadyClock - 100;
+             Viewed().Split1Time = 31000;
+         },
+         {{1, "31.000"}}},
+        {"past split 1: own split, the difference and the best split",
+         [] {
+             SetSessionBest();
+             Viewed().LapLineState = 2;
+             Viewed().LineTime = SteadyClock - 100;
+             Viewed().Split1Time = 29500;
+         },
+         {{1, "29.500"}, {1, "-0.500"}, {1, "30.000"}, {0, "FUDGE"}}},
+        {"later in the lap: running time and the best split 2",
+         [] {
+             SetSessionBest();
+             Viewed().LapLineState = 2;
+             Viewed().LapStartTime = SteadyClock - 40000;
+             Viewed().LineTime = SteadyClock - 6000;
+         },
+         {{1, "40.0"}, {1, "55.000"}}},
+        {"a lap done, no position gained",
+         [] {
+             SetSessionBest();
+             Viewed().LapLineState = 1;
+             Viewed().LapStartTime = Viewed().LineTime = SteadyClock - 3000;
+             Viewed().LastLapTime = 80000;
+             Viewed().SplitDelta = 1000;
+             Viewed().QualifyingPlace = 0;
+         },
+         {{1, "1:20.000"}, {1, "-1.000"}, {1, "1:21.000"}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameVars.Session = SESSION_QUALIFY;
+        c.setup();
+        DrawTimingBoard();
+        for (const auto& [font, text] : c.texts)
+            EXPECT_NE(Find(font == 0 ? MainFont : TimingFont, text), nullptr)
+                << c.why << ": " << text;
+        for (StringNode* n : Strings()) EXPECT_EQ(n->Layer, 8) << c.why;
+    }
+    BestLap = NO_LAP_TIME;
+    PrevBestLap = NO_LAP_TIME;
+}
+
+}  // namespace

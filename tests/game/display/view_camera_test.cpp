@@ -1,0 +1,262 @@
+// The view camera: the presets the player steps through, the ease between presets, look-back,
+// the roll with screen tilt on and off, the roving camera and the view buttons.
+#include "game/display/view_camera.h"
+
+#include <gtest/gtest.h>
+
+#include "game/display/track_cameras.h"
+#include "platform/game_record.h"
+#include "platform/input_tick.h"
+#include "platform/pad_packet.h"
+#include "race/car.h"
+#include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
+
+namespace {
+
+class ViewCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = GameRecord{};
+        record.CameraPreset = 3;
+        GameVars = GameVarsBlock{};
+        GameVars.Record = &record;
+        GameVars.NumCars = 4;
+        for (int32_t c = 0; c < MAX_CARS; ++c) {
+            Cars[c] = Car{};
+            LevelRotation(0, Cars[c].Body.Rotation);
+            Cars[c].Body.Position = {1000 * c, 5000, -100};
+            CarAIs[c] = CarAI{};
+        }
+        // Running order: car 2 leads, then 0, 3, 1.
+        const uint8_t positions[4] = {2, 4, 1, 3};
+        for (int32_t c = 0; c < 4; ++c) CarAIs[c].Position = positions[c];
+        ViewState = ViewCameraState{};
+        InitViewingCameras();
+        Press(0);
+    }
+    void TearDown() override {
+        Press(0);
+        GameVars = GameVarsBlock{};
+    }
+    // This machine's pad holding `buttons` (active high) and the view buttons `view`.
+    static void Press(uint16_t buttons, uint16_t view = 0) {
+        PadPacket pad = IdlePadPacket();
+        pad.Buttons = static_cast<uint16_t>(~buttons);
+        pad.AnalogueBits = view;
+        LocalPads[0].Store(pad);
+    }
+    // One displayed frame with the buttons held.
+    static void Frame(uint16_t buttons) {
+        Press(buttons);
+        ViewCameraInput();
+    }
+
+    GameRecord record{};
+};
+
+TEST_F(ViewCameraTest, ThePresetsThePlayerStepsThrough) {
+    for (const bool roving : {false, true}) {
+        record.CheatMode = roving ? ROVING_CAMERA : 0;
+        record.CameraPreset = 0;
+        InitViewingCameras();
+        const int32_t last = roving ? 6 : 5;
+        EXPECT_EQ(ViewState.Selectable, last + 1);
+        for (int32_t k = 0; k < 12; ++k) {
+            Frame(PAD_R1);
+            Frame(0);
+        }
+        EXPECT_EQ(ViewState.Preset, last) << "R1 on the last selectable preset does nothing";
+        Frame(PAD_R1);
+        Frame(PAD_R1);
+        EXPECT_EQ(ViewState.Preset, last) << "held, it does nothing more";
+        Frame(0);
+        Frame(PAD_L1);
+        EXPECT_EQ(ViewState.Preset, last - 1);
+        EXPECT_EQ(ViewState.EaseShift, 1);
+    }
+}
+
+TEST_F(ViewCameraTest, TheRecordsPresetIsHeldToThePresetsThereAre) {
+    for (const uint8_t stored : {uint8_t{0}, uint8_t{14}, uint8_t{15}, uint8_t{255}}) {
+        record.CameraPreset = stored;
+        InitViewingCameras();
+        EXPECT_EQ(ViewState.Preset, stored < 15 ? stored : 14) << int{stored};
+    }
+    record.CustomCamera[0] = 2048;
+    record.CustomCamera[1] = 348;
+    record.CustomCamera[2] = 46;
+    record.CustomCamera[3] = 1064;
+    InitViewingCameras();
+    const CameraPreset& custom = CameraPresets[CUSTOM_CAMERA_PRESET];
+    EXPECT_EQ(custom.Yaw, 2048);
+    EXPECT_EQ(custom.Distance, 1064);
+    EXPECT_EQ(CameraPresets[5].Distance, 1064);
+    EXPECT_EQ(CameraPresets[13].Yaw, 2348);
+}
+
+TEST_F(ViewCameraTest, APresetChangeEasesByHalfTheRemainderAndEndsOnTheTarget) {
+    record.CameraPreset = 5;
+    InitViewingCameras();
+    ViewState.Distance = CameraPresets[5].Distance;
+    ViewState.Height = CameraPresets[5].Height;
+    ViewState.Pitch = CameraPresets[5].Pitch;
+    ViewState.YawOffset = 0;
+    Frame(PAD_L1);
+    ASSERT_EQ(ViewState.Preset, 4);
+    EaseViewCamera();
+    EXPECT_EQ(ViewState.Distance, 1064 - 192);
+    EXPECT_EQ(ViewState.Height, 46 + 9) << "64 - 46 = 18, halved";
+    int32_t steps = 1;
+    for (; ViewState.EaseShift != 0 && steps < 40; ++steps) {
+        EXPECT_GE(ViewState.Distance, 680) << "never past the target";
+        EaseViewCamera();
+    }
+    EXPECT_EQ(ViewState.Distance, 680);
+    EXPECT_EQ(ViewState.Pitch, 256);
+    EXPECT_EQ(ViewState.Swing, 0);
+    EXPECT_LT(steps, 15);
+}
+
+TEST_F(ViewCameraTest, TheSessionStartsFurtherBackAndEasesIn) {
+    InitViewCamera();
+    EXPECT_EQ(ViewState.Distance, CameraPresets[0].Distance + VIEW_START_BACK);
+    EXPECT_EQ(ViewState.EaseShift, 4);
+    EXPECT_EQ(ViewState.Snap, 0) << "the first view took the car's angles at once";
+    for (int32_t k = 0; k < 400 && ViewState.EaseShift != 0; ++k) EaseViewCamera();
+    EXPECT_EQ(ViewState.Distance, CameraPresets[3].Distance);
+    EXPECT_EQ(ViewState.EaseShift, 0);
+}
+
+TEST_F(ViewCameraTest, ALookBackLastsTenFramesHoweverShortThePress) {
+    Frame(LOOK_BACK_BUTTON);
+    ASSERT_EQ(ViewState.LookBack, 1);
+    int32_t frames = 1;
+    while (ViewState.LookBack != 0 && frames < 30) {
+        Frame(0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, LOOK_BACK_FRAMES + 1) << "released, it ends at the first frame after ten";
+    // Held with the brake the view does not look back; the accelerator never starts it.
+    Frame(LOOK_BACK_BUTTON | PAD_FACE_LEFT);
+    EXPECT_EQ(ViewState.LookBack, 0);
+    Frame(PAD_FACE_DOWN);
+    EXPECT_EQ(ViewState.LookBack, 0);
+    // While looking back the presets do not change.
+    Frame(LOOK_BACK_BUTTON);
+    const int32_t preset = ViewState.Preset;
+    Frame(LOOK_BACK_BUTTON | PAD_R1);
+    EXPECT_EQ(ViewState.Preset, preset);
+}
+
+TEST_F(ViewCameraTest, LookingBackTurnsTheViewRound) {
+    GameVars.ViewedCar = 0;
+    InitViewCamera();
+    UpdateViewCamera();
+    const int16_t ahead = ViewCamera.Matrix[2][1];
+    Frame(LOOK_BACK_BUTTON);
+    UpdateViewCamera();
+    EXPECT_GT(ahead, 2000) << "heading 0 looks along the ground axis";
+    EXPECT_LT(ViewCamera.Matrix[2][1], -2000) << "looking back";
+}
+
+TEST_F(ViewCameraTest, WithScreenTiltOffTheViewNeverRolls) {
+    // The viewed car heading along the ground axis, banked by about 20 degrees about it.
+    FixedRotation& m = Cars[0].Body.Rotation;
+    LevelRotation(0, m);
+    RotateMatrixY(230, m);
+    GameVars.ViewedCar = 0;
+    for (const uint8_t tilt : {uint8_t{0}, uint8_t{1}}) {
+        GameVars.ScreenTilt = tilt;
+        InitViewCamera();
+        for (int32_t k = 0; k < 20; ++k) {
+            EaseViewCamera();
+            UpdateViewCamera();
+            if (tilt == 0) {
+                ASSERT_EQ(ViewCamera.Roll, 0) << k;
+            }
+        }
+        if (tilt == 0) {
+            EXPECT_NEAR(ViewCamera.Matrix[0][2], 0, 2) << "the side axis stays level";
+        } else {
+            EXPECT_NE(ViewCamera.Roll, 0) << "with tilt on the view banks with the car";
+        }
+    }
+}
+
+TEST_F(ViewCameraTest, TheViewHangsBehindAndAboveTheCar) {
+    GameVars.ViewedCar = 1;
+    record.CameraPreset = 5;
+    InitViewingCameras();
+    InitViewCamera();
+    for (int32_t k = 0; k < 60; ++k) {
+        EaseViewCamera();
+        UpdateViewCamera();
+    }
+    const LongVector eye = ViewEye();
+    const LongVector& car = Cars[1].Body.Position;
+    EXPECT_LT(eye.y, car.y - 500) << "behind the car heading along the ground axis";
+    EXPECT_LT(eye.z, car.z - 200) << "above it (heights grow towards the ground)";
+    EXPECT_NEAR(eye.x, car.x, 8);
+}
+
+TEST_F(ViewCameraTest, TheRovingCameraEditsTheCustomPreset) {
+    Frame(PAD_L2 | PAD_R2 | PAD_UP);
+    EXPECT_EQ(ViewState.Preset, 3) << "without the hidden mode nothing is edited";
+    record.CheatMode = ROVING_CAMERA;
+    InitViewingCameras();
+    const int32_t pitch = ViewState.Pitch;
+    Frame(PAD_L2 | PAD_R2 | PAD_UP | PAD_FACE_LEFT);
+    EXPECT_EQ(ViewState.Preset, CUSTOM_CAMERA_PRESET);
+    EXPECT_EQ(ViewState.Pitch, pitch - 8);
+    EXPECT_EQ(CameraPresets[CUSTOM_CAMERA_PRESET].Pitch, pitch - 8);
+    EXPECT_EQ(CameraPresets[CUSTOM_CAMERA_PRESET].Distance, ViewState.Distance);
+    EXPECT_EQ(ViewState.LookBack, 0) << "editing with triangle raises the camera, not a look-back";
+}
+
+TEST_F(ViewCameraTest, TheViewButtons) {
+    GameVars.ListenerCar = 3;
+    GameVars.ViewedCar = 1;  // last of the four
+    const struct {
+        const char* what;
+        uint16_t bit;
+        uint16_t viewed;
+    } steps[] = {
+        {"behind the last car: the leader", PAD_EXTRA_DELETE, 2},
+        {"ahead of the leader: the last car", PAD_EXTRA_INSERT, 1},
+        {"ahead of fourth: third", PAD_EXTRA_INSERT, 3},
+        {"ahead of third: second", PAD_EXTRA_INSERT, 0},
+        {"back to the player's car", PAD_EXTRA_HOME, 3},
+    };
+    for (const auto& s : steps) {
+        Press(0, s.bit);
+        ReplayAndViewInput();
+        EXPECT_EQ(GameVars.ViewedCar, s.viewed) << s.what;
+        ReplayAndViewInput();
+        EXPECT_EQ(GameVars.ViewedCar, s.viewed) << s.what << ": held, once";
+        Press(0);
+        ReplayAndViewInput();
+    }
+    ResetTrackCameras();
+    Press(0, PAD_EXTRA_END);
+    ReplayAndViewInput();
+    EXPECT_EQ(GameVars.CameraMode, CAMERA_TRACKSIDE);
+    EXPECT_EQ(CurrentBox, ClosingBox) << "entering trackside mode searches afresh";
+    Press(0);
+    ReplayAndViewInput();
+    // Home brings the player's car back and leaves the trackside cameras on.
+    Press(0, PAD_EXTRA_INSERT);
+    ReplayAndViewInput();
+    ASSERT_NE(GameVars.ViewedCar, 3);
+    Press(0, PAD_EXTRA_HOME);
+    ReplayAndViewInput();
+    EXPECT_EQ(GameVars.ViewedCar, 3);
+    EXPECT_EQ(GameVars.CameraMode, CAMERA_TRACKSIDE);
+    Press(0);
+    ReplayAndViewInput();
+    Press(0, PAD_EXTRA_END);
+    ReplayAndViewInput();
+    EXPECT_EQ(GameVars.CameraMode, CAMERA_CAR);
+}
+
+}  // namespace

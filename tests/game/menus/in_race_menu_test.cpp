@@ -1,0 +1,348 @@
+// The in-race menu engine: the wrapping cursor, the pads ignored once an exit is chosen, the
+// pulse and its colours, the placing by rules and language, the panel, value items, the
+// confirmation and one draw a frame.
+#include "game/menus/in_race_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/display/race_display.h"
+#include "game/menus/pause_menu.h"
+#include "platform/pad_packet.h"
+#include "platform/text_objects.h"
+#include "tests/support/menu_steps.h"
+#include "tools/default_fonts.h"
+
+namespace {
+
+using hud_test::Find;
+using hud_test::Strings;
+using hud_test::Width;
+using menu_test::Press;
+using menu_test::RingTurns;
+
+class InRaceMenuTest : public menu_test::MenuTest {};
+
+// A race font as the data set draws it: whether it has a glyph for a character (a font without
+// small letters draws them as the capitals) and a text's width in screen pixels.
+struct RaceFont {
+    tools::FntFont font;
+    bool capitalsOnly = false;
+    explicit RaceFont(const char* name) {
+        for (const tools::FontSetSpec& set : tools::DefaultFontSets())
+            for (const tools::FontStyle& style : set.fonts)
+                if (set.directory == "INGAME" && style.name == name) {
+                    font = tools::RenderFont(style).value_or(tools::FntFont{});
+                    capitalsOnly = style.capitalsOnly;
+                }
+    }
+    int Glyph(char c) const {
+        if (capitalsOnly && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i)
+            if (font.codes[i] == static_cast<uint8_t>(c) && font.widths[i] != tools::FNT_ABSENT)
+                return i;
+        return -1;
+    }
+    int Width(const std::string& text) const {
+        int width = 0;
+        for (char c : text) width += Glyph(c) >= 0 ? font.widths[Glyph(c)] : 0;
+        return width;
+    }
+};
+
+// Every label of the in-race menus, in every language, has a glyph for each character in each
+// font that draws it, and fits its place: the pause menu, its pages and the confirmation
+// (labels with their longest value joined to them) inside the panel that other languages get,
+// 480 pixels wide, and on the screen under Arcade rules; the end-of-race menu on the screen.
+TEST(InRaceLabelsTest, EveryLabelHasItsGlyphsAndFitsItsPlace) {
+    const RaceFont mainFont("BRISKO3A"), arcadeFont("ARCADE3"), timingFont("TIMENUMS");
+    ASSERT_GT(mainFont.font.height, 0);
+    constexpr int PANEL = 480, SCREEN = 640, MARGIN = 16;
+    struct Item {
+        const InRaceLabel* label;
+        std::vector<std::string> values;  // joined to the label, "LABEL VALUE", when given
+    };
+    const std::vector<std::string> onOff = {"ON", "OFF"};
+    const std::vector<Item> pause = {{&LABEL_OPTIONS, {}},
+                                     {&LABEL_END_PRACTICE, {}},
+                                     {&LABEL_END_QUALIFY, {}},
+                                     {&LABEL_RETIRE, {}},
+                                     {&LABEL_ABORT_REPLAY, {}},
+                                     {&LABEL_RETURN, {}},
+                                     {&LABEL_SCREEN_OPTIONS, {}},
+                                     {&LABEL_DISPLAY_OPTIONS, {}},
+                                     {&LABEL_SOUND_OPTIONS, {}},
+                                     {&LABEL_CONTROL_OPTIONS, {}},
+                                     {&LABEL_ABANDON_RACE, {}},
+                                     {&LABEL_ABANDON_CHAMPIONSHIP, {}},
+                                     {&LABEL_CAMERA, {"LOCKED", "UNLOCKED"}},
+                                     {&LABEL_SCREEN_TILT, onOff},
+                                     {&LABEL_DRAW_DISTANCE, {"LOW", "MEDIUM", "HIGH", "MAX"}},
+                                     {&LABEL_FILTERING, onOff},
+                                     {&LABEL_GOURAUD, onOff},
+                                     {&LABEL_SPEED, {"KPH", "MPH"}},
+                                     {&LABEL_PLAYER_ARROW, onOff},
+                                     {&LABEL_RACING_LINE, onOff},
+                                     {&LABEL_SKY, onOff},
+                                     {&LABEL_CD_VOLUME, {"100"}},
+                                     {&LABEL_IN_CAR_VOLUME, {"100"}},
+                                     {&LABEL_AMBIENT_VOLUME, {"100"}},
+                                     {&LABEL_CONTROLS, {"KEYBOARD", "ANALOG JOY.", "DIGITAL JOY."}},
+                                     {&LABEL_ARE_YOU_SURE, {}},
+                                     {&LABEL_YES, {}},
+                                     {&LABEL_NO, {}}};
+    const std::vector<const InRaceLabel*> endOfRace = {&LABEL_CONTINUE, &LABEL_REPLAY_RACE,
+                                                       &LABEL_RETURN_TO_FRONTEND, &LABEL_MAIN_MENU,
+                                                       &LABEL_RESTART_RACE};
+    const auto drawable = [](const RaceFont& font, const std::string& text) {
+        for (char c : text)
+            if (font.Glyph(c) < 0) return false;
+        return true;
+    };
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        for (const Item& item : pause) {
+            std::vector<std::string> lines;
+            // The on and off values are labels of their own, in the language.
+            std::vector<std::string> values = item.values;
+            if (values == onOff) values = {LABEL_ON.Text[language], LABEL_OFF.Text[language]};
+            if (item.label == &LABEL_CAMERA)
+                values = {LABEL_LOCKED.Text[language], LABEL_UNLOCKED.Text[language]};
+            if (values.empty()) lines.push_back(item.label->Text[language]);
+            for (const std::string& v : values)
+                lines.push_back(item.label->Text[language] + (" " + v));
+            for (const std::string& line : lines) {
+                EXPECT_TRUE(drawable(mainFont, line) && drawable(arcadeFont, line)) << line;
+                EXPECT_LE(mainFont.Width(line), PANEL - 2 * MARGIN) << line;
+                EXPECT_LE(arcadeFont.Width(line), SCREEN - 2 * MARGIN) << line;
+            }
+        }
+        for (const InRaceLabel* label : endOfRace) {
+            const std::string line = label->Text[language];
+            EXPECT_TRUE(drawable(timingFont, line)) << line;
+            EXPECT_LE(timingFont.Width(line), SCREEN - 2 * MARGIN) << line;
+        }
+    }
+}
+
+int32_t CentreOf(const StringNode* node) {
+    return node->X + Width(node) / 2;
+}
+
+int32_t Brightness(const host::DisplayFrame& frame, int32_t x, int32_t y) {
+    const uint16_t p = frame.pixels[static_cast<size_t>(y) * frame.width + x];
+    return (p >> 11 & 31) + (p >> 5 & 63) / 2 + (p & 31);
+}
+
+TEST_F(InRaceMenuTest, TheCursorWrapsBothWaysWithACursorSoundEachMove) {
+    const struct {
+        int16_t from;
+        uint16_t pressed;
+        int16_t to;
+        int sounds;
+    } cases[] = {
+        {0, PAD_UP, 5, 1},    // up on the first item: the last
+        {5, PAD_DOWN, 0, 1},  // down on the last: the first
+        {3, PAD_UP, 2, 1},
+        {3, PAD_DOWN, 4, 1},
+        {3, static_cast<uint16_t>(PAD_UP | PAD_DOWN), 3,
+         2},  // both in one step cancel out, two sounds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " pressed " << c.pressed);
+        OptionsMenuSetup();
+        InRaceMenu.Cursor = c.from;
+        const RingTurns before = RingTurns::Now();
+        Press(c.pressed);
+        EXPECT_EQ(InRaceMenu.Cursor, c.to);
+        EXPECT_EQ((CursorRing.Index ^ before.cursor) & 1, c.sounds & 1);
+        EXPECT_EQ(SelectRing.Index, before.select);
+    }
+}
+
+TEST_F(InRaceMenuTest, OnceAnExitIsChosenThePadsDoNothingWhileTheScreenFades) {
+    OptionsMenuSetup();
+    InRaceMenu.Cursor = 5;
+    Press(PAD_FACE_DOWN);  // ABANDON RACE: the confirmation
+    Press(PAD_UP);
+    Press(PAD_FACE_DOWN);  // YES
+    ASSERT_EQ(GameVars.RaceExit, RACE_EXIT_QUIT);
+    ASSERT_LT(FadeSpeed, 0);
+    const InRaceMenuBlock chosen = InRaceMenu;
+    const RingTurns before = RingTurns::Now();
+    for (const uint16_t b : {PAD_DOWN, PAD_FACE_DOWN, PAD_UP, PAD_FACE_DOWN}) Press(b);
+    EXPECT_EQ(InRaceMenu.Cursor, chosen.Cursor);
+    EXPECT_EQ(InRaceMenu.Select, chosen.Select);
+    EXPECT_EQ(CursorRing.Index, before.cursor);
+    EXPECT_EQ(SelectRing.Index, before.select);
+}
+
+TEST_F(InRaceMenuTest, ThePulseSwingsOrangeToRedAndStandsStillWhileAFadeRuns) {
+    PauseMenuSetup();
+    std::vector<int> pulses;
+    for (int i = 0; i < 34; ++i) {
+        Frame();
+        pulses.push_back(InRaceMenu.Pulse);
+    }
+    // Up by 4 to 63, down by 4 to 0: a cycle of 32 frames.
+    EXPECT_EQ(pulses[0], 4);
+    EXPECT_EQ(pulses[14], 60);
+    EXPECT_EQ(pulses[15], 63);
+    EXPECT_EQ(pulses[16], 59);
+    EXPECT_EQ(pulses[30], 3);
+    EXPECT_EQ(pulses[31], 0);
+    EXPECT_EQ(pulses[32], 4);
+    StringNode* lit = Find(MainFont, "OPTIONS");
+    StringNode* other = Find(MainFont, "RETIRE FROM RACE");
+    ASSERT_NE(lit, nullptr);
+    ASSERT_NE(other, nullptr);
+    const int p = InRaceMenu.Pulse;
+    EXPECT_EQ(lit->R, p + 160);
+    EXPECT_EQ(lit->G, 128 - p);
+    EXPECT_EQ(lit->B, 0);
+    EXPECT_EQ(other->R, 240);
+    // A fade: the pulse keeps its value, the highlight its colour.
+    FadeSpeed = -16;
+    Frame();
+    Frame();
+    EXPECT_EQ(InRaceMenu.Pulse, p);
+    lit = Find(MainFont, "OPTIONS");
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->R, p + 160);
+}
+
+TEST_F(InRaceMenuTest, ItemsSitAtTheirEdgeOnlyInEnglishGrandPrixAndTheDimmedOnesAreGrey) {
+    const struct {
+        uint16_t arcade;
+        uint8_t language;
+        bool centred;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {0, 2, true}, {1, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arcade " << c.arcade << " language " << +c.language);
+        GameVars.ArcadeMode = c.arcade;
+        GameVars.Language = c.language;
+        ReplayMode = REPLAY_PLAYBACK;  // the abandon item dimmed
+        OptionsMenuSetup();
+        InRaceMenu.Cursor = 1;
+        Frame();
+        const int32_t font = c.arcade ? ArcadeFont : MainFont;
+        StringNode* item = Find(font, LabelText(LABEL_SCREEN_OPTIONS));
+        StringNode* dim = Find(font, LabelText(LABEL_ABANDON_RACE));
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(dim, nullptr);
+        if (c.centred) {
+            EXPECT_NEAR(CentreOf(item), 160, 1);
+            EXPECT_NEAR(CentreOf(dim), 160, 1);
+        } else {
+            EXPECT_EQ(item->X, 80);
+            EXPECT_EQ(dim->X, 80);
+        }
+        EXPECT_EQ(item->Y, 60 + 12);
+        EXPECT_EQ(dim->Y, 60 + 5 * 12);
+        EXPECT_EQ(dim->R, 64);
+        EXPECT_EQ(dim->G, 64);
+    }
+}
+
+TEST_F(InRaceMenuTest, ThePanelIsNoneInArcadeAndWidestInOtherLanguages) {
+    const auto show = [](const char* name, uint16_t arcade, uint8_t language) {
+        GameVars.ArcadeMode = arcade;
+        GameVars.Language = language;
+        OptionsMenuSetup();
+        Clear();
+        return Show(std::string("menu_panel_") + name, [] {
+            InRaceMenu.Drawn = 0;
+            DrawPauseMenu();
+        });
+    };
+    // Arcade rules draw no panel: the scene as it is.
+    const host::DisplayFrame scene = show("arcade", 1, 0);
+    // Above the texts inside a 7 x 4 panel, and inside 10 x 4 but outside 7 x 4.
+    const int32_t inner[2] = {320 + 24 * 6, 176 - 24 * 4 + 10};
+    const int32_t outer[2] = {320 - 24 * 9, 176 - 24 * 4 + 10};
+    const int32_t clear[2] = {630, 470};
+    const struct {
+        const char* name;
+        uint8_t language;
+        bool outerShaded;
+    } cases[] = {{"english", 0, false}, {"french", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::DisplayFrame& frame = show(c.name, 0, c.language);
+        const auto darker = [&](const int32_t at[2]) {
+            return Brightness(frame, at[0], at[1]) < Brightness(scene, at[0], at[1]);
+        };
+        EXPECT_EQ(Brightness(frame, clear[0], clear[1]), Brightness(scene, clear[0], clear[1]));
+        EXPECT_TRUE(darker(inner));
+        EXPECT_EQ(darker(outer), c.outerShaded);
+    }
+}
+
+TEST_F(InRaceMenuTest, AValueItemIsOneCentredTextInFrenchAndTwoInEnglish) {
+    GameVars.ScreenTilt = 0;
+    GameVars.Language = 1;
+    ScreenOptionsSetup();
+    Frame();
+    StringNode* joined = Find(MainFont, "SCREEN TILT NON");
+    ASSERT_NE(joined, nullptr);
+    EXPECT_NEAR(CentreOf(joined), 160, 1);
+    EXPECT_EQ(joined->Y, 60 + 2 * 12);
+
+    GameVars.Language = 0;
+    Frame();
+    StringNode* label = Find(MainFont, "SCREEN TILT");
+    StringNode* value = Find(MainFont, "OFF");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(label->X, 80);
+    EXPECT_NEAR(value->X + Width(value), 320 - 80, 1);
+    EXPECT_EQ(value->Y, label->Y);
+}
+
+int YesRuns = 0;
+void CountYes() {
+    ++YesRuns;
+}
+
+TEST_F(InRaceMenuTest, TheConfirmationOpensOnNoWhichGoesBackToItsPageFromTheTop) {
+    YesRuns = 0;
+    OptionsMenuSetup();
+    InRaceMenu.Cursor = 3;
+    InRaceMenu.Question = "QUESTION";
+    InRaceMenu.OnYes = CountYes;
+    ConfirmMenuSetup(OptionsMenuSetup);
+    EXPECT_EQ(InRaceMenu.Cursor, 1);
+    Frame();
+    const StringNode* question = Find(MainFont, "QUESTION");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->Y, 96 - 3 * 12);
+    ASSERT_NE(Find(MainFont, "ARE YOU SURE"), nullptr);
+    EXPECT_NE(Find(MainFont, "NO")->R, 240);  // highlighted
+
+    Press(PAD_FACE_DOWN);
+    EXPECT_EQ(InRaceMenu.Last, 5);  // the options menu again
+    EXPECT_EQ(InRaceMenu.Cursor, 0);
+    EXPECT_EQ(YesRuns, 0);
+
+    ConfirmMenuSetup(OptionsMenuSetup);
+    Press(PAD_UP);
+    Press(PAD_FACE_DOWN);
+    EXPECT_EQ(YesRuns, 1);
+}
+
+TEST_F(InRaceMenuTest, DrawingTwiceInOneFrameAddsTheTextsOnce) {
+    PauseMenuSetup();
+    Frame();
+    const size_t texts = Strings().size();
+    const uint8_t pulse = InRaceMenu.Pulse;
+    ASSERT_EQ(texts, 2u);
+    DrawPauseMenu();
+    EXPECT_EQ(Strings().size(), texts);
+    EXPECT_EQ(InRaceMenu.Pulse, pulse);
+}
+
+}  // namespace

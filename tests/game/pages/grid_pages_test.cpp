@@ -1,0 +1,267 @@
+// The starting grid sequence and the session-end message: the scroll of the grid by its stages,
+// its input (ENTER ends it, any other button runs it four times as fast), which places are drawn,
+// and the end-of-race message by how the player's race ended. The grid's whole sequence also
+// runs in its own loop with the input tick.
+#include "game/pages/grid_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/display/race_texts.h"
+#include "game/pages/in_race_pages.h"
+#include "game/race/game_vars.h"
+#include "host/headless/display_controls.h"
+#include "host/headless/headless.h"
+#include "platform/frame_pacing.h"
+#include "platform/input_queue.h"
+#include "race/car.h"
+#include "race/race_clock.h"
+#include "race/rosters.h"
+#include "race/session_timing.h"
+#include "tests/support/pages_frame.h"
+
+namespace {
+
+using hud_test::HasSprite;
+using hud_test::Sprites;
+
+int32_t PlatesDrawn() {
+    int32_t n = 0;
+    for (const hud_test::DrawnSprite& s : Sprites()) n += s.frame == RaceSpriteFrames.FirstPlace;
+    return n;
+}
+
+class GridTest : public pages_test::PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        InitDriverRoster();
+        InitTeamRoster();
+        GridState = GridSequenceState{-320, 1, 300, 0, 1};
+        FadeSpeed = 0;
+        FadeLevel = 255;
+    }
+};
+
+// No qualifying entries: only the title block comes and goes, then the sequence starts over.
+TEST_F(GridTest, WithoutQualifyingEntriesOnlyTheTitleShowsThenItStartsOver) {
+    GameVars.QualifyCount = 0;
+    bool titleShown = false, titleGone = false, restarted = false;
+    int32_t lowest = 0;
+    for (int32_t step = 0; step < 2000 && !restarted; ++step) {
+        const int32_t before = GridState.Scroll;
+        AdvanceGrid();
+        restarted = GridState.Scroll > before + 1;
+        if (lowest > GridState.Scroll) lowest = GridState.Scroll;
+        Clear();
+        GridFrame();
+        EXPECT_EQ(PlatesDrawn(), 0);
+        const bool title = HasSprite(RaceSpriteFrames.TagA, GridState.Scroll + 320 + 80, 172);
+        titleShown |= title;
+        titleGone |= titleShown && !title;
+    }
+    EXPECT_TRUE(titleShown);
+    EXPECT_TRUE(titleGone);
+    EXPECT_TRUE(restarted);
+    EXPECT_LT(lowest, -700);
+    EXPECT_EQ(GridState.Scroll, -1) << "from 0, scrolling the title in again";
+}
+
+// A full grid: every place comes to rest in its pair on the screen before the sequence starts
+// over, even places above, odd ones below and further right.
+TEST_F(GridTest, EveryPlaceComesToRestOnTheScreen) {
+    GameVars.QualifyCount = 26;
+    for (int32_t i = 0; i < 26; ++i)
+        QualifyingOrder[i] = {90000u + 100u * i, static_cast<uint16_t>(i)};
+    bool seen[26] = {};
+    for (int32_t step = 0; step < 20000; ++step) {
+        const int32_t before = GridState.Scroll;
+        AdvanceGrid();
+        if (GridState.Scroll > before + 1) break;
+        if (GridState.ScrollTimer != 0) continue;
+        for (int32_t i = 0; i < 26; ++i) {
+            const int32_t x = (i / 2) * 200 + GridState.Scroll + 656 + (i % 2 != 0 ? 60 : 0);
+            if (x == 16 + (i % 2 != 0 ? 60 : 0)) seen[i] = true;
+        }
+    }
+    for (int32_t i = 0; i < 26; ++i) EXPECT_TRUE(seen[i]) << "place " << i + 1;
+}
+
+// ENTER (fresh) with no fade running ends the grid; any other button held runs four steps a frame.
+TEST_F(GridTest, EnterEndsTheGridAndOtherButtonsSpeedItUp) {
+    struct Case {
+        uint16_t buttons;
+        int32_t steps;
+        bool ends;
+    };
+    const Case cases[] = {{0, 1, false},
+                          {PAD_UP, 4, false},
+                          {PAD_FACE_RIGHT, 4, false},
+                          {PAD_FACE_DOWN, 1, true},
+                          {0, 1, false}};
+    for (const Case& c : cases) {
+        FadeSpeed = 0;
+        FadeLevel = 255;
+        CurrentPads[0] = testing_support::Pressed(c.buttons);
+        CurrentPads[1] = IdlePadPacket();
+        GridInput();
+        EXPECT_EQ(GridState.StepsPerFrame, c.steps) << c.buttons;
+        EXPECT_EQ(FadeSpeed < 0, c.ends) << c.buttons;
+    }
+    CurrentPads[0] = IdlePadPacket();
+}
+
+// A place is drawn only from x -160 to 352.
+TEST_F(GridTest, PlacesOutsideTheirRangeAreNotDrawn) {
+    QualifyingOrder[0] = {90000, 4};
+    const std::pair<int32_t, bool> cases[] = {
+        {-161, false}, {-160, true}, {352, true}, {353, false}};
+    for (const auto& [x, drawn] : cases) {
+        Clear();
+        DrawGridSlot(x, 60, 0);
+        EXPECT_EQ(HasSprite(RaceSpriteFrames.FirstPlace, x, 60), drawn) << x;
+        EXPECT_EQ(hud_test::Strings().empty(), !drawn) << x;
+    }
+}
+
+// A grid place at rest shows the driver, his team and engine and his time inside the screen, for
+// every driver of the season, left and right of its pair.
+TEST_F(GridTest, EveryGridPlaceFitsTheScreen) {
+    for (uint16_t d = 0; d < DRIVER_COUNT; ++d) {
+        for (int32_t i = 0; i < 2; ++i) {
+            Clear();
+            QualifyingOrder[i] = {599999, d};
+            DrawGridSlot(16 + 60 * i, i == 0 ? 60 : 138, i);
+            ASSERT_EQ(pages_test::TextOutsideTheScreen(), "") << "driver " << d;
+            char surname[48];
+            std::snprintf(surname, sizeof surname, "%s  %s", GetDriverSurname(d),
+                          FormatSmallNumber(DriverRoster[d].CarNumber));
+            EXPECT_NE(hud_test::Find(MainFont, surname), nullptr) << surname;
+        }
+    }
+}
+
+// The end-of-race message by how this machine's player's race ended.
+TEST_F(GridTest, TheSessionEndMessageSaysHowThePlayersRaceEnded) {
+    struct Case {
+        uint8_t finish;
+        int32_t fuel;
+        uint8_t stage;  // the player's: 5 once his Arcade time has run out
+        const char* title;
+        int32_t titleY;
+        const char* line;
+        int32_t lineY;
+    };
+    const Case cases[] = {
+        {3, 50 << 16, 6, "CONGRATULATIONS", 65, "YOU PLACED", 95},
+        {FINISH_RETIRED, 50 << 16, 1, "SORRY", 85, "YOU RETIRED", 115},
+        {FINISH_RETIRED, 0, 1, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
+        {FINISH_RETIRED, 50 << 16, 5, "SORRY", 85, "OUT OF TIME", 115},
+        {FINISH_RETIRED, 0, 5, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
+    };
+    std::memset(Cars, 0, sizeof Cars);
+    GameVars.NumCars = 4;
+    GameVars.Duel = 0;
+    GameVars.PlayerDriver[0] = 6;
+    GameVars.ViewedCar = 2;
+    for (const Case& c : cases) {
+        Clear();
+        Cars[2].Driver = 6;
+        Cars[2].PlayerSlot = 0;
+        Cars[2].FinishPosition = c.finish;
+        Cars[2].Fuel = c.fuel;
+        PlayerRaceRecords[0].Stage = c.stage;
+        Cars[2].QualifyingTime = 83456;
+        ShowSessionEndMessage();
+        StringNode* title = hud_test::Find(TimingFont, c.title);
+        ASSERT_NE(title, nullptr) << c.title;
+        EXPECT_EQ(title->Y, c.titleY);
+        StringNode* line = hud_test::Find(MainFont, c.line);
+        ASSERT_NE(line, nullptr) << c.line;
+        EXPECT_EQ(line->Y, c.lineY);
+        const bool placed = c.finish != FINISH_RETIRED;
+        EXPECT_EQ(HasSprite(RaceSpriteFrames.FirstPlace, 144, 115), placed);
+        EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:23.456") != nullptr, placed);
+    }
+}
+
+// On the machine of player 2, whose view went to player 1's car after retiring, the message is
+// still about player 2's own car: retired with fuel left, or placed with its own best lap.
+TEST_F(GridTest, TheSessionEndMessageIsAboutThisMachinesOwnCarWhicheverCarIsViewed) {
+    std::memset(Cars, 0, sizeof Cars);
+    PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
+    GameVars.NumCars = 4;
+    GameVars.Duel = 0;
+    GameVars.PlayerDriver[0] = 6;
+    GameVars.PlayerDriver[1] = 9;
+    GameVars.LocalPlayer = 1;
+    GameVars.ViewedCar = 1;  // player 1's car: out of fuel, best lap 1:23.456
+    Cars[1].Driver = 6;
+    Cars[1].FinishPosition = FINISH_RETIRED;
+    Cars[1].QualifyingTime = 83456;
+    Cars[3].Driver = 9;  // player 2's own car
+    Cars[3].Fuel = 50 << 16;
+    Cars[3].QualifyingTime = 91234;
+    for (const uint8_t finish : {FINISH_RETIRED, uint8_t{2}}) {
+        SCOPED_TRACE(int{finish});
+        Clear();
+        Cars[3].FinishPosition = finish;
+        ShowSessionEndMessage();
+        const bool placed = finish != FINISH_RETIRED;
+        EXPECT_EQ(hud_test::Find(MainFont, "YOU RETIRED") != nullptr, !placed);
+        EXPECT_EQ(hud_test::Find(MainFont, "YOU RAN OUT OF FUEL"), nullptr);
+        EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:31.234") != nullptr, placed);
+        EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:23.456"), nullptr);
+    }
+    // Out of the race when the Arcade time ran out: OUT OF TIME, unless the player had retired
+    // before it did.
+    Cars[3].FinishPosition = FINISH_RETIRED;
+    Cars[3].PlayerSlot = 1;
+    PlayerRaceRecords[1] = PlayerRaceRecord{};
+    PlayerRaceRecords[1].Stage = 5;  // out of time
+    for (const int16_t retired : {int16_t{0}, int16_t{1}}) {
+        SCOPED_TRACE(retired);
+        Clear();
+        PlayerRaceRecords[1].Retired = retired;
+        ShowSessionEndMessage();
+        EXPECT_NE(hud_test::Find(MainFont, retired != 0 ? "YOU RETIRED" : "OUT OF TIME"), nullptr);
+    }
+    PlayerRaceRecords[1] = PlayerRaceRecord{};
+    GameVars.LocalPlayer = 0;
+    GameVars.PlayerDriver[1] = -1;
+}
+
+class GridLoopTest : public pages_test::PageLoopTest {};
+
+// The whole sequence in its loop: ENTER held from before does not end it, a fresh press does;
+// it returns faded out with the race's frame step.
+TEST_F(GridLoopTest, TheSequenceEndsOnAFreshEnter) {
+    InitDriverRoster();
+    GameVars.QualifyCount = 4;
+    for (int32_t i = 0; i < 4; ++i)
+        QualifyingOrder[i] = {90000u + 10u * i, static_cast<uint16_t>(i)};
+    host::SetKeyDown(KEY_RETURN, true);
+    WaitTicks(1);
+    static uint64_t start = 0, frames = 0;
+    start = host::PresentedFrameCount();
+    frames = 0;
+    host::SetExecuteObserver(
+        [](const uint8_t*, uint32_t, void*) {
+            const uint64_t now = host::PresentedFrameCount() - start;
+            if (now == frames) return;
+            frames = now;
+            if (frames == 200) host::SetKeyDown(KEY_RETURN, false);
+            if (frames == 220) host::SetKeyDown(KEY_RETURN, true);
+        },
+        nullptr);
+    RunGridSequence();
+    host::SetExecuteObserver(nullptr, nullptr);
+    host::SetKeyDown(KEY_RETURN, false);
+    EXPECT_GT(frames, 220u);
+    EXPECT_EQ(FadeLevel, 0);
+    EXPECT_EQ(FrameStep, 2);
+    EXPECT_LT(GridState.Hold, 300) << "the sequence ran its steps";
+}
+
+}  // namespace

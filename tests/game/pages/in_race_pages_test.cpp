@@ -1,0 +1,201 @@
+// The in-race page runner on the headless display with the input tick running: how a page ends
+// (ENTER, edge only; by itself; at once in a demo), and the prompt pieces and banners it draws.
+#include "game/pages/in_race_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/display/race_texts.h"
+#include "game/race/game_vars.h"
+#include "host/display.h"
+#include "platform/frame_pacing.h"
+#include "platform/pad_packet.h"
+#include "platform/sprites.h"
+#include "tests/support/pages_frame.h"
+
+namespace {
+
+using hud_test::HasSprite;
+using pages_test::Count;
+
+// The page the loop tests run: it counts its frames and runs the test's script on each.
+int32_t PageFrames = 0;
+std::function<void(int32_t)> Script;
+void ScriptedPage() {
+    ++PageFrames;
+    if (Script) Script(PageFrames);
+}
+
+bool FullyShown() {
+    return FadeLevel == 255 && FadeSpeed == 0;
+}
+
+class PageRunnerTest : public pages_test::PageLoopTest {
+protected:
+    void SetUp() override {
+        PageLoopTest::SetUp();
+        GameVars.IdleReload = 0xFFFFFFFFu;
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        PageFrames = 0;
+        Script = nullptr;
+    }
+    void TearDown() override {
+        Script = nullptr;
+        PageLoopTest::TearDown();
+    }
+    // Runs a page of `mode` with the script; its frames.
+    static int32_t Run(int32_t mode, std::function<void(int32_t)> script) {
+        PageFrames = 0;
+        Script = std::move(script);
+        RunInRaceScreen(ScriptedPage, mode);
+        return PageFrames;
+    }
+};
+
+// ENTER pressed on the first page and held: the second page does not take it for a new press,
+// and ends only when ENTER is pressed again.
+TEST_F(PageRunnerTest, EnterHeldOverTwoPagesEndsOnlyTheFirst) {
+    const int32_t first = Run(PAGE_PROMPT, [](int32_t) {
+        if (FullyShown()) host::SetKeyDown(KEY_RETURN, true);
+    });
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(FadeLevel, 0);
+    constexpr int32_t RELEASE = 150, PRESS = 170;
+    int32_t shownAt = 0;
+    const int32_t second = Run(PAGE_PLAIN, [&](int32_t frame) {
+        if (shownAt == 0 && FullyShown()) shownAt = frame;
+        if (frame == RELEASE) host::SetKeyDown(KEY_RETURN, false);
+        if (frame == PRESS) host::SetKeyDown(KEY_RETURN, true);
+    });
+    EXPECT_GT(shownAt, 0);
+    EXPECT_LT(shownAt, RELEASE) << "the page was fully shown while ENTER was held";
+    EXPECT_GT(second, PRESS);
+    EXPECT_LT(second, PRESS + 120) << "the new press ended it";
+    EXPECT_EQ(uint16_t{GameVars.RaceExit}, RACE_EXIT_NONE);
+    EXPECT_EQ(FrameStep, 2);
+    EXPECT_EQ(MenuInputMode.load(), 0);
+}
+
+// The loading page needs no input: it ends as soon as it has faded fully in, and stays shown.
+TEST_F(PageRunnerTest, TheLoadingPageEndsOnceFullyShown) {
+    const int32_t frames = Run(PAGE_LOADING, nullptr);
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 120);
+    EXPECT_EQ(FadeLevel, 255);
+    EXPECT_EQ(uint16_t{GameVars.RaceExit}, RACE_EXIT_NONE);
+}
+
+// In a demo the idle count is 0: the page fades out at once and the race is left (code 4), with
+// no button pressed.
+TEST_F(PageRunnerTest, ADemosPagesEndAtOnce) {
+    GameVars.IdleReload = 0;
+    bool everShown = false;
+    const int32_t frames = Run(PAGE_PROMPT, [&](int32_t) { everShown |= FadeLevel == 255; });
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 120);
+    EXPECT_FALSE(everShown);
+    EXPECT_EQ(uint16_t{GameVars.RaceExit}, RACE_EXIT_QUIT);
+    EXPECT_EQ(FadeLevel, 0);
+}
+
+// Without an input tick nothing could ever end the page: it does not wait.
+TEST_F(PageRunnerTest, WithoutATickAPageEndsAtOnce) {
+    StopVBL();
+    EXPECT_EQ(Run(PAGE_PROMPT, nullptr), 0);
+    EXPECT_EQ(FrameStep, 2);
+    void (*const page)() = GameVars.PageDraw;
+    EXPECT_EQ(page, static_cast<void (*)()>(UpdateNothing));
+}
+
+class PromptTest : public pages_test::PagesTest {};
+
+// The prompt panel of mode 1: the two tags under the page's own drawing.
+TEST_F(PromptTest, APromptPageShowsTheTagsAndThePage) {
+    static bool drawn = false;
+    drawn = false;
+    GameVars.PageMode = PAGE_PROMPT;
+    GameVars.PageDraw = [] { drawn = true; };
+    PageFrame();
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(HasSprite(RaceSpriteFrames.TagA, 80, 172));
+    EXPECT_TRUE(HasSprite(RaceSpriteFrames.TagB, 160, 172));
+    Clear();
+    GameVars.PageMode = PAGE_PLAIN;
+    PageFrame();
+    EXPECT_FALSE(HasSprite(RaceSpriteFrames.TagA, 80, 172));
+}
+
+// The prompt says what this machine's pad is, centred on 160, in the rule set's font.
+TEST_F(PromptTest, ThePromptAsksForEnterOrSaysThereIsNoController) {
+    struct Case {
+        uint8_t padType;
+        uint16_t arcade;
+        const char* text;
+    };
+    const Case cases[] = {{PAD_TYPE_DIGITAL, 0, "PUSH ENTER TO CONTINUE"},
+                          {PAD_TYPE_ANALOGUE, 1, "PUSH ENTER TO CONTINUE"},
+                          {PAD_TYPE_NONE, 0, "NO CONTROLLER"}};
+    for (const Case& c : cases) {
+        Clear();
+        PadPacket pad = IdlePadPacket();
+        SetPadType(pad, c.padType);
+        LocalPads[0].Store(pad);
+        GameVars.ArcadeMode = c.arcade;
+        ResultPrompt(214);
+        StringNode* text = hud_test::Find(c.arcade ? ArcadeFont : MainFont, c.text);
+        ASSERT_NE(text, nullptr) << c.text;
+        EXPECT_EQ(text->Y, 214);
+        EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 160, 1);
+        EXPECT_EQ(pages_test::TextOutsideTheScreen(), "") << c.text;
+    }
+    LocalPads[0].Store(IdlePadPacket());
+}
+
+// Over a whole cycle the result pages' prompt shows the tags 300 calls and the prompt 300; the
+// blinking prompt shows 60 calls of 90.
+TEST_F(PromptTest, ThePromptPiecesTakeTurns) {
+    int32_t tags = 0, prompts = 0;
+    for (int32_t i = 0; i < 720; ++i) {
+        Clear();
+        PromptTags(220);
+        tags +=
+            HasSprite(RaceSpriteFrames.TagA, 80, 220) && HasSprite(RaceSpriteFrames.TagB, 160, 220);
+        prompts += Count(MainFont, "PUSH ENTER TO CONTINUE");
+    }
+    EXPECT_EQ(tags, 300);
+    EXPECT_EQ(prompts, 300);
+    int32_t blinks = 0;
+    for (int32_t i = 0; i < 90; ++i) {
+        Clear();
+        BlinkPrompt(214);
+        blinks += Count(MainFont, "PUSH ENTER TO CONTINUE");
+    }
+    EXPECT_EQ(blinks, 60);
+}
+
+// The banners and the loading page: one line in the timing font, centred at y 105, on screen.
+TEST_F(PromptTest, TheBannersShowTheirOneLine) {
+    struct Case {
+        void (*page)();
+        const char* text;
+    };
+    const Case cases[] = {{ChampionshipBanner, "CHAMPIONSHIP COMPLETED"},
+                          {ChampionshipAbandonedBanner, "CHAMPIONSHIP ABANDONED"},
+                          {RaceAbandonedBanner, "RACE ABANDONED"},
+                          {LadderCompletedBanner, "LADDER COMPLETED"},
+                          {DrawLoadingPage, "LOADING ...."}};
+    for (const Case& c : cases) {
+        Clear();
+        c.page();
+        ASSERT_EQ(hud_test::Strings().size(), 1u) << c.text;
+        StringNode* text = hud_test::Find(TimingFont, c.text);
+        ASSERT_NE(text, nullptr) << c.text;
+        EXPECT_EQ(text->Y, 105);
+        EXPECT_EQ(text->Layer, PAGE_TEXT_LAYER);
+        EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 160, 1);
+        EXPECT_EQ(pages_test::TextOutsideTheScreen(), "") << c.text;
+    }
+}
+
+}  // namespace

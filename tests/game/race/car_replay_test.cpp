@@ -1,0 +1,307 @@
+// The car-sample replay: the buffer from the pool, the 24-bit coordinates, a human car read back
+// sample by sample inside the samples recorded, pausing, the end of a playback, and a computer
+// car moved along its curve the short way round.
+#include "game/race/car_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine3d/geometry.h"
+#include "platform/input_queue.h"
+#include "platform/memory_pool.h"
+#include "platform/replay.h"
+#include "race/car.h"
+#include "race/race_step.h"
+
+namespace {
+
+class CarReplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitMathTables();
+        samples_.assign(CAR_SAMPLE_LIMIT, CarSample{});
+        CarSamples = samples_.data();
+        SampleIndex = SampleCount = 0;
+        ReplayFrame = 0;
+        ReplayEnded = 0;
+        PauseState = 0;
+        ReplayMode = REPLAY_PLAYBACK;
+        ResetCarReplay();
+        body_ = CarBody{};
+        // Level, heading 0: lateral +x, up the height axis, forward -z.
+        const int16_t level[3][3] = {{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}};
+        std::memcpy(body_.Rotation, level, sizeof level);
+        body_.Position = {5000, 6000, 70};
+    }
+    void TearDown() override {
+        CarSamples = nullptr;
+        SampleIndex = SampleCount = 0;
+        ReplayFrame = 0;
+        ReplayEnded = 0;
+        PauseState = 0;
+        ReplayMode = REPLAY_OFF;
+    }
+
+    // A recorded sample at index k.
+    CarSample& Put(uint32_t k, int32_t car, uint32_t frame, int32_t x, int32_t z,
+                   int16_t heading = 0, uint8_t speed = 0, uint16_t flags = 0) {
+        const uint32_t index = SampleIndex;
+        const uint32_t count = SampleCount;
+        CarBody at{};
+        at.Position = {x, z, 0};
+        SampleIndex = k;
+        const uint32_t frameNow = ReplayFrame;
+        ReplayFrame = frame;
+        RecordCarSample(at, car, heading, speed * 8, flags);
+        ReplayFrame = frameNow;
+        SampleIndex = index;
+        SampleCount = count;
+        return samples_[k];
+    }
+    // A recording of `count` samples of car 9 at frame 0.
+    void Recorded(uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k) Put(k, 9, 0, 1, 1);
+        SampleCount = count;
+    }
+
+    // The body's forward axis lies along the heading (one heading unit is about 6 in 4.12).
+    static void ExpectFacing(const CarBody& body, int32_t heading) {
+        EXPECT_NEAR(body.Rotation[0][2], FixedSin(heading), 4) << heading;
+        EXPECT_NEAR(body.Rotation[1][2], -FixedCos(heading), 4) << heading;
+    }
+
+    std::vector<CarSample> samples_;
+    CarBody body_{};
+};
+
+TEST_F(CarReplay, CoordinatesKeepTheirSignInTwentyFourBits) {
+    const struct {
+        int32_t value;
+        uint16_t low;
+        uint8_t high;
+    } cases[] = {
+        {-1, 0xFFFF, 0xFF},        {0, 0, 0},
+        {0x123456, 0x3456, 0x12},  {0x7FFFFF, 0xFFFF, 0x7F},
+        {-0x800000, 0x0000, 0x80}, {-70000, static_cast<uint16_t>(-70000 & 0xFFFF), 0xFE},
+    };
+    for (const auto& c : cases) {
+        const CarSample& s = Put(0, 1, 1, c.value, c.value);
+        EXPECT_EQ(s.XLow, c.low) << c.value;
+        EXPECT_EQ(s.XHigh, c.high) << c.value;
+        EXPECT_EQ(s.ZLow, c.low) << c.value;
+        EXPECT_EQ(s.ZHigh, c.high) << c.value;
+        EXPECT_EQ(SampleX(s), c.value);
+        EXPECT_EQ(SampleZ(s), c.value);
+    }
+}
+
+TEST_F(CarReplay, TheBufferComesFromThePoolOrNotAtAll) {
+    std::vector<uint8_t> memory(2 * 1024 * 1024);
+    for (const uint32_t kb : {2048u, 1024u}) {
+        SCOPED_TRACE(kb);
+        InitMemoryPool(memory.data(), kb);
+        uint8_t* before = AllocMemory(0);
+        AllocCarSamples();
+        EXPECT_EQ(ReadCarSampleHook, ReadCarSample);
+        EXPECT_EQ(InterpolateReplayCarHook, InterpolateReplayCar);
+        if (kb == 2048) {
+            EXPECT_EQ(reinterpret_cast<uint8_t*>(CarSamples), before);
+            EXPECT_EQ(AllocMemory(0) - before, static_cast<ptrdiff_t>(93600 * 18));
+        } else {
+            // No room: nothing is written, the samples are still counted.
+            EXPECT_EQ(CarSamples, nullptr);
+            RecordCarSample(body_, 0, 0, 0, 0);
+            EXPECT_EQ(SampleCount, 1u);
+            ReplayMode = REPLAY_PLAYBACK;
+            EXPECT_EQ(ReadCarSample(body_, 0, 1), 0);
+            EXPECT_EQ(ReplayEnded.load(), 1);
+            ReplayEnded = 0;
+        }
+    }
+    ReadCarSampleHook = nullptr;
+    InterpolateReplayCarHook = nullptr;
+    ForgetMemoryPool();
+}
+
+TEST_F(CarReplay, APlaybackKeepsTheCountARecordingStartsAfresh) {
+    for (const uint16_t mode : {REPLAY_PLAYBACK, REPLAY_RECORD}) {
+        SampleIndex = 500;
+        SampleCount = 500;
+        ReplayFrame = 40;
+        ReplayCars[3].Started = 1;
+        ReplayCars[3].ReadIndex = 77;
+        ReplayMode = mode;
+        ResetCarReplay();
+        EXPECT_EQ(SampleIndex, 0u);
+        EXPECT_EQ(ReplayFrame, 0u);
+        EXPECT_EQ(ReplayCars[3].Started, 0);
+        EXPECT_EQ(ReplayCars[3].ReadIndex, 0u);
+        EXPECT_EQ(SampleCount, mode == REPLAY_PLAYBACK ? 500u : 0u);
+    }
+}
+
+TEST_F(CarReplay, FewerThanAHundredAndFourSamplesMoveNoCar) {
+    for (const uint32_t count : {103u, 104u}) {
+        SCOPED_TRACE(count);
+        SetUp();
+        Recorded(count);
+        Put(0, 0, 1, 1234, -567, 1024, 0, 3);
+        EXPECT_EQ(ReadCarSample(body_, 0, 1), 3);
+        const bool moved = count == 104;
+        EXPECT_EQ(body_.Position.x, moved ? 1234 : 5000);
+        EXPECT_EQ(body_.Position.y, moved ? -567 : 6000);
+        ExpectFacing(body_, moved ? 1024 : 0);
+        // A computer car's curve is no different.
+        Put(1, 4, 2, 800, 900);
+        ReplayFrame = 2;
+        CarBody computer = body_;
+        InterpolateReplayCar(computer, 4);
+        EXPECT_EQ(computer.Position.x, moved ? 800 : body_.Position.x);
+    }
+}
+
+// The window looked through for the car's sample lies inside what was written: near the start
+// it would begin before the buffer, near the end past the samples recorded (where a sample left
+// from an earlier, longer recording may still lie).
+TEST_F(CarReplay, TheSampleIsLookedForOnlyAmongTheSamplesRecorded) {
+    const struct {
+        const char* what;
+        uint32_t index;   // SampleIndex before the step
+        uint32_t sample;  // where the car's own sample lies
+        bool stale;       // a matching sample past the count
+    } cases[] = {
+        {"at the very start", 0, 0, false},
+        {"near the start", 20, 0, false},
+        {"31 back", 31, 1, false},
+        {"32 ahead", 100, 133, false},
+        {"near the end, a stale sample past it", 150, 140, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Recorded(160);
+        Put(c.sample, 0, 777, -2000, 3000, 0, 0, 5);
+        if (c.stale) Put(170, 0, 777, 99999, 99999, 0, 0, 1);
+        SampleIndex = c.index;
+        EXPECT_EQ(ReadCarSample(body_, 0, 777), 5);
+        EXPECT_EQ(SampleIndex, c.index + 1);
+        EXPECT_EQ(body_.Position.x, -2000);
+        EXPECT_EQ(body_.Position.y, 3000);
+        EXPECT_EQ(ReplayEnded.load(), 0);
+    }
+    // No sample of the car in the window: the last one looked at, the window's lowest.
+    SetUp();
+    Recorded(160);
+    Put(0, 9, 5, -40, -50, 0, 0, 6);
+    SampleIndex = 10;
+    EXPECT_EQ(ReadCarSample(body_, 0, 777), 6);
+    EXPECT_EQ(body_.Position.x, -40);
+}
+
+TEST_F(CarReplay, APlaybackEndsAtTheCountOrNearTheBuffersEnd) {
+    const struct {
+        uint32_t count, index;
+        bool ends;
+    } cases[] = {
+        {200, 198, false},
+        {200, 199, true},  // the next sample would be the count
+        {CAR_SAMPLE_LIMIT + 50, REPLAY_LAST_SAMPLE - 2, false},
+        {CAR_SAMPLE_LIMIT + 50, REPLAY_LAST_SAMPLE - 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.index);
+        SetUp();
+        SampleCount = c.count;
+        SampleIndex = c.index;
+        Put(c.index, 0, 9, 10, 10, 0, 0, 2);
+        EXPECT_EQ(ReadCarSample(body_, 0, 9), c.ends ? 0 : 2);
+        EXPECT_EQ(ReplayEnded.load(), c.ends ? 1 : 0);
+    }
+    // A computer car ends the playback at the frame of the last sample.
+    SetUp();
+    ReplayFrame = REPLAY_LAST_SAMPLE;
+    InterpolateReplayCar(body_, 3);
+    EXPECT_EQ(ReplayEnded.load(), 1);
+}
+
+TEST_F(CarReplay, PausingFreezesTheCarsAndTheReadIndex) {
+    Recorded(300);
+    Put(50, 0, 60, 111, 222, 0, 0, 7);
+    Put(51, 0, 61, 333, 444, 0, 0, 8);
+    Put(52, 5, 60, 700, 0, 1024, 10, 1);
+    Put(130, 5, 86, 700 + 26 * 80, 0, 1024, 10, 2);
+    SampleIndex = 50;
+    // The computer car is under way on its curve.
+    CarBody computer = body_;
+    ReplayFrame = 60;
+    InterpolateReplayCar(computer, 5);
+    ReplayFrame = 61;
+    InterpolateReplayCar(computer, 5);
+    EXPECT_GT(computer.Position.x, 700);
+    EXPECT_LT(computer.Position.x, 700 + 26 * 80);
+    const LongVector human = body_.Position;
+    const LongVector moving = computer.Position;
+    const ReplayCarState state = ReplayCars[5];
+    PauseState = 1;
+    for (int step = 0; step < 3; ++step) {
+        EXPECT_EQ(ReadCarSample(body_, 0, 61), 7);  // the flags at the index, nothing more
+        EXPECT_EQ(InterpolateReplayCar(computer, 5), state.PrevFlags);
+    }
+    EXPECT_EQ(SampleIndex, 50u);
+    EXPECT_EQ(std::memcmp(&body_.Position, &human, sizeof human), 0);
+    EXPECT_EQ(std::memcmp(&computer.Position, &moving, sizeof moving), 0);
+    EXPECT_EQ(ReplayCars[5].ReadIndex, state.ReadIndex);
+    PauseState = 0;
+    EXPECT_EQ(ReadCarSample(body_, 0, 61), 8);
+    EXPECT_EQ(body_.Position.x, 333);
+}
+
+TEST_F(CarReplay, AComputerCarRunsAlongItsCurveFromSampleToSample) {
+    constexpr int32_t CARS = 26;
+    Recorded(300);
+    // Car 3 along +x at 96 units a step: sampled every 26 steps.
+    const uint32_t first = 3, second = first + CARS, third = second + CARS;
+    Put(10, 3, first, 0, 0, 1024, 12, 1);
+    Put(40, 3, second, 2496, 0, 1024, 12, 2);
+    Put(70, 3, third, 4992, 0, 1024, 12, 4);
+    int32_t lastX = -1;
+    for (uint32_t frame = 1; frame <= third; ++frame) {
+        SCOPED_TRACE(frame);
+        ReplayFrame = frame;
+        const uint16_t flags = InterpolateReplayCar(body_, 3);
+        if (frame <= first) {
+            EXPECT_EQ(body_.Position.x, 0);  // the first sample holds it
+            continue;
+        }
+        EXPECT_EQ(flags, frame <= second ? 1 : 2);  // the earlier key's flags
+        EXPECT_GT(body_.Position.x, lastX);
+        EXPECT_NEAR(body_.Position.y, 0, 1);
+        ExpectFacing(body_, 1024);
+        lastX = body_.Position.x;
+        if (frame == second) {
+            EXPECT_EQ(body_.Position.x, 2496);
+        }
+    }
+    EXPECT_EQ(body_.Position.x, 4992);
+    EXPECT_EQ(ReplayCars[3].ReadIndex, 70u);
+}
+
+TEST_F(CarReplay, AComputerCarTurnsTheShortWayRound) {
+    Recorded(300);
+    Put(10, 3, 3, 0, 0, 4000, 0, 0);
+    Put(40, 3, 29, 0, 0, 100, 0, 0);
+    const struct {
+        uint32_t frame;
+        int32_t heading;
+    } steps[] = {{3, 4000}, {16, (4000 + 196 / 2) & 4095}, {29, 100}};
+    for (const auto& s : steps) {
+        ReplayFrame = s.frame;
+        InterpolateReplayCar(body_, 3);
+        SCOPED_TRACE(s.frame);
+        ExpectFacing(body_, s.heading);
+    }
+}
+
+}  // namespace
