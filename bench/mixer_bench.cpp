@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/host.h"
 #include "host/sound.h"
 #include "platform/memory_pool.h"

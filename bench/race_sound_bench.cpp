@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "host/headless/headless.h"
+#include "host/headless/sound_controls.h"
 #include "host/host.h"
 #include "host/sound.h"
 #include "platform/frame_pacing.h"

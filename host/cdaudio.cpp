@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/headless/sound_controls.h"
 #include "host/host.h"
 #include "host/sound.h"
 

@@ -3,6 +3,9 @@
 // track 1 is the disc's data track and has none. The music plays on the sound device's music line
 // (auxiliary line 0), so its volume is that line's and no other sound's.
 //
+// The music directory is the game path "music" (tests may move it:
+// host/headless/sound_controls.h).
+//
 // Commands (a device is named by its alias once opened; words are case-insensitive):
 //   open cdaudio alias NAME          the device; fails when the directory holds no track 2
 //   set NAME time format tmsf        positions are tt:mm:ss:ff (ff in 75ths of a second)
@@ -44,10 +47,6 @@ constexpr uint32_t CD_FRAMES_PER_SECOND = 75;
 // of a play with notify.
 uint32_t SendMusicCommand(const std::string& command, char* returnText, uint32_t returnBytes,
                           WindowHandle notifyWindow);
-
-// The game path of the music directory ("music" unless a test moves it). Takes effect at the next
-// open.
-void SetMusicDirectory(const std::string& gamePath);
 
 // The file name of a track's music ("track02.ogg").
 std::string MusicTrackFileName(uint32_t track);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/headless/file_controls.h"
 #include "host/host_internal.h"
 
 namespace host {

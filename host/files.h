@@ -47,11 +47,4 @@ bool RenameGameFile(std::string_view from, std::string_view to);
 // was none or it could not be removed.
 bool RemoveGameFile(std::string_view gamePath);
 
-// Files failing on purpose, for tests: every open of that game path fails as if permission were
-// denied (Open), or gives a stream whose reads fail with an input/output error (Read) or whose
-// writes fail as on a full disk (Write). None lifts it; ClearFileFaults lifts them all.
-enum class FileFault { None, Open, Read, Write };
-void FailGameFile(std::string_view gamePath, FileFault fault);
-void ClearFileFaults();
-
 }  // namespace host

@@ -14,6 +14,7 @@
 #include "host/clock.h"
 #include "host/display.h"
 #include "host/files.h"
+#include "host/headless/timer_controls.h"
 #include "host/host_internal.h"
 #include "host/keyboard.h"
 #include "host/script.h"

@@ -1,4 +1,27 @@
 // The host layer as a whole: starting and stopping the chosen back end, and the program's end.
+//
+// The host is the only code that reaches the system. Its services, one header each:
+//   host/host.h       start and stop, the program's end, the debug output and data faults (here)
+//   host/settings.h   the kestrel executable's options and their environment variables
+//   host/window.h     the one window: messages, message boxes, the cursor, keyboard hook, hot keys
+//   host/clock.h      milliseconds since start: the real clock or the fast one, timed events
+//   host/timer.h      periodic timers, a thread each (the input tick, the sound tick)
+//   host/keyboard.h   the key state by scan code and the keyboard device the game reads
+//   host/keys.h       key names, scan codes and virtual keys, as back ends and scripts name them
+//   host/joystick.h   joystick 1: its capabilities and readings
+//   host/display.h    the 3-D card: adapters, mode, surfaces, textures, execute buffers, the flip
+//   host/sound.h      the sound device: its buffers, the output format, the music's line
+//   host/cdaudio.h    the music device: CD-audio commands over the tracks of a music directory
+//   host/link.h       sessions, players and datagrams between two machines
+//   host/files.h      game paths under the data root: opened, created, renamed, removed
+//   host/script.h     scripted input (keys, focus, the close) for runs without a user
+//   host/png.h        PNG files of RGB pixels (frame dumps, the data builder's pictures)
+// The back ends: host/sdl/ (a real window, keyboard, joystick and audio device) and
+// host/headless/ (no window; what the tests run on). The controls tests use to script the host
+// and make its services fail or lose their data are in host/headless/, never included by a game
+// layer: headless.h (the window: boxes shown, keys and focus as a user gives them),
+// display_controls.h, keyboard_controls.h, timer_controls.h, joystick_controls.h,
+// file_controls.h, sound_controls.h (with the music directory) and link_controls.h.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "host/headless/joystick_controls.h"
 #include "host/host.h"
 #include "host/host_internal.h"
 

@@ -1,6 +1,6 @@
 // Joystick 1: its capabilities and readings. The sdl back end reads the first SDL joystick (a
 // device SDL knows as a game controller in the controller layout below, any other raw); the
-// headless one reads a joystick that tests and scripts put in place.
+// headless one reads a joystick that tests put in place (host/headless/joystick_controls.h).
 #pragma once
 
 #include <cstdint>
@@ -65,23 +65,8 @@ bool ReadJoystick(JoystickReading& reading);
 // Lets go of joystick 1 (shut-down); the next look finds it again.
 void CloseJoystick();
 
-// The capabilities of a plain stick: every axis 0 to 65535, X, Y, Z and R, 8 buttons, a hat.
-JoystickCaps StandardJoystickCaps();
-
 // The capabilities of a game controller: every axis 0 to 65535, all six, the controller buttons,
 // the d-pad as a hat.
 JoystickCaps ControllerJoystickCaps();
-
-// Headless: a joystick with these capabilities is plugged in, centred (a controller's triggers
-// at rest), no button held.
-void ScriptJoystick(const JoystickCaps& caps);
-// Headless: the joystick is unplugged.
-void RemoveScriptedJoystick();
-// Headless: what the scripted joystick reads from now on.
-void SetJoystickAxis(int axis, uint32_t value);
-void SetJoystickButtons(uint32_t buttons);
-void SetJoystickPov(uint32_t pov);
-// Either back end: make reads fail (a joystick that stops answering).
-void FailJoystickReads(bool fail);
 
 }  // namespace host

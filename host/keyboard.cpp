@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/headless/keyboard_controls.h"
 #include "host/keys.h"
 
 namespace host {

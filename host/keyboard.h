@@ -89,19 +89,6 @@ KeyboardStatus ReadKeyboardDevice(uint8_t state[256]);
 // The device loses its input (the window lost the focus; tests).
 void LoseKeyboardInput();
 
-// Tests: acquiring fails (DIERR_OTHERAPPHASPRIO) from now on, or works again.
-void FailKeyboardAcquire(bool fail);
-// Tests: the next `times` calls of one start-up step answer `result`.
-enum class KeyboardCall {
-    CreateInputService,
-    CreateDevice,
-    SetDataFormat,
-    SetCooperativeLevel,
-    GetCaps,
-    Acquire,
-};
-void FailKeyboardCall(KeyboardCall call, InputResult result, int times = 1);
-
 // Host start and stop: the system keyboard's device as the start-up leaves it (created, with
 // its data format, not acquired), acquiring allowed, no failures armed.
 void ResetKeyboardDevice();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <random>
 
+#include "host/headless/link_controls.h"
 #include "host/host.h"
 #include "host/link_internal.h"
 

@@ -1,10 +1,10 @@
 // The session service between two machines: providers, sessions, players and datagrams, over
-// UDP on the local network or over an in-process pair with a simulated wire (tests).
+// UDP on the local network, or over an in-process pair with a simulated wire for tests
+// (host/headless/link_controls.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,14 +134,8 @@ public:
 };
 
 // Service providers: the kinds of link this machine offers. By default one: UDP on the local
-// network, on the port of the host's link-port setting.
-struct LinkProvider {
-    LinkGuid Guid;
-    std::string Name;
-    uint32_t Major = 1;
-    uint32_t Minor = 0;
-    std::function<std::shared_ptr<LinkService>()> Create;
-};
+// network, on the port of the host's link-port setting (tests list others:
+// host/headless/link_controls.h).
 extern const LinkGuid UDP_LINK_PROVIDER;
 
 // Lists the providers; the callback returns false to stop.
@@ -151,11 +145,6 @@ void EnumerateLinkProviders(EnumProvidersCallback callback, void* context);
 
 // A new service object of a listed provider; null for a provider that is not listed.
 std::shared_ptr<LinkService> CreateLinkService(const LinkGuid& provider);
-
-// Tests and test programs: the providers listed from now on (none, a pair, a UDP service on a
-// port of their own); ResetLinkProviders brings back the default.
-void SetLinkProviders(std::vector<LinkProvider> providers);
-void ResetLinkProviders();
 
 // UDP on the local network. A created session listens on the port; a machine looking for
 // sessions sends a query there (to the broadcast address of every interface and to the loopback
@@ -180,45 +169,5 @@ std::shared_ptr<UdpLink> CreateUdpLink(const UdpLinkOptions& options);
 // The wire's magic number and protocol version: only sessions that answer with both are listed.
 constexpr uint32_t LINK_MAGIC = 0x4B4E4C4B;  // "KLNK" little-endian
 constexpr uint16_t LINK_PROTOCOL_VERSION = 2;
-
-// Two simulated machines in one process. Messages between them take a delay drawn evenly from
-// [minDelayMs, maxDelayMs] of host time (the fast clock moves it too); each may be lost,
-// duplicated (the copy has a delay of its own) or held back by reorderDelayMs more, all drawn
-// from the seed, so a run repeats exactly.
-struct LinkPairOptions {
-    uint64_t seed = 1;
-    uint32_t minDelayMs = 0;
-    uint32_t maxDelayMs = 0;
-    uint32_t lossPercent = 0;
-    uint32_t duplicatePercent = 0;
-    uint32_t reorderPercent = 0;
-    uint32_t reorderDelayMs = 100;
-};
-struct LinkPairStats {
-    uint64_t sent = 0;  // Send calls that went on the wire
-    uint64_t lost = 0;
-    uint64_t duplicated = 0;
-    uint64_t reordered = 0;
-};
-class LinkPair {
-public:
-    explicit LinkPair(const LinkPairOptions& options = {});
-    ~LinkPair();
-    LinkPair(const LinkPair&) = delete;
-    LinkPair& operator=(const LinkPair&) = delete;
-    // Machine 0 or 1.
-    std::shared_ptr<LinkService> Side(int side) const;
-    void SetOptions(const LinkPairOptions& options);
-    // The machine goes silent: the other sees its players destroyed (and the session lost when
-    // it had created it), as after a keep-alive time-out.
-    void Vanish(int side);
-    LinkPairStats Stats() const;
-
-    struct Wire;  // the state both machines share (link_pair.cpp)
-
-private:
-    std::shared_ptr<Wire> wire_;
-    std::shared_ptr<LinkService> sides_[2];
-};
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "host/clock.h"
+#include "host/headless/link_controls.h"
 #include "host/link.h"
 #include "host/link_internal.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/sound_controls.h"
 #include "host/host_internal.h"
 #include "host/sound_internal.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound_internal.h"
 
 namespace host {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 
 namespace host::detail {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/timer_controls.h"
 #include "host/host_internal.h"
 #include "host/timer_clock.h"
 

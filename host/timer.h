@@ -10,7 +10,7 @@ using TimerId = uint32_t;  // 0: no timer
 
 enum class TimerMode {
     Threaded,  // a thread per timer, real time; a period that passes during the callback is skipped
-    Manual,    // no thread: a test calls RunTimerOnce
+    Manual,    // no thread: a test runs it (RunTimerOnce, host/headless/timer_controls.h)
     Clocked,   // no thread: the fast clock runs callbacks as it moves past their deadlines
 };
 
@@ -25,14 +25,8 @@ TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user);
 // ignored. Must not be called from the timer's own callback.
 void StopTimer(TimerId id);
 
-// Manual mode: runs the timer's callback once on the caller's thread. False for an unknown id.
-bool RunTimerOnce(TimerId id);
-
 // True while the timer exists.
 bool TimerRunning(TimerId id);
-
-// Tests: make the next StartTimer calls fail.
-void FailTimerStarts(bool fail);
 
 // Stops every timer (host shut-down).
 void StopAllTimers();

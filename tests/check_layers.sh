@@ -3,7 +3,10 @@
 # - an include in a layer (any file under its folder, subfolders too) names only that layer or a
 #   lower one;
 # - no layer includes tools/, tests/ or bench/; the data builder in tools/ includes no program/;
-# - only host/ includes SDL, sockets, threads or the file system.
+# - only host/ includes SDL, sockets, threads or the file system;
+# - no game layer includes host/headless/, the controls tests use to script the host and make it
+#   fail: only host/ itself, program/ and what is no layer (tests/, bench/, the frame tools in
+#   tools/) do.
 root="$1"
 shift
 status=0
@@ -40,6 +43,17 @@ bad=$(grep -rnE '#\s*include\s*[<"](SDL|sys/socket|netinet/|arpa/|thread>|filesy
     $game_layers 2>/dev/null)
 if [ -n "$bad" ]; then
     echo "Game layers must reach the system through host/ only:"
+    echo "$bad"
+    status=1
+fi
+
+bad=$(for layer in "$@"; do
+    case "$layer" in host | program) continue ;; esac
+    [ -d "$root/$layer" ] &&
+        grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"host/headless/' "$root/$layer"
+done)
+if [ -n "$bad" ]; then
+    echo "The game layers include nothing of host/headless/ (its controls are for tests):"
     echo "$bad"
     status=1
 fi

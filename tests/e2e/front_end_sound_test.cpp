@@ -11,6 +11,7 @@
 #include "frontend/engine/front_end.h"
 #include "frontend/engine/screen_engine.h"
 #include "host/headless/headless.h"
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "platform/entry.h"
 #include "platform/game_record.h"

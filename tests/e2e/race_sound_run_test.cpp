@@ -23,6 +23,7 @@
 #include "host/display.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"

@@ -20,6 +20,7 @@
 #include "frontend/engine/widgets.h"
 #include "frontend/screens/page_objects.h"
 #include "host/files.h"
+#include "host/headless/file_controls.h"
 #include "host/host.h"
 #include "platform/fonts.h"
 #include "platform/input_queue.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/host.h"
 #include "host/sound.h"
 #include "host/window.h"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/headless/file_controls.h"
 #include "tests/support/support.h"
 
 namespace {

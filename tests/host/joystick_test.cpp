@@ -1,4 +1,5 @@
 // The headless joystick: plugged in and out by the test, read as scripted, failing on request.
+#include "host/headless/joystick_controls.h"
 #include "host/joystick.h"
 
 #include <gtest/gtest.h>

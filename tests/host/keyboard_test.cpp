@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/headless/headless.h"
+#include "host/headless/keyboard_controls.h"
 #include "host/host.h"
 
 namespace {

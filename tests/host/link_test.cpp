@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/link_controls.h"
 #include "tests/support/link_support.h"
 #include "tests/support/support.h"
 

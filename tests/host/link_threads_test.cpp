@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/headless/link_controls.h"
 #include "host/link.h"
 #include "tests/support/link_support.h"
 #include "tests/support/support.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/headless/sound_controls.h"
 #include "host/sdl/sdl_install.h"
 #include "host/sound.h"
 #include "host/sound_internal.h"

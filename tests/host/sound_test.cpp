@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/sound_controls.h"
 #include "host/host.h"
 #include "tests/support/sound_fixture.h"
 

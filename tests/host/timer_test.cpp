@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/clock.h"
+#include "host/headless/timer_controls.h"
 #include "tests/support/support.h"
 
 namespace {

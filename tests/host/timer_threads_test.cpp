@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/headless/timer_controls.h"
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/timer.h"

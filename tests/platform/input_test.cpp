@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "host/headless/joystick_controls.h"
+#include "host/headless/keyboard_controls.h"
 #include "host/host.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/link_controls.h"
 #include "host/keyboard.h"
 #include "host/link.h"
 #include "platform/control_words.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/headless/link_controls.h"
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/link.h"

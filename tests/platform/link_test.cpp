@@ -14,6 +14,8 @@
 
 #include "host/clock.h"
 #include "host/headless/headless.h"
+#include "host/headless/joystick_controls.h"
+#include "host/headless/link_controls.h"
 #include "host/host.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/headless/file_controls.h"
 #include "host/headless/headless.h"
 #include "host/host.h"
 #include "tests/support/support.h"

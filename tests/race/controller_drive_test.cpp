@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/headless/joystick_controls.h"
 #include "host/joystick.h"
 #include "platform/control_words.h"
 #include "platform/game_record.h"

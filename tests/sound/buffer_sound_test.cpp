@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "sound/sound_driver.h"
 #include "tests/support/sound_fixture.h"

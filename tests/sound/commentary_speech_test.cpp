@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "race/game_vars_block.h"
 #include "host/sound.h"
 #include "platform/memory_pool.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "platform/memory_pool.h"
 #include "platform/textures.h"

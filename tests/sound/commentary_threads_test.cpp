@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "sound/commentary.h"
 #include "sound/sound_driver.h"

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "platform/resource_set.h"
 #include "race/car.h"

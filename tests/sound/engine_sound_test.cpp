@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "sound/mix_loops.h"
 #include "sound/mixer.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "sound/mix_loops.h"
 #include "sound/sound_driver.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "sound/mixer.h"
 #include "sound/sound_driver.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/sound_controls.h"
+#include "host/headless/timer_controls.h"
 #include "host/host.h"
 #include "host/sound.h"
 #include "host/timer.h"

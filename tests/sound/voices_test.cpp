@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "sound/buffer_sound.h"
 #include "sound/commentary_tick.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/headless/link_controls.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/link.h"

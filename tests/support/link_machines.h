@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/headless/link_controls.h"
 #include "host/link.h"
 
 namespace testing_support {

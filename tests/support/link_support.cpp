@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/headless/link_controls.h"
 #include "platform/input_queue.h"
 #include "platform/link.h"
 

@@ -1,6 +1,7 @@
 // The voice layer's fixture.
 #include "tests/support/sound_bank_fixture.h"
 
+#include "host/headless/sound_controls.h"
 #include "host/sound.h"
 #include "platform/memory_pool.h"
 #include "sound/buffer_sound.h"

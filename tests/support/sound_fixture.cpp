@@ -8,6 +8,7 @@
 #include <numbers>
 #include <thread>
 
+#include "host/headless/sound_controls.h"
 #include "host/host.h"
 #include "platform/memory_pool.h"
 #include "tests/support/support.h"

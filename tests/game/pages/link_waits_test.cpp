@@ -12,6 +12,7 @@
 #include "game/race/game_vars.h"
 #include "host/headless/display_controls.h"
 #include "host/headless/headless.h"
+#include "host/headless/joystick_controls.h"
 #include "host/host.h"
 #include "host/joystick.h"
 #include "platform/frame_pacing.h"

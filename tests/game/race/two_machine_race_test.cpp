@@ -23,6 +23,8 @@
 #include "game/race/start_lights.h"
 #include "game/race/tasks.h"
 #include "host/clock.h"
+#include "host/headless/joystick_controls.h"
+#include "host/headless/link_controls.h"
 #include "host/joystick.h"
 #include "host/keyboard.h"
 #include "host/link.h"

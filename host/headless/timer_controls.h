@@ -1,0 +1,14 @@
+// The timers' controls for tests: a manual timer run by hand, timers that cannot be started.
+#pragma once
+
+#include "host/timer.h"
+
+namespace host {
+
+// Manual mode: runs the timer's callback once on the caller's thread. False for an unknown id.
+bool RunTimerOnce(TimerId id);
+
+// The next StartTimer calls fail (true) or work again (false).
+void FailTimerStarts(bool fail);
+
+}  // namespace host
