@@ -129,6 +129,34 @@ void CopyDefaultData(const std::string& dataRoot) {
     }
 }
 
+std::vector<tools::ResourceEntry> DefaultDataSet(const std::string& directory,
+                                                 const std::string& set) {
+    const std::string base = std::string(KESTREL_DEFAULT_DATA) + "/" + directory + "/" + set;
+    const std::vector<uint8_t> pth = ReadFileBytes(base + ".PTH");
+    const std::vector<uint8_t> dat = ReadFileBytes(base + ".DAT");
+    if (pth.empty()) throw std::runtime_error("no resource set " + base + ".PTH");
+    auto le32 = [&pth](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | pth[at + i];
+        return value;
+    };
+    std::vector<tools::ResourceEntry> entries;
+    for (size_t at = 0; at < pth.size();) {
+        const auto nul = std::find(pth.begin() + static_cast<std::ptrdiff_t>(at), pth.end(), 0);
+        const size_t end = static_cast<size_t>(nul - pth.begin());
+        if (end + 9 > pth.size()) throw std::runtime_error(base + ".PTH ends inside an entry");
+        const uint32_t size = le32(end + 1), offset = le32(end + 5);
+        if (uint64_t{offset} + size > dat.size())
+            throw std::runtime_error(base + ".DAT is shorter than its directory says");
+        tools::ResourceEntry entry;
+        entry.name.assign(pth.begin() + static_cast<std::ptrdiff_t>(at), nul);
+        entry.bytes.assign(dat.begin() + offset, dat.begin() + offset + size);
+        entries.push_back(std::move(entry));
+        at = end + 9;
+    }
+    return entries;
+}
+
 HeadlessHost::HeadlessHost(const host::Settings& settings) : started_(host::Start(settings)) {
     if (!started_) throw std::runtime_error("the headless host did not start");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/settings.h"
+#include "tools/resource_set_writer.h"
 
 namespace testing_support {
 
@@ -83,5 +84,11 @@ void CopyDefaultData(const std::string& dataRoot);
 // The default data set copied (CopyDefaultData) into a temporary directory on first use, for all
 // the tests of this process; removed when the process ends.
 const std::string& SharedDefaultData();
+
+// The entries of one resource set of the default data set the build wrote, in the order of its
+// directory (directory "FRONTEND", set "TEAM": FRONTEND/TEAM.PTH and .DAT), for the tests of what
+// the data builder drew. Throws when the build has not written the set or its files disagree.
+std::vector<tools::ResourceEntry> DefaultDataSet(const std::string& directory,
+                                                 const std::string& set);
 
 }  // namespace testing_support

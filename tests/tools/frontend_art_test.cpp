@@ -1,5 +1,6 @@
-// The front end's art: every texture the sprite sets name is in its set, every set's directory
-// fits the loader's buffer, all of it fits the texture pages, and the background tile reads.
+// The front end's art, as the default data set the build wrote holds it: every texture the sprite
+// sets name is in its set, every set's directory fits the loader's buffer, all of it fits the
+// texture pages, and the background tile reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "frontend/engine/title_sprites.h"
 #include "platform/game_record.h"
 #include "platform/sprites.h"
+#include "tests/support/support.h"
 #include "tests/support/two_d.h"
 #include "tools/default_menus.h"
 #include "tools/menu_script_writer.h"
@@ -29,12 +31,16 @@ namespace {
 
 const char* const SETS[] = {"BACKGRND", "TEAM", "INFO1", "INFO2", "FEATURES"};
 
+// The art as the data builder drew it into the default data set the build wrote.
+std::map<std::string, std::vector<tools::ResourceEntry>>* BuiltSets() {
+    auto* sets = new std::map<std::string, std::vector<tools::ResourceEntry>>;
+    for (const char* set : SETS) (*sets)[set] = testing_support::DefaultDataSet("FRONTEND", set);
+    return sets;
+}
+
 class FrontEndArtTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        entries = new std::map<std::string, std::vector<tools::ResourceEntry>>;
-        for (const char* set : SETS) (*entries)[set] = tools::FrontEndArtEntries(set);
-    }
+    static void SetUpTestSuite() { entries = BuiltSets(); }
     static void TearDownTestSuite() {
         delete entries;
         entries = nullptr;
@@ -105,9 +111,10 @@ TEST_F(FrontEndArtTest, EveryTextureTheSetsNameIsThere) {
 
 TEST_F(FrontEndArtTest, EachSetsDirectoryFitsTheLoadersBuffer) {
     for (const char* set : SETS) {
-        const auto files = tools::BuildResourceSet(entries->at(set));
-        ASSERT_TRUE(files.has_value()) << set;
-        EXPECT_LE(files->pth.size(), DEFAULT_PATH_BUFFER_SIZE) << set;
+        const std::vector<uint8_t> pth = testing_support::ReadFileBytes(
+            std::string(KESTREL_DEFAULT_DATA) + "/FRONTEND/" + set + ".PTH");
+        ASSERT_FALSE(pth.empty()) << set;
+        EXPECT_LE(pth.size(), DEFAULT_PATH_BUFFER_SIZE) << set;
     }
 }
 
@@ -136,7 +143,8 @@ TEST_F(FrontEndArtTest, TheTitlesAreLetteredInTheSetsLanguage) {
             if (e.name.rfind(prefix, 0) == 0) out[e.name] = e.bytes;
         return out;
     };
-    const auto& english = entries->at("BACKGRND");
+    // Drawn here: the build's data set may be in another language.
+    const std::vector<tools::ResourceEntry> english = tools::FrontEndArtEntries("BACKGRND", 0);
     for (int language = 1; language <= 4; ++language) {
         SCOPED_TRACE(language);
         const std::vector<tools::ResourceEntry> own = tools::FrontEndArtEntries("BACKGRND", language);
@@ -179,12 +187,7 @@ TEST_F(FrontEndArtTest, TheBackgroundTileIsAWholePicture) {
 // for is found and placed.
 class FrontEndSetsTest : public testing_support::TwoDTest {
 protected:
-    // The car pictures take the host and the memory pool while they are drawn: the sets are
-    // made before the 2-D layer starts.
-    static void SetUpTestSuite() {
-        sets = new std::map<std::string, std::vector<tools::ResourceEntry>>;
-        for (const char* set : SETS) (*sets)[set] = tools::FrontEndArtEntries(set);
-    }
+    static void SetUpTestSuite() { sets = BuiltSets(); }
     static void TearDownTestSuite() {
         delete sets;
         sets = nullptr;
