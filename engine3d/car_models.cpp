@@ -6,6 +6,7 @@
 
 #include "engine3d/car_wheels.h"
 #include "host/host.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
@@ -50,10 +51,6 @@ namespace {
 
 const char* const CAR_MODEL_SET = "CARMODS";
 
-int16_t I16(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | p[1] << 8);
-}
-
 // A lateral value moved `by` units toward the centre line; 0 counts as positive.
 int16_t Inward(int16_t lateral, int16_t by) {
     return static_cast<int16_t>(lateral >= 0 ? lateral - by : lateral + by);
@@ -84,7 +81,7 @@ bool ConvertCarData(const uint8_t* data, uint32_t size, CarModelData& block) {
     ShortVector p[10];
     for (int k = 0; k < 10; ++k) {
         const uint8_t* at = data + 2 + 6 * k;
-        p[k] = {I16(at), I16(at + 2), I16(at + 4)};
+        p[k] = {GetLEI16(at), GetLEI16(at + 2), GetLEI16(at + 4)};
     }
     block.ArmPairCount = CAR_ARM_PAIRS;
     for (int k = 0; k < 4; ++k) block.WheelPos[k] = p[k];
@@ -178,10 +175,6 @@ bool LoadTeamModel(int32_t team, int32_t level, bool withGeometry) {
     return true;
 }
 
-uint32_t Word32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace
 
 bool LoadedFlatColourChainFits(const uint8_t* block, uint32_t size) {
@@ -201,7 +194,7 @@ bool LoadedFlatColourChainFits(const uint8_t* block, uint32_t size) {
         uint32_t count = 0;
         for (;; ++count) {
             if (rest - polygons < 4 * (count + 1)) return false;
-            const uint32_t word = Word32(block + at + polygons + 4 * count);
+            const uint32_t word = GetLE32(block + at + polygons + 4 * count);
             if (word == 0) break;
             for (int k = 0; k < 4; ++k)
                 if (WordByte(word, k) >= header.VertexCount) return false;

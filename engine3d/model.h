@@ -131,6 +131,9 @@ int32_t CountPartVertices(DataBlock block, uint32_t part);
 // nullptr when sound, else the reason ("the scenery <noun> at <offset> ...").
 const char* CheckPartCounts(DataBlock block, uint32_t offset, const char* noun, int32_t& polygons,
                             int32_t& vertices);
+// The reason a check of a scenery file gives for refusing it, printf-style, in one buffer that the
+// next reason reuses (a reason goes up to the loader that reports it before any other is made).
+const char* SceneryRefusal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when each of the four vertices a polygon word names is below `vertices`.
 bool PolygonVerticesBelow(uint32_t word, int32_t vertices);
 // Packs the part's VertexCount / 3 vertex records into 6-byte vertices in place and sets Radius

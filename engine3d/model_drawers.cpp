@@ -5,18 +5,13 @@
 #include <cstring>
 
 #include "engine3d/uv_table.h"
+#include "platform/bytes.h"
 #include "platform/polygon_backend.h"
 #include "platform/textures.h"
 
 namespace {
 
 constexpr uint32_t UNLIT = 0x80808080;  // code 128 on all four corners
-
-uint32_t Word(const uint8_t* words, uint32_t k) {
-    uint32_t w;
-    std::memcpy(&w, words + 4 * k, sizeof w);
-    return w;
-}
 
 // Selects the device page of a work page; a page outside the work pages selects nothing.
 void SelectWorkPage(int32_t page) {
@@ -35,7 +30,7 @@ void DrawTexturedPolygons(const ModelHeader* part, const TextureRecord* records,
         if (k == 0 || record.Page != page) SelectWorkPage(record.Page);
         page = record.Page;
         CurrentUVRecord = record.UV;
-        DrawPolygon(record.UV, polygons[k], lights ? Word(lights, k) : UNLIT);
+        DrawPolygon(record.UV, polygons[k], lights ? GetLE32(lights + 4 * k) : UNLIT);
     }
 }
 
@@ -87,8 +82,7 @@ void DrawModelChainMasked(const ModelHeader* model, int32_t mask) {
 void DrawFarModel(const ModelHeader* part) {
     const uint8_t* block = PartLightCodes(part);
     if (block == nullptr) return;
-    int32_t offset;
-    std::memcpy(&offset, block, sizeof offset);
+    const int32_t offset = GetLEI32(block);
     const auto* records = reinterpret_cast<const TextureRecord*>(block + offset);
     DrawTexturedPolygons(part, records, block + 4);
 }
@@ -159,7 +153,7 @@ void DrawFlatColourPart(const ModelHeader* part) {
         ScreenVertex* b = &VertexBuffer[WordByte(p, 1)];
         ScreenVertex* c = &VertexBuffer[WordByte(p, 2)];
         ScreenVertex* d = &VertexBuffer[WordByte(p, 3)];
-        const uint32_t colour = Word(colours, k);
+        const uint32_t colour = GetLE32(colours + 4 * k);
         a->Light = b->Light = c->Light = d->Light = static_cast<float>(colour & 0xFF);
         SetColourMode(colour | 0xFF000000u);
         const uint32_t any = a->Code | b->Code | c->Code | d->Code;

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "engine3d/float_vector.h"
 #include "engine3d/light_table.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
@@ -24,13 +26,6 @@ ModelLoaderHookTable ModelLoaderHooks;
 
 namespace {
 
-uint16_t GetLE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t GetLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 ShortVector GetVertex(const uint8_t* p) {
     return {static_cast<int16_t>(GetLE16(p)), static_cast<int16_t>(GetLE16(p + 2)),
             static_cast<int16_t>(GetLE16(p + 4))};
@@ -381,26 +376,27 @@ bool PolygonVerticesBelow(uint32_t word, int32_t vertices) {
     return true;
 }
 
+const char* SceneryRefusal(const char* format, ...) {
+    static char reason[120];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    return reason;
+}
+
 const char* CheckPartCounts(DataBlock block, uint32_t offset, const char* noun, int32_t& polygons,
                             int32_t& vertices) {
-    static char reason[120];
-    if (offset % 4 != 0 || uint64_t{offset} + MODEL_HEADER_SIZE > block.Size) {
-        std::snprintf(reason, sizeof reason, "a scenery %s at %u lies outside the file", noun, offset);
-        return reason;
-    }
+    if (offset % 4 != 0 || uint64_t{offset} + MODEL_HEADER_SIZE > block.Size)
+        return SceneryRefusal("a scenery %s at %u lies outside the file", noun, offset);
     polygons = CountPartPolygons(block, offset);
     vertices = CountPartVertices(block, offset);
-    if (polygons < 0 || vertices < 0) {
-        std::snprintf(reason, sizeof reason, "the scenery %s at %u runs past the end of the file",
-                      noun, offset);
-        return reason;
-    }
+    if (polygons < 0 || vertices < 0)
+        return SceneryRefusal("the scenery %s at %u runs past the end of the file", noun, offset);
     if (polygons > static_cast<int32_t>(PART_POLYGON_LIMIT) ||
-        vertices > static_cast<int32_t>(PART_VERTEX_LIMIT)) {
-        std::snprintf(reason, sizeof reason,
-                      "the scenery %s at %u has more than 255 polygons or vertices", noun, offset);
-        return reason;
-    }
+        vertices > static_cast<int32_t>(PART_VERTEX_LIMIT))
+        return SceneryRefusal("the scenery %s at %u has more than 255 polygons or vertices", noun,
+                              offset);
     return nullptr;
 }
 

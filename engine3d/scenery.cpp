@@ -2,14 +2,15 @@
 #include "engine3d/scenery.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
+#include "engine3d/model.h"
 #include "engine3d/model_drawers.h"
 #include "engine3d/pipeline.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/textures.h"
@@ -24,20 +25,6 @@ int32_t FarCount = 0;
 int32_t MirroredCount = 0;  // scenery models FixObjectSets has looked at
 bool IsFarModel[SCENERY_MODEL_LIMIT];
 
-char Reason[120];
-__attribute__((format(printf, 1, 2))) const char* Refuse(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(Reason, sizeof Reason, format, args);
-    va_end(args);
-    return Reason;
-}
-
-uint32_t Le32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 uint32_t Round4(uint64_t v) {
     return static_cast<uint32_t>((v + 3) / 4 * 4);
 }
@@ -63,16 +50,18 @@ const char* CheckModel(DataBlock file, uint32_t offset, int32_t firstTexture, Mo
     const auto* header = reinterpret_cast<const ModelHeader*>(file.Data + offset);
     const uint64_t records = uint64_t{offset} + header->TextureOffset;
     if (records + uint64_t{SET_TEXTURE_RECORD_BYTES} * static_cast<uint32_t>(polygons) > file.Size)
-        return Refuse("the texture records of the scenery model at %u run past the file", offset);
+        return SceneryRefusal("the texture records of the scenery model at %u run past the file",
+                              offset);
     const uint8_t* list = file.Data + offset + header->PolygonsOffset;
     for (int32_t k = 0; k < polygons; ++k) {
-        const uint32_t word = Le32(list + 4 * k);
+        const uint32_t word = GetLE32(list + 4 * k);
         if (!PolygonVerticesBelow(word, vertices))
-            return Refuse("a polygon of the scenery model at %u names a vertex it lacks", offset);
+            return SceneryRefusal("a polygon of the scenery model at %u names a vertex it lacks",
+                                  offset);
         const int32_t sprite = firstTexture + file.Data[records + SET_TEXTURE_RECORD_BYTES * k] - 1;
         if (sprite < 0 || sprite >= SpriteCount)
-            return Refuse("a polygon of the scenery model at %u names sprite %d of %d", offset,
-                          sprite, SpriteCount);
+            return SceneryRefusal("a polygon of the scenery model at %u names sprite %d of %d",
+                                  offset, sprite, SpriteCount);
     }
     out = {offset, polygons, vertices, static_cast<uint32_t>(records),
            CopyBytes(polygons, vertices)};
@@ -92,7 +81,7 @@ ModelHeader* CopyModel(DataBlock file, const ModelSpan& span, int32_t firstTextu
     const uint32_t recordsAt = polygonsAt + 4 * static_cast<uint32_t>(span.polygons) + 4;
     const uint8_t* list = file.Data + span.offset + part->PolygonsOffset;
     for (int32_t k = 0; k < span.polygons; ++k) {
-        uint32_t word = Le32(list + 4 * k);
+        uint32_t word = GetLE32(list + 4 * k);
         if (turned) word = PolygonWord(WordByte(word, 1), WordByte(word, 0), WordByte(word, 3),
                                        WordByte(word, 2));
         std::memcpy(block + polygonsAt + 4 * k, &word, 4);
@@ -175,13 +164,13 @@ void ResetSceneObjects() {
 
 const char* LoadObjectSet(uint8_t* data, uint32_t size, int32_t setType, int32_t firstTexture,
                           WorldGrid& world) {
-    if (data == nullptr || size < 4 || Le32(data) == 0) return nullptr;
+    if (data == nullptr || size < 4 || GetLE32(data) == 0) return nullptr;
     const DataBlock file{data, size};
     // The records, up to the u32 0 where a record's X would be.
     uint32_t end = 0;
     while (true) {
         if (uint64_t{end} + 4 > size) return "the object records run past the end of the file";
-        if (Le32(data + end) == 0) break;
+        if (GetLE32(data + end) == 0) break;
         if (uint64_t{end} + SCENE_OBJECT_BYTES > size)
             return "the object records run past the end of the file";
         end += SCENE_OBJECT_BYTES;
@@ -191,10 +180,10 @@ const char* LoadObjectSet(uint8_t* data, uint32_t size, int32_t setType, int32_t
     std::vector<ModelSpan> spans;
     for (uint32_t at = end + 4;; at += 4) {
         if (uint64_t{at} + 4 > size) return "the model list runs past the end of the file";
-        const uint32_t value = Le32(data + at);
+        const uint32_t value = GetLE32(data + at);
         if (value == 0) break;
         if (SceneryModels.Count + static_cast<int32_t>(spans.size()) >= SCENERY_MODEL_LIMIT)
-            return Refuse("more than %d scenery models", SCENERY_MODEL_LIMIT);
+            return SceneryRefusal("more than %d scenery models", SCENERY_MODEL_LIMIT);
         const uint64_t offset = uint64_t{at} + Round4(value);
         if (offset >= size) return "a scenery model lies past the end of the file";
         ModelSpan span{};
@@ -205,8 +194,8 @@ const char* LoadObjectSet(uint8_t* data, uint32_t size, int32_t setType, int32_t
     for (uint32_t k = 0; k < objects; ++k) {
         const auto* object = reinterpret_cast<const SceneObject*>(data + SCENE_OBJECT_BYTES * k);
         if (object->Model >= spans.size())
-            return Refuse("object %u uses model %u of a file with %zu", k, object->Model,
-                          spans.size());
+            return SceneryRefusal("object %u uses model %u of a file with %zu", k, object->Model,
+                                  spans.size());
     }
     if (!LightRoomFor(spans)) return "the light buffer has no room for the scenery models";
     if (!PoolHasRoom(PoolRoomNeeded(spans, 0))) return "no room for the scenery models";
@@ -259,11 +248,11 @@ void FixObjectSets() {
 
 const char* LoadFarScenery(uint8_t* data, uint32_t size, int32_t firstTexture, WorldGrid& world) {
     if (data == nullptr || size < 4) return nullptr;
-    const uint32_t count = Le32(data);
+    const uint32_t count = GetLE32(data);
     if (count > static_cast<uint32_t>(FAR_OBJECT_LIMIT) - static_cast<uint32_t>(FarCount))
-        return Refuse("%u far models, at most %d fit", count, FAR_OBJECT_LIMIT);
+        return SceneryRefusal("%u far models, at most %d fit", count, FAR_OBJECT_LIMIT);
     if (SceneryModels.Count + static_cast<int64_t>(count) > SCENERY_MODEL_LIMIT)
-        return Refuse("more than %d scenery models", SCENERY_MODEL_LIMIT);
+        return SceneryRefusal("more than %d scenery models", SCENERY_MODEL_LIMIT);
     if (world.Columns * world.Rows == 0 && count > 0) return "far scenery without scenery cells";
     const DataBlock file{data, size};
     std::vector<ModelSpan> spans;
@@ -275,7 +264,7 @@ const char* LoadFarScenery(uint8_t* data, uint32_t size, int32_t firstTexture, W
             return why;
         const auto* header = reinterpret_cast<const ModelHeader*>(data + at);
         if (header->PolygonCount != span.polygons)
-            return Refuse("far model %u: its polygon count does not match its list", k);
+            return SceneryRefusal("far model %u: its polygon count does not match its list", k);
         spans.push_back(span);
         at = Round4(at + header->TextureOffset +
                     uint64_t{SET_TEXTURE_RECORD_BYTES} * static_cast<uint32_t>(span.polygons));

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine3d/geometry.h"
+#include "engine3d/model.h"
 #include "engine3d/uv_table.h"
+#include "platform/bytes.h"
 #include "platform/memory_pool.h"
 #include "platform/textures.h"
 
@@ -54,25 +55,14 @@ Vec3 VertexNormals[PART_VERTEX_LIMIT + 1];
 // Set while ForEachWorldPart runs: the shade level of the polygons applies.
 bool WorldPartPass = false;
 
-uint16_t Le16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 void PutLe16(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, sizeof v);
 }
-uint32_t Le32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 Vec3 VertexAt(const ModelHeader* part, uint32_t k) {
     const uint8_t* p = PartVertices(part) + PACKED_VERTEX_SIZE * k;
-    return {static_cast<float>(static_cast<int16_t>(Le16(p))),
-            static_cast<float>(static_cast<int16_t>(Le16(p + 2))),
-            static_cast<float>(static_cast<int16_t>(Le16(p + 4)))};
+    return {static_cast<float>(static_cast<int16_t>(GetLE16(p))),
+            static_cast<float>(static_cast<int16_t>(GetLE16(p + 2))),
+            static_cast<float>(static_cast<int16_t>(GetLE16(p + 4)))};
 }
 
 // The UV entries before the all-zero one, or -1 when the bytes end first.
@@ -81,15 +71,6 @@ int64_t CountEntries(const uint8_t* table, uint64_t bytes) {
     for (uint64_t k = 0; (k + 1) * UV_BYTES <= bytes; ++k)
         if (std::memcmp(table + k * UV_BYTES, END, UV_BYTES) == 0) return static_cast<int64_t>(k);
     return -1;
-}
-
-char Reason[120];
-__attribute__((format(printf, 1, 2))) const char* Refuse(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(Reason, sizeof Reason, format, args);
-    va_end(args);
-    return Reason;
 }
 
 // One part of a cell's chain as the check found it.
@@ -107,16 +88,18 @@ const char* CheckPart(DataBlock file, uint32_t offset, int64_t uvEntries, PartFo
     const auto* header = reinterpret_cast<const ModelHeader*>(file.Data + offset);
     const uint64_t words = uint64_t{offset} + header->TextureOffset;
     if (words + 2ull * static_cast<uint64_t>(polygons) > file.Size)
-        return Refuse("the texture words of the scenery part at %u run past the file", offset);
+        return SceneryRefusal("the texture words of the scenery part at %u run past the file",
+                              offset);
     const uint8_t* list = file.Data + offset + header->PolygonsOffset;
     for (int32_t k = 0; k < polygons; ++k) {
-        const uint32_t word = Le32(list + 4 * k);
+        const uint32_t word = GetLE32(list + 4 * k);
         if (!PolygonVerticesBelow(word, vertices))
-            return Refuse("a polygon of the scenery part at %u names a vertex it lacks", offset);
-        const uint32_t uv = Le16(file.Data + words + 2 * k) & UV_INDEX_MASK;
+            return SceneryRefusal("a polygon of the scenery part at %u names a vertex it lacks",
+                                  offset);
+        const uint32_t uv = GetLE16(file.Data + words + 2 * k) & UV_INDEX_MASK;
         if (static_cast<int64_t>(uv) >= uvEntries)
-            return Refuse("a polygon of the scenery part at %u selects UV entry %u of %lld", offset,
-                          uv, static_cast<long long>(uvEntries));
+            return SceneryRefusal("a polygon of the scenery part at %u selects UV entry %u of %lld",
+                                  offset, uv, static_cast<long long>(uvEntries));
     }
     out = {offset, 0, polygons, vertices};
     return nullptr;
@@ -194,7 +177,7 @@ bool LightModel(ModelHeader* part, bool object) {
         for (int i = 0; i < 4; ++i) c[i] = WordByte(word, EDGE[i]);
         Vec3 edge[4];
         for (int i = 0; i < 4; ++i) edge[i] = Unit(VertexNormals[c[i]] + VertexNormals[c[(i + 1) % 4]]);
-        const int32_t shade = WorldPartPass ? Le16(words + 2 * k) >> 12 : 0;
+        const int32_t shade = WorldPartPass ? GetLE16(words + 2 * k) >> 12 : 0;
         for (int j = 0; j < 4; ++j) {
             Vec3 chosen = n;
             if (Dot(VertexNormals[c[j]], n) > CornerThreshold)
@@ -233,7 +216,8 @@ const char* ShadeWorld(uint8_t* file, uint32_t size, uint8_t* lightBuffer, uint3
     const int32_t columns = file[2], rows = file[3];
     const int32_t cells = columns * rows;
     if (cells > WORLD_CELL_LIMIT)
-        return Refuse("a scenery grid of %d cells, at most %d fit", cells, WORLD_CELL_LIMIT);
+        return SceneryRefusal("a scenery grid of %d cells, at most %d fit", cells,
+                              WORLD_CELL_LIMIT);
     if (GRID_HEADER_BYTES + 4ull * static_cast<uint32_t>(cells) > size)
         return "the scenery grid runs past the end of the file";
     const DataBlock block{file, size};
@@ -244,10 +228,10 @@ const char* ShadeWorld(uint8_t* file, uint32_t size, uint8_t* lightBuffer, uint3
     std::vector<PartFound> parts;
     uint64_t polygons = 0;
     for (int32_t k = 0; k < cells; ++k) {
-        uint32_t offset = Le32(file + GRID_HEADER_BYTES + 4 * k);
+        uint32_t offset = GetLE32(file + GRID_HEADER_BYTES + 4 * k);
         for (int32_t n = 0; offset != 0; ++n) {
             if (n == CELL_PART_LIMIT)
-                return Refuse("scenery cell %d has more than %d parts", k, CELL_PART_LIMIT);
+                return SceneryRefusal("scenery cell %d has more than %d parts", k, CELL_PART_LIMIT);
             PartFound found{};
             if (const char* why = CheckPart(block, offset, uvEntries, found)) return why;
             found.cell = k;
@@ -256,7 +240,8 @@ const char* ShadeWorld(uint8_t* file, uint32_t size, uint8_t* lightBuffer, uint3
             const int16_t next = reinterpret_cast<const ModelHeader*>(file + offset)->NextOffset;
             if (next == 0) break;
             const int64_t at = int64_t{offset} + next;
-            if (at <= 0 || at >= size) return Refuse("a scenery part at %u links outside", offset);
+            if (at <= 0 || at >= size)
+                return SceneryRefusal("a scenery part at %u links outside", offset);
             offset = static_cast<uint32_t>(at);
         }
     }
@@ -266,8 +251,8 @@ const char* ShadeWorld(uint8_t* file, uint32_t size, uint8_t* lightBuffer, uint3
     if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
         return "a scenery part belongs to two chains";
     if (lightBuffer == nullptr || 4 * polygons > bytes)
-        return Refuse("%llu lit polygons, the light buffer holds %u",
-                      static_cast<unsigned long long>(polygons), bytes / 4);
+        return SceneryRefusal("%llu lit polygons, the light buffer holds %u",
+                              static_cast<unsigned long long>(polygons), bytes / 4);
 
     World.Columns = columns;
     World.Rows = rows;
@@ -277,7 +262,7 @@ const char* ShadeWorld(uint8_t* file, uint32_t size, uint8_t* lightBuffer, uint3
         cell.CentreZ = static_cast<int16_t>(CELL_SPACING * (k / columns));
         cell.CentreY = 0;
         cell.Objects = nullptr;
-        const uint32_t offset = Le32(file + GRID_HEADER_BYTES + 4 * k);
+        const uint32_t offset = GetLE32(file + GRID_HEADER_BYTES + 4 * k);
         cell.Geometry = offset == 0 ? nullptr : reinterpret_cast<ModelHeader*>(file + offset);
     }
     for (const PartFound& p : parts) {
@@ -309,20 +294,21 @@ const char* GenerateUVTable(uint8_t* uvTable, uint32_t bytes, int32_t base) {
     const int64_t entries = CountEntries(uvTable, bytes);
     if (entries < 0) return "the UV table has no end";
     if (entries > static_cast<int64_t>(UV_RECORD_COUNT))
-        return Refuse("a UV table of %lld entries, at most %u fit", static_cast<long long>(entries),
-                      UV_RECORD_COUNT);
+        return SceneryRefusal("a UV table of %lld entries, at most %u fit",
+                              static_cast<long long>(entries), UV_RECORD_COUNT);
     for (int64_t k = 0; k < entries; ++k) {
-        const int64_t sprite = int64_t{base} + Le16(uvTable + UV_BYTES * k + 2);
+        const int64_t sprite = int64_t{base} + GetLE16(uvTable + UV_BYTES * k + 2);
         if (sprite < 0 || sprite >= SpriteCount || sprite >= SPRITE_TABLE_SIZE)
-            return Refuse("UV entry %lld names sprite %lld, past the %d sprites",
-                          static_cast<long long>(k), static_cast<long long>(sprite), SpriteCount);
+            return SceneryRefusal("UV entry %lld names sprite %lld, past the %d sprites",
+                                  static_cast<long long>(k), static_cast<long long>(sprite),
+                                  SpriteCount);
     }
     for (int64_t k = 0; k < entries; ++k) {
         uint8_t* e = uvTable + UV_BYTES * k;
-        uint16_t w[3] = {Le16(e), Le16(e + 4), Le16(e + 8)};
+        uint16_t w[3] = {GetLE16(e), GetLE16(e + 4), GetLE16(e + 8)};
         for (uint16_t& c : w) c = static_cast<uint16_t>((c & 0xFF) | ((c >> 9) & 0x7F) << 8);
-        const SpriteFrame& frame = SpriteTable[base + Le16(e + 2)];
-        const bool grid = Le16(e + 6) == GRID_ENTRY_MARK;
+        const SpriteFrame& frame = SpriteTable[base + GetLE16(e + 2)];
+        const bool grid = GetLE16(e + 6) == GRID_ENTRY_MARK;
         if (grid) std::rotate(w, w + 1, w + 3);
         uint8_t u[3], v[3];
         for (int i = 0; i < 3; ++i) {

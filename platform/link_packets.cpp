@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
@@ -34,12 +35,6 @@ void (*gSendCarStates)() = nullptr;
 
 // Where a message too large for the receive buffer is read to be dropped.
 uint8_t gDiscard[host::LINK_MAX_MESSAGE];
-
-uint32_t ReadU32(const uint8_t* bytes) {
-    uint32_t v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
 
 const char* SendErrorText(uint32_t result) {
     switch (result) {
@@ -181,7 +176,7 @@ void HandleHandshakeAnswer(const LinkPacket& p) {
 }
 
 void StoreInMailbox(const uint8_t* message, uint32_t size) {
-    const uint32_t key = ReadU32(message + 4);
+    const uint32_t key = GetLE32(message + 4);
     const uint32_t slot = key & (MAILBOX_SLOTS - 1);
     std::lock_guard<std::mutex> hold(gMailboxLock);
     // Bytes 0 to 3 of a slot are not written: the key sits at 4 as in the message.
@@ -192,7 +187,8 @@ void StoreInMailbox(const uint8_t* message, uint32_t size) {
 // One message from the peer's player in Link.ReceiveBuffer.
 void TakeMessageIn(uint32_t size) {
     const uint8_t* message = Link.ReceiveBuffer;
-    const uint32_t messageClass = size >= 4 ? ReadU32(message) : 0;
+    uint32_t messageClass = 0;  // none in a message too short to name one
+    ReadLE32(message, size, 0, messageClass);
     if (messageClass == LINK_CLASS_QUEUE && size == LINK_PACKET_SIZE) {
         std::memcpy(&Link.RecvPacket, message, LINK_PACKET_SIZE);
         HandleLinkPacket();
@@ -289,7 +285,8 @@ void ClearInputQueue() {
 }
 
 void HandleLinkSystemMessage(const uint8_t* message, uint32_t size) {
-    const uint32_t type = size >= 4 ? ReadU32(message) : 0;
+    uint32_t type = 0;  // none in a message too short to name one
+    ReadLE32(message, size, 0, type);
     switch (type) {
         case host::DPSYS_DESTROYPLAYERORGROUP:
             DebugPrint("Destroy player or group. Aborting link.");
@@ -348,7 +345,7 @@ int32_t TakeMessage(uint32_t key, void* destination) {
     for (int attempt = 0; attempt < TAKE_MESSAGE_TRIES; ++attempt) {
         std::lock_guard<std::mutex> hold(gMailboxLock);
         for (int slot = 0; slot < MAILBOX_SLOTS; ++slot) {
-            if (!Link.MailboxFull[slot] || ReadU32(Link.Mailbox[slot] + 4) != key) continue;
+            if (!Link.MailboxFull[slot] || GetLE32(Link.Mailbox[slot] + 4) != key) continue;
             std::memcpy(destination, Link.Mailbox[slot], MAILBOX_SLOT_SIZE);
             Link.MailboxFull[slot] = false;
             return 1;
@@ -360,7 +357,7 @@ int32_t TakeMessage(uint32_t key, void* destination) {
 const uint8_t* FindMessage(uint32_t key) {
     std::lock_guard<std::mutex> hold(gMailboxLock);
     for (int slot = 0; slot < MAILBOX_SLOTS; ++slot)
-        if (Link.MailboxFull[slot] && ReadU32(Link.Mailbox[slot] + 4) == key)
+        if (Link.MailboxFull[slot] && GetLE32(Link.Mailbox[slot] + 4) == key)
             return Link.Mailbox[slot];
     return nullptr;
 }
@@ -404,7 +401,7 @@ bool UnpackPadPacket(const uint8_t payload[5], uint32_t controllerType, PadPacke
         case PAD_TYPE_DIGITAL:
             pad.Status = PAD_STATUS_PRESENT;
             SetPadType(pad, PAD_TYPE_DIGITAL);
-            pad.Buttons = static_cast<uint16_t>(payload[0] | payload[1] << 8);
+            pad.Buttons = GetLE16(payload);
             return true;
         case PAD_TYPE_ANALOGUE: {
             pad.Status = PAD_STATUS_PRESENT;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/bytes.h"
 #include "platform/game_record.h"  // HIDDEN_MODE_COUNT
 
 // Pad buttons: bits of the 16-bit button word. In a PadPacket a pressed button is 0.
@@ -83,7 +84,7 @@ inline void AnalogueBytes(const PadPacket& pad, uint8_t bytes[4]) {
 
 // Puts four analogue bytes into a packet: its Analogue values and the analogue byte fields.
 inline void SetAnalogueBytes(PadPacket& pad, const uint8_t bytes[4]) {
-    pad.AnalogueBits = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    pad.AnalogueBits = GetLE16(bytes);
     pad.AnalogueMore[0] = bytes[2];
     pad.AnalogueMore[1] = bytes[3];
     for (int i = 0; i < 3; ++i) pad.Analogue[i] = bytes[i];

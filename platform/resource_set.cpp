@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/files.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/screen_picture.h"
@@ -36,10 +37,6 @@ char FoundName[ENTRY_NAME_MAX] = "";
 // The current set's directory was refused: the .DAT length its last entry gives is not to be
 // held against the .DAT.
 bool DirectoryRefused = false;
-
-uint32_t ReadLE32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 uint64_t RoundUp4(uint32_t bytes) {
     return (uint64_t{bytes} + 3) & ~uint64_t{3};
@@ -118,7 +115,7 @@ void CheckDirectory(const char* path) {
     for (uint32_t position = 0; position < PthLength;) {
         const uint32_t fields = EntryFields(position);
         const uint64_t end =
-            uint64_t{ReadLE32(PathBuffer + fields)} + ReadLE32(PathBuffer + fields + 4);
+            uint64_t{GetLE32(PathBuffer + fields)} + GetLE32(PathBuffer + fields + 4);
         if (end > DatLength) {
             DirectoryRefused = true;
             char name[40];
@@ -261,7 +258,7 @@ void OpenResourceSet(const char* setName) {
 
     // The .DAT's length is where the last entry ends.
     const uint8_t* last = PathBuffer + length - 8;
-    const uint64_t datLength = uint64_t{ReadLE32(last)} + ReadLE32(last + 4);
+    const uint64_t datLength = uint64_t{GetLE32(last)} + GetLE32(last + 4);
     if (datLength > UINT32_MAX) {
         DebugPrint("Bad entry in resource directory %s", path);
         ReportRefusedFileOnce(path, "its last entry ends at byte %llu, past 4 GB",
@@ -291,8 +288,8 @@ int32_t FindResource(const char* entryName) {
             return 0;
         }
         if (std::strcmp(reinterpret_cast<const char*>(entry), name) == 0) {
-            ResSize = ReadLE32(PathBuffer + fields);
-            ResOffset = ReadLE32(PathBuffer + fields + 4);
+            ResSize = GetLE32(PathBuffer + fields);
+            ResOffset = GetLE32(PathBuffer + fields + 4);
             std::memcpy(FoundName, name, sizeof name);
             return 1;
         }

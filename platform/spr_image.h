@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/bytes.h"
+
 // Colour counts of the three forms (the direct form is 15-bit colour).
 enum : int32_t { SPR_COLOURS_16 = 16, SPR_COLOURS_256 = 256, SPR_DIRECT = 32768 };
 
@@ -25,12 +27,3 @@ struct SprInfo {
 bool ReadSprInfo(uint8_t* data, uint32_t length, SprInfo* info);
 // The same, with the reason for a refusal written into why (why[0 .. whySize), terminated).
 bool ReadSprInfo(uint8_t* data, uint32_t length, SprInfo* info, char* why, uint32_t whySize);
-
-// Little-endian 16-bit access to file bytes at any alignment.
-inline uint16_t GetLE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline void PutLE16(uint8_t* p, uint16_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}

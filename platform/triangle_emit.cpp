@@ -2,6 +2,7 @@
 #include "platform/triangle_emit.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
@@ -83,18 +84,26 @@ void Crossing(ClipEdge edge, const host::TLVertex& cur, const host::TLVertex& ne
     InterpolateClipVertex(&cur, &next, &out, t);
 }
 
+// The start of the emitters: room on page n for the vertices, copied after those already there.
+// The first one's index, or -1 when there is no room.
+template <size_t N>
+int32_t CopyVertices(uint32_t n, const host::TLVertex* const (&vertices)[N]) {
+    if (!MakeRoom(n, N)) return -1;
+    const uint32_t first = *ExecuteBuffer.VertexCount[n];
+    host::TLVertex* v = ExecuteBuffer.VertexWrite[n];
+    for (size_t i = 0; i < N; ++i) v[i] = *vertices[i];
+    ExecuteBuffer.VertexWrite[n] = v + N;
+    return static_cast<int32_t>(first);
+}
+
 }  // namespace
 
 void EmitTriangle(const host::TLVertex* a, const host::TLVertex* b, const host::TLVertex* c) {
     const uint32_t n = CurrentTexturePage;
-    if (!MakeRoom(n, 3)) return;
+    const int32_t at = CopyVertices(n, {a, b, c});
+    if (at < 0) return;
     uint32_t& count = *ExecuteBuffer.VertexCount[n];
-    const auto first = static_cast<uint16_t>(count);
-    host::TLVertex* v = ExecuteBuffer.VertexWrite[n];
-    v[0] = *a;
-    v[1] = *b;
-    v[2] = *c;
-    ExecuteBuffer.VertexWrite[n] = v + 3;
+    const auto first = static_cast<uint16_t>(at);
     *ExecuteBuffer.TriangleWrite[n]++ = {first, static_cast<uint16_t>(first + 1),
                                          static_cast<uint16_t>(first + 2),
                                          host::TRIFLAG_EDGEENABLETRIANGLE};
@@ -106,15 +115,10 @@ void EmitTriangle(const host::TLVertex* a, const host::TLVertex* b, const host::
 void EmitQuad(const host::TLVertex* a, const host::TLVertex* b, const host::TLVertex* c,
               const host::TLVertex* d) {
     const uint32_t n = CurrentTexturePage;
-    if (!MakeRoom(n, 4)) return;
+    const int32_t at = CopyVertices(n, {a, b, c, d});
+    if (at < 0) return;
     uint32_t& count = *ExecuteBuffer.VertexCount[n];
-    const auto first = static_cast<uint16_t>(count);
-    host::TLVertex* v = ExecuteBuffer.VertexWrite[n];
-    v[0] = *a;
-    v[1] = *b;
-    v[2] = *c;
-    v[3] = *d;
-    ExecuteBuffer.VertexWrite[n] = v + 4;
+    const auto first = static_cast<uint16_t>(at);
     host::TriangleRecord* t = ExecuteBuffer.TriangleWrite[n];
     t[0] = {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
             host::TRIFLAG_EDGEENABLETRIANGLE};

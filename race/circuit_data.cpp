@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine3d/geometry.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/resource_set.h"
 #include "race/circuit_table.h"
@@ -49,15 +50,10 @@ void RefuseShortForCount(const char* name, uint64_t count, const char* what, uin
                    static_cast<unsigned long long>(bytes), size);
 }
 
-int32_t ReadI32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // A segment of four i32 at p: (x1, z1) -> (x2, z2).
 void RegionFromLine(SplitRegion& region, const uint8_t* p, bool reversed) {
-    const int32_t x1 = ReadI32(p), z1 = ReadI32(p + 4), x2 = ReadI32(p + 8), z2 = ReadI32(p + 12);
+    const int32_t x1 = GetLEI32(p), z1 = GetLEI32(p + 4), x2 = GetLEI32(p + 8),
+                  z2 = GetLEI32(p + 12);
     if (reversed)
         SetupRegionQuad(region, x2, z2, x1, z1);
     else
@@ -166,7 +162,7 @@ void ReadSplits(const uint8_t* data, uint32_t size) {
     RegionFromLine(StartLine, lines, false);
     RegionFromLine(Split1Line, lines + LINE_BYTES, false);
     RegionFromLine(Split2Line, lines + 2 * LINE_BYTES, false);
-    if (ReadI32(lines + 3 * LINE_BYTES) == 0)
+    if (GetLEI32(lines + 3 * LINE_BYTES) == 0)
         FinishLine = StartLine;
     else
         RegionFromLine(FinishLine, lines + 3 * LINE_BYTES, false);
@@ -182,7 +178,7 @@ void ReadGridPositions(const uint8_t* data, uint32_t size) {
         RefuseDataFile("GRIDPOS.DAT", "it holds %u bytes, too few for its slot mask", size);
         return;
     }
-    const uint32_t mask = static_cast<uint32_t>(ReadI32(data));
+    const uint32_t mask = static_cast<uint32_t>(GetLEI32(data));
     // Slots 26 to 29 never take a line.
     const uint32_t lines = static_cast<uint32_t>(__builtin_popcount(mask & ~0x3C000000u));
     if (size < 4 + uint64_t{lines} * LINE_BYTES)
@@ -202,7 +198,7 @@ void ReadGridPositions(const uint8_t* data, uint32_t size) {
         }
         const uint8_t* p = data + at;
         GridSlots[slot] =
-            GridSlotFromLine(slot, ReadI32(p), ReadI32(p + 4), ReadI32(p + 8), ReadI32(p + 12),
+            GridSlotFromLine(slot, GetLEI32(p), GetLEI32(p + 4), GetLEI32(p + 8), GetLEI32(p + 12),
                              CurrentCircuit.GridSide, CurrentCircuit.GridForward);
         at += LINE_BYTES;
     }
@@ -212,12 +208,12 @@ void ReadPitLines(const uint8_t* data, uint32_t size) {
     ClearRegion(PitEntryLine);
     ClearRegion(PitExitLine);
     if (data == nullptr) return;
-    if (size < 4 || ReadI32(data) != 2) {
+    if (size < 4 || GetLEI32(data) != 2) {
         DebugPrint("\nMissing Pit Splines");
         if (size < 4)
             RefuseDataFile("PITS.DAT", "it holds %u bytes, too few for its count", size);
         else
-            RefuseDataFile("PITS.DAT", "its count is %d, not 2", ReadI32(data));
+            RefuseDataFile("PITS.DAT", "its count is %d, not 2", GetLEI32(data));
         return;
     }
     if (size < PIT_LINES_BYTES) {
@@ -228,9 +224,9 @@ void ReadPitLines(const uint8_t* data, uint32_t size) {
     }
     // Two lines of two points (x, y, z); y is not read.
     const uint8_t* p = data + 4;
-    SetupRegionQuad(PitEntryLine, ReadI32(p), ReadI32(p + 8), ReadI32(p + 12), ReadI32(p + 20));
+    SetupRegionQuad(PitEntryLine, GetLEI32(p), GetLEI32(p + 8), GetLEI32(p + 12), GetLEI32(p + 20));
     p += 24;
-    SetupRegionQuad(PitExitLine, ReadI32(p + 12), ReadI32(p + 20), ReadI32(p), ReadI32(p + 8));
+    SetupRegionQuad(PitExitLine, GetLEI32(p + 12), GetLEI32(p + 20), GetLEI32(p), GetLEI32(p + 8));
 }
 
 void ReadTunnels(const uint8_t* data, uint32_t size) {
@@ -241,7 +237,7 @@ void ReadTunnels(const uint8_t* data, uint32_t size) {
         RefuseDataFile("TUNNELS.DAT", "it holds %u bytes, too few for its count", size);
         return;
     }
-    int32_t count = static_cast<int16_t>(ReadI32(data) & 0xFFFF);
+    int32_t count = static_cast<int16_t>(GetLEI32(data) & 0xFFFF);
     if (count > 0 && size < 4 + uint64_t{TUNNEL_BYTES} * static_cast<uint32_t>(count))
         RefuseShortForCount("TUNNELS.DAT", static_cast<uint32_t>(count), "tunnels",
                             4 + uint64_t{TUNNEL_BYTES} * static_cast<uint32_t>(count), size);
@@ -269,7 +265,7 @@ void ReadCrowdNulls(const uint8_t* data, uint32_t size) {
         RefuseDataFile("CROWD.DAT", "it holds %u bytes, too few for its count", size);
         return;
     }
-    int32_t count = ReadI32(data);
+    int32_t count = GetLEI32(data);
     const uint32_t declared = static_cast<uint32_t>(count);
     if (size < 4 + uint64_t{CROWD_POINT_BYTES} * declared)
         RefuseShortForCount("CROWD.DAT", declared, "points",
@@ -284,7 +280,7 @@ void ReadCrowdNulls(const uint8_t* data, uint32_t size) {
             DebugPrint("CROWD.DAT ends before point %d", i);
             return;
         }
-        CrowdNulls[i] = CrowdNull{ReadI32(data + at), 0, ReadI32(data + at + 4)};
+        CrowdNulls[i] = CrowdNull{GetLEI32(data + at), 0, GetLEI32(data + at + 4)};
         CrowdCount = i + 1;
     }
 }

@@ -123,6 +123,21 @@ void SetPedalState(Car& car, int32_t throttle, int32_t brake) {
     car.PedalState = throttle > 0 ? 1 : brake != 0 ? 2 : 0;
 }
 
+// What the pad and the joystick control of a player's car read and set.
+struct ControlledCar {
+    Car& car;
+    CarBody& body;
+    CarHandling& h;
+    int32_t slot;
+    PlayerRaceRecord& r;
+    const CarAI& ai;
+};
+
+ControlledCar ControlledCarOf(int32_t index) {
+    Car& car = Cars[index];
+    return {car, car.Body, *car.Body.Handling, SlotOf(car), RecordOf(car), CarAIs[index]};
+}
+
 // The correction toward the line node for a heading error and a sideways offset.
 int32_t LineCorrection(int32_t heading, const LineNode& node, int64_t offset, int32_t k1,
                        int32_t k2) {
@@ -207,12 +222,7 @@ void ChangeGear(int32_t index, int32_t throttle) {
 }
 
 void PadCarControl(int32_t index) {
-    Car& car = Cars[index];
-    CarBody& body = car.Body;
-    CarHandling& h = *body.Handling;
-    const int32_t slot = SlotOf(car);
-    PlayerRaceRecord& r = RecordOf(car);
-    const CarAI& ai = CarAIs[index];
+    const auto [car, body, h, slot, r, ai] = ControlledCarOf(index);
     uint16_t pad = MenuPads[0];
     int32_t throttle = 0, brake = 0, spin = 0;
     int32_t steer = body.SteerCommand;
@@ -350,12 +360,7 @@ void PadCarControl(int32_t index) {
 }
 
 void JoystickCarControl(int32_t index) {
-    Car& car = Cars[index];
-    CarBody& body = car.Body;
-    CarHandling& h = *body.Handling;
-    const int32_t slot = SlotOf(car);
-    PlayerRaceRecord& r = RecordOf(car);
-    const CarAI& ai = CarAIs[index];
+    const auto [car, body, h, slot, r, ai] = ControlledCarOf(index);
     const PadPacket& packet = CurrentPads[car.Controller == 1 ? 1 : 0];
     const uint16_t pad = MenuPads[0];
     const SavedGrip saved(h);

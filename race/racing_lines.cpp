@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "race/car.h"
@@ -50,12 +51,6 @@ constexpr int64_t REPEAT_DISTANCE = 1280;
 constexpr int32_t LANE_CLAMP_MARGIN = 128;
 // The pit lane's nearest-section search starts from this distance (in 128ths).
 constexpr int32_t PIT_SIDE_LIMIT = 1000;
-
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t v;
-    ReadBytes(&v, p, sizeof v);
-    return v;
-}
 
 // Where the pit-lane header lies for N sections.
 uint64_t PitHeaderOffset(uint64_t sections) {
@@ -222,16 +217,16 @@ void ClearComputerLines() {
 
 const char* CheckComputerLines(const uint8_t* data, uint32_t size) {
     if (data == nullptr || size < LINE_HEADER_BYTES) return "too short for its section count";
-    const uint32_t n = ReadU32(data);
+    const uint32_t n = GetLE32(data);
     if (n < 3) return "fewer than 3 sections";
     const uint64_t pitHeader = PitHeaderOffset(n);
     if (pitHeader + PIT_HEADER_BYTES + BOXES_BYTES > size) return "too short for its sections";
     const uint8_t* pit = data + pitHeader;
-    const uint32_t m = ReadU32(pit);
+    const uint32_t m = GetLE32(pit);
     const uint64_t needed = pitHeader + PIT_HEADER_BYTES + BOXES_BYTES + uint64_t{NODE_BYTES} * m;
     if (needed > size) return "too short for its pit-lane nodes";
     if (m == 0) return "no pit-lane nodes";
-    const uint32_t lane = ReadU32(pit + 4), entry = ReadU32(pit + 8), exit = ReadU32(pit + 12);
+    const uint32_t lane = GetLE32(pit + 4), entry = GetLE32(pit + 8), exit = GetLE32(pit + 12);
     if (lane >= LINE_LANES) return "pit lane outside lanes 0 to 2";
     if (entry < 1 || entry > n || exit >= n) return "pit entry or exit past the sections";
 
@@ -271,9 +266,9 @@ bool LoadComputerLines(const uint8_t* data, uint32_t size, int32_t percent, int3
     }
     if (percent <= 0) percent = 100;
     if (rate <= 0) rate = 1;
-    const uint32_t n = ReadU32(data);
+    const uint32_t n = GetLE32(data);
     const uint8_t* pit = data + PitHeaderOffset(n);
-    const uint32_t m = ReadU32(pit);
+    const uint32_t m = GetLE32(pit);
     const uint64_t sectionBytes = uint64_t{SECTION_BYTES} * n + 256;
     const uint64_t pitBytes = uint64_t{NODE_BYTES} * m;
     const uint64_t room = Pool.TrashFloor != nullptr && Pool.TrashFloor >= Pool.PoolTop
@@ -303,9 +298,9 @@ bool LoadComputerLines(const uint8_t* data, uint32_t size, int32_t percent, int3
     // 2. The pit lane and its boxes.
     PitNodeCount = static_cast<int32_t>(m);
     PitLaneNodes = reinterpret_cast<LineNode*>(AllocMemory(static_cast<uint32_t>(pitBytes)));
-    PitLane = ReadU32(pit + 4);
-    PitEntrySection = ReadU32(pit + 8);
-    PitExitSection = ReadU32(pit + 12);
+    PitLane = GetLE32(pit + 4);
+    PitEntrySection = GetLE32(pit + 8);
+    PitExitSection = GetLE32(pit + 12);
     const uint8_t* pitNodes = ReadBytes(PitBoxes, pit + PIT_HEADER_BYTES, BOXES_BYTES);
     const int16_t boxSpeed = static_cast<int16_t>(5120000 / (rate * 3600));
     for (LineNode& box : PitBoxes) box.Speed = boxSpeed;

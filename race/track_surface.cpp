@@ -127,15 +127,37 @@ void ClampCellIntoSection(SurfaceLocator& locator) {
     if (locator.Row > s.Rows - 2) locator.Row = s.Rows - 2;
 }
 
+// Where both cell locators start: the point relative to the locator's section, and the cell the
+// walk finds for it with its edge tests and corners A and C.
+struct CellWalk {
+    PackedPoint p;
+    int32_t column = 0, row = 0;
+    CellTests t;
+    PackedPoint a, c;
+};
+
+// False when the locator has no section or the walk does not find the point's cell.
+bool WalkLocator(const SurfaceLocator& locator, const LongVector& point, CellWalk& walk) {
+    if (!locator.Section) return false;
+    walk.p = RelativePoint(*locator.Section, point);
+    return WalkToCell(locator, walk.p, walk.column, walk.row, walk.t, walk.a, walk.c);
+}
+
+// A point its section's cells do not hold: looked for in the other sections of its level group,
+// else the locator's cell clamped into its section (-1).
+int32_t SearchOtherSections(SurfaceLocator& locator, const LongVector& point) {
+    const uint32_t group = locator.Section ? locator.Section->LevelGroup : 0;
+    if (FindSectionBySearch(locator, point, group) == 0) return 0;
+    ClampCellIntoSection(locator);
+    return -1;
+}
+
 }  // namespace
 
 int32_t LocateInCell(SurfaceLocator& locator, const LongVector& point) {
-    if (!locator.Section) return -1;
-    const PackedPoint p = RelativePoint(*locator.Section, point);
-    int32_t column, row;
-    CellTests t;
-    PackedPoint a, c;
-    if (!WalkToCell(locator, p, column, row, t, a, c)) return -1;
+    CellWalk walk;
+    if (!WalkLocator(locator, point, walk)) return -1;
+    const auto& [p, column, row, t, a, c] = walk;
     const int32_t diagonal = Cross2D(c, a, p);
     int32_t u = 0, v = 0;
     if (diagonal >= 0) {  // triangle A-B-C
@@ -161,12 +183,9 @@ int32_t LocateInCell(SurfaceLocator& locator, const LongVector& point) {
 }
 
 int32_t LocateInCellByEdges(SurfaceLocator& locator, const LongVector& point) {
-    if (!locator.Section) return -1;
-    const PackedPoint p = RelativePoint(*locator.Section, point);
-    int32_t column, row;
-    CellTests t;
-    PackedPoint a, c;
-    if (!WalkToCell(locator, p, column, row, t, a, c)) return -1;
+    CellWalk walk;
+    if (!WalkLocator(locator, point, walk)) return -1;
+    const auto& [p, column, row, t, a, c] = walk;
     locator.Column = column;
     locator.Row = row;
     EdgeRatioCoordinates(t, locator.U, locator.V);
@@ -175,18 +194,12 @@ int32_t LocateInCellByEdges(SurfaceLocator& locator, const LongVector& point) {
 
 int32_t LocateOnSurfaceByEdges(SurfaceLocator& locator, const LongVector& point) {
     if (LocateInCellByEdges(locator, point) == 0) return 0;
-    const uint32_t group = locator.Section ? locator.Section->LevelGroup : 0;
-    if (FindSectionBySearch(locator, point, group) == 0) return 0;
-    ClampCellIntoSection(locator);
-    return -1;
+    return SearchOtherSections(locator, point);
 }
 
 int32_t LocateOnSurface(SurfaceLocator& locator, const LongVector& point) {
     if (LocateInCell(locator, point) == 0) return 0;
-    const uint32_t group = locator.Section ? locator.Section->LevelGroup : 0;
-    if (FindSectionBySearch(locator, point, group) == 0) return 0;
-    ClampCellIntoSection(locator);
-    return -1;
+    return SearchOtherSections(locator, point);
 }
 
 int32_t FindSectionBySearch(SurfaceLocator& locator, const LongVector& point, uint32_t group) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "race/game_vars_block.h"
 #include "host/host.h"
 #include "host/settings.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/frame_pacing.h"
 #include "platform/memory_pool.h"
@@ -16,6 +16,7 @@
 #include "platform/textures.h"
 #include "race/circuit_data.h"
 #include "race/circuit_table.h"
+#include "race/game_vars_block.h"
 #include "race/racing_lines.h"
 #include "race/track_sections.h"
 
@@ -47,12 +48,6 @@ constexpr char TRACK_TAG[] = "TRACKDAT";
 constexpr char UV_TAG[] = "UV_TABLE";
 constexpr uint32_t TAG_BYTES = 8;
 constexpr uint32_t GRID_HEADER_BYTES = 4;
-
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 uint32_t PoolRoom() {
     if (Pool.TrashFloor == nullptr || Pool.PoolTop == nullptr || Pool.PoolTop > Pool.TrashFloor)
@@ -151,7 +146,7 @@ const char* CheckWorldFile(const uint8_t* file, uint32_t size) {
     if (GRID_HEADER_BYTES + 4ull * static_cast<uint64_t>(cells) > size)
         return "its scenery grid runs past the end of the file";
     for (int32_t k = 0; k < cells; ++k) {
-        if (ReadU32(file + GRID_HEADER_BYTES + 4 * k) >= size) {
+        if (GetLE32(file + GRID_HEADER_BYTES + 4 * k) >= size) {
             std::snprintf(reason, sizeof reason, "scenery cell %d lies past the end of the file",
                           k);
             return reason;

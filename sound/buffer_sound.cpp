@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/bytes.h"
 #include "sound/mix_loops.h"
 #include "sound/mixer.h"
 #include "sound/sound_driver.h"
@@ -24,11 +25,6 @@ host::SoundDevice* gDevice = nullptr;
 BufferEndCallback gCallback = nullptr;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void BuildTables() {
     for (int32_t v = 0; v < 256; ++v)
@@ -154,9 +150,9 @@ int32_t CreateBufferSample(uint8_t* image, uint32_t) {
     if (slot == BUFFER_SAMPLE_COUNT) return -3;
 
     // The image passed the loader's checks: mono 16-bit, its data right after the header.
-    const uint32_t formatSize = Read32(image + WAVE_FORMAT_SIZE);
+    const uint32_t formatSize = GetLE32(image + WAVE_FORMAT_SIZE);
     const uint32_t header = 28 + formatSize;
-    const uint32_t frames = Read32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize) / 2;
+    const uint32_t frames = GetLE32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize) / 2;
     const bool eightBit = PrimaryFormat.bitsPerSample == 8;
     const bool halve = PrimaryFormat.sampleRate == 11025;
     const uint32_t outFrames = halve ? frames / 2 : frames;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
@@ -77,11 +78,6 @@ uint32_t gLastPiece = 0;
 uint32_t gImageBytes = 0;
 int32_t gSampleId = -1;
 
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void Write32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
@@ -96,7 +92,7 @@ void ErrorBox(const char* what, const char* name) {
 int32_t EntryOfValue(uint32_t value) {
     const uint32_t offset = value & ~PHRASE_CACHED;
     for (uint32_t e = 0; e < CommentaryEntryCount; ++e)
-        if (Read32(CommentaryIndex + 4 * e) == offset) return static_cast<int32_t>(e);
+        if (GetLE32(CommentaryIndex + 4 * e) == offset) return static_cast<int32_t>(e);
     return -1;
 }
 
@@ -130,13 +126,13 @@ bool CheckPhraseImage(const uint8_t* image, uint32_t bytes, uint32_t& header, ui
     if (image == nullptr || bytes < WAVE_HEADER_MIN) return false;
     if (std::memcmp(image + 8, "WAVE", 4) != 0 || std::memcmp(image + 12, "cmp ", 4) != 0)
         return false;
-    const uint32_t format = Read32(image + 16);
+    const uint32_t format = GetLE32(image + 16);
     if (format != 16 && format != 18) return false;
     header = 28 + format;
     // The data-size field ends the header: read only once the file is known to hold it.
     if (bytes < header) return false;
-    riffSize = Read32(image + 4);
-    decodedBytes = Read32(image + header - 4);
+    riffSize = GetLE32(image + 4);
+    decodedBytes = GetLE32(image + header - 4);
     if (riffSize < header || riffSize > bytes || riffSize > SPEECH_COMPRESSED_BYTES) return false;
     if (format == 18) {
         if (decodedBytes < 32) return false;
@@ -147,7 +143,7 @@ bool CheckPhraseImage(const uint8_t* image, uint32_t bytes, uint32_t& header, ui
 
 uint32_t PhraseEntryValue(uint32_t entry) {
     if (CommentaryIndex == nullptr || entry >= CommentaryEntryCount) return 0;
-    const uint32_t offset = Read32(CommentaryIndex + 4 * entry);
+    const uint32_t offset = GetLE32(CommentaryIndex + 4 * entry);
     if (offset == 0) return 0;
     return offset | (entry < PHRASE_INDEX_MAX_ENTRIES && gCached[entry] ? PHRASE_CACHED : 0);
 }
@@ -194,13 +190,13 @@ const uint8_t* OpenSets(const char* cacheSet, const char* commentarySet) {
     // ends (NUL) inside the file. A file that breaks the rule is no index.
     uint32_t entries = 0, names = bytes;
     while (4 * entries + 4 <= std::min(names, bytes) && entries < PHRASE_INDEX_MAX_ENTRIES) {
-        const uint32_t offset = Read32(index + 4 * entries);
+        const uint32_t offset = GetLE32(index + 4 * entries);
         if (offset != 0) names = std::min(names, offset);
         ++entries;
     }
     if (entries == 0) return nullptr;
     for (uint32_t e = 0; e < entries; ++e) {
-        const uint32_t offset = Read32(index + 4 * e);
+        const uint32_t offset = GetLE32(index + 4 * e);
         if (offset == 0) continue;  // an unused entry
         if (offset < 4 * entries || offset >= bytes ||
             std::memchr(index + offset, 0, bytes - offset) == nullptr)

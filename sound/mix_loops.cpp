@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/memory_pool.h"
 #include "sound/mixer.h"
 #include "sound/sound_driver.h"
@@ -106,16 +107,6 @@ void Loop(MixLoopState& s) {
     s.source = src;
     s.dest = dst;
     if constexpr (Pitched) s.fraction = fraction;
-}
-
-int16_t SampleAt(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
-void StoreSample(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u & 0xFF);
-    p[1] = static_cast<uint8_t>(u >> 8);
 }
 
 int32_t Clip(int32_t v, int32_t low, int32_t high) {
@@ -272,18 +263,18 @@ uint32_t ConvertSampleData(uint8_t* dest, uint8_t* source, uint32_t sourceBytes,
     if (kind & CONVERT_HALVE) {
         count /= 2;
         for (uint32_t i = 0; i < count; ++i) {
-            const int32_t a = SampleAt(source + 4 * i);
-            const int32_t b = SampleAt(source + 4 * i + 2);
-            StoreSample(source + 2 * i, (a + b) >> 1);
+            const int32_t a = GetLEI16(source + 4 * i);
+            const int32_t b = GetLEI16(source + 4 * i + 2);
+            PutLE16(source + 2 * i, (a + b) >> 1);
         }
     }
     switch (kind & CONVERT_KIND_MASK) {
         case CONVERT_CODES:
-            for (uint32_t i = 0; i < count; ++i) dest[i] = CompandSample(SampleAt(source + 2 * i));
+            for (uint32_t i = 0; i < count; ++i) dest[i] = CompandSample(GetLEI16(source + 2 * i));
             break;
         case CONVERT_OFFSET8:
             for (uint32_t i = 0; i < count; ++i)
-                dest[i] = static_cast<uint8_t>((SampleAt(source + 2 * i) >> 8) + 128);
+                dest[i] = static_cast<uint8_t>((GetLEI16(source + 2 * i) >> 8) + 128);
             break;
         default:
             std::memmove(dest, source, static_cast<size_t>(count) * 2);
@@ -294,7 +285,7 @@ uint32_t ConvertSampleData(uint8_t* dest, uint8_t* source, uint32_t sourceBytes,
 
 uint32_t ConvertSamplePiece(uint8_t* dest, const uint8_t* source, uint32_t sourceBytes) {
     const uint32_t count = sourceBytes / 2;
-    for (uint32_t i = 0; i < count; ++i) dest[i] = CompandSample(SampleAt(source + 2 * i));
+    for (uint32_t i = 0; i < count; ++i) dest[i] = CompandSample(GetLEI16(source + 2 * i));
     return count;
 }
 
@@ -317,15 +308,14 @@ void FillSilence(uint8_t* dest, uint32_t bytes, uint32_t bits) {
 void ConvertOut16Stereo(uint8_t* dest, uint32_t bytes, const int32_t* sums) {
     const uint32_t frames = bytes / 4;
     for (uint32_t i = 0; i < frames; ++i) {
-        StoreSample(dest + 4 * i, Clip(sums[2 * i], -32768, 32767));
-        StoreSample(dest + 4 * i + 2, Clip(sums[2 * i + 1], -32768, 32767));
+        PutLE16(dest + 4 * i, Clip(sums[2 * i], -32768, 32767));
+        PutLE16(dest + 4 * i + 2, Clip(sums[2 * i + 1], -32768, 32767));
     }
 }
 
 void ConvertOut16Mono(uint8_t* dest, uint32_t bytes, const int32_t* sums) {
     const uint32_t frames = bytes / 2;
-    for (uint32_t i = 0; i < frames; ++i)
-        StoreSample(dest + 2 * i, Clip(sums[2 * i], -32768, 32767));
+    for (uint32_t i = 0; i < frames; ++i) PutLE16(dest + 2 * i, Clip(sums[2 * i], -32768, 32767));
 }
 
 void ConvertOut8Stereo(uint8_t* dest, uint32_t bytes, const int32_t* sums) {

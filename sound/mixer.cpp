@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/memory_pool.h"
 #include "sound/mix_blocks.h"
 #include "sound/mix_effect.h"
@@ -79,15 +80,10 @@ MixChannel* AllocChannel() {
     return new (std::nothrow) MixChannel{};
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // A checked image's samples and their size in bytes.
 uint8_t* ImageSamples(uint8_t* image, uint32_t& dataBytes) {
-    const uint32_t formatSize = ReadU32(image + 16);
-    dataBytes = ReadU32(image + 24 + formatSize);
+    const uint32_t formatSize = GetLE32(image + 16);
+    dataBytes = GetLE32(image + 24 + formatSize);
     return image + 28 + formatSize;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/bytes.h"
 #include "platform/memory_pool.h"
 #include "sound/buffer_sound.h"
 #include "sound/mix_effect.h"
@@ -28,14 +29,6 @@ namespace {
 
 constexpr int32_t REVERB_DELAY_MAX_MS = 2000;
 
-uint32_t ReadU16(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-    return ReadU16(p) | (ReadU16(p + 2) << 16);
-}
-
 void WriteU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
@@ -56,15 +49,15 @@ struct WaveLayout {
 // so an image shorter than a field's end can never pass for one that holds it.
 bool ReadLayout(const uint8_t* image, uint32_t bytes, WaveLayout& layout) {
     if (bytes < WAVE_FORMAT_SIZE + 4) return false;
-    const uint32_t formatSize = ReadU32(image + WAVE_FORMAT_SIZE);
+    const uint32_t formatSize = GetLE32(image + WAVE_FORMAT_SIZE);
     if (formatSize < WAVE_FORMAT_FIELDS || uint64_t{28} + formatSize > bytes) return false;
     layout.header = 28 + formatSize;
-    layout.dataSize = ReadU32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
+    layout.dataSize = GetLE32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
     layout.compressed = Tagged(image + WAVE_CHUNK_ID, "cmp ");
     if (!layout.compressed) return uint64_t{layout.header} + layout.dataSize <= bytes;
     // The compressed form: the RIFF size is the image's length; the codec gives at most four
     // samples for every two bytes, so a data size beyond that cannot be filled.
-    const uint32_t riffSize = ReadU32(image + WAVE_RIFF_SIZE);
+    const uint32_t riffSize = GetLE32(image + WAVE_RIFF_SIZE);
     if (riffSize < layout.header || riffSize > bytes) return false;
     layout.compressedBytes = riffSize - layout.header;
     return layout.dataSize <= static_cast<uint64_t>(layout.compressedBytes) * 4;
@@ -100,8 +93,8 @@ bool UsableSecondImage(const uint8_t* image, uint32_t bytes, uint32_t dataSize) 
     if (image == nullptr || bytes < 12 || !Tagged(image + WAVE_TAG, "WAVE")) return false;
     WaveLayout layout;
     if (!ReadLayout(image, bytes, layout) || layout.compressed) return false;
-    return ReadU16(image + WAVE_CHANNELS) == 1 && ReadU32(image + WAVE_RATE) == 22050 &&
-           ReadU16(image + WAVE_BITS) == 16 && layout.dataSize == dataSize;
+    return GetLE16(image + WAVE_CHANNELS) == 1 && GetLE32(image + WAVE_RATE) == 22050 &&
+           GetLE16(image + WAVE_BITS) == 16 && layout.dataSize == dataSize;
 }
 
 void ReleaseDevice() {
@@ -261,8 +254,8 @@ int32_t LoadSample(uint8_t** image, uint32_t imageBytes, uint8_t* secondImage,
         work = DecodeImage(work, layout);
         if (work == nullptr) return -6;
     }
-    if (ReadU16(work + WAVE_CHANNELS) != 1 || ReadU16(work + WAVE_BITS) != 16) return refuse(-4);
-    const uint32_t sampleRate = ReadU32(work + WAVE_RATE);
+    if (GetLE16(work + WAVE_CHANNELS) != 1 || GetLE16(work + WAVE_BITS) != 16) return refuse(-4);
+    const uint32_t sampleRate = GetLE32(work + WAVE_RATE);
     if (sampleRate == 11025) {
         uint8_t* upsampled = UpsampleWave(work);
         if (upsampled == nullptr) return refuse(-6);
@@ -270,8 +263,8 @@ int32_t LoadSample(uint8_t** image, uint32_t imageBytes, uint8_t* secondImage,
     } else if (sampleRate != 22050) {
         return refuse(-4);
     }
-    const uint32_t formatSize = ReadU32(work + WAVE_FORMAT_SIZE);
-    const uint32_t dataSize = ReadU32(work + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
+    const uint32_t formatSize = GetLE32(work + WAVE_FORMAT_SIZE);
+    const uint32_t dataSize = GetLE32(work + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
 
     uint8_t* second = nullptr;
     if ((SpeakerMode & 0x0F) == SPEAKER_QSOUND &&
@@ -293,9 +286,9 @@ int32_t LoadSample(uint8_t** image, uint32_t imageBytes, uint8_t* secondImage,
 }
 
 uint8_t* UpsampleWave(const uint8_t* image) {
-    const uint32_t formatSize = ReadU32(image + WAVE_FORMAT_SIZE);
+    const uint32_t formatSize = GetLE32(image + WAVE_FORMAT_SIZE);
     const uint32_t header = 28 + formatSize;
-    const uint32_t n = ReadU32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
+    const uint32_t n = GetLE32(image + WAVE_DATA_AFTER_FORMAT + 4 + formatSize);
     uint8_t* out = PoolBlock(2ull * n + header + 32);
     if (out == nullptr) return nullptr;
     std::memcpy(out, image, header);
@@ -303,7 +296,7 @@ uint8_t* UpsampleWave(const uint8_t* image) {
     uint8_t* samples = out + header;
     int32_t previous = 0;
     for (uint32_t i = 0; i < n / 2; ++i) {
-        const int32_t s = static_cast<int16_t>(ReadU16(in + 2 * i));
+        const int32_t s = static_cast<int16_t>(GetLE16(in + 2 * i));
         const int32_t mean = (previous + s) / 2;
         for (const int32_t v : {mean, s}) {
             const auto u = static_cast<uint16_t>(v);

@@ -1,5 +1,6 @@
 // The speech codec's decoder.
 #include "sound/speech_codec.h"
+#include "platform/bytes.h"
 
 SpeechDecoderState SpeechDecoder{};
 const uint8_t* SpeechDeltaTable = nullptr;
@@ -10,14 +11,7 @@ namespace {
 int32_t Step(uint32_t entry) {
     if (SpeechDeltaTable == nullptr || entry >= SpeechDeltaEntries) return 0;
     const uint8_t* p = SpeechDeltaTable + 4 * entry;
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void Store(uint8_t* destination, int32_t value) {
-    const auto u = static_cast<uint32_t>(value);
-    destination[0] = static_cast<uint8_t>(u & 0xFF);
-    destination[1] = static_cast<uint8_t>((u >> 8) & 0xFF);
+    return GetLEI32(p);
 }
 
 // Adds the step of the nibble to one stream's running value (wrapping like the 32-bit sum it is).
@@ -47,10 +41,10 @@ uint32_t DecodeSpeechUnit(const uint8_t* unit, uint8_t* destination) {
         SpeechDecoder.UnitCounter = 1;
         return 0;
     }
-    Store(destination, Advance(0, b0 >> 4));
-    Store(destination + 2, Advance(1, b1 >> 4));
-    Store(destination + 4, Advance(0, b0 & 15));
-    Store(destination + 6, Advance(1, b1 & 15));
+    PutLE16(destination, Advance(0, b0 >> 4));
+    PutLE16(destination + 2, Advance(1, b1 >> 4));
+    PutLE16(destination + 4, Advance(0, b0 & 15));
+    PutLE16(destination + 6, Advance(1, b1 & 15));
     SpeechDecoder.UnitCounter = static_cast<uint16_t>(SpeechDecoder.UnitCounter + 2);
     return 4;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/memory_pool.h"
 #include "platform/resource_set.h"
@@ -32,10 +33,6 @@ constexpr uint32_t NO_SAMPLE = 0xFFFFFFFFu;  // a voice no entry filled: never p
 
 bool On() {
     return SoundOn.load() != 0;
-}
-
-uint32_t ReadU16(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
 }
 
 int32_t Level(const Voice& voice) {
@@ -154,8 +151,8 @@ int32_t LoadSoundBank(const char* setName, const char* bankName) {
         ErrorBox("sample", fileName);
         return 0;
     }
-    const uint32_t entries = ReadU16(bank);
-    const uint32_t voices = ReadU16(bank + 2);
+    const uint32_t entries = GetLE16(bank);
+    const uint32_t voices = GetLE16(bank + 2);
     // A header that announces more entries than the file holds loads nothing.
     if (bankBytes < BANK_HEADER_BYTES + entries * BANK_ENTRY_BYTES ||
         !PoolHasRoom(voices * static_cast<uint32_t>(sizeof(Voice)))) {

@@ -1,32 +1,25 @@
 // Writer of CAMERAS.DAT.
 #include "tools/cameras_writer.h"
 
+#include "platform/bytes.h"
+
 namespace tools {
-namespace {
-
-void Put(std::vector<uint8_t>& out, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(u >> shift));
-}
-
-}  // namespace
-
 std::vector<uint8_t> BuildCamerasFile(const std::vector<CameraPoint>& cameras, int32_t cameraCount,
                                       const std::vector<CameraZone>& zones, int32_t zoneCount) {
     std::vector<uint8_t> out;
-    Put(out, cameraCount);
+    AppendLE32(out, cameraCount);
     for (const CameraPoint& c : cameras) {
-        Put(out, c.x);
-        Put(out, c.y);
-        Put(out, c.z);
+        AppendLE32(out, c.x);
+        AppendLE32(out, c.y);
+        AppendLE32(out, c.z);
     }
-    Put(out, zoneCount);
+    AppendLE32(out, zoneCount);
     for (const CameraZone& zone : zones) {
         for (int k = 0; k < 4; ++k) {
-            Put(out, zone.x[k]);
-            Put(out, zone.z[k]);
+            AppendLE32(out, zone.x[k]);
+            AppendLE32(out, zone.z[k]);
         }
-        Put(out, zone.camera);
+        AppendLE32(out, zone.camera);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/bytes.h"
 #include "tools/default_car.h"
 #include "tools/race_sprites.h"
 
@@ -14,15 +15,6 @@ namespace tools {
 namespace {
 
 // ---- Models ------------------------------------------------------------------------------------
-
-void Put16(uint8_t* b, size_t at, int32_t v) {
-    b[at] = static_cast<uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-void Put32(uint8_t* b, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
 
 size_t Align4(size_t n) {
     return (n + 3) & ~size_t{3};
@@ -132,26 +124,26 @@ std::vector<uint8_t> LoadedFlatColourModel(const WmfModel& model,
         const size_t base = out.size();
         out.resize(base + size, 0);
         uint8_t* const b = out.data() + base;
-        Put16(b, 4, static_cast<int32_t>(polygonsAt));
+        PutLE16(b + 4, static_cast<int32_t>(polygonsAt));
         b[6] = static_cast<uint8_t>(part.polygons.size());
         b[7] = static_cast<uint8_t>(part.vertices.size());
-        Put16(b, 8, static_cast<int32_t>(coloursAt));
+        PutLE16(b + 8, static_cast<int32_t>(coloursAt));
         int64_t largest = 0;
         for (size_t v = 0; v < part.vertices.size(); ++v) {
             const WmfVertex& w = part.vertices[v];
-            Put16(b, 20 + 6 * v, w.x);
-            Put16(b, 22 + 6 * v, w.y);
-            Put16(b, 24 + 6 * v, w.z);
+            PutLE16(b + 20 + 6 * v, w.x);
+            PutLE16(b + 22 + 6 * v, w.y);
+            PutLE16(b + 24 + 6 * v, w.z);
             largest = std::max<int64_t>(
                 largest, int64_t{w.x} * w.x + int64_t{w.y} * w.y + int64_t{w.z} * w.z);
         }
-        Put16(b, 10, static_cast<int32_t>(std::sqrt(static_cast<double>(largest))));
+        PutLE16(b + 10, static_cast<int32_t>(std::sqrt(static_cast<double>(largest))));
         for (size_t k = 0; k < part.polygons.size(); ++k) {
             std::memcpy(b + polygonsAt + 4 * k, part.polygons[k].corners.data(), 4);
             const uint32_t l = k < lights[p].size() ? lights[p][k] : 128;
-            Put32(b, coloursAt + 4 * k, l << 16 | l << 8 | l);
+            PutLE32(b + coloursAt + 4 * k, l << 16 | l << 8 | l);
         }
-        if (p + 1 < model.parts.size()) Put16(b, 18, static_cast<int32_t>(size));
+        if (p + 1 < model.parts.size()) PutLE16(b + 18, static_cast<int32_t>(size));
     }
     return out;
 }

@@ -151,13 +151,7 @@ bool CarFrames::Load(int32_t circuit, std::string& error) {
     state_->circuit = circuit;
     CarModelWeather = GameVars.Weather;
     GameVars = saved;
-    const bool loaded = InitializeModels();
-    DownloadAllTPages();
-    TextureLoadOpen = 0;
-    if (!loaded) {
-        error = std::string("the car models did not load: ") + CarModelError;
-        return false;
-    }
+    if (!LoadCarModels(error)) return false;
     for (int32_t i = 0; i < FIELD_SIZE; ++i) {
         CarBody body{};
         const GridSlot& slot = GridSlots[i];

@@ -3,24 +3,16 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutI32(std::vector<uint8_t>& out, int32_t v) {
-    PutU32(out, static_cast<uint32_t>(v));
-}
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
 void PutLine(std::vector<uint8_t>& out, const GroundLine& line) {
-    PutI32(out, line.x1);
-    PutI32(out, line.z1);
-    PutI32(out, line.x2);
-    PutI32(out, line.z2);
+    AppendLE32(out, line.x1);
+    AppendLE32(out, line.z1);
+    AppendLE32(out, line.x2);
+    AppendLE32(out, line.z2);
 }
 void PutNode(std::vector<uint8_t>& out, const LineNode& node) {
     // The record's layout is the file's (little-endian, packed).
@@ -32,13 +24,13 @@ void PutNode(std::vector<uint8_t>& out, const LineNode& node) {
 
 std::vector<uint8_t> BuildLineFile(const LineFileSpec& spec) {
     std::vector<uint8_t> out;
-    PutU32(out, static_cast<uint32_t>(spec.sections.size()));
+    AppendLE32(out, static_cast<uint32_t>(spec.sections.size()));
     for (const auto& section : spec.sections)
         for (const LineNode& node : section) PutNode(out, node);
-    PutU32(out, static_cast<uint32_t>(spec.pitNodes.size()));
-    PutU32(out, spec.pitLane);
-    PutU32(out, spec.pitEntrySection);
-    PutU32(out, spec.pitExitSection);
+    AppendLE32(out, static_cast<uint32_t>(spec.pitNodes.size()));
+    AppendLE32(out, spec.pitLane);
+    AppendLE32(out, spec.pitEntrySection);
+    AppendLE32(out, spec.pitExitSection);
     for (const LineNode& box : spec.boxes) PutNode(out, box);
     for (const LineNode& node : spec.pitNodes) PutNode(out, node);
     return out;
@@ -53,7 +45,7 @@ std::vector<uint8_t> BuildSplitsFile(const GroundLine& start, const GroundLine& 
 
 std::vector<uint8_t> BuildGridFile(uint32_t mask, const std::array<GroundLine, 32>& lines) {
     std::vector<uint8_t> out;
-    PutU32(out, mask);
+    AppendLE32(out, mask);
     for (int32_t slot = 0; slot < 32; ++slot) {
         if (slot >= 26 && slot <= 29) continue;
         if (mask & (1u << slot)) PutLine(out, lines[static_cast<size_t>(slot)]);
@@ -63,14 +55,14 @@ std::vector<uint8_t> BuildGridFile(uint32_t mask, const std::array<GroundLine, 3
 
 std::vector<uint8_t> BuildPitsFile(const GroundLine& entry, const GroundLine& exit, int32_t y) {
     std::vector<uint8_t> out;
-    PutU32(out, 2);
+    AppendLE32(out, 2);
     for (const GroundLine* line : {&entry, &exit}) {
-        PutI32(out, line->x1);
-        PutI32(out, y);
-        PutI32(out, line->z1);
-        PutI32(out, line->x2);
-        PutI32(out, y);
-        PutI32(out, line->z2);
+        AppendLE32(out, line->x1);
+        AppendLE32(out, y);
+        AppendLE32(out, line->z1);
+        AppendLE32(out, line->x2);
+        AppendLE32(out, y);
+        AppendLE32(out, line->z2);
     }
     return out;
 }
@@ -78,7 +70,7 @@ std::vector<uint8_t> BuildPitsFile(const GroundLine& entry, const GroundLine& ex
 std::vector<uint8_t> BuildTunnelsFile(const std::vector<std::array<GroundLine, 2>>& tunnels,
                                       int32_t count) {
     std::vector<uint8_t> out;
-    PutI32(out, count);
+    AppendLE32(out, count);
     for (const auto& tunnel : tunnels) {
         PutLine(out, tunnel[0]);
         PutLine(out, tunnel[1]);
@@ -88,10 +80,10 @@ std::vector<uint8_t> BuildTunnelsFile(const std::vector<std::array<GroundLine, 2
 
 std::vector<uint8_t> BuildCrowdFile(const std::vector<GroundPoint>& points, int32_t count) {
     std::vector<uint8_t> out;
-    PutI32(out, count);
+    AppendLE32(out, count);
     for (const GroundPoint& p : points) {
-        PutI32(out, p.x);
-        PutI32(out, p.z);
+        AppendLE32(out, p.x);
+        AppendLE32(out, p.z);
     }
     return out;
 }
@@ -107,12 +99,12 @@ std::vector<uint8_t> BuildWorldFile(uint8_t columns, uint8_t rows,
     const char* uvTag = "UV_TABLE";
     out.insert(out.end(), uvTag, uvTag + 8);
     for (const UVEntry& e : uvEntries) {
-        PutU16(out, static_cast<uint16_t>(e.u0 | e.v0 << 8));
-        PutU16(out, e.texture);
-        PutU16(out, static_cast<uint16_t>(e.u1 | e.v1 << 8));
-        PutU16(out, 0);
-        PutU16(out, static_cast<uint16_t>(e.u2 | e.v2 << 8));
-        PutU16(out, 0);
+        AppendLE16(out, static_cast<uint16_t>(e.u0 | e.v0 << 8));
+        AppendLE16(out, e.texture);
+        AppendLE16(out, static_cast<uint16_t>(e.u1 | e.v1 << 8));
+        AppendLE16(out, 0);
+        AppendLE16(out, static_cast<uint16_t>(e.u2 | e.v2 << 8));
+        AppendLE16(out, 0);
     }
     out.insert(out.end(), 12, 0);  // the entry that ends the table
     if (track.AppendTo(out, textureNames) < 0) return {};

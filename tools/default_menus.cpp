@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "frontend/content/text_table.h"
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "tools/resource_set_writer.h"
@@ -35,21 +36,12 @@ struct Texts {
     const char* italian;
     const char* secondEnglish = nullptr;
 
+    // The game's choice of the five texts (English for a language it does not know), the second
+    // English one's own text where it has one.
     const char* In(int language) const {
-        switch (language) {
-            case 1:
-                return french;
-            case 2:
-                return german;
-            case 3:
-                return spanish;
-            case 4:
-                return italian;
-            case 5:
-                return secondEnglish != nullptr ? secondEnglish : english;
-            default:
-                return english;
-        }
+        if (language == 5 && secondEnglish != nullptr) return secondEnglish;
+        const char* text = TextInLanguage(language, english, french, german, spanish, italian);
+        return text != nullptr ? text : english;
     }
 };
 

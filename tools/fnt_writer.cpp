@@ -1,13 +1,10 @@
 // Writer of .FNT fonts, for the data builder and the tests' fixtures.
 #include "tools/fnt_writer.h"
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 void PadTo4(std::vector<uint8_t>& out) {
     while (out.size() % 4 != 0) out.push_back(0);
@@ -30,11 +27,11 @@ std::optional<std::vector<uint8_t>> BuildFnt(const FntFont& font) {
     }
 
     std::vector<uint8_t> out;
-    Put16(out, 0);
-    Put16(out, 1);  // 16 colours
-    Put16(out, present);
-    Put16(out, font.cellWidth);
-    Put16(out, font.height);
+    AppendLE16(out, 0);
+    AppendLE16(out, 1);  // 16 colours
+    AppendLE16(out, present);
+    AppendLE16(out, font.cellWidth);
+    AppendLE16(out, font.height);
     out.insert(out.end(), font.codes.begin(), font.codes.end());
     out.insert(out.end(), font.widths.begin(), font.widths.end());
     for (int i = 0; i < FNT_GLYPH_COUNT; ++i) {
@@ -47,7 +44,7 @@ std::optional<std::vector<uint8_t>> BuildFnt(const FntFont& font) {
         }
     }
     PadTo4(out);
-    for (uint16_t colour : font.palette) Put16(out, colour);
+    for (uint16_t colour : font.palette) AppendLE16(out, colour);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "frontend/engine/menu_script.h"
 #include "frontend/engine/screen_engine.h"
 #include "frontend/screens/script_names.h"
+#include "platform/bytes.h"
 
 namespace tools {
 namespace {
@@ -37,10 +38,6 @@ template <typename Record>
 void Append(std::vector<uint8_t>& out, const Record& record) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     out.insert(out.end(), bytes, bytes + sizeof record);
-}
-
-void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 // The symbol table being built: one number per distinct name (compared in upper case).
@@ -105,9 +102,9 @@ std::optional<std::vector<uint8_t>> BuildMenuScript(const MenuScriptSpec& script
         labelNumbers.emplace(Upper(script.labels[i].name), static_cast<int16_t>(i));
 
     std::vector<uint8_t> out;
-    AppendU32(out, static_cast<uint32_t>(script.icons.size()));
-    AppendU32(out, static_cast<uint32_t>(script.screens.size()));
-    AppendU32(out, static_cast<uint32_t>(script.labels.size()));
+    AppendLE32(out, static_cast<uint32_t>(script.icons.size()));
+    AppendLE32(out, static_cast<uint32_t>(script.screens.size()));
+    AppendLE32(out, static_cast<uint32_t>(script.labels.size()));
     for (const MenuLabelSpec& label : script.labels) {
         MenuLabelRecord record{};
         if (!PutName(record.Name, label.name)) {
@@ -180,7 +177,7 @@ std::optional<std::vector<uint8_t>> BuildMenuScript(const MenuScriptSpec& script
             Append(out, b);
         }
     }
-    AppendU32(out, static_cast<uint32_t>(symbols.names().size()));
+    AppendLE32(out, static_cast<uint32_t>(symbols.names().size()));
     for (const std::string& name : symbols.names()) {
         char field[MENU_SYMBOL_SIZE];
         PutName(field, name, MENU_SYMBOL_SIZE);

@@ -1,11 +1,12 @@
 // Frames of a model on the headless display.
 #include "tools/model_frames.h"
 
+#include "engine3d/car_models.h"
 #include "engine3d/engine_services.h"
-#include "host/host.h"
 #include "engine3d/geometry.h"
 #include "engine3d/light_table.h"
 #include "engine3d/model_drawers.h"
+#include "host/host.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
 #include "platform/polygon_backend.h"
@@ -53,14 +54,30 @@ ViewSession::ViewSession(uint32_t poolKb)
 ViewSession::~ViewSession() {
     ModelLoaderHooks = {};
     ResetModelTable();
+    CloseViewDisplay();
+    InitMemoryPool(nullptr, 0);
+    ForgetMemoryPool();
+}
+
+void CloseViewDisplay() {
     CloseGraphics();
     host::ResetDisplay();
     SetTextureMemory(nullptr);
     InitTPages();
     TextureTable = nullptr;
     TextureLoadOpen = 0;
-    InitMemoryPool(nullptr, 0);
-    ForgetMemoryPool();
+}
+
+bool LoadCarModels(std::string& error) {
+    TextureLoadOpen = 1;
+    const bool loaded = InitializeModels();
+    DownloadAllTPages();
+    TextureLoadOpen = 0;
+    if (!loaded) {
+        error = std::string("the car models did not load: ") + CarModelError;
+        return false;
+    }
+    return true;
 }
 
 ModelFrames::ModelFrames() : session_(POOL_KB) {}

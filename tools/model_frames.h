@@ -44,6 +44,15 @@ private:
     std::vector<uint8_t> textures_;
 };
 
+// The end of a viewing session's display: the device closed, the headless display back to its
+// default, no texture memory, pages or texture table. Every frame tool's tear-down ends with it,
+// before the memory pool goes.
+void CloseViewDisplay();
+
+// The car models loaded with the texture load open and the texture pages downloaded: false, with
+// the reason in `error`, when the models do not load.
+bool LoadCarModels(std::string& error);
+
 // A viewing session and one model of the CARMODS set loaded into it. The host must have been
 // started headless on the data root.
 class ModelFrames {

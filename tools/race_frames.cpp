@@ -29,6 +29,7 @@
 #include "race/world_loaders.h"
 #include "tools/car_frames.h"
 #include "tools/default_fonts.h"
+#include "tools/model_frames.h"
 
 namespace tools {
 
@@ -57,12 +58,7 @@ RaceFrames::~RaceFrames() {
     ResetWorld();
     ClearComputerLines();
     ModelLoaderHooks = {};
-    CloseGraphics();
-    host::ResetDisplay();
-    SetTextureMemory(nullptr);
-    InitTPages();
-    TextureTable = nullptr;
-    TextureLoadOpen = 0;
+    CloseViewDisplay();
     GameVars = GameVarsBlock{};
     ::Record = state_->before;
     InitMemoryPool(nullptr, 0);

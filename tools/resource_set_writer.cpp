@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
 
@@ -13,10 +15,6 @@ std::string Upper(std::string text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
-}
-
-void PutLE32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -30,8 +28,8 @@ std::optional<ResourceSetFiles> BuildResourceSet(const std::vector<ResourceEntry
         const std::string name = Upper(entry.name);
         files.pth.insert(files.pth.end(), name.begin(), name.end());
         files.pth.push_back(0);
-        PutLE32(files.pth, static_cast<uint32_t>(entry.bytes.size()));
-        PutLE32(files.pth, static_cast<uint32_t>(offset));
+        AppendLE32(files.pth, static_cast<uint32_t>(entry.bytes.size()));
+        AppendLE32(files.pth, static_cast<uint32_t>(offset));
         files.dat.insert(files.dat.end(), entry.bytes.begin(), entry.bytes.end());
     }
     return files;

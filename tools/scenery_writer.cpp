@@ -3,19 +3,14 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
 
 constexpr uint32_t HEADER = 20;
 constexpr uint32_t RECORD = 20;
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    out[at] = static_cast<uint8_t>(value);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 void Pad4(std::vector<uint8_t>& out) {
     while (out.size() % 4 != 0) out.push_back(0);
 }
@@ -35,17 +30,17 @@ size_t AppendPart(std::vector<uint8_t>& out, const std::vector<WmfVertex>& verti
     const auto list = static_cast<uint32_t>(HEADER + RECORD * records);
     const auto textures = static_cast<uint32_t>(list + 4 * (polygons.size() + 1));
     out.resize(start + textures + after * polygons.size(), 0);
-    Put16(out, start + 4, list);
+    PutLE16(&out[start + 4], list);
     out[start + 6] = static_cast<uint8_t>(polygons.size());
-    Put16(out, start + 8, textures);
-    for (int i = 0; i < 3; ++i) Put16(out, start + 12 + 2 * i, static_cast<uint16_t>(centre[i]));
+    PutLE16(&out[start + 8], textures);
+    for (int i = 0; i < 3; ++i) PutLE16(&out[start + 12 + 2 * i], static_cast<uint16_t>(centre[i]));
     for (size_t i = 0; i < vertices.size(); ++i) {
         const size_t at = start + HEADER + RECORD * (i / 3) + 6 * (i % 3);
-        Put16(out, at, static_cast<uint16_t>(vertices[i].x));
-        Put16(out, at + 2, static_cast<uint16_t>(vertices[i].y));
-        Put16(out, at + 4, static_cast<uint16_t>(vertices[i].z));
+        PutLE16(&out[at], static_cast<uint16_t>(vertices[i].x));
+        PutLE16(&out[at + 2], static_cast<uint16_t>(vertices[i].y));
+        PutLE16(&out[at + 4], static_cast<uint16_t>(vertices[i].z));
     }
-    Put16(out, start + list - 2, 1);  // the end flag of the last record
+    PutLE16(&out[start + list - 2], 1);  // the end flag of the last record
     for (size_t k = 0; k < polygons.size(); ++k)
         std::memcpy(&out[start + list + 4 * k], polygons[k].data(), 4);
     return start;
@@ -111,15 +106,15 @@ bool AddSceneryCells(std::vector<uint8_t>& worldFile,
             const size_t start = AppendPart(worldFile, part.vertices, corners, part.centre, 2);
             const size_t words = start + (worldFile[start + 8] | worldFile[start + 9] << 8);
             for (size_t p = 0; p < part.polygons.size(); ++p)
-                Put16(worldFile, words + 2 * p,
-                      static_cast<uint32_t>((part.polygons[p].uvEntry & 0xFFF) |
-                                            (part.polygons[p].shade & 15) << 12));
+                PutLE16(&worldFile[words + 2 * p],
+                        static_cast<uint32_t>((part.polygons[p].uvEntry & 0xFFF) |
+                                              (part.polygons[p].shade & 15) << 12));
             if (i == 0) {
-                Put32(worldFile, 4 + 4 * k, static_cast<uint32_t>(start));
+                PutLE32(&worldFile[4 + 4 * k], static_cast<uint32_t>(start));
             } else {
                 const size_t step = start - previous;
                 if (step > 32767) return Fail(error, "a part lies too far from the one before");
-                Put16(worldFile, previous + 18, static_cast<uint32_t>(step));
+                PutLE16(&worldFile[previous + 18], static_cast<uint32_t>(step));
             }
             previous = start;
         }
@@ -141,9 +136,9 @@ bool BuildObjectSetFile(const std::vector<PlacedObject>& objects,
     for (const PlacedObject& o : objects) {
         const size_t at = out.size();
         out.resize(at + 24, 0);
-        Put32(out, at, static_cast<uint32_t>(o.x) << 8 | o.scaleX);
-        Put32(out, at + 4, static_cast<uint32_t>(o.z) << 8 | o.scaleZ);
-        Put32(out, at + 8, static_cast<uint32_t>(o.y) << 8 | o.scaleY);
+        PutLE32(&out[at], static_cast<uint32_t>(o.x) << 8 | o.scaleX);
+        PutLE32(&out[at + 4], static_cast<uint32_t>(o.z) << 8 | o.scaleZ);
+        PutLE32(&out[at + 8], static_cast<uint32_t>(o.y) << 8 | o.scaleY);
         out[at + 20] = o.model;
         out[at + 21] = o.heading;
         out[at + 23] = o.firstCell ? 1 : 0;
@@ -157,7 +152,7 @@ bool BuildObjectSetFile(const std::vector<PlacedObject>& objects,
         if (!CheckCounts(stored.vertices.size(), corners, error)) return false;
         const size_t start = AppendPart(out, stored.vertices, corners, stored.centre, 10);
         PutTextureRecords(out, start + (out[start + 8] | out[start + 9] << 8), stored);
-        Put32(out, list + 4 * k, static_cast<uint32_t>(start - (list + 4 * k)));
+        PutLE32(&out[list + 4 * k], static_cast<uint32_t>(start - (list + 4 * k)));
     }
     Pad4(out);
     return true;
@@ -166,7 +161,7 @@ bool BuildObjectSetFile(const std::vector<PlacedObject>& objects,
 bool BuildFarSceneryFile(const std::vector<SceneryModel>& models, std::vector<uint8_t>& out,
                          std::string* error) {
     out.assign(4, 0);
-    Put32(out, 0, static_cast<uint32_t>(models.size()));
+    PutLE32(&out[0], static_cast<uint32_t>(models.size()));
     for (const SceneryModel& model : models) {
         const SceneryModel stored = AsStored(model);
         const auto corners = CornersOf(stored);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
 
@@ -15,16 +17,6 @@ constexpr double LEVELS[16] = {-9.0, -6.0, -4.0, -2.6, -1.6, -0.9, -0.4, 0.0,
 
 double Quantum(uint32_t scale) {
     return 1.5 * std::pow(1.033, static_cast<double>(scale));
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
 }
 
 // Every step of the table, worked out once.
@@ -75,7 +67,7 @@ int32_t SpeechStep(uint32_t scale, uint32_t code) {
 std::vector<uint8_t> SpeechDeltaTableFile() {
     std::vector<uint8_t> out;
     for (uint32_t s = 0; s < 256; ++s)
-        for (uint32_t n = 0; n < 16; ++n) Put32(out, static_cast<uint32_t>(SpeechStep(s, n)));
+        for (uint32_t n = 0; n < 16; ++n) AppendLE32(out, static_cast<uint32_t>(SpeechStep(s, n)));
     return out;
 }
 
@@ -130,17 +122,17 @@ std::vector<uint8_t> CompressedWave(const std::vector<int16_t>& samples, uint32_
     const std::vector<uint8_t> code = EncodeSpeech(samples);
     const uint32_t decodedBytes = static_cast<uint32_t>((code.size() / 18) * 64);
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-    Put32(out, static_cast<uint32_t>(44 + code.size()));  // the code ends at this offset
+    AppendLE32(out, static_cast<uint32_t>(44 + code.size()));  // the code ends at this offset
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'c', 'm', 'p', ' '});
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, 1);
-    Put32(out, rate);
-    Put32(out, rate * 2);
-    Put16(out, 2);
-    Put16(out, 16);
+    AppendLE32(out, 16);
+    AppendLE16(out, 1);
+    AppendLE16(out, 1);
+    AppendLE32(out, rate);
+    AppendLE32(out, rate * 2);
+    AppendLE16(out, 2);
+    AppendLE16(out, 16);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
-    Put32(out, decodedBytes);
+    AppendLE32(out, decodedBytes);
     out.insert(out.end(), code.begin(), code.end());
     return out;
 }

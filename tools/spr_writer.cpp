@@ -1,13 +1,10 @@
 // Writer of .SPR images, for the data builder and the tests' fixtures.
 #include "tools/spr_writer.h"
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 size_t PaletteSize(SprForm form) {
     switch (form) {
@@ -34,26 +31,26 @@ std::optional<std::vector<uint8_t>> BuildSpr(const SprImage& image) {
     }
 
     std::vector<uint8_t> out;
-    Put16(out, 0);
+    AppendLE16(out, 0);
     if (image.form == SprForm::Direct) {
-        Put16(out, 4);
-        Put16(out, 0);
-        Put16(out, image.width);
-        Put16(out, image.height);
-        Put16(out, 0);
-        Put16(out, 0);
-        for (uint16_t colour : image.pixels) Put16(out, colour);
+        AppendLE16(out, 4);
+        AppendLE16(out, 0);
+        AppendLE16(out, image.width);
+        AppendLE16(out, image.height);
+        AppendLE16(out, 0);
+        AppendLE16(out, 0);
+        for (uint16_t colour : image.pixels) AppendLE16(out, colour);
         return out;
     }
 
-    Put16(out, image.form == SprForm::Colours16 ? 1 : 2);
-    Put16(out, 0);
-    Put16(out, 1);  // a palette follows
-    for (uint16_t entry : image.palette) Put16(out, entry);
-    Put16(out, 0);
-    Put16(out, image.width);
-    Put16(out, image.height);
-    Put16(out, 0);
+    AppendLE16(out, image.form == SprForm::Colours16 ? 1 : 2);
+    AppendLE16(out, 0);
+    AppendLE16(out, 1);  // a palette follows
+    for (uint16_t entry : image.palette) AppendLE16(out, entry);
+    AppendLE16(out, 0);
+    AppendLE16(out, image.width);
+    AppendLE16(out, image.height);
+    AppendLE16(out, 0);
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint16_t* row = image.pixels.data() + size_t{y} * image.width;
         if (image.form == SprForm::Colours16) {

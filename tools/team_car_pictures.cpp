@@ -148,14 +148,7 @@ bool DrawTeamCarPictures(int width, int height, std::vector<CarPicture>& picture
         return false;
     }
     ViewSession session(POOL_KB);
-    TextureLoadOpen = 1;
-    const bool loaded = InitializeModels();
-    DownloadAllTPages();
-    TextureLoadOpen = 0;
-    if (!loaded) {
-        error = std::string("the car models did not load: ") + CarModelError;
-        return false;
-    }
+    if (!LoadCarModels(error)) return false;
     CarDrawPose pose{};
     LevelRotation(0, pose.Rotation);
     pose.SteerCos = FixedCos(STEER);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/bytes.h"
 #include "tools/spr_writer.h"
 #include "tools/wmf_writer.h"
 
@@ -23,11 +24,6 @@ std::string TeamFile(int team, const char* suffix) {
     char name[16];
     std::snprintf(name, sizeof name, "CAR%02d%s", team, suffix);
     return name;
-}
-
-void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) {
-    b[at] = static_cast<uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ std::vector<uint8_t> CarGeometryFile() {
     };
     std::vector<uint8_t> file(62, 0);
     for (int k = 0; k < 10; ++k)
-        for (int c = 0; c < 3; ++c) Put16(file, 2 + 6 * k + 2 * c, points[k][c]);
+        for (int c = 0; c < 3; ++c) PutLE16(&file[2 + 6 * k + 2 * c], points[k][c]);
     return file;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine3d/geometry.h"
+#include "platform/bytes.h"
 
 namespace tools {
 namespace {
@@ -27,20 +28,6 @@ bool GridSizeFits(const PieceOptions& o) {
 
 bool FitsInt16(int64_t v) {
     return v >= INT16_MIN && v <= INT16_MAX;
-}
-
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
-void PutI32(std::vector<uint8_t>& out, int32_t v) {
-    PutU32(out, static_cast<uint32_t>(v));
-}
-void PutI16(std::vector<uint8_t>& out, int16_t v) {
-    PutU16(out, static_cast<uint16_t>(v));
 }
 
 }  // namespace
@@ -227,24 +214,24 @@ std::vector<uint8_t> TrackDataBuilder::Build() const {
     std::vector<uint8_t> out;
     uint32_t gridOffset = static_cast<uint32_t>(sections_.size() * sizeof(TrackSection));
     for (const SectionSpec& s : sections_) {
-        PutI32(out, s.x);
-        PutI32(out, s.z);
-        PutI32(out, s.reserved);
-        PutU32(out, s.endWalls);
-        PutU32(out, s.sideWalls);
-        PutI32(out, s.columns);
-        PutI32(out, s.rows);
+        AppendLE32(out, s.x);
+        AppendLE32(out, s.z);
+        AppendLE32(out, s.reserved);
+        AppendLE32(out, s.endWalls);
+        AppendLE32(out, s.sideWalls);
+        AppendLE32(out, s.columns);
+        AppendLE32(out, s.rows);
         out.insert(out.end(), 12, 0);  // load scratch
-        PutU32(out, 0);                // level group
-        PutU32(out, gridOffset);
+        AppendLE32(out, 0);            // level group
+        AppendLE32(out, gridOffset);
         gridOffset += static_cast<uint32_t>(s.grid.size() * sizeof(GridVertex));
     }
     for (const SectionSpec& s : sections_) {
         for (const GridVertex& v : s.grid) {
-            PutI16(out, v.X);
-            PutI16(out, v.Z);
-            PutI16(out, v.Y);
-            PutU16(out, v.Info);
+            AppendLE16(out, v.X);
+            AppendLE16(out, v.Z);
+            AppendLE16(out, v.Y);
+            AppendLE16(out, v.Info);
         }
     }
     return out;

@@ -3,18 +3,10 @@
 
 #include <cstddef>
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // Appends a chunk tag's letters (without the terminating zero).
 template <size_t N>
@@ -32,23 +24,23 @@ std::vector<uint8_t> WaveImage(const std::vector<int16_t>& samples,
     std::vector<uint8_t> out;
     out.reserve(28 + options.formatChunkBytes + dataBytes);
     PutTag(out, "RIFF");
-    Put32(out, 20 + options.formatChunkBytes + dataBytes);
+    AppendLE32(out, 20 + options.formatChunkBytes + dataBytes);
     PutTag(out, "WAVEfmt ");
-    Put32(out, options.formatChunkBytes);
-    Put16(out, 1);
-    Put16(out, options.channels);
-    Put32(out, options.rate);
-    Put32(out, options.rate * blockAlign);
-    Put16(out, blockAlign);
-    Put16(out, options.bits);
+    AppendLE32(out, options.formatChunkBytes);
+    AppendLE16(out, 1);
+    AppendLE16(out, options.channels);
+    AppendLE32(out, options.rate);
+    AppendLE32(out, options.rate * blockAlign);
+    AppendLE16(out, blockAlign);
+    AppendLE16(out, options.bits);
     for (uint32_t i = 16; i < options.formatChunkBytes; ++i) out.push_back(0);
     PutTag(out, "data");
-    Put32(out, dataBytes);
+    AppendLE32(out, dataBytes);
     for (const int16_t s : samples) {
         if (options.bits == 8) {
             out.push_back(static_cast<uint8_t>((s >> 8) + 128));
         } else {
-            Put16(out, static_cast<uint16_t>(s));
+            AppendLE16(out, static_cast<uint16_t>(s));
         }
     }
     return out;

@@ -3,22 +3,14 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace tools {
 namespace {
 
 constexpr uint32_t HEADER = 20;
 constexpr uint32_t RECORD = 20;
 constexpr uint32_t TAG_LIMIT = 81920;
-
-void Put16(std::vector<uint8_t>& out, uint32_t at, uint32_t value) {
-    out[at] = static_cast<uint8_t>(value);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Append16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 void AppendTag(std::vector<uint8_t>& out, const char* tag) {
     out.insert(out.end(), tag, tag + 8);
@@ -85,19 +77,19 @@ std::optional<std::vector<uint8_t>> BuildWmf(const WmfModel& model, std::string*
             return std::nullopt;
         }
         out.resize(start + size, 0);
-        Put16(out, start + 4, listOffset);
-        Put16(out, start + 12, static_cast<uint16_t>(part.centre[0]));
-        Put16(out, start + 14, static_cast<uint16_t>(part.centre[1]));
-        Put16(out, start + 16, static_cast<uint16_t>(part.centre[2]));
-        Put16(out, start + 18, p + 1 < model.parts.size() ? size : 0);
+        PutLE16(&out[start + 4], listOffset);
+        PutLE16(&out[start + 12], static_cast<uint16_t>(part.centre[0]));
+        PutLE16(&out[start + 14], static_cast<uint16_t>(part.centre[1]));
+        PutLE16(&out[start + 16], static_cast<uint16_t>(part.centre[2]));
+        PutLE16(&out[start + 18], p + 1 < model.parts.size() ? size : 0);
         for (size_t i = 0; i < part.vertices.size(); ++i) {
             const uint32_t at =
                 start + HEADER + static_cast<uint32_t>(RECORD * (i / 3) + 6 * (i % 3));
-            Put16(out, at, static_cast<uint16_t>(part.vertices[i].x));
-            Put16(out, at + 2, static_cast<uint16_t>(part.vertices[i].y));
-            Put16(out, at + 4, static_cast<uint16_t>(part.vertices[i].z));
+            PutLE16(&out[at], static_cast<uint16_t>(part.vertices[i].x));
+            PutLE16(&out[at + 2], static_cast<uint16_t>(part.vertices[i].y));
+            PutLE16(&out[at + 4], static_cast<uint16_t>(part.vertices[i].z));
         }
-        Put16(out, start + listOffset - 2, 1);  // the end flag of the last record
+        PutLE16(&out[start + listOffset - 2], 1);  // the end flag of the last record
         for (size_t k = 0; k < part.polygons.size(); ++k) {
             std::memcpy(&out[start + listOffset + 4 * k], part.polygons[k].corners.data(), 4);
         }
@@ -127,7 +119,7 @@ std::optional<std::vector<uint8_t>> BuildWmf(const WmfModel& model, std::string*
                 }
             }
         }
-        Append16(out, 0);  // the terminating record byte and the one after it
+        AppendLE16(out, 0);  // the terminating record byte and the one after it
         for (const std::string& name : model.textures) {
             char field[8] = {};
             std::memcpy(field, name.data(), name.size());

@@ -12,17 +12,18 @@
 #include "engine3d/scenery.h"
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
-#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
 #include "platform/polygon_backend.h"
 #include "platform/resource_set.h"
 #include "platform/textures.h"
+#include "race/game_vars_block.h"
 #include "race/racing_line_aid.h"
 #include "race/racing_lines.h"
 #include "race/world_file.h"
 #include "race/world_loaders.h"
+#include "tools/model_frames.h"
 #include "tools/spr_writer.h"
 
 namespace tools {
@@ -85,12 +86,7 @@ WorldFrames::~WorldFrames() {
     ModelLoaderHooks = {};
     WetShading = 0;
     RacelineSprite = 0;
-    CloseGraphics();
-    host::ResetDisplay();
-    SetTextureMemory(nullptr);
-    InitTPages();
-    TextureTable = nullptr;
-    TextureLoadOpen = 0;
+    CloseViewDisplay();
     InitMemoryPool(nullptr, 0);
     ForgetMemoryPool();
 }

@@ -8,6 +8,7 @@
 
 #include "frontend/engine/screen_engine.h"
 #include "frontend/engine/widgets.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/game_record.h"
 #include "platform/memory_pool.h"
@@ -25,18 +26,6 @@ uint32_t LabelCount = 0;
 uint32_t SymbolCount = 0;
 
 namespace {
-
-int16_t ReadI16(const uint8_t* at) {
-    int16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 template <typename Record>
 Record ReadRecord(const uint8_t* data, uint64_t offset) {
@@ -74,9 +63,9 @@ int32_t MeasureScript(const uint8_t* data, uint32_t size, ScriptLayout& layout, 
                       size_t reasonSize) {
     if (data == nullptr || size < MENU_SCRIPT_HEADER_SIZE)
         return Refuse(reason, reasonSize, "it is shorter than its 12-byte header");
-    layout.icons = ReadU32(data);
-    layout.screens = ReadU32(data + 4);
-    layout.labels = ReadU32(data + 8);
+    layout.icons = GetLE32(data);
+    layout.screens = GetLE32(data + 4);
+    layout.labels = GetLE32(data + 8);
     layout.buttons = 0;
     layout.labelsAt = MENU_SCRIPT_HEADER_SIZE;
     layout.iconsAt = layout.labelsAt + uint64_t{layout.labels} * sizeof(MenuLabelRecord);
@@ -89,7 +78,7 @@ int32_t MeasureScript(const uint8_t* data, uint32_t size, ScriptLayout& layout, 
     for (uint32_t s = 0; s < layout.screens; ++s) {
         if (at + sizeof(MenuScreenRecord) > size)
             return Refuse(reason, reasonSize, "it ends inside screen %u of %u", s, layout.screens);
-        const int16_t count = ReadI16(data + at + offsetof(MenuScreenRecord, ButtonCount));
+        const int16_t count = GetLEI16(data + at + offsetof(MenuScreenRecord, ButtonCount));
         if (count < 0) return Refuse(reason, reasonSize, "screen %u has %d buttons", s, count);
         at += sizeof(MenuScreenRecord) + uint64_t(count) * sizeof(MenuButtonRecord);
         if (at > size)
@@ -98,7 +87,7 @@ int32_t MeasureScript(const uint8_t* data, uint32_t size, ScriptLayout& layout, 
         layout.buttons += static_cast<uint32_t>(count);
     }
     if (at + 4 > size) return Refuse(reason, reasonSize, "it ends before its symbol count");
-    layout.symbols = ReadU32(data + at);
+    layout.symbols = GetLE32(data + at);
     if (layout.symbols > uint32_t(MENU_MAX_SYMBOLS))
         return Refuse(reason, reasonSize, "it has %u symbols, more than %d", layout.symbols,
                       MENU_MAX_SYMBOLS);

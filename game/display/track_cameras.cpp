@@ -7,6 +7,7 @@
 
 #include "engine3d/geometry.h"
 #include "game/display/view_camera.h"
+#include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/resource_set.h"
 #include "race/world_file.h"
@@ -23,12 +24,6 @@ int32_t CurrentCameraNumber = 0;
 namespace {
 
 constexpr int32_t VIEW_RAISE = 256;  // the view stands this much above the line to the camera
-
-int32_t ReadI32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The file cannot be used: no trackside view. A file that is there but damaged is said as well;
 // a missing one has its debug line only.
@@ -69,11 +64,11 @@ void ResetTrackCameras() {
 bool ReadTrackCameras(const uint8_t* data, uint32_t size) {
     if (data == nullptr) return Refuse("is missing", false);
     if (size < 4) return Refuse("is too short for its camera count");
-    const int32_t n = ReadI32(data);
+    const int32_t n = GetLEI32(data);
     if (n < 0) return Refuse("has a negative camera count");
     const uint64_t zonesAt = 4 + uint64_t{CAMERA_RECORD_BYTES} * static_cast<uint32_t>(n);
     if (zonesAt + 4 > size) return Refuse("is shorter than its cameras");
-    const int32_t m = ReadI32(data + zonesAt);
+    const int32_t m = GetLEI32(data + zonesAt);
     if (m < 0) return Refuse("has a negative zone count");
     if (zonesAt + 4 + uint64_t{CAMERA_BOX_RECORD_BYTES} * static_cast<uint32_t>(m) > size)
         return Refuse("is shorter than its zones");
@@ -84,19 +79,19 @@ bool ReadTrackCameras(const uint8_t* data, uint32_t size) {
     for (int32_t i = 0; i < TrackCameraCount; ++i) {
         const uint8_t* p = data + 4 + CAMERA_RECORD_BYTES * static_cast<uint32_t>(i);
         TrackCameras[i] =
-            TrackCamera{ReadI32(p), ReadI32(p + 4), WrapNeg(ReadI32(p + 8)), 1, 0, 0, 0};
+            TrackCamera{GetLEI32(p), GetLEI32(p + 4), WrapNeg(GetLEI32(p + 8)), 1, 0, 0, 0};
     }
     const int32_t zones = std::min(m, CAMERA_BOX_LIMIT);
     for (int32_t j = 0; j < zones; ++j) {
         const uint8_t* p = data + zonesAt + 4 + CAMERA_BOX_RECORD_BYTES * static_cast<uint32_t>(j);
-        int32_t minX = ReadI32(p), maxX = minX, minZ = ReadI32(p + 4), maxZ = minZ;
+        int32_t minX = GetLEI32(p), maxX = minX, minZ = GetLEI32(p + 4), maxZ = minZ;
         for (int32_t k = 1; k < 4; ++k) {
-            minX = std::min(minX, ReadI32(p + 8 * k));
-            maxX = std::max(maxX, ReadI32(p + 8 * k));
-            minZ = std::min(minZ, ReadI32(p + 8 * k + 4));
-            maxZ = std::max(maxZ, ReadI32(p + 8 * k + 4));
+            minX = std::min(minX, GetLEI32(p + 8 * k));
+            maxX = std::max(maxX, GetLEI32(p + 8 * k));
+            minZ = std::min(minZ, GetLEI32(p + 8 * k + 4));
+            maxZ = std::max(maxZ, GetLEI32(p + 8 * k + 4));
         }
-        const int32_t camera = ReadI32(p + 32);
+        const int32_t camera = GetLEI32(p + 32);
         CameraBoxes[j] =
             CameraBox{{minX, maxX, minX, maxX},
                       {WrapNeg(minZ), WrapNeg(minZ), WrapNeg(maxZ), WrapNeg(maxZ)},

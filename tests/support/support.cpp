@@ -17,6 +17,7 @@
 
 #include "host/headless/headless.h"
 #include "host/host.h"
+#include "platform/bytes.h"
 #include "tools/default_data.h"
 #include "tools/whole_file.h"
 
@@ -135,17 +136,14 @@ std::vector<tools::ResourceEntry> DefaultDataSet(const std::string& directory,
     const std::vector<uint8_t> pth = ReadFileBytes(base + ".PTH");
     const std::vector<uint8_t> dat = ReadFileBytes(base + ".DAT");
     if (pth.empty()) throw std::runtime_error("no resource set " + base + ".PTH");
-    auto le32 = [&pth](size_t at) {
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | pth[at + i];
-        return value;
-    };
     std::vector<tools::ResourceEntry> entries;
     for (size_t at = 0; at < pth.size();) {
         const auto nul = std::find(pth.begin() + static_cast<std::ptrdiff_t>(at), pth.end(), 0);
         const size_t end = static_cast<size_t>(nul - pth.begin());
-        if (end + 9 > pth.size()) throw std::runtime_error(base + ".PTH ends inside an entry");
-        const uint32_t size = le32(end + 1), offset = le32(end + 5);
+        uint32_t size = 0, offset = 0;
+        if (!ReadLE32(pth.data(), pth.size(), end + 1, size) ||
+            !ReadLE32(pth.data(), pth.size(), end + 5, offset))
+            throw std::runtime_error(base + ".PTH ends inside an entry");
         if (uint64_t{offset} + size > dat.size())
             throw std::runtime_error(base + ".DAT is shorter than its directory says");
         tools::ResourceEntry entry;
