@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine3d/geometry.h"
+#include "engine3d/sky.h"
 #include "game/race_display.h"
+#include "game/race_panels.h"
 #include "host/display.h"
 #include "platform/game_record.h"
 #include "platform/graphics_device.h"
@@ -22,6 +26,11 @@
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/session_timing.h"
+#include "sound/cd_audio.h"
+#include "sound/commentary.h"
+#include "sound/commentary_tick.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
 #include "tests/game/menu_steps.h"
 
 namespace {
@@ -146,6 +155,198 @@ TEST_F(PauseMenuTest, YesToRetireRetiresTheRunningCarsAndEndsTheSession) {
         EXPECT_EQ(GameVars.RaceExit, c.exit);
         EXPECT_EQ(FadeSpeed, -16);
     }
+}
+
+// The music device's commands while a test runs: each one taken, the position asked for given.
+std::vector<std::string>* MusicCommands = nullptr;
+uint32_t TakeMusicCommand(const char* command, char* answer, uint32_t answerBytes) {
+    if (MusicCommands != nullptr) MusicCommands->push_back(command);
+    if (answer != nullptr && answerBytes > 0)
+        std::snprintf(answer, answerBytes, "%s", "03:01:20:00");
+    return 0;
+}
+
+TEST_F(PauseMenuTest, APauseSilencesTheRaceKeepsTheCommentarysPhrasesAndPausesTheMusic) {
+    const uint8_t soundOn = SoundOn.load();
+    const uint8_t tickOn = SpeechQueueTickOn.load();
+    const int32_t cdState = CDState;
+    std::vector<std::string> commands;
+    MusicCommands = &commands;
+    SetMusicCommandSender(TakeMusicCommand);
+    SoundOn = 1;
+    GameVars.Sound = RACE_AUDIO_COMMENTARY;
+    for (uint16_t& volume : SoundState.GroupVolume) volume = 200;
+    SpeechQueueTickOn = 1;
+    PhraseQueue.Head = 0;  // two phrases waiting
+    PhraseQueue.Tail = 3;
+    CDState = CD_STATE_PLAYING;
+    HudPanel = HudPanelClassification;
+
+    PauseMenuSetup();
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_CAR], 0);
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_AMBIENT], 0);
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_SPEECH], 0);
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_MENU], 200) << "the menu's own sounds are heard";
+    EXPECT_EQ(SpeechQueueTickOn.load(), 0) << "the commentary waits";
+    EXPECT_EQ(PhraseQueue.Head.load(), 0) << "and keeps its phrases";
+    EXPECT_EQ(PhraseQueue.Tail.load(), 3);
+    EXPECT_EQ(CDState, CD_STATE_PAUSED);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "pause cdmusic"), commands.end());
+    EXPECT_STREQ(CDPausePosition, "03:01:20:00") << "where the music goes on";
+    // The classification board gives way to the lap times under the menu; other panels stay.
+    EXPECT_EQ(HudPanel, HudPanelLapTimes);
+    HudPanel = HudPanelFuel;
+    PauseMenuSetup();
+    EXPECT_EQ(HudPanel, HudPanelFuel);
+
+    // Back to the pause menu from its pages: nothing is silenced or paused again.
+    for (uint16_t& volume : SoundState.GroupVolume) volume = 200;
+    SpeechQueueTickOn = 1;
+    CDState = CD_STATE_PLAYING;
+    commands.clear();
+    OptionsMenuSetup();
+    PauseMenuReturn();
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_CAR], 200);
+    EXPECT_EQ(SpeechQueueTickOn.load(), 1);
+    EXPECT_EQ(CDState, CD_STATE_PLAYING);
+    EXPECT_TRUE(commands.empty());
+
+    SetMusicCommandSender(nullptr);
+    MusicCommands = nullptr;
+    for (uint16_t& volume : SoundState.GroupVolume) volume = 255;
+    PhraseQueue.Head = 7;
+    PhraseQueue.Tail = 0;
+    SpeechQueueTickOn = tickOn;
+    SoundOn = soundOn;
+    CDState = cdState;
+    HudPanel = HudPanelLapTimes;
+}
+
+// Each menu's shaded panel, centred at (320, 176), 24 pixels a unit each way from the centre: the
+// pause menu 8 x 2 in practice and in a playback, 9 x 2 in qualifying, 7 x 2 in the race; the
+// options menu and the screen and display pages 7 x 4; the sound and control pages 7 x 3.
+TEST_F(PauseMenuTest, EachMenuHasItsOwnPanel) {
+    struct Case {
+        const char* name;
+        int16_t session;
+        bool playback;
+        void (*setup)();
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"pause_practice", SESSION_PRACTICE, false, PauseMenuSetup, 8, 2},
+        {"pause_qualify", SESSION_QUALIFY, false, PauseMenuSetup, 9, 2},
+        {"pause_race", SESSION_RACE, false, PauseMenuSetup, 7, 2},
+        {"pause_playback", SESSION_RACE, true, PauseMenuSetup, 8, 2},
+        {"pause_return", SESSION_QUALIFY, false, PauseMenuReturn, 9, 2},
+        {"options", SESSION_RACE, false, OptionsMenuSetup, 7, 4},
+        {"screen", SESSION_RACE, false, ScreenOptionsSetup, 7, 4},
+        {"display", SESSION_RACE, false, DisplayOptionsSetup, 7, 4},
+        {"sound", SESSION_RACE, false, SoundOptionsSetup, 7, 3},
+        {"controls", SESSION_RACE, false, ControlOptionsSetup, 7, 3},
+    };
+    Clear();
+    const host::DisplayFrame scene = Show("panel_scene");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameVars.Session = c.session;
+        ReplayMode = c.playback ? REPLAY_PLAYBACK : REPLAY_OFF;
+        c.setup();
+        InRaceMenu.Cursor = -5;  // nothing highlighted
+        Clear();
+        const host::DisplayFrame& frame = Show(std::string("panel_") + c.name, [] {
+            InRaceMenu.Drawn = 0;
+            DrawPauseMenu();
+        });
+        // The box of every pixel the menu changed: the panel, its texts inside it.
+        int32_t left = 640, top = 480, right = -1, bottom = -1;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                if (frame.Rgb(x, y) != scene.Rgb(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_NEAR(left, 320 - 24 * c.width, 1);
+        EXPECT_NEAR(right + 1, 320 + 24 * c.width, 1);
+        EXPECT_NEAR(top, 176 - 24 * c.height, 1);
+        EXPECT_NEAR(bottom + 1, 176 + 24 * c.height, 1);
+    }
+}
+
+// The far distance of each setting (LOW 10000, MEDIUM 15000, HIGH 20000, MAX 30000), a stored
+// value out of range taken as HIGH; the projection of the 640 x 480 display from a distance of 320
+// with its near distance 50. The screen page shows the setting and steps on from it.
+TEST_F(PauseMenuTest, TheDrawDistanceSetsTheFarDistanceAnOutOfRangeValueIsHigh) {
+    const struct {
+        uint8_t stored;
+        float far;
+        uint8_t kept;
+        const char* shown;
+        uint8_t next;  // after RIGHT on the page
+    } cases[] = {
+        {0, 10000.0f, 0, "LOW", 1}, {1, 15000.0f, 1, "MEDIUM", 2}, {2, 20000.0f, 2, "HIGH", 3},
+        {3, 30000.0f, 3, "MAX", 0}, {4, 20000.0f, 2, "HIGH", 3},   {200, 20000.0f, 2, "HIGH", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.stored});
+        GameVars.DrawDistance = c.stored;
+        Page(ScreenOptionsSetup, 3);
+        EXPECT_TRUE(Shows(c.shown));
+        GameVars.DrawDistance = c.stored;
+        ApplyDrawDistance();
+        EXPECT_EQ(GameVars.DrawDistance, c.kept);
+        EXPECT_FLOAT_EQ(Projection.Far, c.far);
+        EXPECT_EQ(Projection.ScreenW, 640);
+        EXPECT_EQ(Projection.ScreenH, 480);
+        EXPECT_EQ(Projection.Distance, 320);
+        EXPECT_FLOAT_EQ(Projection.Near, 50.0f);
+        GameVars.DrawDistance = c.stored;
+        Press(PAD_RIGHT);
+        EXPECT_EQ(GameVars.DrawDistance, c.next);
+    }
+    GameVars.DrawDistance = 2;
+    ApplyDrawDistance();
+}
+
+// While SKY is highlighted each step clears the frame to what the setting shows: with the sky on
+// the colour of the sky at its horizon, with it off the pale blue 177, 233, 240. On another item
+// the clear colour is left alone.
+TEST_F(PauseMenuTest, TheSkyItemSetsTheBackgroundItShows) {
+    const uint32_t horizon = SkyColourHorizon;
+    SkyColourHorizon = 0x2060C8;  // red 200, green 96, blue 32
+    const auto cleared = [] {
+        PresentFrame(PRESENT_NORMAL);
+        PresentFrame(PRESENT_NORMAL);  // the colour a frame sets is the next frame's clear
+        return host::RecentFrame(0)->Rgb(8, 8);
+    };
+    const auto near = [](uint32_t c, uint32_t rgb) {
+        for (int shift : {16, 8, 0}) {
+            const int d = static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
+            if (d > 8 || d < -8) return false;
+        }
+        return true;
+    };
+    SkyEnabled = 1;
+    Page(DisplayOptionsSetup, 4);
+    SetBackgroundColour(0, 0, 0);
+    Step(0);
+    uint32_t rgb = cleared();
+    EXPECT_TRUE(near(rgb, 0xC86020)) << "sky on: " << std::hex << rgb;
+    Press(PAD_FACE_DOWN);
+    rgb = cleared();
+    EXPECT_TRUE(near(rgb, 0xB1E9F0)) << "sky off: " << std::hex << rgb;
+    Press(PAD_RIGHT);
+    EXPECT_EQ(SkyEnabled, 1);
+    EXPECT_TRUE(near(cleared(), 0xC86020));
+    // Not highlighted: the colour stays.
+    InRaceMenu.Cursor = 3;
+    SetBackgroundColour(0, 0, 0);
+    Step(0);
+    EXPECT_TRUE(near(cleared(), 0x000000));
+    SkyColourHorizon = horizon;
+    SkyEnabled = 1;
 }
 
 TEST_F(PauseMenuTest, LeftHeldOnDrawDistanceStepsOnceThenRepeatsAfterTheDelay) {
