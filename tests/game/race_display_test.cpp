@@ -326,11 +326,11 @@ TEST_F(RaceDisplayTest, TheCarsAreLitForTheWeather) {
     EXPECT_EQ(sky, 0u);
 }
 
-// At most ten cars are drawn: the viewed car and the nine nearest. From the back of the grid the
-// nearest are the nine places ahead; the tenth place ahead, small in the distance but in sight,
-// is no longer drawn.
+// At most ten cars are drawn: the viewed car and the nine nearest. Seen from high behind the back
+// of the grid (preset 5), where the cars ahead do not hide each other, the nearest are the nine
+// places ahead; the tenth place ahead, small in the distance but in sight, is no longer drawn.
 TEST_F(RaceDisplayTest, TenCarsAreDrawnTheViewedCarAndTheNineNearest) {
-    frames->Load(0, 0, 3);
+    frames->Load(0, 0, 5);
     const int32_t last = frames->LastOnGrid();
     frames->View(last);
     const int32_t back = CarAIs[last].Position;
