@@ -351,8 +351,27 @@ TEST_F(CarReplay, AComputerCarFollowsTheBendBetweenItsSamples) {
         const int32_t heading = h0 + static_cast<int32_t>((frame - 3) / GAP) * TURN +
                                 static_cast<int32_t>(since) * TURN / GAP;
         ExpectFacing(body_, heading & 4095);
+        EXPECT_EQ(body_.Position.z, 70) << "the car keeps its height";
     }
     EXPECT_LT(worst, sagitta / 8);
+}
+
+// A half turn between two samples has no short way: the difference is taken as -2048, so the car
+// turns through 3072 (not 1024) half way.
+TEST_F(CarReplay, AComputerCarTurnsAHalfTurnTheNegativeWay) {
+    Recorded(300);
+    Put(10, 3, 3, 0, 0, 0, 0, 0);
+    Put(40, 3, 29, 0, 0, 2048, 0, 0);
+    const struct {
+        uint32_t frame;
+        int32_t heading;
+    } steps[] = {{3, 0}, {16, 3072}, {29, 2048}};
+    for (const auto& s : steps) {
+        ReplayFrame = s.frame;
+        InterpolateReplayCar(body_, 3);
+        SCOPED_TRACE(s.frame);
+        ExpectFacing(body_, s.heading);
+    }
 }
 
 }  // namespace
