@@ -349,6 +349,304 @@ TEST_F(PauseMenuTest, TheSkyItemSetsTheBackgroundItShows) {
     SkyEnabled = 1;
 }
 
+// Every label of the in-race menus in every language, as the label tables give them.
+const struct {
+    const char* name;
+    const InRaceLabel* label;
+    const char* text[6];
+} LABEL_TABLE[] = {
+    {"OPTIONS",
+     &LABEL_OPTIONS,
+     {"OPTIONS", "OPTIONS", "OPTIONEN", "OPCIONES", "OPZIONI", "OPTIONS"}},
+    {"END_PRACTICE",
+     &LABEL_END_PRACTICE,
+     {"END PRACTICE SESSION", "FIN DES ESSAIS LIBRES", "TRAINING BEENDEN", "ACABAR SESION PRACTICA",
+      "FINE PROVE LIBERE", "END PRACTICE SESSION"}},
+    {"END_QUALIFY",
+     &LABEL_END_QUALIFY,
+     {"END QUALIFY SESSION", "FIN DES QUALIFICATIONS", "QUALIFIKATION ABBRECHEN",
+      "ACABAR SESION CLASIFICATORIA", "FINE SESSIONE DI QUALIFICAZIONE", "END QUALIFY SESSION"}},
+    {"RETIRE",
+     &LABEL_RETIRE,
+     {"RETIRE FROM RACE", "RETRAIT", "RENNEN AUFGEBEN", "RETIRARSE DE LA CARRERA",
+      "ABBANDONA LA GARA", "RETIRE FROM RACE"}},
+    {"ABORT_REPLAY",
+     &LABEL_ABORT_REPLAY,
+     {"ABORT REPLAY", "RETRAIT", "RENNEN AUFGEBEN", "RETIRARSE DE LA CARRERA", "ABBANDONA LA GARA",
+      "ABORT REPLAY"}},
+    {"RETURN", &LABEL_RETURN, {"RETURN", "RETOUR", "ZURUCK", "VOLVER", "RITORNA", "RETURN"}},
+    {"SCREEN_OPTIONS",
+     &LABEL_SCREEN_OPTIONS,
+     {"SCREEN OPTIONS", "CONFIGURATION ECRAN", "BILD SETUP", "AJUSTES DE PANTALLA",
+      "IMPOSTAZIONE VIDEATA", "SCREEN OPTIONS"}},
+    {"DISPLAY_OPTIONS",
+     &LABEL_DISPLAY_OPTIONS,
+     {"DISPLAY OPTIONS", "CONFIGURATION DISPLAY", "ANZEIGE SETUP", "AJUSTES DEL MARCADORES",
+      "DISPLAY", "DISPLAY OPTIONS"}},
+    {"SOUND_OPTIONS",
+     &LABEL_SOUND_OPTIONS,
+     {"SOUND OPTIONS", "CONFIGURATION SONORE", "SOUND SETUP", "AJUSTES DEL SONIDO", "SUONO",
+      "SOUND OPTIONS"}},
+    {"CONTROL_OPTIONS",
+     &LABEL_CONTROL_OPTIONS,
+     {"CONTROL OPTIONS", "CONTROL OPTIONS", "CONTROL OPTIONS", "CONTROL OPTIONS", "CONTROL OPTIONS",
+      "CONTROL OPTIONS"}},
+    {"ABANDON_RACE",
+     &LABEL_ABANDON_RACE,
+     {"ABANDON RACE", "ABANDON", "RENNEN BEENDEN", "ABANDONAR LA CARRERA", "ABBANDONA LA GARA",
+      "ABANDON RACE"}},
+    {"ABANDON_CHAMPIONSHIP",
+     &LABEL_ABANDON_CHAMPIONSHIP,
+     {"ABANDON CHAMPIONSHIP", "ABANDON CHAMPIONNAT", "MEISTERSCHAFT BEENDEN",
+      "ABANDONAR EL CAMPEONATO", "ABBANDONA LA CAMPIONATO", "ABANDON CHAMPIONSHIP"}},
+    {"CAMERA", &LABEL_CAMERA, {"CAMERA", "CAMERA", "KAMERA", "CAMARA", "CAMERA", "CAMERA"}},
+    {"SCREEN_TILT",
+     &LABEL_SCREEN_TILT,
+     {"SCREEN TILT", "SCREEN TILT", "KOPFBEWEGUNG", "INCLINACION DE LA PANTALLA", "SCREEN TILT",
+      "SCREEN TILT"}},
+    {"DRAW_DISTANCE",
+     &LABEL_DRAW_DISTANCE,
+     {"DRAW DISTANCE", "DRAW DISTANCE", "DRAW DISTANCE", "DRAW DISTANCE", "DRAW DISTANCE",
+      "DRAW DISTANCE"}},
+    {"FILTERING",
+     &LABEL_FILTERING,
+     {"FILTERING", "FILTERING", "FILTERING", "FILTERING", "FILTERING", "FILTERING"}},
+    {"GOURAUD",
+     &LABEL_GOURAUD,
+     {"GOURAUD SHADING", "GOURAUD SHADING", "GOURAUD SHADING", "GOURAUD SHADING", "GOURAUD SHADING",
+      "GOURAUD SHADING"}},
+    {"LOCKED", &LABEL_LOCKED, {"LOCKED", "LOCKED", "FEST", "FIJA", "LOCKED", "LOCKED"}},
+    {"UNLOCKED",
+     &LABEL_UNLOCKED,
+     {"UNLOCKED", "UNLOCKED", "FREI", "MOVIL", "UNLOCKED", "UNLOCKED"}},
+    {"OFF", &LABEL_OFF, {"OFF", "NON", "AUS", "OFF", "OFF", "OFF"}},
+    {"ON", &LABEL_ON, {"ON", "OUI", "AN", "ON", "ON", "ON"}},
+    {"SPEED", &LABEL_SPEED, {"SPEED", "SPEED", "TACHO", "VELOCIDAD", "SPEED", "SPEED"}},
+    {"PLAYER_ARROW",
+     &LABEL_PLAYER_ARROW,
+     {"PLAYER ARROW", "PLAYER ARROW", "FAHRER ANZEIGE", "SENAL DEL JUGADOR", "PLAYER ARROW",
+      "PLAYER ARROW"}},
+    {"RACING_LINE",
+     &LABEL_RACING_LINE,
+     {"RACING LINE", "RACING LINE", "IDEALLINIE", "RACING LINE", "RACING LINE", "RACING LINE"}},
+    {"SKY", &LABEL_SKY, {"SKY", "SKY", "SKY", "SKY", "SKY", "SKY"}},
+    {"CD_VOLUME",
+     &LABEL_CD_VOLUME,
+     {"CD VOLUME", "VOLUME CD", "CD LAUTSTARKE", "VOLUMEN CD", "VOLUME CD", "CD VOLUME"}},
+    {"IN_CAR_VOLUME",
+     &LABEL_IN_CAR_VOLUME,
+     {"IN-CAR VOLUME", "VOLUME INTERIEUR VOITURE", "WAGEN LAUTSTARKE", "VOLUMEN EN COCHE",
+      "VOLUME IN AUTO", "IN-CAR VOLUME"}},
+    {"AMBIENT_VOLUME",
+     &LABEL_AMBIENT_VOLUME,
+     {"AMBIENT VOLUME", "VOLUME BRUITS AMBIANTS", "UMGEBUNG LAUTSTARKE", "VOLUMEN AMBIENTAL",
+      "VOLUME AMBIENTE", "AMBIENT VOLUME"}},
+    {"CONTROLS",
+     &LABEL_CONTROLS,
+     {"CONTROLS", "CONTROLS", "CONTROLS", "CONTROLS", "CONTROLS", "CONTROLS"}},
+    {"ARE_YOU_SURE",
+     &LABEL_ARE_YOU_SURE,
+     {"ARE YOU SURE", "CONTINUER", "WEITER", "CONTINUAR", "CONTINUA", "ARE YOU SURE"}},
+    {"YES", &LABEL_YES, {"YES", "OUI", "JA", "SI", "SI", "YES"}},
+    {"NO", &LABEL_NO, {"NO", "NON", "NEIN", "NO", "NON", "NO"}},
+    {"CONTINUE",
+     &LABEL_CONTINUE,
+     {"CONTINUE", "CONTINUE", "CONTINUE", "CONTINUAR", "CONTINUE", "NEXT ROUND"}},
+    {"REPLAY_RACE",
+     &LABEL_REPLAY_RACE,
+     {"REPLAY RACE", "REPLAY RACE", "REPLAY RACE", "REPETICION DE LA CARRERA", "REPLAY RACE",
+      "REPLAY RACE"}},
+    {"RETURN_TO_FRONTEND",
+     &LABEL_RETURN_TO_FRONTEND,
+     {"RETURN TO FRONTEND", "RETURN TO FRONTEND", "RETURN TO FRONTEND",
+      "REGRESAR EL MENU PRINCIPAL", "RETURN TO FRONTEND", "MAIN MENU"}},
+    {"MAIN_MENU",
+     &LABEL_MAIN_MENU,
+     {"MAIN MENU", "MAIN MENU", "MAIN MENU", "MAIN MENU", "MAIN MENU", "MAIN MENU"}},
+    {"RESTART_RACE",
+     &LABEL_RESTART_RACE,
+     {"RESTART RACE", "RESTART RACE", "RESTART RACE", "VOLVER A EMPEZAR CARRERA", "RESTART RACE",
+      "RESTART RACE"}},
+};
+
+TEST_F(PauseMenuTest, EveryLabelReadsAsItsTableGivesItInEveryLanguage) {
+    for (const auto& row : LABEL_TABLE)
+        for (int language = 0; language < 6; ++language)
+            EXPECT_STREQ(row.label->Text[language], row.text[language])
+                << row.name << " in language " << language;
+}
+
+// Each page draws its items' labels in the language of the race, a value item's label and value
+// as one text outside English.
+TEST_F(PauseMenuTest, EachPageDrawsItsLabelsInTheRacesLanguage) {
+    const auto text = [](const char* name, int language) {
+        for (const auto& row : LABEL_TABLE)
+            if (std::string(row.name) == name) return std::string(row.text[language]);
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    struct Item {
+        const char* label;
+        const char* value;  // a label's name, or a text of its own after '='; nullptr: none
+    };
+    struct Page {
+        const char* what;
+        void (*setup)();
+        int16_t session;
+        bool playback;
+        uint16_t type;
+        std::vector<Item> items;
+    };
+    const std::vector<Page> pages = {
+        {"pause, practice",
+         PauseMenuSetup,
+         SESSION_PRACTICE,
+         false,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"END_PRACTICE", nullptr}}},
+        {"pause, qualifying",
+         PauseMenuSetup,
+         SESSION_QUALIFY,
+         false,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"END_QUALIFY", nullptr}}},
+        {"pause, race",
+         PauseMenuSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"RETIRE", nullptr}}},
+        {"pause, playback",
+         PauseMenuSetup,
+         SESSION_RACE,
+         true,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"ABORT_REPLAY", nullptr}}},
+        {"options, single race",
+         OptionsMenuSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"SCREEN_OPTIONS", nullptr},
+          {"DISPLAY_OPTIONS", nullptr},
+          {"SOUND_OPTIONS", nullptr},
+          {"CONTROL_OPTIONS", nullptr},
+          {"ABANDON_RACE", nullptr}}},
+        {"options, championship",
+         OptionsMenuSetup,
+         SESSION_RACE,
+         false,
+         RACE_CHAMPIONSHIP,
+         {{"ABANDON_CHAMPIONSHIP", nullptr}}},
+        {"screen",
+         ScreenOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"CAMERA", "LOCKED"},
+          {"SCREEN_TILT", "ON"},
+          {"DRAW_DISTANCE", "=HIGH"},
+          {"FILTERING", "OFF"},
+          {"GOURAUD", "ON"}}},
+        {"screen, the other values",
+         ScreenOptionsSetup,
+         SESSION_QUALIFY,
+         false,
+         RACE_SINGLE,
+         {{"CAMERA", "UNLOCKED"}, {"SCREEN_TILT", "OFF"}, {"FILTERING", "ON"}}},
+        {"display",
+         DisplayOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"SPEED", "=KPH"},
+          {"PLAYER_ARROW", "OFF"},
+          {"RACING_LINE", "ON"},
+          {"SKY", "ON"}}},
+        {"sound",
+         SoundOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"CD_VOLUME", "=50"},
+          {"IN_CAR_VOLUME", "=40"},
+          {"AMBIENT_VOLUME", "=30"}}},
+        {"controls",
+         ControlOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr}, {"CONTROLS", "=KEYBOARD"}}},
+    };
+    const uint32_t control = ControlMode.load();
+    for (int language = 0; language < 6; ++language) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(testing::Message() << page.what << ", language " << language);
+            GameVars.Language = static_cast<uint8_t>(language);
+            GameVars.Session = page.session;
+            GameVars.RaceType = page.type;
+            ReplayMode = page.playback ? REPLAY_PLAYBACK : REPLAY_OFF;
+            const bool other = page.session == SESSION_QUALIFY;  // the other values
+            GameVars.CameraLocked = other ? 0 : 1;
+            GameVars.ScreenTilt = other ? 0 : 1;
+            GameVars.DrawDistance = 2;
+            GameVars.Filtering = other ? 1 : 0;
+            GouraudShading = 1;
+            GameVars.SpeedUnits = 1;
+            GameVars.PlayerArrow = 0;
+            GameVars.RacingLine = 1;
+            SkyEnabled = 1;
+            GameVars.Sound = RACE_AUDIO_MUSIC;
+            record_.MusicVolume = 50;
+            record_.InCarVolume = 40;
+            record_.AmbientVolume = 30;
+            ControlMode = CONTROL_KEYBOARD;
+            page.setup();
+            for (const Item& item : page.items) {
+                const std::string label = text(item.label, language);
+                std::string value;
+                if (item.value != nullptr)
+                    value = item.value[0] == '=' ? std::string(item.value + 1)
+                                                 : text(item.value, language);
+                if (value.empty() || language != 0) {
+                    const std::string shown = value.empty() ? label : label + " " + value;
+                    EXPECT_TRUE(Shows(shown.c_str())) << shown;
+                } else {
+                    EXPECT_TRUE(Shows(label.c_str())) << label;
+                    EXPECT_TRUE(Shows(value.c_str())) << value;
+                }
+            }
+        }
+    }
+    ControlMode = control;
+    GameVars.DrawDistance = 2;
+    SkyEnabled = 1;
+}
+
+// The confirmation asks its question over ARE YOU SURE, with YES and NO, in the race's language.
+TEST_F(PauseMenuTest, TheConfirmationAsksInTheRacesLanguage) {
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        GameVars.Language = static_cast<uint8_t>(language);
+        GameVars.Session = SESSION_RACE;
+        PauseMenuSetup();
+        Press(PAD_DOWN);
+        Press(PAD_FACE_DOWN);
+        for (const char* name : {"RETIRE", "ARE_YOU_SURE", "YES", "NO"}) {
+            for (const auto& row : LABEL_TABLE) {
+                if (std::string(row.name) == name) {
+                    EXPECT_TRUE(Shows(row.text[language])) << row.text[language];
+                }
+            }
+        }
+        Press(PAD_FACE_DOWN);  // NO
+    }
+}
+
 TEST_F(PauseMenuTest, LeftHeldOnDrawDistanceStepsOnceThenRepeatsAfterTheDelay) {
     GameVars.DrawDistance = 1;  // MEDIUM
     Page(ScreenOptionsSetup, 3);
