@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/engine/front_end.h"
@@ -53,8 +54,12 @@ struct ReplaySeen : testing_support::QuickRaceWalk {
     int cameraKeyFrames = 0;  // frames the End key has been held in the playback
     uint16_t replayCamera = 0xFFFF;
     int sessionEnds = 0;
-    std::vector<uint16_t> exitsSeen;           // the exit code after each session's end
-    std::map<uint64_t, uint32_t> stepOfFrame;  // the step each frame was drawn at
+    std::vector<uint16_t> exitsSeen;            // the exit code after each session's end
+    std::map<uint64_t, uint32_t> stepOfFrame;   // the step each frame was drawn at
+    std::map<uint64_t, uint32_t> clockOfFrame;  // the race clock each frame was drawn at
+    // Each steady frame of the playback: the race clock it was drawn at, and how much of the
+    // REPLAY sign's red stands in the screen's top left corner.
+    std::vector<std::pair<uint32_t, int>> signFrames;
     std::map<uint32_t, Places> racePlaces, replayPlaces;
     std::map<uint32_t, std::vector<uint16_t>> raceFrames_, replayFrames_;
     int playerCar = -1;
@@ -82,6 +87,7 @@ void SessionFrame() {
     ReplaySeen& s = *Seen;
     const host::DisplayFrame* frame = host::RecentFrame();
     s.stepOfFrame[host::PresentedFrameCount() + 1] = ReplayFrame;
+    s.clockOfFrame[host::PresentedFrameCount() + 1] = RaceClock;
     if (frame == nullptr || GameVars.Session != SESSION_RACE) return;
     const bool playback = ReplayMode.load() == REPLAY_PLAYBACK;
     const auto drawn = s.stepOfFrame.find(frame->number);
@@ -116,6 +122,17 @@ void SessionFrame() {
         ++s.cameraKeyFrames;
     }
     s.replayCamera = GameVars.CameraMode;
+    const auto clock = s.clockOfFrame.find(frame->number);
+    if (live && FadeSpeed == 0 && clock != s.clockOfFrame.end()) {
+        int red = 0;
+        for (uint32_t y = 12; y < 32; ++y)
+            for (uint32_t x = 12; x < 30; ++x) {
+                const uint32_t c = frame->Rgb(x, y);
+                const uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+                red += r > 80 && r > 2 * g && r > 2 * b ? 1 : 0;
+            }
+        s.signFrames.emplace_back(clock->second, red);
+    }
     if (GameVars.RaceExit == RACE_EXIT_NONE) s.replayPlaces[ReplayFrame] = PlacesNow();
     if (live && GameVars.CameraMode == CAMERA_CAR && s.raceFrames_.count(drawn->second) != 0) {
         s.replayFrames_[drawn->second] = frame->pixels;
@@ -244,6 +261,23 @@ TEST_F(ReplayRunTest, TheReplayShowsTheCarsWhereTheyWereInTheRace) {
     ASSERT_GT(frames, 10u);
     EXPECT_GT(sum / static_cast<double>(frames), 0.85);
     EXPECT_GT(least, 0.6);
+
+    // The REPLAY sign in the top left corner is on for the second half of every two seconds of
+    // race time, and off for the first.
+    int on = 0, off = 0;
+    for (const auto& [clock, red] : seen.signFrames) {
+        const uint32_t phase = clock % 2000;
+        if (phase % 1000 < 50 || phase % 1000 > 950) continue;  // a frame either side of a change
+        if (phase > 1000) {
+            ++on;
+            EXPECT_GT(red, 150) << "the sign at " << clock;
+        } else {
+            ++off;
+            EXPECT_LT(red, 20) << "no sign at " << clock;
+        }
+    }
+    EXPECT_GT(on, 5);
+    EXPECT_GT(off, 5);
 }
 
 }  // namespace

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "engine3d/sky.h"
 #include "game/display/view_camera.h"
+#include "engine3d/world_shading.h"
 #include "platform/graphics_device.h"
 #include "platform/sprites.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
+#include "race/race_step.h"
 #include "race/rosters.h"
 #include "tests/support/frame_checks.h"
 #include "tests/support/support.h"
@@ -240,6 +243,124 @@ TEST_F(RaceDisplayTest, TheSkyRulesOfCircuitFour) {
         << "circuit 4, sky off: nothing, not " << std::hex << top[1];
     EXPECT_FALSE(close(top[2], 0x0A141E)) << "circuit 4, sky on: the banded sky";
     EXPECT_FALSE(close(top[3], 0xB1E9F0)) << "sky on: the gradient";
+}
+
+// Circuit 4's sky is the gradient with a band and a flat ground below the horizon; every other
+// circuit's is the gradient alone, over the backdrop; with the sky off the others clear to the
+// pale blue 177, 233, 240. The sky's colours are made unmistakable (blue at the top, green at the
+// horizon, magenta for the ground) and the circuit is left out, so that the whole sky is seen.
+TEST_F(RaceDisplayTest, CircuitFourHasTheBandedSkyTheOthersTheGradient) {
+    frames->Load(0, 0, 3);
+    frames->View(frames->LastOnGrid());
+    auto close = [](uint32_t c, uint32_t rgb) {
+        for (int shift : {16, 8, 0}) {
+            const int d = static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
+            if (d > 8 || d < -8) return false;
+        }
+        return true;
+    };
+    const struct {
+        int16_t circuit;
+        uint8_t sky;
+        bool ground;  // the flat ground of the banded sky
+    } cases[] = {{4, 1, true}, {0, 1, false}, {7, 1, false}, {0, 0, false}, {7, 0, false}};
+    for (const auto& c : cases) {
+        const std::string name = "sky" + std::to_string(c.circuit) + "_" + std::to_string(c.sky);
+        SCOPED_TRACE(name);
+        GameVars.Circuit = c.circuit;
+        SkyEnabled = c.sky;
+        SkyColourTop = 0xFF0000;      // blue (red in the low byte)
+        SkyColourHorizon = 0x00FF00;  // green
+        SkyColourGround = 0xFF00FF;   // magenta
+        const int32_t columns = World.Columns;
+        World.Columns = 0;
+        frames->Draw();  // the colour a frame sets is the next frame's clear
+        const host::DisplayFrame& frame = frames->Draw();
+        World.Columns = columns;
+        const uint32_t ground = PixelsNear(frame, 0xFF00FF, 24);
+        const uint32_t top = frame.Rgb(4, 2);
+        if (c.sky == 0) {
+            EXPECT_TRUE(close(top, 0xB1E9F0)) << std::hex << top << " " << Keep(frame, name);
+            EXPECT_EQ(ground, 0u);
+            continue;
+        }
+        EXPECT_TRUE(close(top, 0x0000FF)) << "the gradient's top, " << std::hex << top;
+        // Down the left edge the gradient turns from blue to green towards the horizon.
+        uint32_t y = 2, greenest = 0;
+        for (; y < frame.height && !close(frame.Rgb(4, y), 0xFF00FF); ++y)
+            greenest = std::max(greenest, frame.Rgb(4, y) >> 8 & 255);
+        EXPECT_GT(greenest, 128u) << Keep(frame, name);
+        if (c.ground) {
+            // Below the horizon the ground, the whole width down to the bottom (but the cars).
+            EXPECT_GT(y, frame.height / 4);
+            EXPECT_LT(y, frame.height / 2);
+            EXPECT_GT(ground, (frame.height - y) * frame.width * 3 / 4) << Keep(frame, name);
+            for (uint32_t x : {2u, frame.width / 2, frame.width - 2})
+                EXPECT_TRUE(close(frame.Rgb(x, frame.height - 2), 0xFF00FF)) << x;
+        } else {
+            EXPECT_EQ(ground, 0u) << "no ground under the gradient " << Keep(frame, name);
+        }
+    }
+    SkyEnabled = 1;
+}
+
+// In the wet the cars are drawn in the flatter light of the rain; the circuit's own shading is
+// made when it is loaded, so nothing else of the frame changes.
+TEST_F(RaceDisplayTest, TheCarsAreLitForTheWeather) {
+    frames->Load(0, 0, 3);
+    frames->View(frames->LastOnGrid());
+    GameVars.Weather = 0;
+    const host::DisplayFrame dry = frames->Draw();
+    GameVars.Weather = 1;
+    const host::DisplayFrame wet = frames->Draw();
+    GameVars.Weather = 0;
+    const host::DisplayFrame again = frames->Draw();
+    uint32_t changed = 0, sky = 0;
+    for (uint32_t y = 0; y < dry.height; ++y)
+        for (uint32_t x = 0; x < dry.width; ++x) {
+            changed += wet.Rgb(x, y) != dry.Rgb(x, y);
+            sky += y < dry.height / 4 && wet.Rgb(x, y) != dry.Rgb(x, y);
+            EXPECT_EQ(again.Rgb(x, y), dry.Rgb(x, y));
+        }
+    EXPECT_GT(changed, 2000u) << Keep(dry, "dry") << " " << Keep(wet, "wet");
+    EXPECT_EQ(sky, 0u);
+}
+
+// At most ten cars are drawn: the viewed car and the nine nearest. Seen from high behind the back
+// of the grid (preset 5), where the cars ahead do not hide each other, the nearest are the nine
+// places ahead; the tenth place ahead, small in the distance but in sight, is no longer drawn.
+TEST_F(RaceDisplayTest, TenCarsAreDrawnTheViewedCarAndTheNineNearest) {
+    frames->Load(0, 0, 5);
+    const int32_t last = frames->LastOnGrid();
+    frames->View(last);
+    const int32_t back = CarAIs[last].Position;
+    auto carAt = [](int32_t position) {
+        for (int32_t c = 0; c < GameVars.NumCars; ++c)
+            if (CarAIs[c].Position == position) return c;
+        return -1;
+    };
+    const host::DisplayFrame field = frames->Draw();
+    // Only the viewed car and the nine ahead of it left on the circuit: the same picture.
+    const int32_t tenth = carAt(back - 10);
+    ASSERT_GE(tenth, 0);
+    const LongVector tenthAt = Cars[tenth].Body.Position;
+    for (int32_t c = 0; c < GameVars.NumCars; ++c)
+        if (CarAIs[c].Position < back - 9) Cars[c].Body.Position.z = -200000;
+    const host::DisplayFrame ten = frames->Draw();
+    uint32_t changed = 0;
+    for (uint32_t y = 0; y < field.height; ++y)
+        for (uint32_t x = 0; x < field.width; ++x) changed += field.Rgb(x, y) != ten.Rgb(x, y);
+    EXPECT_EQ(changed, 0u) << Keep(field, "field") << " " << Keep(ten, "ten");
+    // The tenth place ahead stands where it can be seen: alone with the viewed car it is drawn.
+    for (int32_t c = 0; c < GameVars.NumCars; ++c)
+        if (c != last) Cars[c].Body.Position.z = -200000;
+    const host::DisplayFrame alone = frames->Draw();
+    Cars[tenth].Body.Position = tenthAt;
+    const host::DisplayFrame two = frames->Draw();
+    changed = 0;
+    for (uint32_t y = 0; y < field.height; ++y)
+        for (uint32_t x = 0; x < field.width; ++x) changed += two.Rgb(x, y) != alone.Rgb(x, y);
+    EXPECT_GT(changed, 0u) << Keep(two, "tenth");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "game/display/race_display.h"
 #include "game/display/race_panels.h"
 #include "game/display/race_texts.h"
+#include <utility>
+#include <vector>
+
 #include "platform/frame_pacing.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
@@ -438,6 +441,92 @@ TEST_F(RaceHudTest, BothDisplaysShowTheViewedCarsGear) {
             << "Grand Prix, speed " << c.speed << " of car " << c.controller;
         EXPECT_EQ(car().Body.Gear, c.ownGear);
     }
+}
+
+// Under the time boxes the laps before the current one, at most the last three, each as its lap
+// number in two digits with a full stop in dark red at x 16 and its time in white at x 40, one row
+// of 12 each from y 195, read from the ring of its player's last three laps (lap n in entry n mod
+// 3). Only a player's car has the list.
+TEST_F(RaceHudTest, TheLastThreeLapsAreListedUnderTheTimeBoxes) {
+    const struct {
+        int16_t laps, slot;
+        std::vector<std::pair<const char*, const char*>> rows;  // from y 195 down
+    } cases[] = {
+        {1, 0, {}},
+        {4, 0, {{"01.", "1:02.000"}, {"02.", "1:03.000"}, {"03.", "1:01.000"}}},
+        {5, 1, {{"02.", "2:03.000"}, {"03.", "2:01.000"}, {"04.", "2:02.000"}}},
+        {12, 0, {{"09.", "1:01.000"}, {"10.", "1:02.000"}, {"11.", "1:03.000"}}},
+        {4, -1, {}},
+    };
+    const uint32_t ring[2][3] = {{61000, 62000, 63000}, {121000, 122000, 123000}};
+    const int16_t slot = car().PlayerSlot;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.laps << " laps, slot " << c.slot);
+        Clear();
+        car().Laps = c.laps;
+        car().PlayerSlot = c.slot;
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 3; ++k) PlayerRaceRecords[p].LapTimes[k] = ring[p][k];
+        DrawRaceHud();
+        std::vector<StringNode*> numbers, times;
+        for (StringNode* n : Strings()) {
+            if (n->Y < 195) continue;
+            (n->X == 16 ? numbers : times).push_back(n);
+        }
+        ASSERT_EQ(numbers.size(), c.rows.size());
+        ASSERT_EQ(times.size(), c.rows.size());
+        for (size_t k = 0; k < c.rows.size(); ++k) {
+            SCOPED_TRACE(c.rows[k].first);
+            EXPECT_TRUE(hud_test::Holds(numbers[k], MainFont, c.rows[k].first));
+            EXPECT_EQ(numbers[k]->Y, 195 + 12 * static_cast<int32_t>(k));
+            EXPECT_EQ(numbers[k]->R, 96);
+            EXPECT_EQ(numbers[k]->G, 16);
+            EXPECT_EQ(numbers[k]->B, 16);
+            EXPECT_TRUE(hud_test::Holds(times[k], MainFont, c.rows[k].second));
+            EXPECT_EQ(times[k]->X, 40);
+            EXPECT_EQ(times[k]->Y, numbers[k]->Y);
+            EXPECT_EQ(times[k]->R, 240);
+        }
+    }
+    // On the second lap only the first is listed; there is no lap 0.
+    Clear();
+    car().Laps = 2;
+    car().PlayerSlot = 0;
+    DrawRaceHud();
+    EXPECT_NE(Find(MainFont, "01."), nullptr);
+    EXPECT_EQ(Find(MainFont, "00."), nullptr);
+    EXPECT_NE(Find(MainFont, "1:02.000"), nullptr);
+    car().PlayerSlot = slot;
+    car().Laps = 1;
+}
+
+// In the race the position stands at the left in big digits, the tens only when there are any,
+// then the slash and the number of cars in two digits.
+TEST_F(RaceHudTest, ThePositionIsShownOverTheNumberOfCars) {
+    GameVars.Session = SESSION_RACE;
+    const int16_t cars = GameVars.NumCars;
+    const struct {
+        int32_t position;
+        int16_t cars;
+        const char* field;
+    } cases[] = {{7, 26, "26"}, {12, 26, "26"}, {3, 9, "09"}, {20, 20, "20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        Clear();
+        CarAIs[GameVars.ViewedCar].Position = static_cast<uint8_t>(c.position);
+        GameVars.NumCars = c.cars;
+        DrawRaceHud();
+        const int32_t digits = RaceSpriteFrames.ArcNum0;
+        EXPECT_EQ(HasSprite(digits + c.position / 10, 16, 173), c.position >= 10);
+        EXPECT_TRUE(HasSprite(digits + c.position % 10, 29, 173));
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcSlash, 42, 181));
+        StringNode* field = Find(MainFont, c.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->X, 50);
+        EXPECT_EQ(field->Y, 182);
+        EXPECT_EQ(field->R, 240);
+    }
+    GameVars.NumCars = cars;
 }
 
 TEST_F(RaceHudTest, EveryArcadeTextStaysOnTheScreen) {

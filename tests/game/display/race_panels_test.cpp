@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "game/display/race_display.h"
 #include "game/display/race_hud.h"
@@ -15,6 +16,7 @@
 #include "race/lap_lines.h"
 #include "race/race_clock.h"
 #include "race/race_step.h"
+#include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/support/hud_frame.h"
 
@@ -358,6 +360,120 @@ TEST_F(RacePanelsTest, TheTimingBoardComparesTheLapWithTheSessionsBest) {
             EXPECT_NE(Find(font == 0 ? MainFont : TimingFont, text), nullptr)
                 << c.why << ": " << text;
         for (StringNode* n : Strings()) EXPECT_EQ(n->Layer, 8) << c.why;
+    }
+    BestLap = NO_LAP_TIME;
+    PrevBestLap = NO_LAP_TIME;
+}
+
+// The timing board's rules, read from what it draws: the car's own value at x 240 and the
+// reference at x 30, both amber in the timing font on row 198; the difference cyan, centred on 160;
+// the reference's driver centred on 55 at y 185; the position plate at (40, 190). A session best of
+// 1:20.000 (splits 30 and 55 s) by one driver, 1:21.000 before it by another.
+TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
+    constexpr int16_t BEST_DRIVER = 5, PREVIOUS_DRIVER = 7;
+    struct Text {
+        const char* text;
+        int32_t x;  // the left edge; the centre for the difference
+    };
+    struct Case {
+        const char* why;
+        bool best;                // a session best exists
+        bool previous;            // a best before it
+        uint8_t state;            // the car's lap-line state
+        int32_t sinceStart;       // ms since the car's lap started
+        int32_t sinceLine;        // ms since its last timing line
+        int32_t delta;            // the lap delta
+        uint8_t gained;           // the qualifying place the lap gained, 0 none
+        bool ownBest;             // the car has a best lap
+        std::vector<Text> times;  // the timing font's texts of row 198
+        int16_t name;             // the reference's driver, -2 none shown
+        bool plate;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no best, before the line", false, false, 0, 9000, 9000, 0, 0, false,
+         {{"0.0", 240}}, -2, false},
+        {"no best, on a lap", false, false, 1, 12345, 12345, 0, 0, false,
+         {{"12.3", 240}}, -2, false},
+        {"no best, just past split 1", false, false, 2, 40000, 4900, 0, 0, false,
+         {{"29.500", 240}}, -2, false},
+        {"no best, well past split 1", false, false, 2, 40000, 5000, 0, 0, false,
+         {{"40.0", 240}}, -2, false},
+        {"no best, just past split 2", false, false, 3, 60000, 100, 0, 0, false,
+         {{"58.000", 240}}, -2, false},
+        {"a lap done, no place gained", true, true, 1, 3000, 3000, 1000, 0, true,
+         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false},
+        {"a lap done, a place gained, at first", true, true, 1, 900, 900, 1000, 3, true,
+         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, PREVIOUS_DRIVER, false},
+        {"a lap done, a place gained, then its plate", true, true, 1, 1000, 1000, 1000, 3, true,
+         {{"1:19.000", 240}, {"-1.000", 160}}, -2, true},
+        {"the first best, at first", true, false, 1, 1900, 1900, 1000, 3, true,
+         {{"1:19.000", 240}}, -2, false},
+        {"the first best, then its plate", true, false, 1, 2000, 2000, 1000, 3, true,
+         {{"1:19.000", 240}}, -2, true},
+        {"a lap done, no faster, no best of its own", true, true, 1, 3000, 3000, 0, 0, false,
+         {{"3.0", 240}}, -2, false},
+        {"a lap done, no faster, a best of its own", true, true, 1, 3000, 3000, 0, 0, true,
+         {{"1:20.000", 240}}, -2, false},
+        {"on the lap", true, true, 1, 8000, 8000, 1000, 0, true,
+         {{"8.0", 240}}, -2, false},
+        {"on the lap, the split to beat", true, true, 1, 12000, 12000, 1000, 0, true,
+         {{"12.0", 240}, {"30.000", 30}}, BEST_DRIVER, false},
+        {"just past split 1", true, true, 2, 29500, 4900, 0, 0, true,
+         {{"29.500", 240}, {"-0.500", 160}, {"30.000", 30}}, BEST_DRIVER, false},
+        {"well past split 1", true, true, 2, 40000, 5000, 0, 0, true,
+         {{"40.0", 240}, {"55.000", 30}}, BEST_DRIVER, false},
+        {"just past split 2", true, true, 3, 58000, 0, 0, 0, true,
+         {{"58.000", 240}, {"+3.000", 160}, {"55.000", 30}}, BEST_DRIVER, false},
+        {"well past split 2", true, true, 3, 70000, 6000, 0, 0, true,
+         {{"1:10.0", 240}, {"1:20.000", 30}}, BEST_DRIVER, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        GameVars.Session = SESSION_QUALIFY;
+        BestLap = c.best ? 80000 : NO_LAP_TIME;
+        BestSplit1 = 30000;
+        BestSplit2 = 55000;
+        BestLapDriver = BEST_DRIVER;
+        PrevBestLap = c.previous ? 81000 : NO_LAP_TIME;
+        PrevBestDriver = PREVIOUS_DRIVER;
+        Car& car = Viewed();
+        car.LapLineState = c.state;
+        car.LapStartTime = SteadyClock - static_cast<uint32_t>(c.sinceStart);
+        car.LineTime = SteadyClock - static_cast<uint32_t>(c.sinceLine);
+        car.Split1Time = 29500;
+        car.Split2Time = 58000;
+        car.LastLapTime = 79000;
+        car.SplitDelta = c.delta;
+        car.QualifyingPlace = c.gained;
+        car.QualifyingTime = c.ownBest ? 79000 : NO_LAP_TIME;
+        DrawTimingBoard();
+        std::vector<StringNode*> row;
+        for (StringNode* n : Strings())
+            if (n->Y == 198) row.push_back(n);
+        EXPECT_EQ(row.size(), c.times.size());
+        for (const Text& t : c.times) {
+            SCOPED_TRACE(t.text);
+            StringNode* n = Find(TimingFont, t.text);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->Y, 198);
+            const bool delta = t.x == 160;
+            EXPECT_NEAR(delta ? n->X + hud_test::Width(n) / 2 : n->X, t.x, 1);
+            EXPECT_EQ(n->R, delta ? 0 : 224);
+            EXPECT_EQ(n->G, delta ? 240 : 160);
+            EXPECT_EQ(n->B, delta ? 240 : 0);
+        }
+        // The names over the board: the viewed driver's at 265, the reference's at 55.
+        int32_t names = 0;
+        for (StringNode* n : Strings())
+            if (n->Y == 185 && std::abs(n->X + hud_test::Width(n) / 2 - 55) <= 1) {
+                ++names;
+                EXPECT_TRUE(hud_test::Holds(n, MainFont, GetDriverSurname(c.name)));
+            }
+        EXPECT_EQ(names, c.name == -2 ? 0 : 1);
+        EXPECT_EQ(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 40, 190), c.plate);
     }
     BestLap = NO_LAP_TIME;
     PrevBestLap = NO_LAP_TIME;

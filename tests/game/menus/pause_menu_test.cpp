@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine3d/geometry.h"
+#include "engine3d/sky.h"
 #include "game/display/race_display.h"
+#include "game/display/race_panels.h"
 #include "host/display.h"
 #include "platform/game_record.h"
 #include "platform/graphics_device.h"
@@ -24,6 +28,11 @@
 #include "race/car_placement.h"
 #include "race/race_clock.h"
 #include "race/session_timing.h"
+#include "sound/cd_audio.h"
+#include "sound/commentary.h"
+#include "sound/commentary_tick.h"
+#include "sound/sound_driver.h"
+#include "sound/voices.h"
 #include "tests/support/menu_steps.h"
 
 namespace {
@@ -150,113 +159,494 @@ TEST_F(PauseMenuTest, YesToRetireRetiresTheRunningCarsAndEndsTheSession) {
     }
 }
 
-// Two players race: YES to RETIRE FROM RACE retires the car of the player who paused, on both
-// machines alike, and the race goes on, unpaused, for the other; the machine of the player who
-// retired turns its view to the other car after a while. The other's retirement ends the race.
-TEST_F(PauseMenuTest, WithTwoPlayersOnlyThePlayerWhoPausedRetiresAndTheRaceGoesOn) {
-    for (const uint16_t local : {uint16_t{0}, uint16_t{1}}) {
-        SCOPED_TRACE(local);
-        GameVars.Session = SESSION_RACE;
-        GameVars.Players = 2;
-        GameVars.TwoMachines = 1;
-        GameVars.LocalPlayer = local;
-        GameVars.RaceExit = RACE_EXIT_NONE;
-        GameVars.OutOfFuelTimer = 0;
-        Link.link = 1;
-        LinkRunning = 1;
-        FadeSpeed = 0;
-        Car cars[2]{};
-        for (int16_t p = 0; p < 2; ++p) {
-            cars[p].Controller = cars[p].PlayerSlot = p;
-            PlayerCars[p] = &cars[p];
-            PlayerRaceRecords[p] = PlayerRaceRecord{};
-            PlayerRaceRecords[p].Racing = 1;
-        }
-        for (const uint16_t player : {uint16_t{1}, uint16_t{0}}) {
-            SCOPED_TRACE(player);
-            PauseState = static_cast<uint16_t>(player + 1);
-            PauseMenuSetup();
-            Press(PAD_DOWN, player);
-            Press(PAD_FACE_DOWN, player);
-            Press(PAD_UP, player);
-            Press(PAD_FACE_DOWN, player);  // YES
-            EXPECT_EQ(cars[player].FinishPosition, FINISH_RETIRED);
-            EXPECT_EQ(PlayerRaceRecords[player].Finished, 1);
-            EXPECT_EQ(PlayerRaceRecords[player].Racing, 0);
-            if (player == 1) {
-                // The race goes on, unpaused, player 1 still in it.
-                EXPECT_EQ(cars[0].FinishPosition, 0);
-                EXPECT_EQ(PlayerRaceRecords[0].Finished, 0);
-                EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE);
-                EXPECT_EQ(FadeSpeed, 0);
-                EXPECT_EQ(PauseState, 0);
-                EXPECT_EQ(InRaceMenu.Select, NoMenuHandler);
-                EXPECT_EQ(uint16_t{GameVars.OutOfFuelTimer}, local == 1 ? RETIRED_VIEW_FRAMES : 0);
-            }
-        }
-        // Nobody races on.
-        EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
-        EXPECT_EQ(FadeSpeed, -16);
+// The music device's commands while a test runs: each one taken, the position asked for given.
+std::vector<std::string>* MusicCommands = nullptr;
+uint32_t TakeMusicCommand(const char* command, char* answer, uint32_t answerBytes) {
+    if (MusicCommands != nullptr) MusicCommands->push_back(command);
+    if (answer != nullptr && answerBytes > 0)
+        std::snprintf(answer, answerBytes, "%s", "03:01:20:00");
+    return 0;
+}
+
+TEST_F(PauseMenuTest, APauseSilencesTheRaceKeepsTheCommentarysPhrasesAndPausesTheMusic) {
+    const uint8_t soundOn = SoundOn.load();
+    const uint8_t tickOn = SpeechQueueTickOn.load();
+    const int32_t cdState = CDState;
+    std::vector<std::string> commands;
+    MusicCommands = &commands;
+    SetMusicCommandSender(TakeMusicCommand);
+    SoundOn = 1;
+    GameVars.Sound = RACE_AUDIO_COMMENTARY;
+    for (uint16_t& volume : SoundState.GroupVolume) volume = 200;
+    SpeechQueueTickOn = 1;
+    PhraseQueue.Head = 0;  // two phrases waiting
+    PhraseQueue.Tail = 3;
+    CDState = CD_STATE_PLAYING;
+    HudPanel = HudPanelClassification;
+
+    PauseMenuSetup();
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_CAR], 0);
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_AMBIENT], 0);
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_SPEECH], 0);
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_MENU], 200) << "the menu's own sounds are heard";
+    EXPECT_EQ(SpeechQueueTickOn.load(), 0) << "the commentary waits";
+    EXPECT_EQ(PhraseQueue.Head.load(), 0) << "and keeps its phrases";
+    EXPECT_EQ(PhraseQueue.Tail.load(), 3);
+    EXPECT_EQ(CDState, CD_STATE_PAUSED);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "pause cdmusic"), commands.end());
+    EXPECT_STREQ(CDPausePosition, "03:01:20:00") << "where the music goes on";
+    // The classification board gives way to the lap times under the menu; other panels stay.
+    EXPECT_EQ(HudPanel, HudPanelLapTimes);
+    HudPanel = HudPanelFuel;
+    PauseMenuSetup();
+    EXPECT_EQ(HudPanel, HudPanelFuel);
+
+    // Back to the pause menu from its pages: nothing is silenced or paused again.
+    for (uint16_t& volume : SoundState.GroupVolume) volume = 200;
+    SpeechQueueTickOn = 1;
+    CDState = CD_STATE_PLAYING;
+    commands.clear();
+    OptionsMenuSetup();
+    PauseMenuReturn();
+    EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_CAR], 200);
+    EXPECT_EQ(SpeechQueueTickOn.load(), 1);
+    EXPECT_EQ(CDState, CD_STATE_PLAYING);
+    EXPECT_TRUE(commands.empty());
+
+    SetMusicCommandSender(nullptr);
+    MusicCommands = nullptr;
+    for (uint16_t& volume : SoundState.GroupVolume) volume = 255;
+    PhraseQueue.Head = 7;
+    PhraseQueue.Tail = 0;
+    SpeechQueueTickOn = tickOn;
+    SoundOn = soundOn;
+    CDState = cdState;
+    HudPanel = HudPanelLapTimes;
+}
+
+// Each menu's shaded panel, centred at (320, 176), 24 pixels a unit each way from the centre: the
+// pause menu 8 x 2 in practice and in a playback, 9 x 2 in qualifying, 7 x 2 in the race; the
+// options menu and the screen and display pages 7 x 4; the sound and control pages 7 x 3.
+TEST_F(PauseMenuTest, EachMenuHasItsOwnPanel) {
+    struct Case {
+        const char* name;
+        int16_t session;
+        bool playback;
+        void (*setup)();
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"pause_practice", SESSION_PRACTICE, false, PauseMenuSetup, 8, 2},
+        {"pause_qualify", SESSION_QUALIFY, false, PauseMenuSetup, 9, 2},
+        {"pause_race", SESSION_RACE, false, PauseMenuSetup, 7, 2},
+        {"pause_playback", SESSION_RACE, true, PauseMenuSetup, 8, 2},
+        {"pause_return", SESSION_QUALIFY, false, PauseMenuReturn, 9, 2},
+        {"options", SESSION_RACE, false, OptionsMenuSetup, 7, 4},
+        {"screen", SESSION_RACE, false, ScreenOptionsSetup, 7, 4},
+        {"display", SESSION_RACE, false, DisplayOptionsSetup, 7, 4},
+        {"sound", SESSION_RACE, false, SoundOptionsSetup, 7, 3},
+        {"controls", SESSION_RACE, false, ControlOptionsSetup, 7, 3},
+    };
+    Clear();
+    const host::DisplayFrame scene = Show("panel_scene");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameVars.Session = c.session;
+        ReplayMode = c.playback ? REPLAY_PLAYBACK : REPLAY_OFF;
+        c.setup();
+        InRaceMenu.Cursor = -5;  // nothing highlighted
+        Clear();
+        const host::DisplayFrame& frame = Show(std::string("panel_") + c.name, [] {
+            InRaceMenu.Drawn = 0;
+            DrawPauseMenu();
+        });
+        // The box of every pixel the menu changed: the panel, its texts inside it.
+        int32_t left = 640, top = 480, right = -1, bottom = -1;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                if (frame.Rgb(x, y) != scene.Rgb(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_NEAR(left, 320 - 24 * c.width, 1);
+        EXPECT_NEAR(right + 1, 320 + 24 * c.width, 1);
+        EXPECT_NEAR(top, 176 - 24 * c.height, 1);
+        EXPECT_NEAR(bottom + 1, 176 + 24 * c.height, 1);
     }
 }
 
-// What is not in a recording, a player leaving the race, is done again by its playback at the
-// same moment of the race: the step after the pause in which the player retired, the step in
-// which the other machine was found gone.
-TEST_F(PauseMenuTest, APlaybackTakesThePlayersOutAtTheMomentTheyLeft) {
-    GameVars.Session = SESSION_RACE;
-    GameVars.Players = 2;
-    GameVars.TwoMachines = 1;
-    GameVars.LocalPlayer = 0;
-    GameVars.RaceExit = RACE_EXIT_NONE;
-    Car cars[2]{};
-    auto fresh = [&] {
-        for (int16_t p = 0; p < 2; ++p) {
-            cars[p] = Car{};
-            cars[p].Controller = cars[p].PlayerSlot = p;
-            PlayerCars[p] = &cars[p];
-            PlayerRaceRecords[p] = PlayerRaceRecord{};
-            PlayerRaceRecords[p].Racing = 1;
-        }
-    };
-    fresh();
-    ForgetLeavingPlayers();
-    ReplayMode = REPLAY_RECORD;
-    // Player 1 retires in a pause after the step that brought the clock to 3600; the other
-    // machine is found gone at the step of 7200.
-    Link.link = 1;
-    LinkRunning = 1;
-    SteadyClock = 3600;
-    RetireLeavingPlayers();
-    EXPECT_EQ(cars[1].FinishPosition, 0) << "still linked";
-    EXPECT_FALSE(RetirePlayer(0, SteadyClock + 1));
-    SteadyClock = 7200;
-    LinkAborted = 1;
-    RetireLeavingPlayers();
-    EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
-    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
-
-    // The playback of that race.
-    fresh();
-    GameVars.RaceExit = RACE_EXIT_NONE;
-    ReplayMode = REPLAY_PLAYBACK;
+// The far distance of each setting (LOW 10000, MEDIUM 15000, HIGH 20000, MAX 30000), a stored
+// value out of range taken as HIGH; the projection of the 640 x 480 display from a distance of 320
+// with its near distance 50. The screen page shows the setting and steps on from it.
+TEST_F(PauseMenuTest, TheDrawDistanceSetsTheFarDistanceAnOutOfRangeValueIsHigh) {
     const struct {
-        uint32_t clock;
-        uint8_t first, second;
-    } steps[] = {{3600, 0, 0},
-                 {3636, FINISH_RETIRED, 0},
-                 {7164, FINISH_RETIRED, 0},
-                 {7200, FINISH_RETIRED, FINISH_RETIRED}};
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.clock);
-        SteadyClock = step.clock;
-        RetireLeavingPlayers();
-        EXPECT_EQ(cars[0].FinishPosition, step.first);
-        EXPECT_EQ(cars[1].FinishPosition, step.second);
+        uint8_t stored;
+        float far;
+        uint8_t kept;
+        const char* shown;
+        uint8_t next;  // after RIGHT on the page
+    } cases[] = {
+        {0, 10000.0f, 0, "LOW", 1}, {1, 15000.0f, 1, "MEDIUM", 2}, {2, 20000.0f, 2, "HIGH", 3},
+        {3, 30000.0f, 3, "MAX", 0}, {4, 20000.0f, 2, "HIGH", 3},   {200, 20000.0f, 2, "HIGH", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.stored});
+        GameVars.DrawDistance = c.stored;
+        Page(ScreenOptionsSetup, 3);
+        EXPECT_TRUE(Shows(c.shown));
+        GameVars.DrawDistance = c.stored;
+        ApplyDrawDistance();
+        EXPECT_EQ(GameVars.DrawDistance, c.kept);
+        EXPECT_FLOAT_EQ(Projection.Far, c.far);
+        EXPECT_EQ(Projection.ScreenW, 640);
+        EXPECT_EQ(Projection.ScreenH, 480);
+        EXPECT_EQ(Projection.Distance, 320);
+        EXPECT_FLOAT_EQ(Projection.Near, 50.0f);
+        GameVars.DrawDistance = c.stored;
+        Press(PAD_RIGHT);
+        EXPECT_EQ(GameVars.DrawDistance, c.next);
     }
-    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE) << "a playback ends where its recording does";
-    ReplayMode = REPLAY_OFF;
-    ForgetLeavingPlayers();
+    GameVars.DrawDistance = 2;
+    ApplyDrawDistance();
+}
+
+// While SKY is highlighted each step clears the frame to what the setting shows: with the sky on
+// the colour of the sky at its horizon, with it off the pale blue 177, 233, 240. On another item
+// the clear colour is left alone.
+TEST_F(PauseMenuTest, TheSkyItemSetsTheBackgroundItShows) {
+    const uint32_t horizon = SkyColourHorizon;
+    SkyColourHorizon = 0x2060C8;  // red 200, green 96, blue 32
+    const auto cleared = [] {
+        PresentFrame(PRESENT_NORMAL);
+        PresentFrame(PRESENT_NORMAL);  // the colour a frame sets is the next frame's clear
+        return host::RecentFrame(0)->Rgb(8, 8);
+    };
+    const auto near = [](uint32_t c, uint32_t rgb) {
+        for (int shift : {16, 8, 0}) {
+            const int d = static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
+            if (d > 8 || d < -8) return false;
+        }
+        return true;
+    };
+    SkyEnabled = 1;
+    Page(DisplayOptionsSetup, 4);
+    SetBackgroundColour(0, 0, 0);
+    Step(0);
+    uint32_t rgb = cleared();
+    EXPECT_TRUE(near(rgb, 0xC86020)) << "sky on: " << std::hex << rgb;
+    Press(PAD_FACE_DOWN);
+    rgb = cleared();
+    EXPECT_TRUE(near(rgb, 0xB1E9F0)) << "sky off: " << std::hex << rgb;
+    Press(PAD_RIGHT);
+    EXPECT_EQ(SkyEnabled, 1);
+    EXPECT_TRUE(near(cleared(), 0xC86020));
+    // Not highlighted: the colour stays.
+    InRaceMenu.Cursor = 3;
+    SetBackgroundColour(0, 0, 0);
+    Step(0);
+    EXPECT_TRUE(near(cleared(), 0x000000));
+    SkyColourHorizon = horizon;
+    SkyEnabled = 1;
+}
+
+// Every label of the in-race menus in every language, as the label tables give them.
+const struct {
+    const char* name;
+    const InRaceLabel* label;
+    const char* text[6];
+} LABEL_TABLE[] = {
+    {"OPTIONS",
+     &LABEL_OPTIONS,
+     {"OPTIONS", "OPTIONS", "OPTIONEN", "OPCIONES", "OPZIONI", "OPTIONS"}},
+    {"END_PRACTICE",
+     &LABEL_END_PRACTICE,
+     {"END PRACTICE SESSION", "FIN DES ESSAIS LIBRES", "TRAINING BEENDEN", "ACABAR SESION PRACTICA",
+      "FINE PROVE LIBERE", "END PRACTICE SESSION"}},
+    {"END_QUALIFY",
+     &LABEL_END_QUALIFY,
+     {"END QUALIFY SESSION", "FIN DES QUALIFICATIONS", "QUALIFIKATION ABBRECHEN",
+      "ACABAR SESION CLASIFICATORIA", "FINE SESSIONE DI QUALIFICAZIONE", "END QUALIFY SESSION"}},
+    {"RETIRE",
+     &LABEL_RETIRE,
+     {"RETIRE FROM RACE", "RETRAIT", "RENNEN AUFGEBEN", "RETIRARSE DE LA CARRERA",
+      "ABBANDONA LA GARA", "RETIRE FROM RACE"}},
+    {"ABORT_REPLAY",
+     &LABEL_ABORT_REPLAY,
+     {"ABORT REPLAY", "RETRAIT", "RENNEN AUFGEBEN", "RETIRARSE DE LA CARRERA", "ABBANDONA LA GARA",
+      "ABORT REPLAY"}},
+    {"RETURN", &LABEL_RETURN, {"RETURN", "RETOUR", "ZURUCK", "VOLVER", "RITORNA", "RETURN"}},
+    {"SCREEN_OPTIONS",
+     &LABEL_SCREEN_OPTIONS,
+     {"SCREEN OPTIONS", "CONFIGURATION ECRAN", "BILD SETUP", "AJUSTES DE PANTALLA",
+      "IMPOSTAZIONE VIDEATA", "SCREEN OPTIONS"}},
+    {"DISPLAY_OPTIONS",
+     &LABEL_DISPLAY_OPTIONS,
+     {"DISPLAY OPTIONS", "CONFIGURATION DISPLAY", "ANZEIGE SETUP", "AJUSTES DEL MARCADORES",
+      "DISPLAY", "DISPLAY OPTIONS"}},
+    {"SOUND_OPTIONS",
+     &LABEL_SOUND_OPTIONS,
+     {"SOUND OPTIONS", "CONFIGURATION SONORE", "SOUND SETUP", "AJUSTES DEL SONIDO", "SUONO",
+      "SOUND OPTIONS"}},
+    {"CONTROL_OPTIONS",
+     &LABEL_CONTROL_OPTIONS,
+     {"CONTROL OPTIONS", "CONTROL OPTIONS", "CONTROL OPTIONS", "CONTROL OPTIONS", "CONTROL OPTIONS",
+      "CONTROL OPTIONS"}},
+    {"ABANDON_RACE",
+     &LABEL_ABANDON_RACE,
+     {"ABANDON RACE", "ABANDON", "RENNEN BEENDEN", "ABANDONAR LA CARRERA", "ABBANDONA LA GARA",
+      "ABANDON RACE"}},
+    {"ABANDON_CHAMPIONSHIP",
+     &LABEL_ABANDON_CHAMPIONSHIP,
+     {"ABANDON CHAMPIONSHIP", "ABANDON CHAMPIONNAT", "MEISTERSCHAFT BEENDEN",
+      "ABANDONAR EL CAMPEONATO", "ABBANDONA LA CAMPIONATO", "ABANDON CHAMPIONSHIP"}},
+    {"CAMERA", &LABEL_CAMERA, {"CAMERA", "CAMERA", "KAMERA", "CAMARA", "CAMERA", "CAMERA"}},
+    {"SCREEN_TILT",
+     &LABEL_SCREEN_TILT,
+     {"SCREEN TILT", "SCREEN TILT", "KOPFBEWEGUNG", "INCLINACION DE LA PANTALLA", "SCREEN TILT",
+      "SCREEN TILT"}},
+    {"DRAW_DISTANCE",
+     &LABEL_DRAW_DISTANCE,
+     {"DRAW DISTANCE", "DRAW DISTANCE", "DRAW DISTANCE", "DRAW DISTANCE", "DRAW DISTANCE",
+      "DRAW DISTANCE"}},
+    {"FILTERING",
+     &LABEL_FILTERING,
+     {"FILTERING", "FILTERING", "FILTERING", "FILTERING", "FILTERING", "FILTERING"}},
+    {"GOURAUD",
+     &LABEL_GOURAUD,
+     {"GOURAUD SHADING", "GOURAUD SHADING", "GOURAUD SHADING", "GOURAUD SHADING", "GOURAUD SHADING",
+      "GOURAUD SHADING"}},
+    {"LOCKED", &LABEL_LOCKED, {"LOCKED", "LOCKED", "FEST", "FIJA", "LOCKED", "LOCKED"}},
+    {"UNLOCKED",
+     &LABEL_UNLOCKED,
+     {"UNLOCKED", "UNLOCKED", "FREI", "MOVIL", "UNLOCKED", "UNLOCKED"}},
+    {"OFF", &LABEL_OFF, {"OFF", "NON", "AUS", "OFF", "OFF", "OFF"}},
+    {"ON", &LABEL_ON, {"ON", "OUI", "AN", "ON", "ON", "ON"}},
+    {"SPEED", &LABEL_SPEED, {"SPEED", "SPEED", "TACHO", "VELOCIDAD", "SPEED", "SPEED"}},
+    {"PLAYER_ARROW",
+     &LABEL_PLAYER_ARROW,
+     {"PLAYER ARROW", "PLAYER ARROW", "FAHRER ANZEIGE", "SENAL DEL JUGADOR", "PLAYER ARROW",
+      "PLAYER ARROW"}},
+    {"RACING_LINE",
+     &LABEL_RACING_LINE,
+     {"RACING LINE", "RACING LINE", "IDEALLINIE", "RACING LINE", "RACING LINE", "RACING LINE"}},
+    {"SKY", &LABEL_SKY, {"SKY", "SKY", "SKY", "SKY", "SKY", "SKY"}},
+    {"CD_VOLUME",
+     &LABEL_CD_VOLUME,
+     {"CD VOLUME", "VOLUME CD", "CD LAUTSTARKE", "VOLUMEN CD", "VOLUME CD", "CD VOLUME"}},
+    {"IN_CAR_VOLUME",
+     &LABEL_IN_CAR_VOLUME,
+     {"IN-CAR VOLUME", "VOLUME INTERIEUR VOITURE", "WAGEN LAUTSTARKE", "VOLUMEN EN COCHE",
+      "VOLUME IN AUTO", "IN-CAR VOLUME"}},
+    {"AMBIENT_VOLUME",
+     &LABEL_AMBIENT_VOLUME,
+     {"AMBIENT VOLUME", "VOLUME BRUITS AMBIANTS", "UMGEBUNG LAUTSTARKE", "VOLUMEN AMBIENTAL",
+      "VOLUME AMBIENTE", "AMBIENT VOLUME"}},
+    {"CONTROLS",
+     &LABEL_CONTROLS,
+     {"CONTROLS", "CONTROLS", "CONTROLS", "CONTROLS", "CONTROLS", "CONTROLS"}},
+    {"ARE_YOU_SURE",
+     &LABEL_ARE_YOU_SURE,
+     {"ARE YOU SURE", "CONTINUER", "WEITER", "CONTINUAR", "CONTINUA", "ARE YOU SURE"}},
+    {"YES", &LABEL_YES, {"YES", "OUI", "JA", "SI", "SI", "YES"}},
+    {"NO", &LABEL_NO, {"NO", "NON", "NEIN", "NO", "NON", "NO"}},
+    {"CONTINUE",
+     &LABEL_CONTINUE,
+     {"CONTINUE", "CONTINUE", "CONTINUE", "CONTINUAR", "CONTINUE", "NEXT ROUND"}},
+    {"REPLAY_RACE",
+     &LABEL_REPLAY_RACE,
+     {"REPLAY RACE", "REPLAY RACE", "REPLAY RACE", "REPETICION DE LA CARRERA", "REPLAY RACE",
+      "REPLAY RACE"}},
+    {"RETURN_TO_FRONTEND",
+     &LABEL_RETURN_TO_FRONTEND,
+     {"RETURN TO FRONTEND", "RETURN TO FRONTEND", "RETURN TO FRONTEND",
+      "REGRESAR EL MENU PRINCIPAL", "RETURN TO FRONTEND", "MAIN MENU"}},
+    {"MAIN_MENU",
+     &LABEL_MAIN_MENU,
+     {"MAIN MENU", "MAIN MENU", "MAIN MENU", "MAIN MENU", "MAIN MENU", "MAIN MENU"}},
+    {"RESTART_RACE",
+     &LABEL_RESTART_RACE,
+     {"RESTART RACE", "RESTART RACE", "RESTART RACE", "VOLVER A EMPEZAR CARRERA", "RESTART RACE",
+      "RESTART RACE"}},
+};
+
+TEST_F(PauseMenuTest, EveryLabelReadsAsItsTableGivesItInEveryLanguage) {
+    for (const auto& row : LABEL_TABLE)
+        for (int language = 0; language < 6; ++language)
+            EXPECT_STREQ(row.label->Text[language], row.text[language])
+                << row.name << " in language " << language;
+}
+
+// Each page draws its items' labels in the language of the race, a value item's label and value
+// as one text outside English.
+TEST_F(PauseMenuTest, EachPageDrawsItsLabelsInTheRacesLanguage) {
+    const auto text = [](const char* name, int language) {
+        for (const auto& row : LABEL_TABLE)
+            if (std::string(row.name) == name) return std::string(row.text[language]);
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    struct Item {
+        const char* label;
+        const char* value;  // a label's name, or a text of its own after '='; nullptr: none
+    };
+    struct Page {
+        const char* what;
+        void (*setup)();
+        int16_t session;
+        bool playback;
+        uint16_t type;
+        std::vector<Item> items;
+    };
+    const std::vector<Page> pages = {
+        {"pause, practice",
+         PauseMenuSetup,
+         SESSION_PRACTICE,
+         false,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"END_PRACTICE", nullptr}}},
+        {"pause, qualifying",
+         PauseMenuSetup,
+         SESSION_QUALIFY,
+         false,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"END_QUALIFY", nullptr}}},
+        {"pause, race",
+         PauseMenuSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"RETIRE", nullptr}}},
+        {"pause, playback",
+         PauseMenuSetup,
+         SESSION_RACE,
+         true,
+         RACE_SINGLE,
+         {{"OPTIONS", nullptr}, {"ABORT_REPLAY", nullptr}}},
+        {"options, single race",
+         OptionsMenuSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"SCREEN_OPTIONS", nullptr},
+          {"DISPLAY_OPTIONS", nullptr},
+          {"SOUND_OPTIONS", nullptr},
+          {"CONTROL_OPTIONS", nullptr},
+          {"ABANDON_RACE", nullptr}}},
+        {"options, championship",
+         OptionsMenuSetup,
+         SESSION_RACE,
+         false,
+         RACE_CHAMPIONSHIP,
+         {{"ABANDON_CHAMPIONSHIP", nullptr}}},
+        {"screen",
+         ScreenOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"CAMERA", "LOCKED"},
+          {"SCREEN_TILT", "ON"},
+          {"DRAW_DISTANCE", "=HIGH"},
+          {"FILTERING", "OFF"},
+          {"GOURAUD", "ON"}}},
+        {"screen, the other values",
+         ScreenOptionsSetup,
+         SESSION_QUALIFY,
+         false,
+         RACE_SINGLE,
+         {{"CAMERA", "UNLOCKED"}, {"SCREEN_TILT", "OFF"}, {"FILTERING", "ON"}}},
+        {"display",
+         DisplayOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"SPEED", "=KPH"},
+          {"PLAYER_ARROW", "OFF"},
+          {"RACING_LINE", "ON"},
+          {"SKY", "ON"}}},
+        {"sound",
+         SoundOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr},
+          {"CD_VOLUME", "=50"},
+          {"IN_CAR_VOLUME", "=40"},
+          {"AMBIENT_VOLUME", "=30"}}},
+        {"controls",
+         ControlOptionsSetup,
+         SESSION_RACE,
+         false,
+         RACE_SINGLE,
+         {{"RETURN", nullptr}, {"CONTROLS", "=KEYBOARD"}}},
+    };
+    const uint32_t control = ControlMode.load();
+    for (int language = 0; language < 6; ++language) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(testing::Message() << page.what << ", language " << language);
+            GameVars.Language = static_cast<uint8_t>(language);
+            GameVars.Session = page.session;
+            GameVars.RaceType = page.type;
+            ReplayMode = page.playback ? REPLAY_PLAYBACK : REPLAY_OFF;
+            const bool other = page.session == SESSION_QUALIFY;  // the other values
+            GameVars.CameraLocked = other ? 0 : 1;
+            GameVars.ScreenTilt = other ? 0 : 1;
+            GameVars.DrawDistance = 2;
+            GameVars.Filtering = other ? 1 : 0;
+            GouraudShading = 1;
+            GameVars.SpeedUnits = 1;
+            GameVars.PlayerArrow = 0;
+            GameVars.RacingLine = 1;
+            SkyEnabled = 1;
+            GameVars.Sound = RACE_AUDIO_MUSIC;
+            record_.MusicVolume = 50;
+            record_.InCarVolume = 40;
+            record_.AmbientVolume = 30;
+            ControlMode = CONTROL_KEYBOARD;
+            page.setup();
+            for (const Item& item : page.items) {
+                const std::string label = text(item.label, language);
+                std::string value;
+                if (item.value != nullptr)
+                    value = item.value[0] == '=' ? std::string(item.value + 1)
+                                                 : text(item.value, language);
+                if (value.empty() || language != 0) {
+                    const std::string shown = value.empty() ? label : label + " " + value;
+                    EXPECT_TRUE(Shows(shown.c_str())) << shown;
+                } else {
+                    EXPECT_TRUE(Shows(label.c_str())) << label;
+                    EXPECT_TRUE(Shows(value.c_str())) << value;
+                }
+            }
+        }
+    }
+    ControlMode = control;
+    GameVars.DrawDistance = 2;
+    SkyEnabled = 1;
+}
+
+// The confirmation asks its question over ARE YOU SURE, with YES and NO, in the race's language.
+TEST_F(PauseMenuTest, TheConfirmationAsksInTheRacesLanguage) {
+    for (int language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        GameVars.Language = static_cast<uint8_t>(language);
+        GameVars.Session = SESSION_RACE;
+        PauseMenuSetup();
+        Press(PAD_DOWN);
+        Press(PAD_FACE_DOWN);
+        for (const char* name : {"RETIRE", "ARE_YOU_SURE", "YES", "NO"}) {
+            for (const auto& row : LABEL_TABLE) {
+                if (std::string(row.name) == name) {
+                    EXPECT_TRUE(Shows(row.text[language])) << row.text[language];
+                }
+            }
+        }
+        Press(PAD_FACE_DOWN);  // NO
+    }
 }
 
 TEST_F(PauseMenuTest, LeftHeldOnDrawDistanceStepsOnceThenRepeatsAfterTheDelay) {
@@ -443,6 +833,115 @@ TEST_F(PauseMenuTest, ScreenAndDisplaySettingsTakeEffectAtOnce) {
     Press(PAD_FACE_DOWN);
     EXPECT_EQ(SkyEnabled, 0);
     SkyEnabled = 1;
+}
+
+// Two players race: YES to RETIRE FROM RACE retires the car of the player who paused, on both
+// machines alike, and the race goes on, unpaused, for the other; the machine of the player who
+// retired turns its view to the other car after a while. The other's retirement ends the race.
+TEST_F(PauseMenuTest, WithTwoPlayersOnlyThePlayerWhoPausedRetiresAndTheRaceGoesOn) {
+    for (const uint16_t local : {uint16_t{0}, uint16_t{1}}) {
+        SCOPED_TRACE(local);
+        GameVars.Session = SESSION_RACE;
+        GameVars.Players = 2;
+        GameVars.TwoMachines = 1;
+        GameVars.LocalPlayer = local;
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        GameVars.OutOfFuelTimer = 0;
+        Link.link = 1;
+        LinkRunning = 1;
+        FadeSpeed = 0;
+        Car cars[2]{};
+        for (int16_t p = 0; p < 2; ++p) {
+            cars[p].Controller = cars[p].PlayerSlot = p;
+            PlayerCars[p] = &cars[p];
+            PlayerRaceRecords[p] = PlayerRaceRecord{};
+            PlayerRaceRecords[p].Racing = 1;
+        }
+        for (const uint16_t player : {uint16_t{1}, uint16_t{0}}) {
+            SCOPED_TRACE(player);
+            PauseState = static_cast<uint16_t>(player + 1);
+            PauseMenuSetup();
+            Press(PAD_DOWN, player);
+            Press(PAD_FACE_DOWN, player);
+            Press(PAD_UP, player);
+            Press(PAD_FACE_DOWN, player);  // YES
+            EXPECT_EQ(cars[player].FinishPosition, FINISH_RETIRED);
+            EXPECT_EQ(PlayerRaceRecords[player].Finished, 1);
+            EXPECT_EQ(PlayerRaceRecords[player].Racing, 0);
+            if (player == 1) {
+                // The race goes on, unpaused, player 1 still in it.
+                EXPECT_EQ(cars[0].FinishPosition, 0);
+                EXPECT_EQ(PlayerRaceRecords[0].Finished, 0);
+                EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE);
+                EXPECT_EQ(FadeSpeed, 0);
+                EXPECT_EQ(PauseState, 0);
+                EXPECT_EQ(InRaceMenu.Select, NoMenuHandler);
+                EXPECT_EQ(uint16_t{GameVars.OutOfFuelTimer}, local == 1 ? RETIRED_VIEW_FRAMES : 0);
+            }
+        }
+        // Nobody races on.
+        EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
+        EXPECT_EQ(FadeSpeed, -16);
+    }
+}
+
+// What is not in a recording, a player leaving the race, is done again by its playback at the
+// same moment of the race: the step after the pause in which the player retired, the step in
+// which the other machine was found gone.
+TEST_F(PauseMenuTest, APlaybackTakesThePlayersOutAtTheMomentTheyLeft) {
+    GameVars.Session = SESSION_RACE;
+    GameVars.Players = 2;
+    GameVars.TwoMachines = 1;
+    GameVars.LocalPlayer = 0;
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    Car cars[2]{};
+    auto fresh = [&] {
+        for (int16_t p = 0; p < 2; ++p) {
+            cars[p] = Car{};
+            cars[p].Controller = cars[p].PlayerSlot = p;
+            PlayerCars[p] = &cars[p];
+            PlayerRaceRecords[p] = PlayerRaceRecord{};
+            PlayerRaceRecords[p].Racing = 1;
+        }
+    };
+    fresh();
+    ForgetLeavingPlayers();
+    ReplayMode = REPLAY_RECORD;
+    // Player 1 retires in a pause after the step that brought the clock to 3600; the other
+    // machine is found gone at the step of 7200.
+    Link.link = 1;
+    LinkRunning = 1;
+    SteadyClock = 3600;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, 0) << "still linked";
+    EXPECT_FALSE(RetirePlayer(0, SteadyClock + 1));
+    SteadyClock = 7200;
+    LinkAborted = 1;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
+
+    // The playback of that race.
+    fresh();
+    GameVars.RaceExit = RACE_EXIT_NONE;
+    ReplayMode = REPLAY_PLAYBACK;
+    const struct {
+        uint32_t clock;
+        uint8_t first, second;
+    } steps[] = {{3600, 0, 0},
+                 {3636, FINISH_RETIRED, 0},
+                 {7164, FINISH_RETIRED, 0},
+                 {7200, FINISH_RETIRED, FINISH_RETIRED}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.clock);
+        SteadyClock = step.clock;
+        RetireLeavingPlayers();
+        EXPECT_EQ(cars[0].FinishPosition, step.first);
+        EXPECT_EQ(cars[1].FinishPosition, step.second);
+    }
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE) << "a playback ends where its recording does";
+    ReplayMode = REPLAY_OFF;
+    ForgetLeavingPlayers();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -296,6 +298,74 @@ TEST_F(CarReplay, AComputerCarTurnsTheShortWayRound) {
         uint32_t frame;
         int32_t heading;
     } steps[] = {{3, 4000}, {16, (4000 + 196 / 2) & 4095}, {29, 100}};
+    for (const auto& s : steps) {
+        ReplayFrame = s.frame;
+        InterpolateReplayCar(body_, 3);
+        SCOPED_TRACE(s.frame);
+        ExpectFacing(body_, s.heading);
+    }
+}
+
+// A computer car going round a bend: it drives a circle at 96 units a step, turning 256 heading
+// units (a sixteenth of a turn) between its samples 26 steps apart, each sample facing along the
+// circle. Between samples the replay's curve leaves each sample in the direction the car arrived
+// there and arrives at the next along its heading, so the car stays on the circle, well off the
+// straight chord between the samples, and turns with it.
+TEST_F(CarReplay, AComputerCarFollowsTheBendBetweenItsSamples) {
+    constexpr int32_t GAP = 26, SPEED = 96, TURN = 256, KEYS = 6;
+    constexpr double PI = 3.14159265358979;
+    // Radius: the arc of one gap over its angle in radians.
+    const double radius = GAP * SPEED / (TURN * 2 * PI / 4096);
+    const double cx = 40000, cz = -30000;
+    // On the circle, heading h moves the car along (sin h, -cos h): it stands at the centre minus
+    // the radius times (cos h, sin h).
+    const auto at = [&](double heading, double& x, double& z) {
+        const double a = heading * 2 * PI / 4096;
+        x = cx - radius * std::cos(a);
+        z = cz - radius * std::sin(a);
+    };
+    Recorded(400);
+    const int32_t h0 = 3900;  // the bend goes on through heading 0
+    for (int32_t k = 0; k < KEYS; ++k) {
+        double x = 0, z = 0;
+        at(h0 + k * TURN, x, z);
+        Put(static_cast<uint32_t>(10 + 30 * k), 3, static_cast<uint32_t>(3 + GAP * k),
+            static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(z)),
+            static_cast<int16_t>((h0 + k * TURN) & 4095), SPEED / 8);
+    }
+    const double sagitta = radius * (1 - std::cos(TURN * PI / 4096));
+    ASSERT_GT(sagitta, 100.0) << "the chord lies well inside the bend";
+    // From the second sample on the curve knows how the car arrived.
+    const uint32_t from = 3 + GAP, to = 3 + GAP * (KEYS - 1);
+    double worst = 0;
+    for (uint32_t frame = 1; frame <= to; ++frame) {
+        ReplayFrame = frame;
+        InterpolateReplayCar(body_, 3);
+        if (frame < from) continue;
+        SCOPED_TRACE(frame);
+        const double off = std::hypot(body_.Position.x - cx, body_.Position.y - cz) - radius;
+        worst = std::max(worst, std::abs(off));
+        EXPECT_LT(std::abs(off), 12.0) << "on the circle";
+        // The heading turns evenly from sample to sample.
+        const uint32_t since = (frame - 3) % GAP;
+        const int32_t heading = h0 + static_cast<int32_t>((frame - 3) / GAP) * TURN +
+                                static_cast<int32_t>(since) * TURN / GAP;
+        ExpectFacing(body_, heading & 4095);
+        EXPECT_EQ(body_.Position.z, 70) << "the car keeps its height";
+    }
+    EXPECT_LT(worst, sagitta / 8);
+}
+
+// A half turn between two samples has no short way: the difference is taken as -2048, so the car
+// turns through 3072 (not 1024) half way.
+TEST_F(CarReplay, AComputerCarTurnsAHalfTurnTheNegativeWay) {
+    Recorded(300);
+    Put(10, 3, 3, 0, 0, 0, 0, 0);
+    Put(40, 3, 29, 0, 0, 2048, 0, 0);
+    const struct {
+        uint32_t frame;
+        int32_t heading;
+    } steps[] = {{3, 0}, {16, 3072}, {29, 2048}};
     for (const auto& s : steps) {
         ReplayFrame = s.frame;
         InterpolateReplayCar(body_, 3);

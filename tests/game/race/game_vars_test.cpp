@@ -218,4 +218,28 @@ TEST_F(GameVarsTest, ADemoTakesItsCircuitWeatherAndSoundFromTheGameGenerator) {
     EXPECT_EQ(+GameVars.TimeLimit, 180000u);
 }
 
+// Over many demos the weather is wet two times in ten; the race audio is music or commentary about
+// as often; every circuit but the bonus circuit comes up.
+TEST_F(GameVarsTest, ADemoIsWetTwoTimesInTenOnAnyCircuitButTheBonus) {
+    int32_t wet = 0, commentary = 0;
+    bool circuits[18] = {};
+    for (uint16_t seed = 0; seed < 1000; ++seed) {
+        record_ = GameRecord{};
+        record_.DemoMode = 1;
+        record_.RandomSeed = seed;
+        InitGameVars(&record_);
+        wet += GameVars.Weather;
+        commentary += GameVars.Sound == RACE_AUDIO_COMMENTARY;
+        ASSERT_TRUE(GameVars.Sound == RACE_AUDIO_MUSIC || GameVars.Sound == RACE_AUDIO_COMMENTARY);
+        ASSERT_GE(GameVars.Circuit, 0);
+        ASSERT_LT(GameVars.Circuit, 17);
+        circuits[GameVars.Circuit] = true;
+    }
+    EXPECT_GE(wet, 180);
+    EXPECT_LE(wet, 220);
+    EXPECT_GE(commentary, 400);
+    EXPECT_LE(commentary, 600);
+    for (int32_t c = 0; c < 17; ++c) EXPECT_TRUE(circuits[c]) << c;
+}
+
 }  // namespace

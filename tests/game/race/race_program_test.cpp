@@ -1,14 +1,28 @@
-// The race program as the control loop runs it.
+// The race program as the control loop runs it, and its frame callbacks over a race on the grid:
+// the wrong-way warning, the tunnel echo, the view after an empty tank, the session's start.
 #include "game/race/race_program.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <vector>
 
+#include "game/display/race_hud.h"
+#include "game/race/frame_loop.h"
 #include "game/race/game_vars.h"
+#include "game/display/race_display.h"
+#include "game/race/race_sessions.h"
 #include "platform/control_words.h"
 #include "platform/game_record.h"
+#include "platform/input_queue.h"
 #include "platform/memory_pool.h"
+#include "race/car.h"
+#include "race/game_vars_block.h"
+#include "race/race_clock.h"
+#include "race/rosters.h"
+#include "sound/tunnel_echo.h"
+#include "tests/support/hud_frame.h"
 
 namespace {
 
@@ -31,6 +45,173 @@ TEST(RaceProgram, TakesThePoolAfreshAndLeavesForTheMenus) {
     Quit = 0;
     NextRun = NEXT_RUN_NORMAL;
     ForgetMemoryPool();
+}
+
+}  // namespace
+
+namespace {
+
+using hud_test::Find;
+
+// A race on the default circuit, the field on the grid: the race program's frame callbacks and
+// the overlay over it.
+class RaceProgramFrame : public hud_test::HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        saved_ = GameVars;
+        GameVars.DemoMode = 0;
+        GameVars.ArcadeMode = 0;
+        GameVars.Language = 0;
+        PauseState = 0;
+        viewed_ = GameVars.ViewedCar;
+    }
+    void TearDown() override {
+        GameVars = saved_;
+        PauseState = 0;
+        Clear();
+    }
+    GameVarsBlock saved_{};
+    uint16_t viewed_ = 0;
+};
+
+// The wrong-way warning of the viewed car: its player's count of steps the wrong way above 10 and
+// the aids not off in the pit lane's stretch; flashing, shown while the flash count modulo 40 is
+// above 15; dark red, centred on 160 at y 24, in the language's words.
+TEST_F(RaceProgramFrame, TheWrongWayWarningFlashesForAPlayerGoingTheWrongWay) {
+    const struct {
+        const char* what;
+        int16_t slot, count, aid;
+        uint32_t flash;
+        uint8_t language;
+        const char* text;  // nullptr: no warning
+    } cases[] = {
+        {"ten steps the wrong way", 0, 10, 0, 20, 0, nullptr},
+        {"eleven", 0, 11, 0, 20, 0, "WRONG WAY"},
+        {"in the pit lane's stretch", 0, 11, 1, 20, 0, "WRONG WAY"},
+        {"on its pit side", 0, 11, 2, 20, 0, nullptr},
+        {"flash off", 0, 40, 0, 15, 0, nullptr},
+        {"flash on", 0, 40, 0, 16, 0, "WRONG WAY"},
+        {"flash on to the end", 0, 40, 0, 39, 0, "WRONG WAY"},
+        {"flash off again", 0, 40, 0, 55, 0, nullptr},
+        {"second player", 1, 40, 0, 20, 0, "WRONG WAY"},
+        {"no player's car", -1, 40, 0, 20, 0, nullptr},
+        {"French", 0, 40, 0, 20, 1, "MAUVAIS SENS"},
+        {"German", 0, 40, 0, 20, 2, "WRONG WAY"},
+        {"Spanish", 0, 40, 0, 20, 3, "SENTIDO CONTRARIO"},
+        {"Italian", 0, 40, 0, 20, 4, "DIREZIONE SBAGLIATA"},
+        {"the sixth language", 0, 40, 0, 20, 5, "WRONG WAY"},
+    };
+    const char* const all[] = {"WRONG WAY", "MAUVAIS SENS", "SENTIDO CONTRARIO",
+                               "DIREZIONE SBAGLIATA"};
+    Car& car = Cars[viewed_];
+    const int16_t slot = car.PlayerSlot;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        car.PlayerSlot = c.slot;
+        for (PlayerRaceRecord& r : PlayerRaceRecords) r.WrongWayCount = r.AidMode = 0;
+        PlayerRaceRecord& r = PlayerRaceRecords[c.slot == 1 ? 1 : 0];
+        r.WrongWayCount = c.count;
+        r.AidMode = c.aid;
+        GameVars.FlashCounter = c.flash;
+        GameVars.Language = c.language;
+        DrawRaceOverlay();
+        for (const char* text : all) {
+            StringNode* n = Find(MainFont, text);
+            if (c.text == nullptr || std::strcmp(text, c.text) != 0) {
+                EXPECT_EQ(n, nullptr) << text;
+                continue;
+            }
+            ASSERT_NE(n, nullptr) << text;
+            EXPECT_EQ(n->Y, 24);
+            EXPECT_NEAR(n->X + hud_test::Width(n) / 2, 160, 1);
+            EXPECT_EQ(n->R, 112);
+            EXPECT_EQ(n->G, 32);
+            EXPECT_EQ(n->B, 16);
+        }
+    }
+    car.PlayerSlot = slot;
+    for (PlayerRaceRecord& r : PlayerRaceRecords) r.WrongWayCount = r.AidMode = 0;
+}
+
+// The tunnel echo follows the viewed car's tunnel flag as it was before the step's car update,
+// 16 a step: up to 48 in three steps, and back down to 0 the same way.
+TEST_F(RaceProgramFrame, TheTunnelEchoRampsInThreeStepsEachWay) {
+    TunnelEchoLevel = 0;
+    const struct {
+        uint8_t tunnel;
+        int32_t level;
+    } steps[] = {{1, 16}, {1, 32}, {1, 48}, {1, 48}, {0, 32}, {0, 16},
+                 {1, 32}, {0, 16}, {0, 0},  {0, 0},  {1, 16}};
+    int32_t k = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(k++);
+        Cars[GameVars.ViewedCar].Tunnel = s.tunnel;
+        RaceLogicTick();
+        EXPECT_EQ(TunnelEchoLevel, s.level);
+    }
+    TunnelEchoLevel = 0;
+    Cars[GameVars.ViewedCar].Tunnel = 0;
+}
+
+// A player whose car ran dry is shown the other player's car from the trackside cameras once the
+// count of frames has run out; with one player the view stays.
+TEST_F(RaceProgramFrame, AfterAnEmptyTankTheViewGoesToTheOtherPlayersCar) {
+    const struct {
+        const char* what;
+        uint16_t players, local;
+        bool switches;
+    } cases[] = {{"player 1 ran dry", 2, 0, true},
+                 {"player 2 ran dry", 2, 1, true},
+                 {"one player", 1, 0, false}};
+    // Two drivers with cars of the grid.
+    const int16_t first = Cars[1].Driver, second = Cars[6].Driver;
+    ASSERT_EQ(DriverRoster[first].CarIndex, 1);
+    ASSERT_EQ(DriverRoster[second].CarIndex, 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameVars.Players = c.players;
+        GameVars.LocalPlayer = c.local;
+        GameVars.PlayerDriver[0] = first;
+        GameVars.PlayerDriver[1] = second;
+        GameVars.ViewedCar = viewed_;
+        GameVars.CameraMode = CAMERA_CAR;
+        GameVars.OutOfFuelTimer = 3;
+        for (int frame = 0; frame < 2; ++frame) RaceFrameHook();
+        EXPECT_EQ(+GameVars.ViewedCar, viewed_);
+        EXPECT_EQ(+GameVars.CameraMode, CAMERA_CAR);
+        RaceFrameHook();
+        EXPECT_EQ(+GameVars.OutOfFuelTimer, 0);
+        EXPECT_EQ(+GameVars.ViewedCar, c.switches ? (c.local == 0 ? 6 : 1) : viewed_);
+        EXPECT_EQ(+GameVars.CameraMode, c.switches ? CAMERA_TRACKSIDE : CAMERA_CAR);
+        RaceFrameHook();
+        EXPECT_EQ(+GameVars.OutOfFuelTimer, 0);
+    }
+}
+
+// Every session starts with the Arcade pit bonus at 20 again; a demo race views and listens to
+// a computer car drawn at random from the fourth to the fourth from last of the grid, seen from
+// the trackside cameras under Grand Prix rules.
+TEST_F(RaceProgramFrame, ASessionStartsWithThePitBonusAndADemoPicksItsCar) {
+    GameVars.ArcadePitValue = 5;
+    ResetRaceState();
+    EXPECT_EQ(+GameVars.ArcadePitValue, 20);
+    GameVars.DemoMode = 1;
+    std::set<int32_t> seen;
+    for (int k = 0; k < 300; ++k) {
+        GameVars.ArcadeMode = 1;
+        GameVars.CameraMode = CAMERA_CAR;
+        StartSession();
+        ASSERT_EQ(+GameVars.NumCars, 26);
+        EXPECT_EQ(+GameVars.ListenerCar, +GameVars.ViewedCar);
+        EXPECT_EQ(+GameVars.ArcadeMode, 0);
+        EXPECT_EQ(+GameVars.CameraMode, CAMERA_TRACKSIDE);
+        seen.insert(GameVars.ViewedCar);
+    }
+    EXPECT_EQ(*seen.begin(), 3);
+    EXPECT_EQ(*seen.rbegin(), 22);
+    EXPECT_EQ(seen.size(), 20u);
 }
 
 }  // namespace

@@ -44,6 +44,9 @@
 #include "tests/support/line_driver.h"
 #include "tests/support/race_state_hash.h"
 
+// The winner's sequence CheckHiscoreAndWin chose (the place, 0 none).
+extern uint16_t WinSequence;
+
 namespace {
 
 constexpr int32_t CIRCUIT = 0;
@@ -557,6 +560,63 @@ TEST_F(SessionEnd, QuittingOrASingleRaceStoresNoRoundToResume) {
     EXPECT_EQ(+record_.Track, 9);
 }
 
+// The race's set-up and display settings go back into the record when the race program
+// finishes: each player's wing (4 less the race's value) and fuel, the ladder's chances, the camera
+// preset on show, the speed units, screen tilt, draw distance, camera lock, HUD style and player
+// arrow, the filtering and racing line as DisplayFlags (filtering x 2 + racing line), and the
+// custom camera's yaw, pitch, height and distance.
+TEST_F(SessionEnd, TheRaceWritesItsSetUpAndDisplaySettingsBackToTheRecord) {
+    const struct {
+        uint8_t filtering, racingLine, flags;
+    } displays[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 2}, {1, 1, 3}};
+    const CameraPreset custom = CameraPresets[CUSTOM_CAMERA_PRESET];
+    const int32_t preset = ViewState.Preset;
+    for (const auto& d : displays) {
+        SCOPED_TRACE(testing::Message() << int{d.filtering} << int{d.racingLine});
+        SetUp();
+        GameVars.RaceType = RACE_CHAMPIONSHIP;
+        GameVars.Round = 4;
+        GameVars.Circuit = 11;
+        GameVars.Downforce[0] = 0;
+        GameVars.Downforce[1] = 3;
+        GameVars.Fuel[0] = 30;
+        GameVars.Fuel[1] = 70;
+        GameVars.LadderChances = 2;
+        GameVars.SpeedUnits = 1;
+        GameVars.ScreenTilt = 1;
+        GameVars.DrawDistance = 3;
+        GameVars.CameraLocked = 1;
+        GameVars.HudStyle = 2;
+        GameVars.PlayerArrow = 1;
+        GameVars.Filtering = d.filtering;
+        GameVars.RacingLine = d.racingLine;
+        ViewState.Preset = 4;
+        CameraPresets[CUSTOM_CAMERA_PRESET] = {100, 200, 300, 400, 0};
+        SaveChampionshipState();
+        EXPECT_EQ(+record_.Round, 5);
+        EXPECT_EQ(+record_.Track, 11);
+        EXPECT_EQ(+record_.Downforce[0], 4);
+        EXPECT_EQ(+record_.Downforce[1], 1);
+        EXPECT_EQ(+record_.Fuel[0], 30);
+        EXPECT_EQ(+record_.Fuel[1], 70);
+        EXPECT_EQ(+record_.LadderChances, 2);
+        EXPECT_EQ(+record_.CameraPreset, 4);
+        EXPECT_EQ(+record_.SpeedUnits, 1);
+        EXPECT_EQ(+record_.ScreenTilt, 1);
+        EXPECT_EQ(+record_.DrawDistance, 3);
+        EXPECT_EQ(+record_.CameraLocked, 1);
+        EXPECT_EQ(+record_.HudStyle, 2);
+        EXPECT_EQ(+record_.PlayerArrow, 1);
+        EXPECT_EQ(+record_.DisplayFlags, d.flags);
+        EXPECT_EQ(record_.CustomCamera[0], 100);
+        EXPECT_EQ(record_.CustomCamera[1], 200);
+        EXPECT_EQ(record_.CustomCamera[2], 300);
+        EXPECT_EQ(record_.CustomCamera[3], 400);
+    }
+    CameraPresets[CUSTOM_CAMERA_PRESET] = custom;
+    ViewState.Preset = preset;
+}
+
 // RETURN TO FRONTEND after a round of a series: the round the series goes on with is stored for
 // the home screen's RESUME; abandoning it in the race stores none.
 TEST_F(SessionEnd, ReturningToTheMenusAfterARoundKeepsTheSeries) {
@@ -630,6 +690,137 @@ TEST_F(SessionEnd, AWonSeventeenRoundChampionshipUnlocksTheBonusCircuit) {
         EXPECT_EQ(+record_.PendingResult.ScoreB, 90);
         EXPECT_EQ(+record_.SequenceKind, SEQUENCE_GP_HISCORE_CREDITS);
         EXPECT_EQ((+record_.CheatMode & CHEAT_BONUS_TRACK) != 0, rounds == 17) << rounds;
+    }
+    NextRun = NEXT_RUN_NORMAL;
+}
+
+// The ladder's table ranks the rung reached (13 less the round lost in, 1 for a completed ladder),
+// then the points, then the team: a result goes in unless row 7 holds a better rung, the same
+// rung with more points, or both the same with a team rated no higher than the player's. A
+// completed championship ranks the points, then the place in the standings, then the team; no
+// points never go in. A result in the table from one of the first three places of a series is
+// followed by the winner's sequence.
+TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) {
+    // The player drives for a team rated between two others: drivers of a weaker and of a
+    // stronger team, and three more drivers to stand ahead of him in the standings.
+    const auto rating = [](int32_t d) { return TeamRoster[DriverRoster[d].Team].Rating; };
+    int16_t player = -1, weaker = -1, stronger = -1;
+    for (int16_t d = 0; d < 35 && player < 0; ++d)
+        for (int16_t w = 0; w < 35; ++w)
+            for (int16_t t = 0; t < 35; ++t)
+                if (player < 0 && rating(w) < rating(d) && rating(t) > rating(d)) {
+                    player = d;
+                    weaker = w;
+                    stronger = t;
+                }
+    ASSERT_GE(player, 0);
+    std::vector<int16_t> others;
+    for (int16_t d = 0; d < 35 && others.size() < 3; ++d)
+        if (d != player) others.push_back(d);
+    struct Case {
+        const char* what;
+        uint16_t type;
+        int16_t round;                 // -1: the series completed
+        uint8_t points, leaderPoints;  // the player's, and another driver's
+        uint16_t rowA, rowB;           // row 7: rung or place, points
+        int16_t rowDriver;
+        bool in;
+        uint16_t scoreA;  // the rung or place stored
+        uint16_t win;     // the winner's sequence for this place, 0 none
+    };
+    const Case cases[] = {
+        {"ladder lost in round 5: rung 8 over row 9", RACE_LADDER, 5, 6, 0, 9, 20, 0, true, 8, 1},
+        {"rung 8 under row 7", RACE_LADDER, 5, 6, 0, 7, 0, 3, false, 0, 0},
+        {"rung 8, fewer points", RACE_LADDER, 5, 6, 0, 8, 7, 3, false, 0, 0},
+        {"rung 8, more points", RACE_LADDER, 5, 8, 0, 8, 7, 3, true, 8, 1},
+        {"rung and points the same, a weaker team", RACE_LADDER, 5, 6, 0, 8, 6, weaker, false, 0,
+         0},
+        {"rung and points the same, a stronger team", RACE_LADDER, 5, 6, 0, 8, 6, stronger, true, 8,
+         1},
+        {"ladder completed: rung 1", RACE_LADDER, -1, 6, 0, 1, 5, 3, true, 1, 1},
+        {"ladder, second in the standings", RACE_LADDER, 5, 6, 9, 9, 0, 3, true, 8, 2},
+        {"ladder, fourth in the standings", RACE_LADDER, 5, 6, 9, 9, 0, 3, true, 8, 0},
+        {"championship, more points", RACE_CHAMPIONSHIP, -1, 40, 0, 1, 39, 3, true, 1, 1},
+        {"championship, fewer points", RACE_CHAMPIONSHIP, -1, 40, 0, 1, 41, 3, false, 0, 0},
+        {"championship, the same points from further back", RACE_CHAMPIONSHIP, -1, 40, 50, 1, 40, 3,
+         false, 0, 0},
+        {"championship, the same points and place", RACE_CHAMPIONSHIP, -1, 40, 50, 2, 40, weaker,
+         false, 0, 0},
+        {"championship, the same, a stronger team", RACE_CHAMPIONSHIP, -1, 40, 50, 2, 40, stronger,
+         true, 2, 2},
+        {"championship without points", RACE_CHAMPIONSHIP, -1, 0, 0, 8, 0, 3, false, 0, 0},
+        {"championship not completed", RACE_CHAMPIONSHIP, 6, 40, 0, 8, 0, 3, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        GameVars.RaceType = c.type;
+        GameVars.Rounds = c.type == RACE_LADDER ? 12 : 17;
+        GameVars.Round = c.round;
+        GameVars.Players = 1;
+        GameVars.PlayerDriver[0] = player;
+        DriverPoints[player] = c.points;
+        // Another driver ahead in the standings: one place lower, or three for the fourth place.
+        DriverPoints[others[0]] = c.leaderPoints;
+        if (std::string(c.what).find("fourth") != std::string::npos)
+            DriverPoints[others[1]] = DriverPoints[others[2]] = c.leaderPoints;
+        HiscoreRow& row = c.type == RACE_LADDER ? record_.Hiscores.GrandPrixLadder[7]
+                                                : record_.Hiscores.GrandPrixChampionship[7];
+        row.ScoreA = c.rowA;
+        row.ScoreB = c.rowB;
+        row.Driver = static_cast<uint8_t>(c.rowDriver);
+        record_.PendingResult = {};
+        record_.SequenceKind = 99;
+        WinSequence = 0;
+        NextRun = NEXT_RUN_NORMAL;
+        CheckHiscoreAndWin();
+        EXPECT_EQ(NextRun.load(), c.in ? NEXT_RUN_SEQUENCE : NEXT_RUN_NORMAL);
+        EXPECT_EQ(+record_.SequenceKind, c.in ? SEQUENCE_GP_HISCORE_CREDITS : 99);
+        if (c.in) {
+            EXPECT_EQ(+record_.PendingResult.Kind,
+                      c.type == RACE_LADDER ? RESULT_LADDER : RESULT_CHAMPIONSHIP);
+            EXPECT_EQ(+record_.PendingResult.ScoreA, c.scoreA);
+            EXPECT_EQ(+record_.PendingResult.ScoreB, c.points);
+            EXPECT_EQ(+record_.PendingResult.Driver, player);
+        }
+        EXPECT_EQ(WinSequence, c.win);
+    }
+    NextRun = NEXT_RUN_NORMAL;
+}
+
+// A demo race and a two-player game never lead to the hiscore entry, whatever the result.
+TEST_F(SessionEnd, ADemoOrATwoPlayerGameNeverReachesTheHiscoreEntry) {
+    const struct {
+        const char* what;
+        uint16_t demo, players;
+        bool entry;
+    } cases[] = {{"one player", 0, 1, true}, {"a demo", 1, 1, false}, {"two players", 0, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const uint16_t type : {RACE_SINGLE, RACE_CHAMPIONSHIP, RACE_LADDER}) {
+            SetUp();
+            GameVars.RaceType = type;
+            GameVars.Rounds = type == RACE_LADDER ? 12 : 17;
+            GameVars.Round = -1;
+            GameVars.DemoMode = c.demo;
+            GameVars.Players = c.players;
+            GameVars.Circuit = 2;
+            GameVars.ListenerCar = 1;
+            Cars[1].QualifyingTime = 50000;  // a lap under the table's last
+            record_.Hiscores.GrandPrixLaps[2][7].LapTime = 70000;
+            DriverPoints[3] = 90;  // leading, far ahead of the tables' last rows
+            record_.Hiscores.GrandPrixChampionship[7].ScoreB = 10;
+            record_.Hiscores.GrandPrixLadder[7].ScoreA = 12;
+            record_.CheatMode = 0;
+            record_.PendingResult = {};
+            NextRun = NEXT_RUN_NORMAL;
+            CheckHiscoreAndWin();
+            EXPECT_EQ(NextRun.load(), c.entry ? NEXT_RUN_SEQUENCE : NEXT_RUN_NORMAL) << type;
+            if (!c.entry) {
+                EXPECT_EQ(+record_.PendingResult.Time, 0u);
+                EXPECT_EQ(+record_.CheatMode, 0);
+            }
+        }
     }
     NextRun = NEXT_RUN_NORMAL;
 }

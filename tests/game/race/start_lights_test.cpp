@@ -7,19 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/race/game_vars.h"
 #include "game/race/race_sessions.h"
 #include "game/race/tasks.h"
+#include "game/display/race_display.h"
+#include "game/race/race_program.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
+#include "platform/polygon_backend.h"
 #include "race/car.h"
 #include "race/race_clock.h"
 #include "sound/commentary.h"
+#include "sound/commentary_events.h"
 #include "sound/sound_driver.h"
 #include "sound/voices.h"
 #include "tests/support/commentary_fixture.h"
+#include "tests/support/frame_checks.h"
+#include "tests/support/support.h"
+#include "tools/race_frames.h"
 
 namespace {
 
@@ -205,6 +216,173 @@ TEST_F(StartCallsTest, TheSpeechGapHoldsBackTheReadyCallsButNotTheGo) {
         for (uint32_t k = 0; k < 4; ++k) go = go || said.back() == PhraseOf(PG_START_CALL_B, k);
         EXPECT_TRUE(go) << "the GO call last";
     }
+}
+
+// The READY calls walk the four variants of the first call list a step up or down at random from
+// a random start; stepping down from variant 0 goes to variant 2 for READY 1 and to variant 3 for
+// READY 2. The GO call is a random one of the second list in the race, its second (entry 1) in
+// another session, which has no READY calls. The commentary's own draws in order: the start
+// variant (and 3), READY 1's step and READY 2's step (and 1: 0 down, 1 up), GO's variant (and 3).
+TEST_F(StartCallsTest, TheReadyCallsStepThroughTheirVariantsAndGoIsSaid) {
+    const struct {
+        const char* what;
+        int16_t session;
+        uint32_t start, step1, step2, go;  // the draws that matter
+        std::vector<uint32_t> ready;       // the variants of the first list said
+        uint32_t goEntry;
+    } cases[] = {
+        {"down from 0 goes to 2", SESSION_RACE, 0, 0, 0, 2, {2, 1}, 2},
+        {"down to 0, then down goes to 3", SESSION_RACE, 1, 0, 0, 0, {0, 3}, 0},
+        {"up from 3 wraps to 0, then 1", SESSION_RACE, 3, 1, 1, 3, {0, 1}, 3},
+        {"up, then down", SESSION_RACE, 2, 1, 0, 1, {3, 2}, 1},
+        {"up from 0", SESSION_RACE, 0, 1, 1, 1, {1, 2}, 1},
+        {"qualifying: GO alone, its second", SESSION_QUALIFY, 0, 0, 0, 0, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A seed whose draws fall as the case needs.
+        uint32_t seed = 1;
+        for (; seed < 100000; ++seed) {
+            SeedCommentaryRandom(seed);
+            const uint32_t a = CommentaryRandom() & 3, b = CommentaryRandom() & 1;
+            const uint32_t d = CommentaryRandom() & 1, e = CommentaryRandom() & 3;
+            if (a == c.start && b == c.step1 && d == c.step2 && e == c.go) break;
+        }
+        ASSERT_LT(seed, 100000u);
+        InitGameVars(&record_);
+        GameVars.Sound = RACE_AUDIO_COMMENTARY;
+        GameVars.Session = c.session;
+        GameVars.DemoMode = 1;  // no gantry to draw
+        FrameStep = 2;
+        ResetRaceClock();
+        ResetCommentary();
+        Hold();
+        SeedCommentaryRandom(seed);
+        SetupStartLights();
+        while (RaceClock <= 9500) {
+            SoundState.SpeechGap = 0;
+            TickRaceClock();
+            UpdateStartSequence();
+        }
+        std::vector<uint32_t> expected;
+        for (const uint32_t v : c.ready) expected.push_back(PhraseOf(PG_START_CALL_A, v));
+        expected.push_back(PhraseOf(PG_START_CALL_B, c.goEntry));
+        EXPECT_EQ(Queued(), expected);
+    }
+}
+
+// The start moment is the first step of the race clock past the start time, up to 2000 ms after
+// it; a clock later than that starts nothing.
+TEST_F(StartLightsTest, TheStartMomentIsTheFirstClockPastTheStartTime) {
+    const struct {
+        uint32_t clock;
+        bool starts;
+    } cases[] = {{6999, false}, {7000, false}, {7001, true}, {9000, true}, {9001, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        SetUp();
+        SetupStartLights();
+        GameVars.StartStage = 3;
+        StartMoment = 0;
+        RaceClock = c.clock;
+        UpdateStartSequence();
+        EXPECT_EQ(+GameVars.StartStage, c.starts ? 4 : 3);
+        EXPECT_EQ(StartMoment, c.starts ? c.clock : 0u);
+        EXPECT_EQ(PlayerRaceRecords[1].Racing, c.starts ? 1 : 0);
+    }
+}
+
+// The gantry as it is drawn, over nothing but the frame's clear: at each moment of the start the
+// lights that are on, as glows above and below each light, read from the frame. From the session
+// start the red lights come on one a second from 2 seconds, the green one at 6 seconds, and all
+// stay on until the gantry goes at 22 seconds.
+class StartLightsFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(tools::WriteRaceFramesData(data_.path(), 0, error)) << error;
+        host_ = std::make_unique<testing_support::HeadlessHost>(
+            testing_support::HeadlessSettings(data_.path()));
+        frames_ = std::make_unique<tools::RaceFrames>();
+        frames_->Load(0, 0, 3);
+    }
+    void TearDown() override {
+        frames_.reset();
+        host_.reset();
+    }
+    // The tasks alone drawn from the race's camera.
+    const host::DisplayFrame& DrawTasksAlone(const std::string& name) {
+        frames_->Draw();  // the camera of the frame
+        PresentFrame(PRESENT_NORMAL);
+        DrawTasks();
+        PresentFrame(PRESENT_NORMAL);
+        const host::DisplayFrame& frame = *host::RecentFrame(0);
+        testing_support::KeepFrame(frame, "start_" + name);
+        return frame;
+    }
+    // The glows of one colour: blobs of pixels near it.
+    static int32_t Glows(const host::DisplayFrame& frame, bool green) {
+        std::vector<uint8_t> seen(frame.width * frame.height, 0);
+        const auto lit = [&](uint32_t x, uint32_t y) {
+            const uint32_t c = frame.Rgb(x, y);
+            const uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+            return green ? g > 64 && g > 3 * r && g > 3 * b : r > 64 && r > 3 * g && r > 3 * b;
+        };
+        int32_t blobs = 0;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                if (seen[y * frame.width + x] || !lit(x, y)) continue;
+                ++blobs;
+                std::vector<std::pair<uint32_t, uint32_t>> stack{{x, y}};
+                seen[y * frame.width + x] = 1;
+                while (!stack.empty()) {
+                    const auto [px, py] = stack.back();
+                    stack.pop_back();
+                    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        const uint32_t nx = px + static_cast<uint32_t>(dx);
+                        const uint32_t ny = py + static_cast<uint32_t>(dy);
+                        if (nx >= frame.width || ny >= frame.height) continue;
+                        if (seen[ny * frame.width + nx] || !lit(nx, ny)) continue;
+                        seen[ny * frame.width + nx] = 1;
+                        stack.push_back({nx, ny});
+                    }
+                }
+            }
+        return blobs;
+    }
+    testing_support::TempDir data_;
+    std::unique_ptr<testing_support::HeadlessHost> host_;
+    std::unique_ptr<tools::RaceFrames> frames_;
+};
+
+TEST_F(StartLightsFrame, TheLightsComeOnRedOneASecondThenGreenAndStayUntilTheGantryGoes) {
+    const struct {
+        int32_t step;  // game steps from the session start, 30 a second
+        int32_t red, green;
+        bool gantry;
+    } moments[] = {
+        {30, 0, 0, true},   {59, 0, 0, true},  {61, 1, 0, true},  {89, 1, 0, true},
+        {91, 2, 0, true},   {121, 3, 0, true}, {151, 4, 0, true}, {179, 4, 0, true},
+        {181, 4, 1, true},  {240, 4, 1, true}, {600, 4, 1, true}, {660, 4, 1, true},
+        {662, 0, 0, false},
+    };
+    int32_t at = 0;
+    uint32_t gantryPixels = 0;
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.step);
+        frames_->Step(m.step - at);
+        at = m.step;
+        const host::DisplayFrame& frame = DrawTasksAlone(std::to_string(m.step));
+        EXPECT_EQ(Glows(frame, false), 2 * m.red);
+        EXPECT_EQ(Glows(frame, true), 2 * m.green);
+        uint32_t drawn = 0;
+        const uint32_t clear = frame.Rgb(0, 0);
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x) drawn += frame.Rgb(x, y) != clear;
+        if (m.step == 30) gantryPixels = drawn;
+        EXPECT_EQ(drawn > 0, m.gantry);
+    }
+    EXPECT_GT(gantryPixels, 500u) << "the gantry itself";
 }
 
 }  // namespace
