@@ -116,12 +116,13 @@ TEST_F(LinkedRaceLeft, OnePlayersRetirementRetiresOnlyThatCar) {
         ASSERT_EQ(left.size(), 2u) << Outputs();
         EXPECT_EQ(left[0].rfind("Player 2 retired at ", 0), 0u) << left[0];
         EXPECT_EQ(left[1].rfind("Player 1 retired at ", 0), 0u) << left[1];
-        // Player 1 raced on for more than ten seconds.
+        // Player 1 raced on for more than five seconds of the race (the two scripts are four
+        // seconds apart, and when each reaches the race depends on how fast its machine is).
         const long second =
             testing_support::Count(left[1].substr(0, left[1].size() - 3), "Player 1 retired at ");
         const long first =
             testing_support::Count(left[0].substr(0, left[0].size() - 3), "Player 2 retired at ");
-        EXPECT_GT(second - first, 10000) << left[0] << "\n" << left[1];
+        EXPECT_GT(second - first, 5000) << left[0] << "\n" << left[1];
         EXPECT_EQ(LinkedLine(*p, "SESSION END: "), "SESSION END: SORRY / YOU RETIRED");
         const std::vector<std::string> rows = PlayerRows(Classification(*p));
         ASSERT_EQ(rows.size(), 2u) << Classification(*p);
