@@ -403,6 +403,8 @@ TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
          {{"58.000", 240}}, -2, false},
         {"a lap done, no place gained", true, true, 1, 3000, 3000, 1000, 0, true,
          {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false},
+        {"a lap done, still shown at 7.9 s", true, true, 1, 7900, 7900, 1000, 0, true,
+         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false},
         {"a lap done, a place gained, at first", true, true, 1, 900, 900, 1000, 3, true,
          {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, PREVIOUS_DRIVER, false},
         {"a lap done, a place gained, then its plate", true, true, 1, 1000, 1000, 1000, 3, true,

@@ -771,6 +771,7 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
         row.Driver = static_cast<uint8_t>(c.rowDriver);
         record_.PendingResult = {};
         record_.SequenceKind = 99;
+        record_.CheatMode = 0;
         WinSequence = 0;
         NextRun = NEXT_RUN_NORMAL;
         CheckHiscoreAndWin();
@@ -784,6 +785,9 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
             EXPECT_EQ(+record_.PendingResult.Driver, player);
         }
         EXPECT_EQ(WinSequence, c.win);
+        // Only the winner of a whole championship of 17 rounds opens the bonus circuit.
+        EXPECT_EQ((record_.CheatMode & CHEAT_BONUS_TRACK) != 0,
+                  c.win == 1 && c.type == RACE_CHAMPIONSHIP);
     }
     NextRun = NEXT_RUN_NORMAL;
 }
