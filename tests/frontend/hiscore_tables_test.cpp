@@ -286,17 +286,7 @@ class DefaultLapTables : public testing_support::DefaultCircuitRace,
 protected:
     // The computer cars' best laps of a race on circuit `circuit`, fastest first.
     std::vector<uint32_t> ComputerLaps(int32_t circuit, uint8_t arcade) {
-        record_ = GameRecord{};
-        record_.Track = static_cast<uint8_t>(circuit);
-        record_.Session = SESSION_RACE;
-        record_.Difficulty = 0;
-        record_.Laps = 100;
-        record_.Driver1 = 0;
-        record_.Driver2 = -1;
-        record_.Team2 = -1;
-        record_.Fuel[0] = record_.Fuel[1] = 100;
-        record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
-        record_.DemoMode = 1;  // every car a computer car
+        record_ = ComputerRaceRecord(circuit, 0);
         TakeRecord(record_);
         GameVars.ArcadeMode = arcade;
         GameVars.Circuit = static_cast<int16_t>(circuit);

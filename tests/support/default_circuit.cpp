@@ -66,6 +66,21 @@ void DefaultCircuitRace::TearDown() {
     DefaultCircuitTest::TearDown();
 }
 
+GameRecord DefaultCircuitRace::ComputerRaceRecord(int32_t circuit, uint8_t difficulty) {
+    GameRecord record{};
+    record.Track = static_cast<uint8_t>(circuit);
+    record.Session = SESSION_RACE;
+    record.Difficulty = difficulty;
+    record.Laps = 100;
+    record.Driver1 = 0;
+    record.Driver2 = -1;
+    record.Team2 = -1;
+    record.Fuel[0] = record.Fuel[1] = 100;
+    record.RandomSeed = static_cast<uint16_t>(2000 + circuit);
+    record.DemoMode = 1;  // every car a computer car
+    return record;
+}
+
 void DefaultCircuitRace::TakeRecord(GameRecord& record) {
     Record = &record;
     InitGameVars(&record);

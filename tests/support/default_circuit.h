@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/game_record.h"
 #include "tests/support/data_root_pool.h"
 
-struct GameRecord;
 
 namespace testing_support {
 
@@ -31,6 +31,9 @@ protected:
     // The record made the working one and its values taken into GameVars (InitGameVars); a test
     // changes GameVars after it, before LoadRace.
     static void TakeRecord(GameRecord& record);
+    // The record of a 100-lap race on `circuit` at `difficulty` in which every car is a computer
+    // car (a demo race), its seed drawn from the circuit.
+    static GameRecord ComputerRaceRecord(int32_t circuit, uint8_t difficulty);
     // The race's tables and circuit `id` loaded as the race program loads them: the physics, the
     // rosters, the circuit at `difficulty` (the hard level unless said), the end of the load (a
     // fatal failure when it does not load).

@@ -359,17 +359,7 @@ class DemoRaceEnd : public RaceOnDefaultCircuit, public testing::WithParamInterf
 
 TEST_P(DemoRaceEnd, EveryCarClassifiedHasCrossedTheFinishLineSinceTheWinner) {
     const int32_t circuit = GetParam();
-    record_ = GameRecord{};
-    record_.Track = static_cast<uint8_t>(circuit);
-    record_.Session = SESSION_RACE;
-    record_.Difficulty = 2;
-    record_.Laps = 100;
-    record_.Driver1 = 0;
-    record_.Driver2 = -1;
-    record_.Team2 = -1;
-    record_.Fuel[0] = record_.Fuel[1] = 100;
-    record_.RandomSeed = static_cast<uint16_t>(2000 + circuit);
-    record_.DemoMode = 1;
+    record_ = ComputerRaceRecord(circuit, 2);
     TakeRecord(record_);
     ASSERT_EQ(GameVars.DemoMode, 1);
     GameVars.Circuit = static_cast<int16_t>(circuit);
