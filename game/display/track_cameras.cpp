@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine3d/geometry.h"
-#include "game/display/view_camera.h"
 #include "platform/bytes.h"
 #include "platform/debug.h"
 #include "platform/resource_set.h"
@@ -124,8 +123,8 @@ void ForceTrackCameraSearch() {
     CurrentBox = ClosingBox;
 }
 
-void SelectTrackCamera(int32_t x, int32_t y, int32_t z) {
-    if (CameraBoxCount <= 0 || TrackCameraCount <= 0) return;
+bool SelectTrackCamera(int32_t x, int32_t y, int32_t z, TrackCameraView& view) {
+    if (CameraBoxCount <= 0 || TrackCameraCount <= 0) return false;
     // The closing zone only marks that a search is due: it never holds the car.
     if (CurrentBox < 0 || CurrentBox >= ClosingBox || !Usable(CurrentBox) ||
         !Contains(CameraBoxes[CurrentBox], x, z)) {
@@ -136,12 +135,12 @@ void SelectTrackCamera(int32_t x, int32_t y, int32_t z) {
                 break;
             }
         }
-        if (found < 0) return;  // outside every zone: the view stays as it was
+        if (found < 0) return false;  // outside every zone: the view stays as it was
         CurrentBox = found;
         CurrentCamera = std::max<int32_t>(CameraBoxes[found].Camera, 0);
         CurrentCameraNumber = CurrentCamera;
     }
-    if (CurrentCamera >= TrackCameraCount) return;
+    if (CurrentCamera >= TrackCameraCount) return false;
     const TrackCamera& c = TrackCameras[CurrentCamera];
     const int32_t cx = WrapAdd(c.X, c.OffsetX);
     const int32_t cy = WrapAdd(c.Y, c.OffsetY);
@@ -151,17 +150,17 @@ void SelectTrackCamera(int32_t x, int32_t y, int32_t z) {
     const int32_t vy =
         WrapSub(WrapSub(y, static_cast<int32_t>(2 * (int64_t{y} - cy) / 14)), VIEW_RAISE);
     const int32_t vz = WrapSub(z, static_cast<int32_t>(2 * (int64_t{z} - cz) / 14));
-    ViewCamera.X = vx;
-    ViewCamera.Y = vy;
-    ViewCamera.Z = vz;
+    view.X = vx;
+    view.Y = vy;
+    view.Z = vz;
     const int32_t dx = WrapSub(x, vx);
     const int32_t dy = WrapSub(y, vy);
     const int32_t dz = WrapSub(z, vz);
     // Our yaw runs along (sin, cos) of the ground axis, which Z holds negated.
-    ViewCamera.Yaw = static_cast<int16_t>(FixedAtan2(dx, WrapNeg(dz)) & 4095);
+    view.Yaw = static_cast<int16_t>(FixedAtan2(dx, WrapNeg(dz)) & 4095);
     const int32_t across = IntSqrt(
         static_cast<int32_t>(std::min<int64_t>(int64_t{dx} * dx + int64_t{dz} * dz, INT32_MAX)));
-    ViewCamera.Pitch = static_cast<int16_t>(FixedAtan2(dy, across));
-    if (ViewCamera.Pitch > 2048) ViewCamera.Pitch = static_cast<int16_t>(ViewCamera.Pitch - 4096);
-    ViewCamera.Roll = 0;
+    view.Pitch = static_cast<int16_t>(FixedAtan2(dy, across));
+    if (view.Pitch > 2048) view.Pitch = static_cast<int16_t>(view.Pitch - 4096);
+    return true;
 }

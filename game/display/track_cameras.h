@@ -41,9 +41,16 @@ void ResetTrackCameras();
 void LoadTrackCameras();
 // Parses a CAMERAS.DAT image into the tables; false (with a debug line) when it is refused.
 bool ReadTrackCameras(const uint8_t* data, uint32_t size);
+// Where a trackside camera puts the view: the view camera's position and angles (no roll).
+struct TrackCameraView {
+    int32_t X, Y, Z;
+    int16_t Yaw, Pitch;
+};
+
 // Every game step in trackside mode with the viewed car's x, height and negated z: the zone and
 // camera that hold the car, and the view one seventh of the way from the car to the camera.
-void SelectTrackCamera(int32_t x, int32_t y, int32_t z);
+// False, with `view` untouched, when no zone holds the car: the view stays as it was.
+bool SelectTrackCamera(int32_t x, int32_t y, int32_t z, TrackCameraView& view);
 // True when the circuit's file gave zones and cameras to watch from.
 bool TrackCamerasAvailable();
 // Entering trackside mode: the closing zone becomes current so that the next step searches.

@@ -206,7 +206,15 @@ void UpdateViewCamera() {
     if (car >= MAX_CARS) return;
     const CarBody& body = Cars[car].Body;
     if (GameVars.CameraMode == CAMERA_TRACKSIDE && TrackCamerasAvailable()) {
-        SelectTrackCamera(body.Position.x, body.Position.z, WrapNeg(body.Position.y));
+        TrackCameraView view{};
+        if (SelectTrackCamera(body.Position.x, body.Position.z, WrapNeg(body.Position.y), view)) {
+            ViewCamera.X = view.X;
+            ViewCamera.Y = view.Y;
+            ViewCamera.Z = view.Z;
+            ViewCamera.Yaw = view.Yaw;
+            ViewCamera.Pitch = view.Pitch;
+            ViewCamera.Roll = 0;
+        }
         return;
     }
     CarRelativeView(body);

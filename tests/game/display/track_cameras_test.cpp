@@ -74,9 +74,9 @@ TEST(TrackCameras, FilesThatLieAboutTheirCountsAreRefused) {
         EXPECT_EQ(said, "kestrel: " + refused + "\n") << c.name;
         EXPECT_NE(debug.text.find(refused), std::string::npos) << c.name << ": " << debug.text;
         EXPECT_FALSE(TrackCamerasAvailable()) << c.name;
-        ViewCamera = ViewCameraRecord{};
-        SelectTrackCamera(100, 0, -100);
-        EXPECT_EQ(ViewCamera.X, 0) << c.name << ": no trackside view moves the camera";
+        TrackCameraView view{};
+        EXPECT_FALSE(SelectTrackCamera(100, 0, -100, view)) << c.name;
+        EXPECT_EQ(view.X, 0) << c.name << ": no trackside view moves the camera";
     }
     // A missing file has its debug line only.
     testing_support::DebugCapture debug;
@@ -103,11 +103,11 @@ TEST(TrackCameras, TheTablesHoldFortyCamerasAndFortyFourZones) {
     EXPECT_EQ(TrackCameras[39].Z, -78) << "z is negated on loading";
     // Zones 40 to 43 name cameras 40 to 43, which the table does not hold: they watch nothing.
     EXPECT_EQ(CameraBoxes[41].Camera, -1);
-    ViewCamera = ViewCameraRecord{};
+    TrackCameraView view{};
     ForceTrackCameraSearch();
-    SelectTrackCamera(415, 0, -5);
+    EXPECT_FALSE(SelectTrackCamera(415, 0, -5, view));
     EXPECT_EQ(CurrentBox, ClosingBox) << "an inert zone is never chosen";
-    SelectTrackCamera(395, 0, -5);
+    EXPECT_TRUE(SelectTrackCamera(395, 0, -5, view));
     EXPECT_EQ(CurrentBox, 39);
     EXPECT_EQ(CurrentCamera, 39);
 }
@@ -139,8 +139,9 @@ TEST(TrackCameras, TheZoneSearch) {
         {"zone 1 no longer holds it: the lower zone wins", 200, 200, 0},
     };
     ForceTrackCameraSearch();
+    TrackCameraView view{};
     for (const Step& s : steps) {
-        SelectTrackCamera(s.x, 0, -s.z);
+        SelectTrackCamera(s.x, 0, -s.z, view);
         EXPECT_EQ(CurrentBox, s.box) << s.what;
         EXPECT_EQ(CurrentCamera, s.box) << s.what;
     }
@@ -148,11 +149,11 @@ TEST(TrackCameras, TheZoneSearch) {
 
 TEST(TrackCameras, OutsideEveryZoneJustAfterTheSwitchTheViewStays) {
     ASSERT_TRUE(Read(TwoZones()));
-    ViewCamera = ViewCameraRecord{};
-    ViewCamera.X = 1234;
+    TrackCameraView view{};
+    view.X = 1234;
     ForceTrackCameraSearch();
-    SelectTrackCamera(-9000, 0, 9000);
-    EXPECT_EQ(ViewCamera.X, 1234);
+    EXPECT_FALSE(SelectTrackCamera(-9000, 0, 9000, view));
+    EXPECT_EQ(view.X, 1234);
     EXPECT_EQ(CurrentBox, ClosingBox);
 }
 
@@ -160,13 +161,13 @@ TEST(TrackCameras, TheViewStandsASeventhOfTheWayToTheCameraAndLooksAtTheCar) {
     ASSERT_TRUE(Read(TwoZones()));
     ForceTrackCameraSearch();
     // Camera 0 at (-500, -800, z 500); the car at (200, 0, z 500).
-    SelectTrackCamera(200, 0, -500);
-    EXPECT_EQ(ViewCamera.X, 200 - 2 * 700 / 14);
-    EXPECT_EQ(ViewCamera.Y, 0 - 2 * 800 / 14 - 256) << "above the line to the camera";
-    EXPECT_EQ(ViewCamera.Z, -500);
-    EXPECT_EQ(ViewCamera.Yaw, 1024) << "looking along +x, towards the car";
-    EXPECT_GT(ViewCamera.Pitch, 0) << "looking down at it";
-    EXPECT_EQ(ViewCamera.Roll, 0);
+    TrackCameraView view{};
+    ASSERT_TRUE(SelectTrackCamera(200, 0, -500, view));
+    EXPECT_EQ(view.X, 200 - 2 * 700 / 14);
+    EXPECT_EQ(view.Y, 0 - 2 * 800 / 14 - 256) << "above the line to the camera";
+    EXPECT_EQ(view.Z, -500);
+    EXPECT_EQ(view.Yaw, 1024) << "looking along +x, towards the car";
+    EXPECT_GT(view.Pitch, 0) << "looking down at it";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/display/track_cameras.h"
 #include "platform/game_record.h"
 #include "platform/input_tick.h"
@@ -11,6 +13,7 @@
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
+#include "tools/cameras_writer.h"
 
 namespace {
 
@@ -257,6 +260,31 @@ TEST_F(ViewCameraTest, TheViewButtons) {
     Press(0, PAD_EXTRA_END);
     ReplayAndViewInput();
     EXPECT_EQ(GameVars.CameraMode, CAMERA_CAR);
+}
+
+TEST_F(ViewCameraTest, InTracksideModeTheZonesCameraPlacesTheViewAndOutsideEveryZoneItStays) {
+    // Camera 0 at (-500, height -800, ground 5000); one zone round car 0 at (0, ground 5000).
+    const std::vector<uint8_t> file = tools::BuildCamerasFile(
+        {{-500, -800, 5000}}, 1, {tools::ZoneOf(-100, 4000, 100, 6000, 0)}, 1);
+    ResetTrackCameras();
+    ASSERT_TRUE(ReadTrackCameras(file.data(), static_cast<uint32_t>(file.size())));
+    GameVars.ViewedCar = 0;
+    GameVars.CameraMode = CAMERA_TRACKSIDE;
+    ViewCamera = ViewCameraRecord{};
+    ViewCamera.Roll = 300;
+    UpdateViewCamera();
+    EXPECT_EQ(ViewCamera.X, -(2 * 500 / 14)) << "a seventh of the way towards the camera";
+    EXPECT_EQ(ViewCamera.Z, -5000);
+    EXPECT_EQ(ViewCamera.Yaw, 1024) << "looking along +x, at the car";
+    EXPECT_GT(ViewCamera.Pitch, 0) << "looking down at it";
+    EXPECT_EQ(ViewCamera.Roll, 0) << "a trackside camera stands level";
+    // Driven out of every zone, the view stays where the last camera put it.
+    Cars[0].Body.Position.y = 9000;
+    ViewCamera.X = 1234;
+    UpdateViewCamera();
+    EXPECT_EQ(ViewCamera.X, 1234);
+    EXPECT_EQ(ViewCamera.Roll, 0);
+    ResetTrackCameras();
 }
 
 }  // namespace
