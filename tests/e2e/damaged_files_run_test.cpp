@@ -4,9 +4,6 @@
 // "kestrel: FILE cannot be used: WHY" on standard error and in the debug output, and the game goes
 // on without it: the menus start at once, the quick race is run.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/engine/front_end.h"
@@ -25,6 +21,7 @@
 #include "platform/frame_pacing.h"
 #include "race/circuit_table.h"
 #include "tests/support/game_run.h"
+#include "tests/support/process_run.h"
 #include "tests/support/support.h"
 #include "tools/resource_set_writer.h"
 
@@ -94,41 +91,7 @@ protected:
     RaceSeen seen;
 };
 
-// Runs the game as its own process, standard output and error into one file, and kills it when
-// it has not ended by itself after `limit` of the wall clock (the status is then -1).
-struct ProcessRun {
-    int status = -1;
-    std::string output;
-};
-ProcessRun RunGameProcess(const std::vector<std::string>& args, const std::string& outputFile,
-                          std::chrono::seconds limit) {
-    ProcessRun run;
-    const pid_t child = fork();
-    if (child == 0) {
-        FILE* out = std::freopen(outputFile.c_str(), "w", stdout);
-        if (!out || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(126);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (child < 0) return run;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) != child) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            run.output = testing_support::ReadFileText(outputFile);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.output = testing_support::ReadFileText(outputFile);
-    return run;
-}
+using testing_support::ProcessRun;
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -144,7 +107,7 @@ TEST_F(DamagedFilesRunTest, AMusicTrackPaddedWithZerosToAGigabyteIsRefusedAndThe
     const auto size = std::filesystem::file_size(track);
     std::filesystem::resize_file(track, uint64_t{1} << 30);
     const ProcessRun run =
-        RunGameProcess({KESTREL_BINARY, "--host", "headless", "--data", data.path(), "--fast",
+        testing_support::RunProcess({KESTREL_BINARY, "--host", "headless", "--data", data.path(), "--fast",
                         "--debug", "--quit-after", "2000"},
                        data.File("game.log"), std::chrono::seconds(120));
     EXPECT_EQ(run.status, 0) << run.output;

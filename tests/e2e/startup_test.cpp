@@ -1,9 +1,7 @@
 // End to end: the game starts headless on the default data set, leaves the menus and leaves a
 // save file of ten empty slots behind.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/display.h"
 #include "host/headless/display_controls.h"
+#include "tests/support/process_run.h"
 #include "tests/support/support.h"
 #include "tools/default_pictures.h"
 #include "tools/resource_set_writer.h"
@@ -32,41 +30,10 @@ constexpr size_t SLOT_EMPTY_OFFSET = 30;
 // a sanitized game needs (the demo race alone takes minutes there).
 constexpr auto RUN_LIMIT = std::chrono::seconds(900);
 
-struct RunResult {
-    int status = -1;  // exit status, or -1 when the program did not exit by itself
-    std::string output;
-};
+using RunResult = testing_support::ProcessRun;
 
-// Runs a program with its standard output and error in one file; kills it after RUN_LIMIT.
 RunResult RunProgram(const std::vector<std::string>& args, const std::string& outputFile) {
-    RunResult result;
-    const pid_t child = fork();
-    if (child == 0) {
-        FILE* out = std::freopen(outputFile.c_str(), "w", stdout);
-        if (!out || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(126);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (child < 0) return result;
-    const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.output = testing_support::ReadFileText(outputFile);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.output = testing_support::ReadFileText(outputFile);
-    return result;
+    return testing_support::RunProcess(args, outputFile, RUN_LIMIT);
 }
 
 uint32_t ReadU32(const std::string& bytes, size_t offset) {
