@@ -39,6 +39,8 @@ namespace {
 
 // Race frames before the player retires.
 constexpr int RETIRE_AFTER_FRAMES = 5;
+// A ladder that goes on past this many sessions will not end: the window is closed.
+constexpr int MOST_SESSIONS = 4;
 
 struct LadderRun : testing_support::QuickRaceWalk {
     uint8_t duel = 0;
@@ -237,7 +239,7 @@ void RaceFrame() {
         // The session's first frame, its grid: its start has asked the commentary for what it
         // says first.
         r.sessionSeen = true;
-        ++r.sessions;
+        if (++r.sessions > MOST_SESSIONS) host::headless::SimulateClose();
         r.welcome[0] = PhraseOf(PG_CIRCUIT_INTRO_B, static_cast<uint32_t>(GameVars.Circuit));
         r.welcome[1] = PhraseOf(PG_CIRCUIT_INTRO_A, static_cast<uint32_t>(GameVars.Circuit));
         r.welcomed.push_back(WelcomeAskedFor(r.welcome));
