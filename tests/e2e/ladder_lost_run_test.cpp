@@ -31,6 +31,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "sound/commentary.h"
+#include "sound/voices.h"
 #include "tests/support/game_run.h"
 #include "tests/support/hud_frame.h"
 #include "tests/support/race_pages.h"
@@ -292,6 +293,8 @@ protected:
         for (const uint32_t value : run.welcome) EXPECT_NE(value, 0u) << "no welcome phrase";
     }
     void TearDown() override {
+        // A run closed in a race (a ladder that would not end) left the race's sound on.
+        StopSound();
         testing_support::StopGame();
         Current = nullptr;
     }
