@@ -37,8 +37,13 @@ void LadderDuelCheck();
 // the display settings and the camera written back into the record.
 void SaveChampionshipState();
 // When the race program finishes: the standings, and whether a hiscore entry or a winner's
-// sequence follows (the record's PendingResult, SequenceKind and WinSequence; NextRun).
+// sequence follows (the record's PendingResult and SequenceKind, WinSequence, NextRun).
 void CheckHiscoreAndWin();
+// The winner's sequence CheckHiscoreAndWin last chose: the player's place (1 to 3) in the
+// standings of a championship or ladder result that went into its table outside a duel (0 until
+// one is chosen). What the player sees next follows from SequenceKind: the initials entry, then
+// the credits.
+extern uint16_t WinSequence;
 
 // True once the session is over: its exit code is set, or (in a demo race, which no player
 // ends) the leader has finished and every car still running has crossed the line since.
