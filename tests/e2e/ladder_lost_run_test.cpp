@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,7 +48,6 @@ struct LadderRun : testing_support::QuickRaceWalk {
     std::string name;
     std::string pngDir;
 
-    int raceFrames = 0;
     int sessions = 0;
     bool sessionSeen = false;  // the session's first frame has been looked at
     int racedInSession = 0;
@@ -254,7 +252,6 @@ void RaceFrame() {
         r.enterFrames = 0;
         host::headless::SimulateKey("Return", false);
     }
-    ++r.raceFrames;
     if (r.retired || GameVars.Session != SESSION_RACE || GameVars.RaceExit != RACE_EXIT_NONE)
         return;
     if (++r.racedInSession < RETIRE_AFTER_FRAMES) return;
