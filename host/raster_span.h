@@ -70,12 +70,13 @@ struct SpanState {
 struct Edge {
     int64_t x = 0, rem = 0, stepQ = 0, stepR = 0, den = 1;
     void Step() {
+        // Without a branch: whether the remainder borrows follows the edge's slope, row by row,
+        // and no predictor follows that.
         x += stepQ;
         rem -= stepR;
-        if (rem < 0) {
-            rem += den;
-            ++x;
-        }
+        const int64_t borrow = rem >> 63;  // -1 when the remainder went below zero
+        rem += den & borrow;
+        x -= borrow;
     }
 };
 
