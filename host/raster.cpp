@@ -286,24 +286,29 @@ bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
     Side upper = side(c.top, c.mid);
     Side lower = side(c.mid, c.bot);
     const int32_t rowSplit = FirstCentre(c.mid->y);
+    const uint32_t columns = (1u << (c.columnEnd - c.columnStart)) - 1;
+    const int64_t first = c.columnStart;
     spans.spans = 0;
     for (int32_t y = c.rowStart; y < c.rowEnd; ++y) {
         const Side& shortSide = y < rowSplit ? upper : lower;
         const Side& left = c.longIsLeft ? longSide : shortSide;
         const Side& right = c.longIsLeft ? shortSide : longSide;
-        int32_t x0 = 0, count = 0;
-        for (int32_t x = c.columnStart; x < c.columnEnd; ++x) {
-            if (x * left.den >= left.n && x * right.den < right.n) {
-                if (count == 0) x0 = x;
-                ++count;
-            }
+        // A row's covered columns are one run (the triangle is convex): every column is tested
+        // without a branch, and the run's start and length come from the bits.
+        int64_t l = first * left.den - left.n, r = first * right.den - right.n;
+        uint32_t covered = 0;
+        for (int32_t i = 0; i < span::SMALL_COLUMNS; ++i) {
+            covered |= static_cast<uint32_t>((l >= 0) & (r < 0)) << i;
+            l += left.den;
+            r += right.den;
         }
-        if (count > 0) {
-            const int32_t k = spans.spans++;
-            spans.y[k] = y;
-            spans.x0[k] = x0;
-            spans.count[k] = count;
-        }
+        covered &= columns;
+        const int32_t start = __builtin_ctz(covered | (1u << span::SMALL_COLUMNS));
+        const int32_t k = spans.spans;
+        spans.y[k] = y;
+        spans.x0[k] = c.columnStart + start;
+        spans.count[k] = __builtin_ctz(~(covered >> start));
+        spans.spans = k + (covered != 0 ? 1 : 0);
         longSide.n += longSide.dn;
         upper.n += upper.dn;
         lower.n += lower.dn;

@@ -69,14 +69,6 @@ struct SpanState {
 // (or on it), stepped exactly in integers from row to row.
 struct Edge {
     int64_t x = 0, rem = 0, stepQ = 0, stepR = 0, den = 1;
-    void Step() {
-        x += stepQ;
-        rem -= stepR;
-        if (rem < 0) {
-            rem += den;
-            ++x;
-        }
-    }
 };
 
 // The rows of a triangle within the clip rectangle: rows start .. upperEnd - 1 lie between the
@@ -91,23 +83,39 @@ struct Rows {
 // Calls span(y, x0, x1) for each row's pixels x0 .. x1 - 1 that are inside the clip rectangle.
 template <class SpanFn>
 inline void WalkRows(const Rows& rows, SpanFn&& span) {
-    Edge longEdge = rows.longEdge;
+    // The stepped values are read and kept one word at a time: a copy of a whole edge would be
+    // read back in wider pieces than it was written, which the processor cannot forward.
+    int64_t longX = rows.longEdge.x, longRem = rows.longEdge.rem;
+    const int64_t longQ = rows.longEdge.stepQ, longR = rows.longEdge.stepR;
+    const int64_t longDen = rows.longEdge.den;
+    const bool longIsLeft = rows.longIsLeft;
+    const int64_t clipLeft = rows.clipLeft, clipRight = rows.clipRight;
+    auto step = [](int64_t& x, int64_t& rem, int64_t q, int64_t r, int64_t den) {
+        // Without a branch: whether the remainder borrows follows the edge's slope, row by row,
+        // and no predictor follows that.
+        x += q;
+        rem -= r;
+        const int64_t borrow = rem >> 63;  // -1 when the remainder went below zero
+        rem += den & borrow;
+        x -= borrow;
+    };
     for (int half = 0; half < 2; ++half) {
         const int32_t from = half == 0 ? rows.start : rows.lowerStart;
         const int32_t to = half == 0 ? rows.upperEnd : rows.end;
         if (from >= to) continue;
         const Edge& shortEdge = half == 0 ? rows.upperEdge : rows.lowerEdge;
-        // The edges are stepped in locals of their own, so that they can stay in registers.
-        Edge left = rows.longIsLeft ? longEdge : shortEdge;
-        Edge right = rows.longIsLeft ? shortEdge : longEdge;
+        int64_t shortX = shortEdge.x, shortRem = shortEdge.rem;
+        const int64_t shortQ = shortEdge.stepQ, shortR = shortEdge.stepR;
+        const int64_t shortDen = shortEdge.den;
         for (int32_t y = from; y < to; ++y) {
-            const int64_t xl = left.x > rows.clipLeft ? left.x : rows.clipLeft;
-            const int64_t xr = right.x < rows.clipRight ? right.x : rows.clipRight;
+            const int64_t left = longIsLeft ? longX : shortX;
+            const int64_t right = longIsLeft ? shortX : longX;
+            const int64_t xl = left > clipLeft ? left : clipLeft;
+            const int64_t xr = right < clipRight ? right : clipRight;
             if (xl < xr) span(y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
-            left.Step();
-            right.Step();
+            step(longX, longRem, longQ, longR, longDen);
+            step(shortX, shortRem, shortQ, shortR, shortDen);
         }
-        longEdge = rows.longIsLeft ? left : right;
     }
 }
 

@@ -644,10 +644,11 @@ void SmallTriangle(const SpanState& s, const SmallSpans& spans) {
     }
 }
 
-// The spans of one triangle, row by row.
+// The first n spans of a batch of one triangle, set up together (one span a lane) and drawn.
+// Apart from the row walk, so that the walk keeps its edges in registers.
 // ROW_TEXELS (plain nearest loops only): v and w are the same along each row.
-template <int FORMAT, int TEX, int DEPTH, bool GENERAL, bool ROW_TEXELS = false>
-void Triangle(const SpanState& s, const Rows& rows) {
+template <int FORMAT, int TEX, int DEPTH, bool GENERAL, bool ROW_TEXELS>
+__attribute__((noinline)) void DrawBatch(const SpanState& s, SpanBatch& batch, int32_t pending) {
     constexpr bool TEXTURED = TEX != TEX_NONE;
     constexpr bool PERSPECTIVE = TEX == TEX_NEAREST_PERSPECTIVE || TEX == TEX_BILINEAR_PERSPECTIVE;
     constexpr bool BILINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_PERSPECTIVE;
@@ -670,7 +671,6 @@ void Triangle(const SpanState& s, const Rows& rows) {
     [[maybe_unused]] const bool flatBlend = FLAT_BLEND && blend && !alphaTest;
     // The plain nearest and untextured loops draw their short spans a pixel at a time.
     constexpr bool SCALAR_SPANS = !GENERAL && !BILINEAR;
-    SpanBatch batch;
     auto span = [&](int32_t k) __attribute__((always_inline)) {
         const int32_t y = batch.y[k], x0 = batch.x0[k], count = batch.count[k];
         uint16_t* const colour = PixelAt(s.colourBase, s.colourPitch, y, x0);
@@ -913,33 +913,38 @@ void Triangle(const SpanState& s, const Rows& rows) {
         }
     };
 
-    // Spans are collected a batch at a time and set up together, one span a lane; then each is
-    // drawn.
     // The texels of spans of a group or less are not worth prefetching: they are read at once.
-    int32_t pending = 0, longest = 0;
-    auto drawBatch = [&]() __attribute__((always_inline)) {
-        const bool texelPrefetch = TEXTURED && longest > LANES;
-        SetUpBatch<DEPTH != DEPTH_NONE, TEXTURED, PERSPECTIVE, GENERAL>(s, batch, pending,
-                                                                        texelPrefetch);
-        for (int32_t k = 0; k < pending; ++k) {
-            if (TEXTURED && texelPrefetch) {  // the next span's texels, while this one is drawn
-                const int32_t next = k + 1 < pending ? k + 1 : k;
-                __builtin_prefetch(texels + batch.texelFirst[next]);
-                __builtin_prefetch(texels + batch.texelLast[next]);
-            }
-            span(k);
+    int32_t longest = 0;
+    for (int32_t k = 0; k < pending; ++k)
+        longest = batch.count[k] > longest ? batch.count[k] : longest;
+    const bool texelPrefetch = TEXTURED && longest > LANES;
+    SetUpBatch<DEPTH != DEPTH_NONE, TEXTURED, PERSPECTIVE, GENERAL>(s, batch, pending,
+                                                                    texelPrefetch);
+    for (int32_t k = 0; k < pending; ++k) {
+        if (TEXTURED && texelPrefetch) {  // the next span's texels, while this one is drawn
+            const int32_t next = k + 1 < pending ? k + 1 : k;
+            __builtin_prefetch(texels + batch.texelFirst[next]);
+            __builtin_prefetch(texels + batch.texelLast[next]);
         }
-        pending = 0;
-        longest = 0;
-    };
+        span(k);
+    }
+}
+
+// The spans of one triangle, row by row: collected a batch at a time, then drawn.
+template <int FORMAT, int TEX, int DEPTH, bool GENERAL, bool ROW_TEXELS = false>
+void Triangle(const SpanState& s, const Rows& rows) {
+    SpanBatch batch;
+    int32_t pending = 0;
     WalkRows(rows, [&](int32_t y, int32_t x0, int32_t x1) {
         batch.y[pending] = y;
         batch.x0[pending] = x0;
         batch.count[pending] = x1 - x0;
-        longest = x1 - x0 > longest ? x1 - x0 : longest;
-        if (++pending == BATCH) drawBatch();
+        if (++pending == BATCH) {
+            DrawBatch<FORMAT, TEX, DEPTH, GENERAL, ROW_TEXELS>(s, batch, pending);
+            pending = 0;
+        }
     });
-    if (pending > 0) drawBatch();
+    if (pending > 0) DrawBatch<FORMAT, TEX, DEPTH, GENERAL, ROW_TEXELS>(s, batch, pending);
 }
 
 template <size_t... I>
