@@ -524,6 +524,36 @@ TEST_F(CommentaryEventsTest, EventFortyOneSaysAConnectorAloneAtPriorityEight) {
     EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{{PhraseOf(PG_CONNECTOR_A, 2), 8}}));
 }
 
+TEST_F(CommentaryEventsTest, CrashesTakeTheOtherConnectorsInTurnRoundTheirCycle) {
+    // Event 40 says a connector of the narrow kind alone, taken in sequence: entries 0 to 9 of
+    // the second connector group, round again; in language 5 round 14 entries, 9 said for 8.
+    struct Case {
+        int32_t language;
+        std::vector<uint32_t> entries;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
+        {3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
+        {5, {0, 1, 2, 3, 4, 5, 6, 7, 9, 9, 10, 11, 12, 13, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language);
+        SetupPhraseGroups(CommentaryIndex, c.language);
+        StartEventRace(1234);  // a new session: the sequence starts again
+        for (size_t n = 0; n < c.entries.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "crash " << n + 1);
+            ClearPendingEvents();
+            ClearPhraseQueue();
+            Hold();
+            ASSERT_EQ(RaiseCommentaryEvent(40, 1, 0), 1);
+            // Until a connector of its kind is due the crash waits in the list.
+            for (int frame = 0; frame < 4 && Queued().empty(); ++frame) UpdateEventHandler();
+            EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{
+                                    {PhraseOf(PG_CONNECTOR_B, c.entries[n]), 8}}));
+        }
+    }
+}
+
 TEST_F(CommentaryEventsTest, NoEventNamesACarInPractice) {
     GameVars.Session = SESSION_PRACTICE;
     FillSessionEvents();
