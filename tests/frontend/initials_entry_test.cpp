@@ -436,6 +436,104 @@ TEST_F(InitialsEntryTest, TheArcadePageStartsToSwaySlowlyAfterAWhile) {
     EXPECT_TRUE(swayed);
 }
 
+TEST_F(InitialsEntryTest, EachSwayTakesItsDirectionAndSpeedFromTheGenerator) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
+    for (const uint16_t seed : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        state = HiscoreStateBlock{};
+        for (int32_t k = 0; k < ARCADE_LETTER_TEXTURES; ++k)
+            state.ArcadeLetters[k] = TextureRect{static_cast<uint8_t>(8 * k), 0, 0, 8, 8, 3};
+        ResetEntryCounters();
+        StartArcadeHiscore();
+        // The three angles start together on frame 181, each drawing its direction (an even
+        // number turns it backwards) and then its speed, 30 to 49.
+        record.RandomSeed = seed;
+        int32_t direction[3], target[3];
+        for (int i = 0; i < 3; ++i) {
+            direction[i] = GameRandom() % 2 == 0 ? -1 : 1;
+            target[i] = (30 + GameRandom() % 20) * direction[i];
+        }
+        record.RandomSeed = seed;
+        for (int f = 1; f <= 230; ++f) Frame(0);
+        // By now each has come up to its speed and turns a quarter of it a frame.
+        for (int f = 231; f <= 260; ++f) {
+            int32_t before[3];
+            for (int i = 0; i < 3; ++i) before[i] = state.Sway[i].Angle & 4095;
+            Frame(0);
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(testing::Message() << "frame " << f << " angle " << i);
+                const int32_t lean = ((state.Sway[i].Angle & 4095) + 2048) % 4096 - 2048;
+                EXPECT_EQ(lean > 0 ? 1 : -1, direction[i]);
+                const int32_t step = (state.Sway[i].Angle - before[i] + 6144) % 4096 - 2048;
+                EXPECT_EQ(step, target[i] >> 2);
+            }
+        }
+        // Each time an angle turns back it draws a new speed the same way: 100 frames later it
+        // turns at a quarter of that.
+        int32_t turnedAt[3] = {-1, -1, -1}, checks = 0;
+        for (int f = 261; f <= 1400; ++f) {
+            int32_t before[3], was[3];
+            for (int i = 0; i < 3; ++i) {
+                before[i] = state.Sway[i].Angle & 4095;
+                was[i] = state.Sway[i].Direction;
+            }
+            const uint16_t seedBefore = record.RandomSeed;
+            Frame(0);
+            const uint16_t seedAfter = record.RandomSeed;
+            record.RandomSeed = seedBefore;
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(testing::Message() << "frame " << f << " angle " << i);
+                if (state.Sway[i].Direction != was[i]) {
+                    direction[i] = -was[i];
+                    target[i] = (30 + GameRandom() % 20) * direction[i];
+                    turnedAt[i] = f;
+                }
+                if (turnedAt[i] > 0 && f == turnedAt[i] + 100) {
+                    const int32_t step = (state.Sway[i].Angle - before[i] + 6144) % 4096 - 2048;
+                    EXPECT_EQ(step, target[i] >> 2);
+                    ++checks;
+                }
+            }
+            EXPECT_EQ(uint16_t{record.RandomSeed}, seedAfter) << "one draw for each turn";
+            record.RandomSeed = seedAfter;
+        }
+        EXPECT_GE(checks, 3);
+    }
+}
+
+TEST_F(InitialsEntryTest, TheArcadePageSwingsBackTheShorterWayWithoutTurningOver) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
+    StartArcade();
+    Press(PAD_RIGHT);
+    Press(PAD_RIGHT);
+    // Wait until the page leans on every axis, less than a quarter turn each way.
+    const auto lean = [this](int i) {
+        return std::abs(((state.Sway[i].Angle & 4095) + 2048) % 4096 - 2048);
+    };
+    int frames = 0;
+    while (!(lean(0) > 300 && lean(1) > 300 && lean(2) > 300 && lean(0) < 900 && lean(1) < 900 &&
+             lean(2) < 900) &&
+           frames < 2000) {
+        Frame(0);
+        ++frames;
+    }
+    ASSERT_LT(frames, 2000);
+    Frame(PAD_FACE_DOWN);
+    ASSERT_EQ(state.Done, 1);
+    // The page as drawn: its top edge left to right and above its bottom edge.
+    const PrimVertex* c = state.Overlay.Corner;
+    for (int f = 1; f <= 220; ++f) {
+        SCOPED_TRACE(f);
+        Frame(0);
+        EXPECT_LT(c[0].X, c[1].X);
+        EXPECT_LT(c[2].X, c[3].X);
+        EXPECT_LT(c[0].Y, c[2].Y);
+        EXPECT_LT(c[1].Y, c[3].Y);
+    }
+    // And it ends upright.
+    EXPECT_TRUE(c[0].Y == c[1].Y && c[2].Y == c[3].Y && c[0].X == c[2].X && c[1].X == c[3].X);
+}
+
 TEST_F(InitialsEntryTest, TheTyreBacksAwayInOneSomersaultAsTheScreenStarts) {
     StartArcadeHiscore();
     // The letter cells, 48 wide and 64 high about x = 272 + 48 i, from y 208.
