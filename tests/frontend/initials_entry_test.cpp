@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,8 +23,10 @@
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "platform/textures.h"
 #include "race/rosters.h"
 #include "tests/support/two_d.h"
+#include "tools/spr_writer.h"
 
 namespace {
 
@@ -705,6 +708,48 @@ TEST_F(InitialsEntryTest, TheGrandPrixTableIsRevealedAndScrolledInUnderItsHeadin
     for (int m = 61; m <= 170; ++m) {
         Frame(0);
         EXPECT_EQ(tags(), m >= 153 ? 2 : 0) << m;
+    }
+}
+
+TEST_F(InitialsEntryTest, TheGrandPrixTablePagesLayTheNoBgTextureAtItsPlaceInOrange) {
+    // A texture of its own size, 40 x 24, in the set the Grand Prix screen loads from.
+    tools::SprImage image;
+    image.form = tools::SprForm::Direct;
+    image.width = 40;
+    image.height = 24;
+    image.pixels.assign(40u * 24u, tools::SprColour(31, 31, 31));
+    const auto bytes = tools::BuildSpr(image);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_NO_FATAL_FAILURE(WriteSet("GPSTUFF", {{"NOBG.SPR", *bytes}}));
+    for (const uint8_t kind : {RESULT_SINGLE_RACE, RESULT_LADDER, RESULT_CHAMPIONSHIP}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        record.Hiscores = HiscoreTables{};
+        InitHiscores();
+        record.PendingResult.Kind = kind;
+        ResetEntryCounters();
+        HiscoreDone = 0;
+        std::snprintf(TextureSet, sizeof TextureSet, "%s", "GPSTUFF");
+        const TextureRect* noBg = GetTexture("NOBG");
+        ASSERT_NE(noBg, nullptr);
+        ASSERT_EQ(noBg->W, 40);
+        StartGp();
+        Confirm();
+        ASSERT_EQ(state.Done, 1);
+        // Built 63 frames on; the clip has opened past it well before 200 frames.
+        for (int f = 0; f < 200; ++f) Frame(0);
+        ASSERT_TRUE(Entry.GpPageBuilt);
+        FlushBuffers();
+        Frame(0);
+        // At (22, 99) page units, (44, 198) on the screen, at its own size, not centred.
+        int found = 0;
+        for (const auto& q : Quads(noBg->Page)) {
+            if (q.Right() - q.Left() != 40.0f || q.Bottom() - q.Top() != 24.0f) continue;
+            ++found;
+            EXPECT_EQ(q.Left(), 44.0f);
+            EXPECT_EQ(q.Top(), 198.0f);
+            for (const host::TLVertex& v : q.v) EXPECT_EQ(v.colour, 0xFFC08000u) << "orange";
+        }
+        EXPECT_EQ(found, 1);
     }
 }
 
