@@ -18,6 +18,7 @@
 #include "sound/mix_loops.h"
 #include "sound/mixer.h"
 #include "tests/support/sound_fixture.h"
+#include "tools/speech_encoder.h"
 #include "tools/wave_writer.h"
 
 namespace {
@@ -257,6 +258,39 @@ TEST_F(SoundDriverTest, ASampleRefusedForWantOfASlotGivesItsPoolCopyBack) {
         }
         for (const int32_t id : ids) EXPECT_EQ(UnloadSample(id), 0);
     }
+}
+
+TEST_F(SoundDriverTest, ASampleRefusedForWantOfPoolRoomGivesItsCopiesBack) {
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+    // A compressed half-rate sample is decoded into the pool and then upsampled into the pool:
+    // with room for the decoded copy but not for the upsampled one, the decoded copy goes back.
+    const std::vector<uint8_t> wave =
+        tools::CompressedWave(testing_support::Tone(256, 16, 4000), 11025);
+    const uint32_t upsampledBytes = 44 + 4 * 256;
+    uint8_t* const start = Pool.PoolTop;
+    const uint32_t free = PoolBytesFree();
+    int refusals = 0, loads = 0;
+    for (uint32_t room = 64; room <= 2 * upsampledBytes + 256; room += 4) {
+        SCOPED_TRACE(testing::Message() << room << " bytes free");
+        AllocMemory(free - room);
+        ASSERT_EQ(PoolBytesFree(), room);
+        std::vector<uint8_t> image = wave;
+        uint8_t* pointer = image.data();
+        uint8_t* const mark = Pool.PoolTop;
+        const int32_t id = LoadSample(&pointer, static_cast<uint32_t>(image.size()), nullptr, 0, 0);
+        if (id < 0) {
+            ++refusals;
+            EXPECT_EQ(id, -6);
+            EXPECT_EQ(Pool.PoolTop, mark) << "every copy is given back";
+            EXPECT_EQ(pointer, image.data()) << "the caller keeps its own image";
+        } else {
+            ++loads;
+            EXPECT_EQ(UnloadSample(id), 0);
+        }
+        SetMemoryTop(start);
+    }
+    EXPECT_GT(refusals, 0);
+    EXPECT_GT(loads, 0);
 }
 
 TEST_F(SoundDriverTest, TheOutputFormatFollowsTheDeviceAndTheSpeakerMode) {
