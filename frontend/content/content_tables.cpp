@@ -64,24 +64,10 @@ const char* ByLanguage(const char* english, const char* french, const char* germ
     return TextInLanguage(RecordLanguage(), english, french, german, spanish, italian);
 }
 
-// A placing in the record's language, from its English and German forms: German "2.", French
-// "2e" ("1er" for the first), Spanish and Italian the number with a point as in German, English
-// "2nd". A place without a number ("N/A", "-") takes the German dash outside English.
+// A placing in the record's language: the German form in German, the English form in every
+// other language.
 const char* PlaceInLanguage(const char* placeEnglish, const char* placeGerman) {
-    static char place[16];
-    const uint8_t language = RecordLanguage();
-    if (language == 0 || language >= 5) return placeEnglish;
-    if (language == LANGUAGE_GERMAN) return placeGerman;
-    int number = 0;
-    if (placeGerman == nullptr || std::sscanf(placeGerman, "%d", &number) != 1 || number <= 0 ||
-        number > 99)
-        return placeGerman;
-    if (language == 1) {
-        std::snprintf(place, sizeof place, number == 1 ? "%der" : "%de", number);
-    } else {
-        std::snprintf(place, sizeof place, "%d.", number);
-    }
-    return place;
+    return RecordLanguage() == LANGUAGE_GERMAN ? placeGerman : placeEnglish;
 }
 
 // Last season's placings as the two ordinal forms: "2nd" and the German "2.".

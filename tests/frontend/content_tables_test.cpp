@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(ContentTablesTest, PlacesAreWrittenInEachLanguagesForm) {
+TEST_F(ContentTablesTest, PlacesTakeTheGermanFormOnlyInGerman) {
     const struct {
         uint8_t language;
         const char* teamOne;   // last season's champions
@@ -43,9 +43,9 @@ TEST_F(ContentTablesTest, PlacesAreWrittenInEachLanguagesForm) {
         const char* nation;    // the first driver's nationality
         const char* country;   // the first circuit's country
     } cases[] = {
-        {0, "1st", "N/A", "British", "Istravia"}, {1, "1er", "-", "Britannique", "Istravie"},
-        {2, "1.", "-", "Brite", "Istravien"},     {3, "1.", "-", "Brit&nico", "Istravia"},
-        {4, "1.", "-", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
+        {0, "1st", "N/A", "British", "Istravia"},    {1, "1st", "N/A", "Britannique", "Istravie"},
+        {2, "1.", "-", "Brite", "Istravien"},        {3, "1st", "N/A", "Brit&nico", "Istravia"},
+        {4, "1st", "N/A", "Britannico", "Istravia"}, {5, "1st", "N/A", "British", "Istravia"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.language});
@@ -59,8 +59,8 @@ TEST_F(ContentTablesTest, PlacesAreWrittenInEachLanguagesForm) {
     EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2.");
     EXPECT_STREQ(TeamInfoTable[11].LastPlace, "-");
     Build(1);
-    EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2e");
-    EXPECT_STREQ(TeamInfoTable[10].LastPlace, "12e");
+    EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2nd");
+    EXPECT_STREQ(TeamInfoTable[10].LastPlace, "12th");
     Build(0);
     EXPECT_STREQ(TeamInfoTable[0].LastPlace, "2nd");
     EXPECT_STREQ(TeamInfoTable[4].LastPlace, "7th");

@@ -434,6 +434,42 @@ TEST_F(PathScreensTest, TheDriverViewShowsTheChosenPairWithItsArrows) {
     EXPECT_EQ(At(414, 111), std::string(FrontEndText(34)) + " " + team.Chassis);
 }
 
+TEST_F(PathScreensTest, TheTeamPagesShowPlacesInGermanOnlyInGerman) {
+    // Team 0 was second last season; driver 20 has never raced.
+    const int32_t newcomer = 20;
+    int32_t newcomersTeam = -1;
+    for (int32_t t = 0; t < TEAM_COUNT; ++t) {
+        const TeamInfo& team = TeamInfoTable[t];
+        if (newcomer >= team.FirstDriverId && newcomer < team.FirstDriverId + team.DriverCount)
+            newcomersTeam = t;
+    }
+    ASSERT_GE(newcomersTeam, 0);
+    const struct {
+        int language;
+        const char* second;
+        const char* none;
+    } cases[] = {{0, "2nd", "N/A"}, {1, "2nd", "N/A"}, {2, "2.", "-"},
+                 {3, "2nd", "N/A"}, {4, "2nd", "N/A"}, {5, "2nd", "N/A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Load(c.language);
+        InitFrontEndContent();
+        record.Team1 = 0;
+        record.Driver1 = static_cast<int8_t>(TeamInfoTable[0].FirstDriverId);
+        CurrentScreen = FindScreen(FindSymbolNumber("scr_team1"));
+        CurrentScreen->Selected = FindSymbolNumber("team1_team");
+        Enter("scr_team1", update_team1);
+        EXPECT_EQ(At(414, 135), std::string(FrontEndText(36)) + c.second);
+        record.Team1 = static_cast<int8_t>(newcomersTeam);
+        record.Driver1 = static_cast<int8_t>(newcomer);
+        CurrentScreen->Selected = FindSymbolNumber("team1_driver");
+        Enter("scr_team1", update_team1);
+        const std::string best = std::string(FrontEndText(43)) + " " + c.none;
+        const bool left = At(342, 96) == DriverInfoTable[newcomer].FirstName;
+        EXPECT_EQ(At(left ? 342 : 490, 165), best);
+    }
+}
+
 TEST_F(PathScreensTest, PlayerTwoIsMovedOffPlayerOnesSeat) {
     const int32_t firstOfTeam2 = TeamInfoTable[1].FirstDriverId;
     const struct {
