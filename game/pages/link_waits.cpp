@@ -108,6 +108,8 @@ void LinkWaitForOther() {
         LinkRunning = 1;
         Suspend = 0;
     }
+    // The wait keeps real time on a fast clock over a network.
+    KeepLinkTime();
     FadeIn(PAGE_FADE);
     // 3.
     while (!NextSlotComplete() && LinkAborted.load() == 0 && Link.link.load() == 1 &&
@@ -121,11 +123,14 @@ void LinkWaitForOther() {
     // 4. A fade still running stops where it stands.
     FrameStep = 2;
     FadeSpeed = 0;
+    // The race's steps after it do not: they come as fast as both machines fill their slots.
     LinkPacedBySteps = 1;
+    KeepLinkTime();
 }
 
 void LinkLost() {
     LinkPacedBySteps = 0;
+    KeepLinkTime();
     for (;;) {
         // 1, 2.
         MenuPads[0] = LocalPressed();
@@ -156,4 +161,5 @@ void LinkLost() {
         if (shown) DeadLinkPage();
     }
     LinkPacedBySteps = 1;
+    KeepLinkTime();
 }

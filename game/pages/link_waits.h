@@ -19,5 +19,6 @@ void LinkDeadFrame(int32_t flag);
 
 // The input queue's hook while the link is dead during a race: the dead-link page until the
 // other machine's pads come again (the page fades in and the race goes on linked) or START
-// gives the link up and the race goes on, this machine alone.
+// gives the link up and the race goes on, this machine alone. The page keeps real time on a fast
+// clock, as the wait does.
 void LinkLost();

@@ -15,11 +15,13 @@
 #include "host/headless/joystick_controls.h"
 #include "host/host.h"
 #include "host/joystick.h"
+#include "host/link.h"
 #include "platform/frame_pacing.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
 #include "platform/input_tick.h"
 #include "platform/link.h"
+#include "tests/support/link_support.h"
 #include "tests/support/pages_frame.h"
 
 namespace {
@@ -32,6 +34,8 @@ int32_t Frames = 0;
 // never.
 int32_t ComesBackAt = 0;
 int32_t ClosedAt = 0;
+// Whether a frame after the first was shown on the fast clock.
+bool FastFrameSeen = false;
 
 void CountFrames(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
@@ -40,6 +44,7 @@ void CountFrames(const uint8_t*, uint32_t, void*) {
     ++Frames;
     const bool dead = LinkErrors.load() >= LINK_DEAD_ERRORS;
     if (dead) ++DeadFrames;
+    if (Frames > 1 && host::FastClock()) FastFrameSeen = true;
     // With KESTREL_PAGES_PNG_DIR=DIR the wait page and the dead-link page are kept as pictures.
     const char* dir = std::getenv("KESTREL_PAGES_PNG_DIR");
     if (dir != nullptr && (dead ? Frames == 3 : Frames == 40)) {
@@ -69,6 +74,7 @@ protected:
         GameVars.RaceExit = RACE_EXIT_NONE;
         LastFrame = host::PresentedFrameCount();
         Frames = DeadFrames = ComesBackAt = ClosedAt = 0;
+        FastFrameSeen = false;
         LogicSteps = 0;
         host::SetExecuteObserver(CountFrames, nullptr);
     }
@@ -80,6 +86,8 @@ protected:
         LinkPacedBySteps = 0;
         Suspend = 0;
         AbortHook = nullptr;
+        UseDPlayObject(nullptr);
+        host::SetFastClock(true);
         host::SetDebugSink(nullptr, nullptr);
         PageLoopTest::TearDown();
     }
@@ -246,6 +254,22 @@ TEST_F(LinkWaitsTest, ALinkThatComesBackEndsThePageWithAFadeIn) {
     EXPECT_EQ(LinkAborted.load(), 0u);
     EXPECT_GT(FadeSpeed, 0);
     EXPECT_EQ(FadeLevel, 0);
+}
+
+// Over a network the wait before a session keeps real time on a fast clock, and once it is over
+// the race's steps have the fast clock again: they come as fast as both machines fill their
+// slots, not at the real time of the tick.
+TEST_F(LinkWaitsTest, OverANetworkTheWaitKeepsRealTimeAndTheRaceAfterItRunsFast) {
+    host::UdpLinkOptions options;
+    options.port = testing_support::FreeUdpPort();
+    options.loopbackOnly = true;
+    UseDPlayObject(host::CreateUdpLink(options));
+    ClosedAt = 10;
+    LinkWaitForOther();
+    EXPECT_EQ(Frames, 10);
+    EXPECT_FALSE(FastFrameSeen) << "the wait page keeps real time";
+    EXPECT_EQ(LinkPacedBySteps.load(), 1u);
+    EXPECT_TRUE(host::FastClock()) << "the race after the wait";
 }
 
 }  // namespace
