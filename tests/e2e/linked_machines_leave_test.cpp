@@ -103,10 +103,11 @@ protected:
 };
 
 // Player 2 retires from the race: only that car retires, and the race goes on for player 1, who
-// drives on and retires later, on both machines at the same moment of the race. Each machine's
-// page speaks of its own player.
+// drives on for 200 steps of the race and retires then, on both machines at the same moment of
+// the race. Each machine's page speaks of its own player.
 TEST_F(LinkedRaceLeft, OnePlayersRetirementRetiresOnlyThatCar) {
-    Start(TheWayIn() + ServerRaces(8000) + RetireFromTheRace(28000),
+    Start(TheWayIn() + ServerRaces(8000) + WaitFor(9000, "Player 2 retired at ") +
+              testing_support::WaitForSteps(9000, 200) + RetireFromTheRace(9000),
           ClientRaces() + RetireFromTheRace(32000));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(BothUntil(SessionEndShown)) << Outputs();
@@ -116,8 +117,7 @@ TEST_F(LinkedRaceLeft, OnePlayersRetirementRetiresOnlyThatCar) {
         ASSERT_EQ(left.size(), 2u) << Outputs();
         EXPECT_EQ(left[0].rfind("Player 2 retired at ", 0), 0u) << left[0];
         EXPECT_EQ(left[1].rfind("Player 1 retired at ", 0), 0u) << left[1];
-        // Player 1 raced on for more than five seconds of the race (the two scripts are four
-        // seconds apart, and when each reaches the race depends on how fast its machine is).
+        // Player 1 raced on for more than five seconds of the race.
         const long second =
             testing_support::Count(left[1].substr(0, left[1].size() - 3), "Player 1 retired at ");
         const long first =

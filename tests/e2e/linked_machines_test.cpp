@@ -21,6 +21,7 @@ using testing_support::LinkedLine;
 using testing_support::LinkProcess;
 using testing_support::Press;
 using testing_support::PressLinkPlay;
+using testing_support::WaitFor;
 
 // ONE PLAYER, GRAND PRIX, CHAMPIONSHIP, its rounds cut to 16, and back to the home screen: the
 // championship's length outlives the reset of a linked game's race options. On the options
@@ -34,29 +35,14 @@ std::string ShortenTheChampionship() {
     return script;
 }
 
-// The joining machine's keys once linked: Return, again and again, walks the linked menus with
-// their first choices (Arcade, a single race, the teams and drivers, the circuit, the race
-// session) into the race. The link's start keeps real time and takes the keys that fall into it,
-// and on a busy machine it takes long: the presses go on for four minutes of the game's clock, so
-// that enough of them come after it. Presses that fall into the race do nothing there.
-//
-// Once in the race, the joining machine's player holds the accelerator to the end: the car
-// crosses the line, the Arcade count-down starts, and when it runs out the race is over for
-// both players (exit 7) and each machine writes its classification. The accelerator goes down
-// at 31 s among the presses; should the menus still be running then, it chooses as Return does.
-constexpr int DRIVE_OFF_MS = 31000;
-
+// The joining machine's keys once linked: the walk of the linked menus with their first choices
+// (Arcade, a single race, the teams and drivers, the circuit, the race session) into the race.
+// Once the race's session has started, its player holds the accelerator to the end: the car
+// crosses the line, the Arcade count-down starts, and when it runs out the race is over for both
+// players (exit 7) and each machine writes its classification.
 std::string WalkIntoTheRaceAndDriveOff() {
-    std::string script;
-    bool drivingOff = false;
-    for (int ms = 9500; ms < 240000; ms += 700) {
-        if (!drivingOff && ms >= DRIVE_OFF_MS) {
-            script += std::to_string(DRIVE_OFF_MS) + " down A\n";
-            drivingOff = true;
-        }
-        script += Press(ms, "Return");
-    }
-    return script;
+    return testing_support::WalkIntoTheRace() + WaitFor(27000, "RandomSeed = $") +
+           "27000 down A\n";
 }
 
 // The record dump the front end leaves as it hands over to the race, once the link's start is
