@@ -797,6 +797,49 @@ TEST_F(PauseMenuTest, NoInTheAbandonConfirmationGoesBackToTheOptionsOnReturn) {
     EXPECT_EQ(Suspend.load(), 0);
 }
 
+// The magnification filters the card is given, in order: each state block the card executes is
+// STATERENDER, size 8, its count, then (state, value) pairs of 32 bits.
+void KeepMagnificationFilters(const uint8_t* ins, uint32_t length, void* user) {
+    if (length < 4 || ins[0] != host::OP_STATERENDER) return;
+    auto word = [ins](uint32_t at) {
+        return ins[at] | ins[at + 1] << 8 | ins[at + 2] << 16 | uint32_t{ins[at + 3]} << 24;
+    };
+    const uint32_t count = ins[2] | ins[3] << 8;
+    for (uint32_t i = 0; i < count && 12 + 8 * i <= length; ++i)
+        if (word(4 + 8 * i) == host::RS_TEXTUREMAG)
+            static_cast<std::vector<uint32_t>*>(user)->push_back(word(8 + 8 * i));
+}
+
+// FILTERING on the screen page tells the card at once: the next frame's magnified textures are
+// drawn with nearest texels when it is off and smoothed when it is on.
+TEST_F(PauseMenuTest, FilteringSwitchesTheCardsTextureFilterForTheNextFrame) {
+    const uint32_t colourKey = ColourKeyMode;
+    ColourKeyMode = 0;
+    GameVars.Filtering = 1;
+    SetTextureFilter(1);
+    const std::vector<uint16_t> smoothed = Show("filter_on").pixels;
+    std::vector<uint32_t> filters;
+    host::SetExecuteObserver(KeepMagnificationFilters, &filters);
+    Page(ScreenOptionsSetup, 4);
+    Press(PAD_FACE_DOWN);
+    host::SetExecuteObserver(nullptr, nullptr);
+    EXPECT_EQ(GameVars.Filtering, 0);
+    EXPECT_EQ(filters, std::vector<uint32_t>{host::FILTER_NEAREST});
+    const std::vector<uint16_t> nearest = Show("filter_off").pixels;
+    ASSERT_EQ(nearest.size(), smoothed.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < nearest.size(); ++i) differ += nearest[i] != smoothed[i];
+    EXPECT_GT(differ, 1000u) << "the near road and cars are drawn with unsmoothed texels";
+
+    host::SetExecuteObserver(KeepMagnificationFilters, &filters);
+    Press(PAD_FACE_DOWN);
+    host::SetExecuteObserver(nullptr, nullptr);
+    EXPECT_EQ(GameVars.Filtering, 1);
+    EXPECT_EQ(filters, (std::vector<uint32_t>{host::FILTER_NEAREST, host::FILTER_LINEAR}));
+    EXPECT_EQ(Show("filter_on_again").pixels, smoothed) << "switched on, the frame is smoothed again";
+    ColourKeyMode = colourKey;
+}
+
 TEST_F(PauseMenuTest, ScreenAndDisplaySettingsTakeEffectAtOnce) {
     const uint32_t colourKey = ColourKeyMode;
     GouraudShading = 1;
