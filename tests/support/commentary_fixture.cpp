@@ -30,7 +30,7 @@ void CommentaryFixture::SetUp() {
     texture.assign(4u << 20, 0);
     SetTextureMemory(texture.data());
     names.assign(ENTRIES, "");
-    for (uint32_t e = 0; e < ENTRIES; ++e) names[e] = "P" + std::to_string(e);
+    for (uint32_t e = 0; e < ENTRIES; ++e) names[e] = std::string("P").append(std::to_string(e));
     phrases = {{"P0", tools::CompressedWave(SpeechSound(3000))}};
 }
 
