@@ -367,6 +367,9 @@ inline VW WSelect(VW mask, VW a, VW b) {
 inline VW WGreater(VW a, VW b) {  // signed
     return _mm256_cmpgt_epi16(a, b);
 }
+inline VW WEqual(VW a, VW b) {
+    return _mm256_cmpeq_epi16(a, b);
+}
 template <int N>
 inline VW WShl(VW a) {
     return _mm256_slli_epi16(a, N);
@@ -413,6 +416,9 @@ inline VW WSelect(VW mask, VW a, VW b) {
 }
 inline VW WGreater(VW a, VW b) {
     return _mm_cmpgt_epi16(a, b);
+}
+inline VW WEqual(VW a, VW b) {
+    return _mm_cmpeq_epi16(a, b);
 }
 template <int N>
 inline VW WShl(VW a) {
@@ -644,6 +650,113 @@ void SmallTriangle(const SpanState& s, const SmallSpans& spans) {
     }
 }
 
+#if defined(__SSE2__)
+// A span of the plain nearest loops whose texels lie along one texture row and whose depth and
+// colour are the same at every pixel, such as a letter or a sprite of the overlay: the texel
+// indices are worked out as in the lanes, and the rest, sixteen bits a pixel, two groups of
+// lanes at a time.
+struct FlatTexelSpan {
+    float u0, du, v0, dv;
+    VF iw;                           // perspective only: the reciprocal w of each lane
+    uint32_t z16, red, green, blue;  // red, green and blue 8 bits
+};
+template <int FORMAT, int DEPTH, bool PERSPECTIVE>
+inline void DrawFlatTexelSpan(const SpanState& s, const FlatTexelSpan& f, uint16_t* colour,
+                              uint16_t* depth, int32_t x0, int32_t count, bool zWrite) {
+    static_assert(WIDE == 2 * LANES);
+    const VU iota = Iota();
+    const VU widthMask = Splat(s.widthMask), heightMask = Splat(s.heightMask);
+    const uint32_t widthLog2 = s.widthLog2;
+    const uint16_t* const texels = s.texels;
+    VW wideIota;
+    {
+        uint16_t at[WIDE];
+        for (int k = 0; k < WIDE; ++k) at[k] = static_cast<uint16_t>(k);
+        std::memcpy(&wideIota, at, sizeof wideIota);
+    }
+    const VW zero = WSplat(0), ones = WSplat(0xFFFFu), sign = WSplat(0x8000u);
+    const VW zNow = WSplat(f.z16), zNowSigned = WXor(zNow, sign);
+    const VW redFactor = WSplat(f.red + 1), greenFactor = WSplat(f.green + 1);
+    const VW blueFactor = WSplat(f.blue + 1);
+    const bool keyed = s.keyValue <= 0xFFFF;
+    const VW key = WSplat(s.keyValue);
+    const VW dropOpaque = WSplat(s.dropOpaque ? 0xFFFFu : 0u);
+    const VW dropTransparent = WSplat(s.dropTransparent ? 0xFFFFu : 0u);
+    auto index = [&](int32_t i) {
+        const VF fi = __builtin_convertvector(AsI(iota + static_cast<uint32_t>(i)), VF);
+        VF tu = f.u0 + fi * f.du, tv = f.v0 + fi * f.dv;
+        if constexpr (PERSPECTIVE) {
+            tu = tu * f.iw;
+            tv = tv * f.iw;
+        }
+        const VU nearU = ToU32(LimitTexel(tu) + TEXEL_LIMIT) & widthMask;
+        const VU nearV = ToU32(LimitTexel(tv) + TEXEL_LIMIT) & heightMask;
+        return nearU | (nearV << widthLog2);
+    };
+    for (int32_t i = 0; i < count; i += WIDE) {
+        const int32_t n = count - i < WIDE ? count - i : WIDE;
+        // The texels: side by side in the texture row, one read; otherwise one at a time (every
+        // index lies in the texture).
+        const VU low = index(i), high = index(i + LANES);
+        const uint32_t first = low[0];
+        VW texel;
+        if (AllLanes(AsU(low == first + iota) & AsU(high == first + LANES + iota))) {
+            texel = WLoad(texels + first);
+        } else {
+            uint16_t at[WIDE];
+            for (int k = 0; k < LANES; ++k) {
+                at[k] = texels[low[k]];
+                at[LANES + k] = texels[high[k]];
+            }
+            std::memcpy(&texel, at, sizeof texel);
+        }
+        const bool whole = x0 + i + WIDE <= s.width;
+        uint16_t cPart[WIDE], dPart[WIDE];
+        uint16_t* c = colour + i;
+        uint16_t* d = DEPTH != DEPTH_NONE ? depth + i : nullptr;
+        if (!whole) {
+            const size_t bytes = sizeof(uint16_t) * static_cast<size_t>(n);
+            std::memcpy(cPart, c, bytes);
+            c = cPart;
+            if constexpr (DEPTH != DEPTH_NONE) {
+                std::memcpy(dPart, d, bytes);
+                d = dPart;
+            }
+        }
+        VW keep = WGreater(WSplat(static_cast<uint32_t>(n)), wideIota);
+        VW zOld{};
+        if constexpr (DEPTH != DEPTH_NONE) {
+            zOld = WLoad(d);
+            keep = WAnd(keep, WGreater(WXor(zOld, sign), zNowSigned));
+        }
+        const VW opaque = WGreater(zero, texel);
+        VW drop = WSelect(opaque, dropOpaque, dropTransparent);
+        if (keyed) drop = WOr(drop, WEqual(texel, key));
+        keep = WAnd(keep, WXor(drop, ones));
+        auto expand5 = [](VW x) { return WOr(WShl<3>(x), WShr<2>(x)); };
+        const VW r = WMul(expand5(WAnd(WShr<10>(texel), WSplat(31))), redFactor);
+        const VW g = WMul(expand5(WAnd(WShr<5>(texel), WSplat(31))), greenFactor);
+        const VW b = WMul(expand5(WAnd(texel, WSplat(31))), blueFactor);
+        VW out;
+        if constexpr (FORMAT == FORMAT_565) {
+            out = WOr(WOr(WAnd(r, WSplat(0xF800)), WAnd(WShr<5>(g), WSplat(0x07E0))), WShr<11>(b));
+        } else {
+            out = WOr(WOr(WAnd(WShr<1>(r), WSplat(0x7C00)), WAnd(WShr<6>(g), WSplat(0x03E0))),
+                      WShr<11>(b));
+        }
+        WStore(c, WSelect(keep, out, WLoad(c)));
+        if constexpr (DEPTH != DEPTH_NONE) {
+            if (zWrite) WStore(d, WSelect(keep, zNow, zOld));
+        }
+        if (!whole) {
+            const size_t bytes = sizeof(uint16_t) * static_cast<size_t>(n);
+            std::memcpy(colour + i, cPart, bytes);
+            if constexpr (DEPTH != DEPTH_NONE) std::memcpy(depth + i, dPart, bytes);
+        }
+    }
+}
+#endif
+
 // The first n spans of a batch of one triangle, set up together (one span a lane) and drawn.
 // Apart from the row walk, so that the walk keeps its edges in registers.
 // ROW_TEXELS (plain nearest loops only): v and w are the same along each row.
@@ -708,6 +821,24 @@ __attribute__((noinline)) void DrawBatch(const SpanState& s, SpanBatch& batch, i
                 return;
             }
         }
+#if defined(__SSE2__)
+        if constexpr (ROW_TEXELS && FORMAT != FORMAT_ANY && DEPTH != DEPTH_ANY) {
+            if ((DEPTH == DEPTH_NONE || batch.zStep[k] == 0) && batch.step[0][k] == 0 &&
+                batch.step[1][k] == 0 && batch.step[2][k] == 0) {
+                FlatTexelSpan f{batch.u0[k], s.u.dx, batch.v0[k], s.v.dx, VF{}, 0, 0, 0, 0};
+                if constexpr (PERSPECTIVE) {
+                    f.iw = 1.0f / (batch.w0[k] + __builtin_convertvector(AsI(iota), VF) * s.w.dx);
+                }
+                if constexpr (DEPTH != DEPTH_NONE) f.z16 = batch.zValue[k] >> 16;
+                f.red = batch.value[0][k] >> 16;
+                f.green = batch.value[1][k] >> 16;
+                f.blue = batch.value[2][k] >> 16;
+                DrawFlatTexelSpan<FORMAT, DEPTH, PERSPECTIVE>(s, f, colour, depth, x0, count,
+                                                              zWrite);
+                return;
+            }
+        }
+#endif
 
         // Stepped values of the group's lanes, and what a group adds to them.
         VU zLanes{}, zGroup{};

@@ -1147,6 +1147,16 @@ TEST(RasterRowTexels, SideBySideTexelsAsTheGatherReadsThem) {
          With([](RenderState& s) { s.zEnable = false; }), 0.5f, false, false, true},
         {"keyed with alpha, depth greater", KEYED_ALPHA_TEX,
          With([](RenderState& s) { s.zFunc = host::CMP_GREATER; }), 9.0f, false, true, false},
+        {"keyed, one colour, depth less with writes", KEYED_TEX, RenderState{}, 3.0f, false, true,
+         false},
+        {"alpha texels, alpha test failing opaque texels, no depth, in 5:5:5", ALPHA_TEX,
+         With([](RenderState& s) {
+             s.zEnable = false;
+             s.alphaTest = true;
+             s.alphaFunc = host::CMP_LESS;
+             s.alphaRef = 120;
+         }),
+         2.0f, true, false, false},
     };
     const float texelsPerPixel[] = {1.0f, 0.5f, 2.0f, -1.0f, 1.0f / 3.0f, 1.0001f};
     for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
