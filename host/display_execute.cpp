@@ -298,6 +298,7 @@ DisplayResult DeviceImpl::DrawTriangles(ExecuteRun& run, const InstructionRecord
     const TLVertex* const vertices = vertices_.data();
     uint32_t drawn = 0;
     DisplayResult result = DD_OK;
+    raster::TriangleList list(run.target, renderState_);
     for (uint32_t i = 0; i < records.count; ++i) {
         TriangleRecord tri;
         std::memcpy(&tri, records.data + size_t{i} * sizeof tri, sizeof tri);
@@ -305,8 +306,8 @@ DisplayResult DeviceImpl::DrawTriangles(ExecuteRun& run, const InstructionRecord
             result = D3DERR_EXECUTE_FAILED;
             break;
         }
-        raster::DrawTriangle(run.target, renderState_, RasterVertex(vertices[tri.v1]),
-                             RasterVertex(vertices[tri.v2]), RasterVertex(vertices[tri.v3]));
+        list.Draw(RasterVertex(vertices[tri.v1]), RasterVertex(vertices[tri.v2]),
+                  RasterVertex(vertices[tri.v3]));
         ++drawn;
     }
     G().counters.triangles += drawn;

@@ -159,7 +159,6 @@ struct SetUpTriangle {
     span::Rows rows;
     span::SpanLoop loop;
     span::SmallLoop small;  // the loop of a small triangle, or nullptr
-    SpanState s;
 };
 
 span::Format FormatOf(const ColourLayout& l) {
@@ -316,20 +315,25 @@ bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
     return spans.spans > 0;
 }
 
-// The span loop and its state: false when the triangle draws nothing.
-bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex* const vert[3],
-                SetUpTriangle& out) {
+// What the target and the render state decide for every triangle drawn with them, made once:
+// false when they draw nothing.
+bool PrepareState(const Target& target, const RenderState& settings, Prepared& prep) {
+    prep.target = target;
+    prep.settings = settings;
+    if (!target.colour) return false;
     const bool zTest = settings.zEnable && target.depth != nullptr;
     // A test that always fails leaves every pixel alone; one that always passes is no test.
     if (zTest && settings.zFunc == CMP_NEVER) return false;
     const bool alphaTest = settings.alphaTest && settings.alphaFunc != CMP_ALWAYS &&
                            settings.alphaFunc >= CMP_NEVER && settings.alphaFunc < CMP_ALWAYS;
     if (alphaTest && settings.alphaFunc == CMP_NEVER) return false;
+    prep.zTest = zTest;
+    prep.alphaTest = alphaTest;
 
-    SpanState& s = out.s;
+    SpanState& s = prep.s;
     const ColourLayout& l = target.layout;
-    const span::Format format = FormatOf(l);
-    if (format == span::FORMAT_ANY) {
+    prep.format = FormatOf(l);
+    if (prep.format == span::FORMAT_ANY) {
         const uint32_t shifts[3] = {l.redShift, l.greenShift, l.blueShift};
         const uint32_t widths[3] = {l.redBits, l.greenBits, l.blueBits};
         for (int k = 0; k < 3; ++k) {
@@ -345,6 +349,55 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
     s.depthBase = target.depth;
     s.depthPitch = target.depthPitch;
     s.width = target.width;
+
+    const TextureImage* tex = settings.texture;
+    s.texelAlpha = tex && tex->hasAlpha;
+    s.blend = settings.blend;
+    s.stipple = settings.stippledAlpha;
+    s.zWrite = settings.zWrite;
+    s.keyValue = 0x10000u;
+    s.dropTransparent = s.dropOpaque = false;
+    s.texels = nullptr;
+    s.widthLog2 = s.widthMask = s.heightMask = 0;
+    if (tex) {
+        prep.texWidth = static_cast<double>(1u << tex->widthLog2);
+        prep.texHeight = static_cast<double>(1u << tex->heightLog2);
+        s.texels = tex->texels;
+        if (tex->widthLog2 == 0 && tex->heightLog2 == 0) {
+            s.singleTexel[0] = s.singleTexel[1] = tex->texels[0];
+            s.texels = s.singleTexel;
+        }
+        s.widthLog2 = tex->widthLog2;
+        s.widthMask = (1u << tex->widthLog2) - 1;
+        s.heightMask = (1u << tex->heightLog2) - 1;
+        s.keyValue = tex->keyed ? TEXEL_KEY : 0x10000u;
+        if (alphaTest && tex->hasAlpha) {
+            s.dropTransparent = !Compare(settings.alphaFunc, 0, settings.alphaRef);
+            s.dropOpaque = !Compare(settings.alphaFunc, 255, settings.alphaRef);
+        }
+    }
+    if (alphaTest) {
+        s.alphaFunc = span::MakeCompareMasks(settings.alphaFunc);
+        s.alphaRef = settings.alphaRef;
+    }
+    if (s.blend) {
+        BlendMasks(settings.srcBlend, s.srcAnd, s.srcXor);
+        BlendMasks(settings.destBlend, s.destAnd, s.destXor);
+    }
+    prep.depth = span::DEPTH_NONE;
+    if (zTest) {
+        prep.depth = settings.zFunc == CMP_LESS && settings.zWrite ? span::DEPTH_LESS_WRITE
+                                                                   : span::DEPTH_ANY;
+        if (prep.depth == span::DEPTH_ANY) s.zFunc = span::MakeCompareMasks(settings.zFunc);
+    }
+    prep.loops = chosenLoops.load(std::memory_order_relaxed);
+    return true;
+}
+
+// The triangle's planes and its span loop.
+void SetUpSpans(Prepared& prep, const Vertex* const vert[3], SetUpTriangle& out) {
+    const RenderState& settings = prep.settings;
+    SpanState& s = prep.s;
     const Snapped* p = out.p;
     s.ox = static_cast<float>(p[0].x) / 16.0f;
     s.oy = static_cast<float>(p[0].y) / 16.0f;
@@ -363,11 +416,9 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
     bool bilinear = false, perspective = false;
     double u[3], v[3];
     if (tex) {
-        const double tw = static_cast<double>(1u << tex->widthLog2);
-        const double th = static_cast<double>(1u << tex->heightLog2);
         for (int k = 0; k < 3; ++k) {
-            u[k] = static_cast<double>(vert[k]->u) * tw;
-            v[k] = static_cast<double>(vert[k]->v) * th;
+            u[k] = static_cast<double>(vert[k]->u) * prep.texWidth;
+            v[k] = static_cast<double>(vert[k]->v) * prep.texHeight;
         }
         if (settings.bilinearMag == settings.bilinearMin) {
             bilinear = settings.bilinearMag;
@@ -383,15 +434,11 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
                       !(vert[0]->rhw == 1.0f && vert[1]->rhw == 1.0f && vert[2]->rhw == 1.0f);
     }
     const bool alphaOnTexel = tex && tex->hasAlpha && !bilinear;
-    s.alphaTest = alphaTest && !alphaOnTexel;
-    s.texelAlpha = tex && tex->hasAlpha;
-    s.blend = settings.blend;
-    s.stipple = settings.stippledAlpha;
-    s.zWrite = settings.zWrite;
+    s.alphaTest = prep.alphaTest && !alphaOnTexel;
     // The plain loops test a filtered texel alpha; the general ones every other alpha.
     const bool general = s.blend || s.stipple || (s.alphaTest && !s.texelAlpha);
 
-    if (zTest) {
+    if (prep.zTest) {
         s.z = plane(static_cast<double>(SafeZ(vert[0]->z)) * 65535.0,
                     static_cast<double>(SafeZ(vert[1]->z)) * 65535.0,
                     static_cast<double>(SafeZ(vert[2]->z)) * 65535.0);
@@ -416,10 +463,6 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
         }
     }
 
-    s.keyValue = 0x10000u;
-    s.dropTransparent = s.dropOpaque = false;
-    s.texels = nullptr;
-    s.widthLog2 = s.widthMask = s.heightMask = 0;
     if (tex) {
         if (perspective) {
             double w[3];
@@ -431,48 +474,22 @@ bool SetUpSpans(const Target& target, const RenderState& settings, const Vertex*
             s.u = plane(u[0], u[1], u[2]);
             s.v = plane(v[0], v[1], v[2]);
         }
-        s.texels = tex->texels;
-        if (tex->widthLog2 == 0 && tex->heightLog2 == 0) {
-            s.singleTexel[0] = s.singleTexel[1] = tex->texels[0];
-            s.texels = s.singleTexel;
-        }
-        s.widthLog2 = tex->widthLog2;
-        s.widthMask = (1u << tex->widthLog2) - 1;
-        s.heightMask = (1u << tex->heightLog2) - 1;
-        s.keyValue = tex->keyed ? TEXEL_KEY : 0x10000u;
-        if (alphaTest && tex->hasAlpha) {
-            s.dropTransparent = !Compare(settings.alphaFunc, 0, settings.alphaRef);
-            s.dropOpaque = !Compare(settings.alphaFunc, 255, settings.alphaRef);
-        }
-    }
-    if (s.alphaTest) {
-        s.alphaFunc = span::MakeCompareMasks(settings.alphaFunc);
-        s.alphaRef = settings.alphaRef;
-    }
-    if (s.blend) {
-        BlendMasks(settings.srcBlend, s.srcAnd, s.srcXor);
-        BlendMasks(settings.destBlend, s.destAnd, s.destXor);
     }
 
-    span::Depth depth = span::DEPTH_NONE;
-    if (zTest) {
-        depth = settings.zFunc == CMP_LESS && settings.zWrite ? span::DEPTH_LESS_WRITE
-                                                              : span::DEPTH_ANY;
-        if (depth == span::DEPTH_ANY) s.zFunc = span::MakeCompareMasks(settings.zFunc);
-    }
     span::Texturing texturing = span::TEX_NONE;
     if (tex) {
         texturing = bilinear ? (perspective ? span::TEX_BILINEAR_PERSPECTIVE : span::TEX_BILINEAR)
                              : (perspective ? span::TEX_NEAREST_PERSPECTIVE : span::TEX_NEAREST);
     }
-    const span::SpanLoops* loops = chosenLoops.load(std::memory_order_relaxed);
+    const span::SpanLoops* loops = prep.loops;
+    const span::Format format = prep.format;
+    const span::Depth depth = prep.depth;
     out.loop = loops->loop[format][texturing][depth][general ? 1 : 0];
     if (tex && !general && !bilinear && s.v.dx == 0.0f && (!perspective || s.w.dx == 0.0f)) {
         out.loop = loops->rowTexels[format][texturing == span::TEX_NEAREST ? 0 : 1][depth];
     }
     out.small =
         general || bilinear ? nullptr : loops->small[format][static_cast<int>(texturing)][depth];
-    return true;
 }
 
 }  // namespace
@@ -541,23 +558,34 @@ CompareMasks MakeCompareMasks(uint32_t func) {
 }
 }  // namespace span
 
-void DrawTriangle(const Target& target, const RenderState& settings, const Vertex& a,
-                  const Vertex& b, const Vertex& c) {
-    if (!target.colour) return;
+TriangleList::TriangleList(const Target& target, const RenderState& settings) {
+    draws_ = PrepareState(target, settings, prep_);
+}
+
+void TriangleList::Draw(const Vertex& a, const Vertex& b, const Vertex& c) {
+    if (!draws_) return;
+    const Target& target = prep_.target;
     const Vertex* const vert[3] = {&a, &b, &c};
     SetUpTriangle t;
     Corners corners;
-    if (!SetUpCorners(target, settings, vert, t, corners)) return;
+    if (!SetUpCorners(target, prep_.settings, vert, t, corners)) return;
     if (IsSmall(corners)) {
         span::SmallSpans spans;
-        if (!SetUpSmallSpans(corners, spans) || !SetUpSpans(target, settings, vert, t)) return;
-        if (t.small != nullptr) return t.small(t.s, spans);
-        if (SetUpRows(target, corners, t.rows)) t.loop(t.s, t.rows);
+        if (!SetUpSmallSpans(corners, spans)) return;
+        SetUpSpans(prep_, vert, t);
+        if (t.small != nullptr) return t.small(prep_.s, spans);
+        if (SetUpRows(target, corners, t.rows)) t.loop(prep_.s, t.rows);
         return;
     }
-    if (SetUpRows(target, corners, t.rows) && SetUpSpans(target, settings, vert, t)) {
-        t.loop(t.s, t.rows);
+    if (SetUpRows(target, corners, t.rows)) {
+        SetUpSpans(prep_, vert, t);
+        t.loop(prep_.s, t.rows);
     }
+}
+
+void DrawTriangle(const Target& target, const RenderState& settings, const Vertex& a,
+                  const Vertex& b, const Vertex& c) {
+    TriangleList(target, settings).Draw(a, b, c);
 }
 
 }  // namespace host::raster

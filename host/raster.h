@@ -39,6 +39,7 @@
 
 #include <cstdint>
 
+#include "host/raster_span.h"
 #include "host/render_values.h"
 
 namespace host::raster {
@@ -100,6 +101,33 @@ struct Vertex {
 // Draws one triangle by the rules above.
 void DrawTriangle(const Target& target, const RenderState& settings, const Vertex& a,
                   const Vertex& b, const Vertex& c);
+
+// What a target and a render state decide for every triangle drawn with them, made once.
+struct Prepared {
+    Target target;
+    RenderState settings;
+    bool zTest = false, alphaTest = false;
+    span::Format format = span::FORMAT_565;
+    span::Depth depth = span::DEPTH_NONE;
+    const span::SpanLoops* loops = nullptr;
+    double texWidth = 1, texHeight = 1;
+    span::SpanState s{};  // the triangle's planes are written over for each
+};
+
+// Triangles drawn with one target and one render state, which stay as they are while it lasts:
+// Draw draws the same pixels as DrawTriangle with them, for less work a triangle.
+class TriangleList {
+public:
+    TriangleList(const Target& target, const RenderState& settings);
+    // The state may point into itself (a texture of one texel): a list stays where it is made.
+    TriangleList(const TriangleList&) = delete;
+    TriangleList& operator=(const TriangleList&) = delete;
+    void Draw(const Vertex& a, const Vertex& b, const Vertex& c);
+
+private:
+    Prepared prep_;
+    bool draws_ = false;
+};
 
 // Fills a rectangle (clipped to the target's clip rectangle) of the colour surface with a pixel
 // value and/or of the z-buffer with a depth value.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -629,9 +630,10 @@ uint64_t Fnv(const std::vector<uint16_t>& values, uint64_t hash) {
     return hash;
 }
 
-// Draws a golden frame: a 96 x 72 target over a random background and part-filled z-buffer.
+// Draws a golden frame: a 96 x 72 target over a random background and part-filled z-buffer;
+// with lists, each pass's triangles through one triangle list made before the first is drawn.
 uint64_t DrawGoldenFrame(const GoldenFrame& frame, const GoldenTextures& textures,
-                         const std::vector<Vertex>& scene) {
+                         const std::vector<Vertex>& scene, bool lists = false) {
     Canvas canvas(96, 72);
     Dice dice(7);
     for (uint16_t& pixel : canvas.colour) pixel = uint16_t(dice.random());
@@ -644,11 +646,21 @@ uint64_t DrawGoldenFrame(const GoldenFrame& frame, const GoldenTextures& texture
         canvas.target.clipRight = 81;
         canvas.target.clipBottom = 60;
     }
+    std::vector<RenderState> settings;
+    std::deque<host::raster::TriangleList> passLists;
+    for (const GoldenPass& pass : frame.passes) {
+        settings.push_back(pass.settings);
+        if (pass.texture != NO_TEX) settings.back().texture = &textures.image[pass.texture];
+        if (lists) passLists.emplace_back(canvas.target, settings.back());
+    }
     for (size_t i = 0; i + 2 < scene.size(); i += 3) {
-        GoldenPass pass = frame.passes[(i / 3) % frame.passes.size()];
-        if (pass.texture != NO_TEX) pass.settings.texture = &textures.image[pass.texture];
-        host::raster::DrawTriangle(canvas.target, pass.settings, scene[i], scene[i + 1],
-                                   scene[i + 2]);
+        const size_t pass = (i / 3) % frame.passes.size();
+        if (lists) {
+            passLists[pass].Draw(scene[i], scene[i + 1], scene[i + 2]);
+        } else {
+            host::raster::DrawTriangle(canvas.target, settings[pass], scene[i], scene[i + 1],
+                                       scene[i + 2]);
+        }
     }
     return Fnv(canvas.depth, Fnv(canvas.colour, 0xCBF29CE484222325ull));
 }
@@ -861,6 +873,26 @@ TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
     }
     host::raster::UseBestInstructionSet();
     EXPECT_TRUE(host::raster::Supported(InstructionSet::SSE2));
+}
+
+// A triangle list settles its target and render state once and then draws each triangle as
+// DrawTriangle does, whichever lists are drawn with in turn.
+TEST(RasterGolden, TriangleListsDrawEveryFrameAsFirstDrawn) {
+    using host::raster::InstructionSet;
+    const GoldenTextures textures;
+    const std::vector<Vertex> scene = GoldenScene(false), odd = GoldenScene(true);
+    const std::vector<GoldenFrame> frames = GoldenFrames();
+    ASSERT_EQ(frames.size(), std::size(GOLDEN_HASHES));
+    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
+        if (!host::raster::UseInstructionSet(set)) continue;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const uint64_t hash =
+                DrawGoldenFrame(frames[i], textures, frames[i].nonsense ? odd : scene, true);
+            EXPECT_EQ(hash, GOLDEN_HASHES[i])
+                << frames[i].name << " (set " << uint32_t(set) << ")" << std::hex << ": 0x" << hash;
+        }
+    }
+    host::raster::UseBestInstructionSet();
 }
 
 // The 2-D pieces of the overlay: quads at one depth (one reciprocal w), one texel a pixel or
