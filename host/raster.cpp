@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "host/raster_span.h"
 
@@ -270,7 +273,60 @@ bool IsSmall(const Corners& c) {
 // The spans of a small triangle, found by testing each pixel centre of its bounds against its
 // edges: the same pixels as the edge walk finds (a column is right of an edge, or on it, exactly
 // when it is at or past the first column the walk gives that edge). False when it covers none.
+bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans);
 bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
+    // Corners within 256 pixels of each other keep every value below in 26 bits: four columns
+    // are tested at once in 32-bit lanes. The test at column x of a row is x den - n >= 0, which
+    // is (16 x + 8 - a.x) dy - (16 y + 8 - a.y) dx: the same integer, made from small terms.
+    const int32_t minX = std::min({c.top->x, c.mid->x, c.bot->x});
+    const int32_t maxX = std::max({c.top->x, c.mid->x, c.bot->x});
+    if (maxX - minX >= 4096 || c.bot->y - c.top->y >= 4096) return SetUpSmallSpansWide(c, spans);
+    struct Side {
+        I4 at;               // the test's value at the row's first four columns
+        int32_t down, four;  // what a row down takes from it, and four columns add
+    };
+    const I4 lanes = {0, 1, 2, 3};
+    auto side = [&](const Snapped* a, const Snapped* b) {
+        const int32_t dx = b->x - a->x, dy = b->y - a->y;
+        const int32_t value =
+            (16 * c.columnStart + 8 - a->x) * dy - (16 * c.rowStart + 8 - a->y) * dx;
+        return Side{value + lanes * (16 * dy), 16 * dx, 64 * dy};
+    };
+    Side longSide = side(c.top, c.bot);
+    Side upper = side(c.top, c.mid);
+    Side lower = side(c.mid, c.bot);
+    const int32_t rowSplit = FirstCentre(c.mid->y);
+    const uint32_t columns = (1u << (c.columnEnd - c.columnStart)) - 1;
+    auto bits = [](I4 mask) {
+#if defined(__SSE2__)
+        return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+        return static_cast<uint32_t>((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
+#endif
+    };
+    spans.spans = 0;
+    for (int32_t y = c.rowStart; y < c.rowEnd; ++y) {
+        const Side& shortSide = y < rowSplit ? upper : lower;
+        const Side& left = c.longIsLeft ? longSide : shortSide;
+        const Side& right = c.longIsLeft ? shortSide : longSide;
+        const I4 low = (left.at >= 0) & (right.at < 0);
+        const I4 high = (left.at + left.four >= 0) & (right.at + right.four < 0);
+        const uint32_t covered = (bits(low) | bits(high) << 4) & columns;
+        const int32_t start = __builtin_ctz(covered | (1u << span::SMALL_COLUMNS));
+        const int32_t k = spans.spans;
+        spans.y[k] = y;
+        spans.x0[k] = c.columnStart + start;
+        spans.count[k] = __builtin_ctz(~(covered >> start));
+        spans.spans = k + (covered != 0 ? 1 : 0);
+        longSide.at -= longSide.down;
+        upper.at -= upper.down;
+        lower.at -= lower.down;
+    }
+    return spans.spans > 0;
+}
+
+// The same for corners further apart, in 64 bits.
+bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans) {
     struct Side {
         int64_t n, dn, den;  // column x is right of the edge (or on it) when x den >= n
     };

@@ -1138,6 +1138,21 @@ TEST(RasterSmall, PixelAtATimeAsTheGroupLoopsDrawIt) {
                     }
                     host::raster::DrawTriangle(target, drawn, corner[0], corner[1], corner[2]);
                 }
+                // Triangles reaching far past the bottom right corner, whose few rows and
+                // columns within the target make them small all the same.
+                for (int i = 0; i < 400; ++i) {
+                    const float x = dice.Range(40, 47), y = dice.Range(36, 39);
+                    const float ends[3][2] = {{0, 0},
+                                              {dice.Range(300, 900), dice.Range(0, 900)},
+                                              {dice.Range(0, 900), dice.Range(300, 900)}};
+                    Vertex corner[3];
+                    for (int k = 0; k < 3; ++k) {
+                        corner[k] = V(x + ends[k][0], y + ends[k][1], uint32_t(dice.random()),
+                                      dice.Range(-2, 2), dice.Range(-2, 2), dice.Range(-0.1f, 1.1f),
+                                      1.0f / dice.Range(1, 10));
+                    }
+                    host::raster::DrawTriangle(target, drawn, corner[0], corner[1], corner[2]);
+                }
             };
             ExpectPlainAsGeneral(
                 std::string(c.name) + " (set " + std::to_string(uint32_t(set)) + ")", 48, 40, 31,
