@@ -197,32 +197,45 @@ bool SetUpCorners(const Target& target, const RenderState& settings, const Verte
     p[0] = {first[0], first[1]};
     p[1] = {first[2], first[3]};
     p[2] = {last[0], last[1]};
-    // The corners from the top down (corners of equal height in either order draw the same
-    // pixels: the edges and which of them is left are the same).
-    const Snapped* top = &p[0];
-    const Snapped* mid = &p[1];
-    const Snapped* bot = &p[2];
-    if (mid->y < top->y) std::swap(top, mid);
-    if (bot->y < mid->y) std::swap(mid, bot);
-    if (mid->y < top->y) std::swap(top, mid);
+    // A culled triangle or one without area is turned away first, before anything is sorted:
+    // about half a car's triangles face away from the eye.
+    const int64_t ex1 = p[1].x - p[0].x, ey1 = p[1].y - p[0].y;
+    const int64_t ex2 = p[2].x - p[0].x, ey2 = p[2].y - p[0].y;
+    const int64_t area = ex1 * ey2 - ey1 * ex2;
+    // One branch for the three tests (which way it goes is as good as random).
+    if ((area == 0) | ((settings.cull == CULL_CW) & (area > 0)) |
+        ((settings.cull == CULL_CCW) & (area < 0))) {
+        return false;
+    }
 
     // Every pixel a triangle covers has its centre within the triangle's bounds.
-    c.rowStart = std::max(FirstCentre(top->y), target.clipTop);
-    c.rowEnd = std::min(FirstCentre(bot->y), target.clipBottom);
-    if (c.rowStart >= c.rowEnd) return false;
+    const int32_t minY = std::min({p[0].y, p[1].y, p[2].y});
+    const int32_t maxY = std::max({p[0].y, p[1].y, p[2].y});
+    c.rowStart = std::max(FirstCentre(minY), target.clipTop);
+    c.rowEnd = std::min(FirstCentre(maxY), target.clipBottom);
     const int32_t minX = std::min({p[0].x, p[1].x, p[2].x});
     const int32_t maxX = std::max({p[0].x, p[1].x, p[2].x});
     c.columnStart = std::max(FirstCentre(minX), target.clipLeft);
     c.columnEnd = std::min(FirstCentre(maxX), target.clipRight);
-    if (c.columnStart >= c.columnEnd) return false;
-
-    const int64_t ex1 = p[1].x - p[0].x, ey1 = p[1].y - p[0].y;
-    const int64_t ex2 = p[2].x - p[0].x, ey2 = p[2].y - p[0].y;
-    const int64_t area = ex1 * ey2 - ey1 * ex2;
-    if (area == 0) return false;
-    if (settings.cull == CULL_CW && area > 0) return false;
-    if (settings.cull == CULL_CCW && area < 0) return false;
+    if ((c.rowStart >= c.rowEnd) | (c.columnStart >= c.columnEnd)) return false;
     out.area = area;
+
+    // The corners from the top down (corners of equal height in either order draw the same
+    // pixels: the edges and which of them is left are the same), chosen without a branch: which
+    // way each comparison goes is as good as random.
+    const Snapped* top = &p[0];
+    const Snapped* mid = &p[1];
+    const Snapped* bot = &p[2];
+    auto order = [](const Snapped*& a, const Snapped*& b) __attribute__((always_inline)) {
+        const bool swap = b->y < a->y;
+        const Snapped* upper = swap ? b : a;
+        const Snapped* lower = swap ? a : b;
+        a = upper;
+        b = lower;
+    };
+    order(top, mid);
+    order(mid, bot);
+    order(top, mid);
     const int64_t side = (static_cast<int64_t>(bot->x) - top->x) * (mid->y - top->y) -
                          (static_cast<int64_t>(bot->y) - top->y) * (mid->x - top->x);
     c.longIsLeft = side < 0;
