@@ -34,6 +34,7 @@
 #include "tests/support/game_run.h"
 #include "tests/support/hud_frame.h"
 #include "tests/support/race_pages.h"
+#include "tests/support/series_pages.h"
 
 namespace {
 
@@ -67,82 +68,20 @@ struct LadderRun : testing_support::QuickRaceWalk {
 LadderRun* Current = nullptr;
 uint32_t (*RealRunRace)(GameRecord*) = nullptr;
 
-const char* PageName(void (*page)()) {
-    struct Named {
-        void (*page)();
-        const char* name;
-    };
-    static const Named pages[] = {
-        {GridFrame, "grid"},
-        {ShowVersusResult, "versus"},
-        {ShowRaceClassification, "classification"},
-        {ShowCreditsTitle, "credits"},
-        {ShowDriverStandings, "drivers"},
-        {ShowConstructorsStandings, "constructors"},
-        {LadderCompletedBanner, "completed"},
-        {ChampionshipAbandonedBanner, "abandoned"},
-        {DrawLoadingPage, "loading"},
-    };
-    for (const Named& n : pages)
-        if (n.page == page) return n.name;
-    return "other";
-}
-
-bool PageOnShow() {
-    return GameVars.PageDraw != nullptr &&
-           GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
-}
-
-// The lines of plain white text (240, 240, 240) a page's frame shows above the prompt: each
-// line's first and last row and its leftmost and rightmost pixel, in screen pixels.
-struct TextLine {
-    uint32_t top, bottom, left, right;
-};
-std::vector<TextLine> WhiteLines(const host::DisplayFrame& frame) {
-    constexpr uint32_t WHITE = 0xF0F0F0, ABOVE_PROMPT = 300;
-    std::vector<TextLine> lines;
-    for (uint32_t y = 0; y < ABOVE_PROMPT && y < frame.height; ++y) {
-        uint32_t left = frame.width, right = 0;
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t c = frame.Rgb(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int d =
-                    static_cast<int>(c >> shift & 255) - static_cast<int>(WHITE >> shift & 255);
-                near = near && d <= 12 && d >= -12;
-            }
-            if (!near) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-        if (left > right) continue;
-        if (!lines.empty() && lines.back().bottom + 1 >= y) {
-            TextLine& l = lines.back();
-            l.bottom = y;
-            l.left = std::min(l.left, left);
-            l.right = std::max(l.right, right);
-        } else {
-            lines.push_back({y, y, left, right});
-        }
-    }
-    return lines;
-}
-
-// The width in screen pixels of a text in a font as the pages lay it out.
-uint32_t LaidOutWidth(int32_t font, const char* text) {
-    SelectFont(font);
-    StringNode* node = AddString(0, 0, text);
-    const auto width = static_cast<uint32_t>(2 * hud_test::Width(node));
-    RemoveString(node);
-    return width;
-}
+using testing_support::ForgetPhraseRequests;
+using testing_support::LaidOutWidth;
+using testing_support::LinesOfColour;
+using testing_support::PageOnShow;
+using testing_support::SessionPageName;
+using testing_support::TextLine;
+using testing_support::WelcomeAskedFor;
 
 // What the credits page shows, read off its frame: each white line centred on the screen as
 // "<layout y> <text>", the text known by its width in the timing font (a line as narrow as a
 // digit is "number"), "?" for a line of no such width.
 std::string CreditsSaid(const host::DisplayFrame& frame) {
     std::string said;
-    for (const TextLine& l : WhiteLines(frame)) {
+    for (const TextLine& l : LinesOfColour(frame, 0xF0F0F0)) {
         const uint32_t width = l.right - l.left + 1;
         const uint32_t centre = (l.left + l.right + 1) / 2;
         std::string text = "?";
@@ -160,27 +99,6 @@ std::string CreditsSaid(const host::DisplayFrame& frame) {
         said += std::to_string(l.top / 2) + " " + text;
     }
     return said;
-}
-
-// Forgets what the commentary was last asked to say, so that a session's first frame shows only
-// what its start asked for.
-void ForgetPhraseRequests() {
-    for (PhraseQueueEntry& e : PhraseQueue.Slots) e = PhraseQueueEntry{};
-}
-
-// The welcome asked for: its first phrase (the rung's name) is taken at once to be spoken, its
-// circuit's two phrases wait in the queue behind it at the highest priority.
-bool WelcomeAskedFor(const uint32_t (&welcome)[2]) {
-    int queued = 0;
-    for (const uint32_t value : welcome) {
-        for (const PhraseQueueEntry& e : PhraseQueue.Slots) {
-            if (e.Value == value && e.Priority == 255) {
-                ++queued;
-                break;
-            }
-        }
-    }
-    return queued == 2;
 }
 
 // The quick race as the first rung of a Grand Prix ladder, raced with `chances` left, the
@@ -213,7 +131,7 @@ void PageFrameSeen(const host::DisplayFrame& frame) {
     if (GameVars.PageDraw != r.page) {
         r.page = GameVars.PageDraw;
         r.pageKept = false;
-        r.pages.push_back(PageName(r.page));
+        r.pages.push_back(SessionPageName(r.page));
     }
     if (r.enterFrames > 0 && --r.enterFrames == 0) host::headless::SimulateKey("Return", false);
     if (r.pageKept || FadeLevel != 255 || FadeSpeed != 0) return;

@@ -52,6 +52,7 @@
 #include "tests/support/hud_frame.h"
 #include "tests/support/line_driver.h"
 #include "tests/support/race_pages.h"
+#include "tests/support/series_pages.h"
 
 namespace {
 
@@ -104,75 +105,13 @@ struct WonRun : testing_support::QuickRaceWalk {
 WonRun* Current = nullptr;
 uint32_t (*RealRunRace)(GameRecord*) = nullptr;
 
-const char* PageName(void (*page)()) {
-    struct Named {
-        void (*page)();
-        const char* name;
-    };
-    static const Named pages[] = {
-        {GridFrame, "grid"},
-        {ShowVersusResult, "versus"},
-        {ShowRaceClassification, "classification"},
-        {ShowCreditsTitle, "credits"},
-        {ShowDriverStandings, "drivers"},
-        {ShowConstructorsStandings, "constructors"},
-        {LadderCompletedBanner, "completed"},
-        {ChampionshipAbandonedBanner, "abandoned"},
-        {DrawLoadingPage, "loading"},
-    };
-    for (const Named& n : pages)
-        if (n.page == page) return n.name;
-    return "other";
-}
-
-bool PageOnShow() {
-    return GameVars.PageDraw != nullptr &&
-           GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
-}
-
-// The lines of text of one colour a page's frame shows above the prompt: each line's first and
-// last row and its leftmost and rightmost pixel, in screen pixels.
-struct TextLine {
-    uint32_t top, bottom, left, right;
-};
-std::vector<TextLine> LinesOfColour(const host::DisplayFrame& frame, uint32_t rgb) {
-    constexpr uint32_t ABOVE_PROMPT = 300;
-    std::vector<TextLine> lines;
-    for (uint32_t y = 0; y < ABOVE_PROMPT && y < frame.height; ++y) {
-        uint32_t left = frame.width, right = 0;
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t c = frame.Rgb(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int d =
-                    static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
-                near = near && d <= 12 && d >= -12;
-            }
-            if (!near) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-        if (left > right) continue;
-        if (!lines.empty() && lines.back().bottom + 1 >= y) {
-            TextLine& l = lines.back();
-            l.bottom = y;
-            l.left = std::min(l.left, left);
-            l.right = std::max(right, l.right);
-        } else {
-            lines.push_back({y, y, left, right});
-        }
-    }
-    return lines;
-}
-
-// The width in screen pixels of a text in a font as the pages lay it out.
-uint32_t LaidOutWidth(int32_t font, const char* text) {
-    SelectFont(font);
-    StringNode* node = AddString(0, 0, text);
-    const auto width = static_cast<uint32_t>(2 * hud_test::Width(node));
-    RemoveString(node);
-    return width;
-}
+using testing_support::ForgetPhraseRequests;
+using testing_support::LaidOutWidth;
+using testing_support::LinesOfColour;
+using testing_support::PageOnShow;
+using testing_support::SessionPageName;
+using testing_support::TextLine;
+using testing_support::WelcomeAskedFor;
 
 // A text a page may show centred, in its colour and font, at its layout y.
 struct Candidate {
@@ -221,24 +160,6 @@ std::string VersusSaid(const host::DisplayFrame& frame) {
 std::string BannerSaid(const host::DisplayFrame& frame) {
     return CentredTextsSaid(frame, {{105, WHITE, TimingFont, "LADDER COMPLETED"},
                                     {105, WHITE, TimingFont, "CHAMPIONSHIP COMPLETED"}});
-}
-
-void ForgetPhraseRequests() {
-    for (PhraseQueueEntry& e : PhraseQueue.Slots) e = PhraseQueueEntry{};
-}
-
-// The circuit's two phrases of the welcome wait in the queue at the highest priority.
-bool WelcomeAskedFor(const uint32_t (&welcome)[2]) {
-    int queued = 0;
-    for (const uint32_t value : welcome) {
-        for (const PhraseQueueEntry& e : PhraseQueue.Slots) {
-            if (e.Value == value && e.Priority == 255) {
-                ++queued;
-                break;
-            }
-        }
-    }
-    return queued == 2;
 }
 
 // The quick race as a rung of a Grand Prix ladder on its last chance, a full grid, the
@@ -377,7 +298,7 @@ void PageFrameSeen(const host::DisplayFrame& frame) {
     if (GameVars.PageDraw != r.page) {
         r.page = GameVars.PageDraw;
         r.pageKept = false;
-        r.pages.push_back(PageName(r.page));
+        r.pages.push_back(SessionPageName(r.page));
     }
     if (r.enterFrames > 0 && --r.enterFrames == 0) host::headless::SimulateKey("Return", false);
     if (r.pageKept || FadeLevel != 255 || FadeSpeed != 0) return;
