@@ -855,8 +855,9 @@ constexpr uint64_t GOLDEN_HASHES[] = {
     0xc9c0ebcd0ac3c4f8,
 };
 
-// Through every instruction set the processor runs: the same frames, bit for bit.
-TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
+// Every golden frame through every instruction set the processor runs, drawn triangle by
+// triangle or through triangle lists: the same frames, bit for bit.
+void ExpectGoldenFrames(bool throughLists) {
     using host::raster::InstructionSet;
     const GoldenTextures textures;
     const std::vector<Vertex> scene = GoldenScene(false), odd = GoldenScene(true);
@@ -865,34 +866,24 @@ TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
     for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
         if (!host::raster::UseInstructionSet(set)) continue;
         for (size_t i = 0; i < frames.size(); ++i) {
-            const uint64_t hash =
-                DrawGoldenFrame(frames[i], textures, frames[i].nonsense ? odd : scene);
+            const uint64_t hash = DrawGoldenFrame(frames[i], textures,
+                                                  frames[i].nonsense ? odd : scene, throughLists);
             EXPECT_EQ(hash, GOLDEN_HASHES[i])
                 << frames[i].name << " (set " << uint32_t(set) << ")" << std::hex << ": 0x" << hash;
         }
     }
     host::raster::UseBestInstructionSet();
-    EXPECT_TRUE(host::raster::Supported(InstructionSet::SSE2));
+}
+
+TEST(RasterGolden, EveryPixelOfEveryFrameAsFirstDrawn) {
+    ExpectGoldenFrames(false);
+    EXPECT_TRUE(host::raster::Supported(host::raster::InstructionSet::SSE2));
 }
 
 // A triangle list settles its target and render state once and then draws each triangle as
 // DrawTriangle does, whichever lists are drawn with in turn.
 TEST(RasterGolden, TriangleListsDrawEveryFrameAsFirstDrawn) {
-    using host::raster::InstructionSet;
-    const GoldenTextures textures;
-    const std::vector<Vertex> scene = GoldenScene(false), odd = GoldenScene(true);
-    const std::vector<GoldenFrame> frames = GoldenFrames();
-    ASSERT_EQ(frames.size(), std::size(GOLDEN_HASHES));
-    for (InstructionSet set : {InstructionSet::SSE2, InstructionSet::AVX2}) {
-        if (!host::raster::UseInstructionSet(set)) continue;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const uint64_t hash =
-                DrawGoldenFrame(frames[i], textures, frames[i].nonsense ? odd : scene, true);
-            EXPECT_EQ(hash, GOLDEN_HASHES[i])
-                << frames[i].name << " (set " << uint32_t(set) << ")" << std::hex << ": 0x" << hash;
-        }
-    }
-    host::raster::UseBestInstructionSet();
+    ExpectGoldenFrames(true);
 }
 
 // The 2-D pieces of the overlay: quads at one depth (one reciprocal w), one texel a pixel or
