@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "host/clock.h"
 #include "host/host_internal.h"
@@ -18,16 +19,22 @@
 namespace host {
 namespace {
 
+// The most debug lines kept between a wait's line and the moment the clock ends that wait: far
+// more than a program writes in one moment.
+constexpr size_t MAX_LATER_LINES = 4096;
+
 // A script being played: its events, the index of the next one, and its waits: how far the
 // times of the events after the last wait that ended have moved, the wait the debug lines are
-// looked at for, and when that one's line came (0 not yet).
+// looked at for, when that one's line came (0 not yet), and the lines written since then, kept
+// for the waits after it until the clock ends it.
 struct Playback {
     std::vector<ScriptEvent> events;
     std::atomic<size_t> next{0};
-    std::mutex lock;  // shift, watched, seenAt
+    std::mutex lock;  // shift, watched, seenAt, later
     uint64_t shift = 0;
     size_t watched = 0;
     uint64_t seenAt = 0;
+    std::vector<std::pair<uint64_t, std::string>> later;
 };
 
 // The index of the first wait at or after `from`, or the event count.
@@ -58,13 +65,36 @@ uint64_t NextEvent(void* user) {
     return i < playback->events.size() ? DueTime(*playback, i) : UINT64_MAX;
 }
 
+// The watched wait's line, looked for among the lines of `text` written at `now`: the lines after
+// the one that meets it are kept for the waits after it.
+void LookAtText(Playback& playback, std::string_view text, uint64_t now) {
+    for (std::string_view rest(text);;) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        if (playback.watched < playback.events.size()) {
+            if (playback.seenAt == 0) {
+                if (line.rfind(playback.events[playback.watched].text, 0) == 0) {
+                    playback.seenAt = now != 0 ? now : 1;
+                }
+            } else if (playback.later.size() < MAX_LATER_LINES) {
+                playback.later.emplace_back(now, line);
+            }
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+}
+
 // A wait whose line came at `end`: the events after it count from there, and the next wait is
-// watched for.
+// watched for, first among the lines written since that line.
 void EndWait(Playback& playback, size_t i, uint64_t end) {
     std::lock_guard<std::mutex> hold(playback.lock);
     playback.shift = end - playback.events[i].timeMs;
     playback.watched = NextWait(playback, i + 1);
     playback.seenAt = 0;
+    std::vector<std::pair<uint64_t, std::string>> later;
+    later.swap(playback.later);
+    for (const auto& [at, line] : later) LookAtText(playback, line, at);
 }
 
 void RunDue(uint64_t nowMs, void* user) {
@@ -272,18 +302,8 @@ void ScriptDebugText(const char* text) {
     const uint64_t now = TimeMs64();
     for (const auto& playback : gPlaybacks) {
         std::lock_guard<std::mutex> hold(playback->lock);
-        if (playback->watched >= playback->events.size() || playback->seenAt != 0) continue;
-        const std::string& wanted = playback->events[playback->watched].text;
         // Each line of the text, a text of several lines as much as one.
-        for (std::string_view rest(text);;) {
-            const size_t end = rest.find('\n');
-            if (rest.substr(0, end).rfind(wanted, 0) == 0) {
-                playback->seenAt = now != 0 ? now : 1;
-                break;
-            }
-            if (end == std::string_view::npos) break;
-            rest.remove_prefix(end + 1);
-        }
+        LookAtText(*playback, text, now);
     }
 }
 

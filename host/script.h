@@ -13,8 +13,9 @@ namespace host {
 
 // One line of a script: "MS down KEY", "MS up KEY", "MS close", "MS unfocus", "MS focus", or
 // "MS wait TEXT": from time MS the script waits for a debug line that starts with TEXT (one
-// written since the script's previous wait ended counts, even before MS), and the lines after it
-// keep their times from the wait's end: the later of MS and the moment that line was written.
+// written after the line of the script's previous wait counts, even before MS and even before the
+// clock has ended that wait), and the lines after it keep their times from the wait's end: the
+// later of MS and the moment that line was written.
 struct ScriptEvent {
     enum class Kind { KeyDown, KeyUp, Close, Unfocus, Focus, Wait };
     uint64_t timeMs;  // host clock time

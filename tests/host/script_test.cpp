@@ -262,6 +262,43 @@ TEST(Script, AWaitHoldsTheLinesAfterItUntilItsDebugLine) {
     EXPECT_TRUE(host::KeyIsDown(b));
 }
 
+// The next wait's line may come before the clock has moved past the previous wait's line (two
+// debug lines of one moment, or written by another thread meanwhile): it still counts, and so
+// do the waits after it, each met by a line after the one before.
+TEST(Script, LinesOfOneMomentMeetTheWaitsInTurn) {
+    testing_support::HeadlessHost host;
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::ParseScript("0 wait LINK GONE\n"
+                                  "0 wait GRID\n"
+                                  "0 wait GRID\n"
+                                  "100 down A\n"
+                                  "100 wait RACE\n"
+                                  "150 down B\n",
+                                  events, error))
+        << error;
+    host::PlayScript(events);
+    const uint8_t a = host::FindKeyByName("A")->scanCode;
+    const uint8_t b = host::FindKeyByName("B")->scanCode;
+    const uint64_t start = host::TimeMs64();
+    host::DebugOutput("GRID");  // before the first wait's line: counts for nothing
+    host::DebugOutput("LINK GONE");
+    host::DebugOutput("GRID\nRACE");  // one line for each of the next two waits, not the third
+    host::SleepMs(150);
+    EXPECT_FALSE(host::KeyIsDown(a));  // the second GRID wait holds A
+    host::DebugOutput("GRID");
+    host::SleepMs(99);
+    EXPECT_FALSE(host::KeyIsDown(a));
+    host::SleepMs(2);
+    EXPECT_TRUE(host::KeyIsDown(a));  // 100 ms after the line that met the wait before it
+    host::DebugOutput("RACE");  // the early RACE met nothing: this one meets the last wait
+    host::SleepMs(49);
+    EXPECT_FALSE(host::KeyIsDown(b));
+    host::SleepMs(2);
+    EXPECT_TRUE(host::KeyIsDown(b));  // 150 ms after its wait's line
+    EXPECT_EQ(host::TimeMs64() - start, 302u);
+}
+
 TEST(Script, PlaysOnTheRealClock) {
     host::Settings settings = testing_support::HeadlessSettings();
     settings.fastClock = false;
