@@ -286,6 +286,19 @@ bool IsSmall(const Corners& c) {
 // The spans of a small triangle, found by testing each pixel centre of its bounds against its
 // edges: the same pixels as the edge walk finds (a column is right of an edge, or on it, exactly
 // when it is at or past the first column the walk gives that edge). False when it covers none.
+// Row y's span from the bits of the columns whose centres it covers (a row covers one run of
+// them, or none: then nothing is added).
+inline __attribute__((always_inline)) void AddCoveredSpan(const Corners& c, int32_t y,
+                                                          uint32_t covered,
+                                                          span::SmallSpans& spans) {
+    const int32_t start = __builtin_ctz(covered | (1u << span::SMALL_COLUMNS));
+    const int32_t k = spans.spans;
+    spans.y[k] = y;
+    spans.x0[k] = c.columnStart + start;
+    spans.count[k] = __builtin_ctz(~(covered >> start));
+    spans.spans = k + (covered != 0 ? 1 : 0);
+}
+
 bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans);
 bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
     // Corners within 256 pixels of each other keep every value below in 26 bits: four columns
@@ -325,12 +338,7 @@ bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
         const I4 low = (left.at >= 0) & (right.at < 0);
         const I4 high = (left.at + left.four >= 0) & (right.at + right.four < 0);
         const uint32_t covered = (bits(low) | bits(high) << 4) & columns;
-        const int32_t start = __builtin_ctz(covered | (1u << span::SMALL_COLUMNS));
-        const int32_t k = spans.spans;
-        spans.y[k] = y;
-        spans.x0[k] = c.columnStart + start;
-        spans.count[k] = __builtin_ctz(~(covered >> start));
-        spans.spans = k + (covered != 0 ? 1 : 0);
+        AddCoveredSpan(c, y, covered, spans);
         longSide.at -= longSide.down;
         upper.at -= upper.down;
         lower.at -= lower.down;
@@ -371,12 +379,7 @@ bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans) {
             r += right.den;
         }
         covered &= columns;
-        const int32_t start = __builtin_ctz(covered | (1u << span::SMALL_COLUMNS));
-        const int32_t k = spans.spans;
-        spans.y[k] = y;
-        spans.x0[k] = c.columnStart + start;
-        spans.count[k] = __builtin_ctz(~(covered >> start));
-        spans.spans = k + (covered != 0 ? 1 : 0);
+        AddCoveredSpan(c, y, covered, spans);
         longSide.n += longSide.dn;
         upper.n += upper.dn;
         lower.n += lower.dn;

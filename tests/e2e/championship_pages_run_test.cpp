@@ -33,6 +33,7 @@
 #include "race/session_timing.h"
 #include "tests/support/game_run.h"
 #include "tests/support/race_pages.h"
+#include "tests/support/series_pages.h"
 
 namespace {
 
@@ -63,30 +64,6 @@ struct PagesSeen : testing_support::QuickRaceWalk {
 PagesSeen* Seen = nullptr;
 uint32_t (*RealRunRace)(GameRecord*) = nullptr;
 
-const char* PageName(void (*page)()) {
-    struct Named {
-        void (*page)();
-        const char* name;
-    };
-    static const Named pages[] = {
-        {ShowQualifyingTitle, "qualifying"},
-        {GridFrame, "grid"},
-        {ShowRaceClassification, "classification"},
-        {ShowDriverStandings, "drivers"},
-        {ShowConstructorsStandings, "constructors"},
-        {ChampionshipBanner, "completed"},
-        {DrawLoadingPage, "loading"},
-    };
-    for (const Named& n : pages)
-        if (n.page == page) return n.name;
-    return "other";
-}
-
-bool PageOnShow() {
-    return GameVars.PageDraw != nullptr &&
-           GameVars.PageDraw != static_cast<void (*)()>(UpdateNothing);
-}
-
 // The quick race as a championship's only round, from qualifying, at the fewest laps.
 uint32_t ChampionshipRound(GameRecord* record) {
     record->GameType = RACE_CHAMPIONSHIP;
@@ -104,7 +81,7 @@ void PageFrameSeen(const host::DisplayFrame& frame) {
     if (GameVars.PageDraw != s.page) {
         s.page = GameVars.PageDraw;
         s.pageKept = false;
-        s.pages.push_back(PageName(s.page));
+        s.pages.push_back(testing_support::SessionPageName(s.page));
     }
     if (s.enterFrames > 0 && --s.enterFrames == 0) host::headless::SimulateKey("Return", false);
     // Fully shown (and the grid with its places in): kept, then ENTER.
@@ -158,7 +135,7 @@ void RaceFrame() {
     const host::DisplayFrame* frame = host::RecentFrame();
     if (frame == nullptr) return;
     ++s.raceFrames;
-    if (PageOnShow()) {
+    if (testing_support::PageOnShow()) {
         PageFrameSeen(*frame);
     } else {
         RaceFrameSeen();

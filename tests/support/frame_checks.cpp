@@ -5,19 +5,18 @@
 
 namespace testing_support {
 
+bool ColourNear(uint32_t c, uint32_t rgb, int tolerance) {
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
 uint32_t PixelsNear(const host::DisplayFrame& frame, uint32_t rgb, int tolerance) {
     uint32_t n = 0;
     for (uint32_t y = 0; y < frame.height; ++y)
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t c = frame.Rgb(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int d =
-                    static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
-                near = near && d <= tolerance && d >= -tolerance;
-            }
-            n += near;
-        }
+        for (uint32_t x = 0; x < frame.width; ++x) n += ColourNear(frame.Rgb(x, y), rgb, tolerance);
     return n;
 }
 

@@ -8,6 +8,7 @@
 #include "game/race/game_vars.h"
 #include "platform/fonts.h"
 #include "sound/commentary.h"
+#include "tests/support/frame_checks.h"
 #include "tests/support/hud_frame.h"
 
 namespace testing_support {
@@ -18,6 +19,7 @@ const char* SessionPageName(void (*page)()) {
         const char* name;
     };
     static const Named pages[] = {
+        {ShowQualifyingTitle, "qualifying"},
         {GridFrame, "grid"},
         {ShowVersusResult, "versus"},
         {ShowRaceClassification, "classification"},
@@ -25,6 +27,7 @@ const char* SessionPageName(void (*page)()) {
         {ShowDriverStandings, "drivers"},
         {ShowConstructorsStandings, "constructors"},
         {LadderCompletedBanner, "completed"},
+        {ChampionshipBanner, "completed"},
         {ChampionshipAbandonedBanner, "abandoned"},
         {DrawLoadingPage, "loading"},
     };
@@ -44,14 +47,7 @@ std::vector<TextLine> LinesOfColour(const host::DisplayFrame& frame, uint32_t rg
     for (uint32_t y = 0; y < ABOVE_PROMPT && y < frame.height; ++y) {
         uint32_t left = frame.width, right = 0;
         for (uint32_t x = 0; x < frame.width; ++x) {
-            const uint32_t c = frame.Rgb(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int d =
-                    static_cast<int>(c >> shift & 255) - static_cast<int>(rgb >> shift & 255);
-                near = near && d <= 12 && d >= -12;
-            }
-            if (!near) continue;
+            if (!ColourNear(frame.Rgb(x, y), rgb, 12)) continue;
             left = std::min(left, x);
             right = std::max(right, x);
         }

@@ -9,8 +9,9 @@
 
 namespace testing_support {
 
-// A short name for a page between sessions ("grid", "versus", "classification", "credits",
-// "drivers", "constructors", "completed", "abandoned", "loading"); "other" for any other.
+// A short name for a page between sessions ("qualifying", "grid", "versus", "classification",
+// "credits", "drivers", "constructors", "completed", "abandoned", "loading"); "other" for any
+// other.
 const char* SessionPageName(void (*page)());
 
 // True while the race program shows a page between sessions.
