@@ -283,9 +283,6 @@ bool IsSmall(const Corners& c) {
            c.columnEnd - c.columnStart <= span::SMALL_COLUMNS;
 }
 
-// The spans of a small triangle, found by testing each pixel centre of its bounds against its
-// edges: the same pixels as the edge walk finds (a column is right of an edge, or on it, exactly
-// when it is at or past the first column the walk gives that edge). False when it covers none.
 // Row y's span from the bits of the columns whose centres it covers (a row covers one run of
 // them, or none: then nothing is added).
 inline __attribute__((always_inline)) void AddCoveredSpan(const Corners& c, int32_t y,
@@ -299,6 +296,9 @@ inline __attribute__((always_inline)) void AddCoveredSpan(const Corners& c, int3
     spans.spans = k + (covered != 0 ? 1 : 0);
 }
 
+// The spans of a small triangle, found by testing each pixel centre of its bounds against its
+// edges: the same pixels as the edge walk finds (a column is right of an edge, or on it, exactly
+// when it is at or past the first column the walk gives that edge). False when it covers none.
 bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans);
 bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
     // Corners within 256 pixels of each other keep every value below in 26 bits: four columns

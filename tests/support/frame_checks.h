@@ -8,9 +8,9 @@
 
 namespace testing_support {
 
-// The pixels within tolerance of a colour (0xRRGGBB) in each of the three channels.
-// Whether colour c is within tolerance of rgb in each of red, green and blue.
+// Whether colour c is within tolerance of rgb (0xRRGGBB) in each of red, green and blue.
 bool ColourNear(uint32_t c, uint32_t rgb, int tolerance);
+// The pixels within tolerance of a colour (0xRRGGBB) in each of the three channels.
 uint32_t PixelsNear(const host::DisplayFrame& frame, uint32_t rgb, int tolerance);
 
 // Writes the frame as name.png in the test's temporary directory, where a developer can look at
