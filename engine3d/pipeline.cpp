@@ -221,7 +221,12 @@ void DrawTriangleScreenClipped(const ScreenVertex* a, const ScreenVertex* b,
     static constexpr uint32_t PLANES[5] = {CLIP_FAR, CLIP_ABOVE, CLIP_RIGHT, CLIP_BELOW, CLIP_LEFT};
     ScreenVertex scratch[SCRATCH_VERTICES];
     uint32_t used = 0;
-    const ScreenVertex* lists[2][LIST_CORNERS] = {{a, b, c}};
+    // Only the corners a pass writes are read: the lists are not cleared first (this runs for
+    // every triangle that crosses an edge of the screen).
+    const ScreenVertex* lists[2][LIST_CORNERS];
+    lists[0][0] = a;
+    lists[0][1] = b;
+    lists[0][2] = c;
     const ScreenVertex** in = lists[0];
     const ScreenVertex** out = lists[1];
     uint32_t n = 3;
