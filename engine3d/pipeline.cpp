@@ -221,8 +221,8 @@ void DrawTriangleScreenClipped(const ScreenVertex* a, const ScreenVertex* b,
     static constexpr uint32_t PLANES[5] = {CLIP_FAR, CLIP_ABOVE, CLIP_RIGHT, CLIP_BELOW, CLIP_LEFT};
     ScreenVertex scratch[SCRATCH_VERTICES];
     uint32_t used = 0;
-    // Only the corners a pass writes are read: the lists are not cleared first (this runs for
-    // every triangle that crosses an edge of the screen).
+    // Only the corners a pass writes are read, so the lists are not cleared first: this runs for
+    // every triangle that crosses the far plane or an edge of the screen.
     const ScreenVertex* lists[2][LIST_CORNERS];
     lists[0][0] = a;
     lists[0][1] = b;

@@ -296,10 +296,11 @@ inline __attribute__((always_inline)) void AddCoveredSpan(const Corners& c, int3
     spans.spans = k + (covered != 0 ? 1 : 0);
 }
 
+bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans);
+
 // The spans of a small triangle, found by testing each pixel centre of its bounds against its
 // edges: the same pixels as the edge walk finds (a column is right of an edge, or on it, exactly
 // when it is at or past the first column the walk gives that edge). False when it covers none.
-bool SetUpSmallSpansWide(const Corners& c, span::SmallSpans& spans);
 bool SetUpSmallSpans(const Corners& c, span::SmallSpans& spans) {
     // Corners within 256 pixels of each other keep every value below in 26 bits: four columns
     // are tested at once in 32-bit lanes. The test at column x of a row is x den - n >= 0, which
