@@ -179,22 +179,27 @@ int32_t LinkedSlot(int32_t& resend) {
         InputQueue.SlotState[write].fetch_or(static_cast<uint16_t>(1u << me),
                                              std::memory_order_release);
         InputQueue.WriteIndex = Next(write);
+        RestartLinkTimeouts();
         return write;
     }
-    if (!LinkTimeoutTickDue()) return -1;
-    uint16_t left = TimeoutCount.load();
-    if (left > 0) --left;
-    TimeoutCount = left;
-    if (left == 0) {
-        ++LinkErrors;
-        if (state == (1u << (1 - me))) {
-            // Our own half of the previous slot is missing: drop the slot.
-            InputQueue.SlotState[previous].store(SLOT_FREE, std::memory_order_release);
-            DebugPrint("Queue has been Spannered on M%u", unsigned{me});
-        } else {
-            resend = previous;
+    // Each tick due brings the time-out nearer; each time-out reached is a link error.
+    uint32_t left = TimeoutCount.load(), errors = 0;
+    for (uint32_t due = LinkTimeoutTicksDue(); due > 0; --due) {
+        if (left > 0) --left;
+        if (left == 0) {
+            ++errors;
+            left = TIMEOUT_TICKS;
         }
-        TimeoutCount = TIMEOUT_TICKS;
+    }
+    TimeoutCount = static_cast<uint16_t>(left);
+    if (errors == 0) return -1;
+    LinkErrors += errors;
+    if (state == (1u << (1 - me))) {
+        // Our own half of the previous slot is missing: drop the slot.
+        InputQueue.SlotState[previous].store(SLOT_FREE, std::memory_order_release);
+        DebugPrint("Queue has been Spannered on M%u", unsigned{me});
+    } else {
+        resend = previous;
     }
     return -1;
 }

@@ -209,10 +209,15 @@ void CloseLink();
 void KeepLinkTime();
 // 1 while a race steps the linked exchange between its link waits (the race program sets it).
 extern std::atomic<uint32_t> LinkPacedBySteps;
-// The tick, before it counts a time-out tick of the linked exchange: true when this tick counts.
-// Every tick does, but on a fast clock over a network link only one per tick period of real
-// time, so that the time-outs last as long as in a real-time game however fast the clock runs.
-bool LinkTimeoutTickDue();
+// The tick, before it counts time-out ticks of the linked exchange: how many this tick counts.
+// Every tick counts one, but on a fast clock over a network link the count is the whole tick
+// periods of real time since the count last moved or the exchange last went on (none before the
+// first has passed, and every one that has when a slow frame held the clock back), so that the
+// time-outs last as long as in a real-time game however fast or slowly the clock runs.
+uint32_t LinkTimeoutTicksDue();
+// The exchange went on (this machine's half went out, or the peer's came in): the real time a
+// time-out waits on starts again.
+void RestartLinkTimeouts();
 // The session callback: the next SessionTable entry for a session with exactly one player.
 bool EnumSession(const host::SessionDesc* desc, uint32_t* timeoutMs, uint32_t flags, void* context);
 // The player callback: the other machine's player into OtherPlayerId and OtherPlayerName.

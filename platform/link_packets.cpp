@@ -121,6 +121,7 @@ void HandlePad(const LinkPacket& p) {
                                         std::memory_order_release);
     TimeoutCount = TIMEOUT_TICKS;
     LinkErrors = 0;
+    RestartLinkTimeouts();
 }
 
 void HandleResend(const LinkPacket& p) {

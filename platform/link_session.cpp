@@ -1,5 +1,6 @@
 // The link session: providers, the session object and its thin wrappers, the set-up of either
 // machine (create and wait for a mate, or join), the start handshake and the take-down.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -324,12 +325,23 @@ void KeepLinkTime() {
     host::HoldRealTime(LinkExchangeRunning() && LinkPacedBySteps.load() == 0 && OverNetwork());
 }
 
-bool LinkTimeoutTickDue() {
-    if (!host::FastClock() || !OverNetwork()) return true;
+uint32_t LinkTimeoutTicksDue() {
+    if (!host::FastClock() || !OverNetwork()) return 1;
     const uint64_t now = host::RealTimeMs();
-    if (now - gLastTimeoutTick.load() < TICK_PERIOD_MS) return false;
-    gLastTimeoutTick = now;
-    return true;
+    const uint64_t last = gLastTimeoutTick.load();
+    if (last == 0 || now < last) {  // no wait begun yet
+        gLastTimeoutTick = now;
+        return 1;
+    }
+    const uint64_t periods = (now - last) / TICK_PERIOD_MS;
+    // Past the whole dead link's worth the rest counts for nothing.
+    constexpr uint64_t MOST = uint64_t{TIMEOUT_TICKS} * LINK_DEAD_ERRORS;
+    gLastTimeoutTick = periods > MOST ? now : last + periods * TICK_PERIOD_MS;
+    return static_cast<uint32_t>(std::min(periods, MOST));
+}
+
+void RestartLinkTimeouts() {
+    gLastTimeoutTick = host::RealTimeMs();
 }
 
 bool EnumSession(const host::SessionDesc* desc, uint32_t*, uint32_t flags, void*) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/clock.h"
@@ -627,6 +629,34 @@ TEST_F(FastClockQueueTest, ALinkedRaceOverANetworkRunsFastWithRealTimeOuts) {
     LinkPacedBySteps = 0;
     WaitTicks(0);
     EXPECT_FALSE(host::FastClock());
+    UseDPlayObject(nullptr);
+}
+
+// The same race when its frames are slow: each tick of the fast clock comes three tick periods
+// of real time after the one before. The silent peer's time-out still takes the real time of
+// eight tick periods, three slow ticks after the wait began, not eight slow ticks.
+TEST_F(FastClockQueueTest, ALinkedRaceOverANetworkWithSlowFramesTimesOutInRealTime) {
+    host::UdpLinkOptions options;
+    options.port = testing_support::FreeUdpPort();
+    options.loopbackOnly = true;
+    UseDPlayObject(host::CreateUdpLink(options));
+    host::SetTimerMode(host::TimerMode::Clocked);
+    TrapVBL();
+    Link.link = 1;
+    LinkRunning = 1;
+    LinkPacedBySteps = 1;
+    const uint64_t realStart = host::RealTimeMs();
+    uint32_t ticks = 0;
+    while (LinkErrors.load() == 0 && ticks < 2 * TIMEOUT_TICKS) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TICK_PERIOD_MS));
+        WaitTicks(0);
+        ++ticks;
+    }
+    EXPECT_GT(LinkErrors.load(), 0u);
+    // The first tick sends this machine's half; three more, of three periods each, wait.
+    EXPECT_LE(ticks, 4u);
+    EXPECT_GE(host::RealTimeMs() - realStart, (TIMEOUT_TICKS - 1) * TICK_PERIOD_MS);
+    LinkPacedBySteps = 0;
     UseDPlayObject(nullptr);
 }
 
