@@ -54,7 +54,8 @@ bool OverNetwork() {
     return dynamic_cast<const host::UdpLink*>(object.get()) != nullptr;
 }
 
-// When the tick last counted a time-out tick on a fast clock, in real milliseconds.
+// On a fast clock, the real time (milliseconds) the time-out ticks are counted from: when the
+// count last moved or the exchange last went on.
 std::atomic<uint64_t> gLastTimeoutTick{0};
 
 // START pressed on this machine's own pad, newly (not held since the wait began).
