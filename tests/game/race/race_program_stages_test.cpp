@@ -1,0 +1,448 @@
+// The race program run headless, session by session, on the default data set: what each exit
+// code leads to (the next session on the same load, the circuit loaded again, the finish), what
+// a session starts from and what the next one keeps, the abandoned banners, the circuit's
+// welcome, and a two-player record that finds no link.
+#include "game/race/race_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/pages/in_race_pages.h"
+#include "game/pages/grid_pages.h"
+#include "game/pages/result_pages.h"
+#include "game/race/game_vars.h"
+#include "platform/frame_pacing.h"
+#include "platform/game_record.h"
+#include "platform/input_queue.h"
+#include "platform/replay.h"
+#include "race/race_step.h"
+#include "race/rosters.h"
+#include "sound/cd_audio.h"
+#include "sound/commentary.h"
+#include "sound/voices.h"
+#include "tests/support/race_program_run.h"
+
+namespace {
+
+using testing_support::CountLines;
+using testing_support::CountPages;
+using testing_support::RaceProgramRun;
+
+// Frames a session runs before the test ends it.
+constexpr int SESSION_FRAMES = 12;
+
+// A Grand Prix record of the default data set: the first team's first driver alone on circuit 0.
+void GrandPrixRecord(GameRecord& r) {
+    r.GameType = RACE_SINGLE;
+    r.ArcadeMode = 0;
+    r.Track = 0;
+    r.Team1 = 0;
+    r.Driver1 = 0;
+    r.Team2 = -1;
+    r.Driver2 = -1;
+    r.Difficulty = 0;
+    r.Laps = 5;
+    r.Fuel[0] = r.Fuel[1] = 60;
+    r.Rounds = 3;
+    r.Round = ROUND_NONE;
+    r.CdMode = 0;
+    r.EffectMode = 2;  // stereo
+}
+
+// What each session of a run was seen starting with, and how it was left.
+struct Session {
+    int session = -1;
+    int loads = 0;  // circuit loads so far
+    uint16_t replay = 0;
+    uint16_t camera = 0;
+    uint8_t endDone = 0;
+    uint8_t fuel[2] = {};
+    uint16_t music = 0;  // RaceMusicIndex
+    int32_t arrowCar = 0;
+    uint16_t twoMachines = 0;
+    bool pauseLocks = false;
+};
+
+// A run whose sessions each end after SESSION_FRAMES frames with `ending`, and whose session
+// ends then take the codes of `dispatch` in turn (the last one for any further session).
+struct StagedRun {
+    RaceProgramRun run;
+    std::vector<Session> seen;
+    uint16_t ending = RACE_EXIT_SESSION_OVER;
+    std::vector<uint16_t> dispatch;
+    size_t ends = 0;
+    std::function<void()> sessionStart;  // after the first frame's look
+    std::function<void(int)> onFrame;    // every frame, after the test's own
+    std::function<void()> onEnd;         // at each session's end, before the next code is set
+
+    void Start(void (*prepare)(GameRecord&)) {
+        run.prepare = prepare;
+        run.frame = [this](int frame) {
+            if (frame == 0) {
+                Session s;
+                s.session = GameVars.Session;
+                s.loads = CountLines(run.debug, "FINAL MALLOC");
+                s.replay = ReplayMode.load();
+                s.camera = GameVars.CameraMode;
+                s.endDone = GameVars.EndDone;
+                s.fuel[0] = GameVars.Fuel[0];
+                s.fuel[1] = GameVars.Fuel[1];
+                s.music = RaceMusicIndex;
+                s.arrowCar = ArrowCar;
+                s.twoMachines = GameVars.TwoMachines;
+                s.pauseLocks = PauseLocks != nullptr;
+                seen.push_back(s);
+                if (sessionStart) sessionStart();
+            }
+            if (frame == SESSION_FRAMES) {
+                GameVars.RaceExit = ending;
+                FadeOut(16);
+            }
+            if (onFrame) onFrame(frame);
+        };
+        run.sessionEnd = [this] {
+            if (onEnd) onEnd();
+            if (dispatch.empty()) return;
+            GameVars.RaceExit = dispatch[ends < dispatch.size() ? ends : dispatch.size() - 1];
+            ++ends;
+        };
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_TRUE(run.raced);
+        EXPECT_EQ(run.raceResult, 0u);
+    }
+};
+
+std::vector<int> Sessions(const std::vector<Session>& seen) {
+    std::vector<int> out;
+    for (const Session& s : seen) out.push_back(s.session);
+    return out;
+}
+std::vector<int> Loads(const std::vector<Session>& seen) {
+    std::vector<int> out;
+    for (const Session& s : seen) out.push_back(s.loads);
+    return out;
+}
+
+TEST(RaceProgramStages, EachExitCodeLeadsToItsNextStage) {
+    const struct {
+        const char* what;
+        uint8_t session;  // the record's
+        uint8_t gameType;
+        uint8_t demo;
+        std::vector<uint16_t> dispatch;
+        std::vector<int> sessions;
+        std::vector<int> loads;
+    } cases[] = {
+        {"practice over goes on to qualifying, then the race, on one load", SESSION_PRACTICE,
+         RACE_SINGLE, 0,
+         {RACE_EXIT_SESSION_OVER},
+         {SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE},
+         {1, 1, 1}},
+        {"a restart races the record's session again on the same load", SESSION_QUALIFY,
+         RACE_CHAMPIONSHIP, 0,
+         {RACE_EXIT_SESSION_OVER, RACE_EXIT_RESTART, RACE_EXIT_SERIES_DONE},
+         {SESSION_QUALIFY, SESSION_RACE, SESSION_QUALIFY},
+         {1, 1, 1}},
+        {"the next round loads the circuit again from the record's session", SESSION_QUALIFY,
+         RACE_CHAMPIONSHIP, 0,
+         {RACE_EXIT_SESSION_OVER, RACE_EXIT_CONTINUE, RACE_EXIT_SERIES_DONE},
+         {SESSION_QUALIFY, SESSION_RACE, SESSION_QUALIFY},
+         {1, 1, 2}},
+        {"a replay starts the session again", SESSION_RACE, RACE_SINGLE, 0,
+         {RACE_EXIT_REPLAY, RACE_EXIT_SERIES_DONE},
+         {SESSION_RACE, SESSION_RACE},
+         {1, 1}},
+        {"a loaded code starts a session even in a demo", SESSION_RACE, RACE_SINGLE, 1,
+         {RACE_EXIT_LOADED, RACE_EXIT_CONTINUE},
+         {SESSION_RACE, SESSION_RACE},
+         {1, 1}},
+        {"a demo finishes on any other code", SESSION_RACE, RACE_SINGLE, 1,
+         {RACE_EXIT_CONTINUE},
+         {SESSION_RACE},
+         {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint8_t session, gameType, demo;
+        session = c.session;
+        gameType = c.gameType;
+        demo = c.demo;
+        StagedRun staged;
+        staged.dispatch = c.dispatch;
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Session = session;
+            r.GameType = gameType;
+            r.DemoMode = demo;
+        });
+        EXPECT_EQ(Sessions(staged.seen), c.sessions);
+        EXPECT_EQ(Loads(staged.seen), c.loads);
+        // The finish: the loading page last.
+        ASSERT_FALSE(staged.run.pages.empty());
+        EXPECT_EQ(staged.run.pages.back(), DrawLoadingPage);
+    }
+}
+
+// A player who leaves in the middle of a session (the pause menu's abandon, an idle page's
+// time-out) gets the abandoned banner of a single race or of a series in place of the results,
+// and the series cannot be resumed.
+TEST(RaceProgramStages, LeavingMidSessionShowsTheBannerOfTheRaceOrTheSeries) {
+    const struct {
+        const char* what;
+        uint8_t gameType;
+        void (*banner)();
+        void (*other)();
+    } cases[] = {
+        {"single race", RACE_SINGLE, RaceAbandonedBanner, ChampionshipAbandonedBanner},
+        {"championship", RACE_CHAMPIONSHIP, ChampionshipAbandonedBanner, RaceAbandonedBanner},
+        {"ladder", RACE_LADDER, ChampionshipAbandonedBanner, RaceAbandonedBanner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint8_t gameType;
+        gameType = c.gameType;
+        StagedRun staged;
+        staged.ending = RACE_EXIT_QUIT;
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.GameType = gameType;
+            r.Session = SESSION_RACE;
+            r.Round = 2;
+        });
+        EXPECT_EQ(Sessions(staged.seen), std::vector<int>{SESSION_RACE});
+        EXPECT_EQ(CountPages(staged.run, c.banner), 1);
+        EXPECT_EQ(CountPages(staged.run, c.other), 0);
+        // No results: the session's end pages are not shown.
+        EXPECT_EQ(CountPages(staged.run, ShowRaceClassification), 0);
+        ASSERT_FALSE(staged.run.pages.empty());
+        EXPECT_EQ(staged.run.pages.back(), DrawLoadingPage);
+        EXPECT_EQ(static_cast<int8_t>(staged.run.record.Round), ROUND_NONE);
+    }
+}
+
+// Practice and qualifying over: the next session starts with the tanks the players chose for
+// it (the pit menu's fill keeps it as the start fuel); with the music on, the race moves on to
+// the playlist's next track, or back to its first at the end mark.
+TEST(RaceProgramStages, TheNextSessionTakesTheStartFuelAndTheNextMusicTrack) {
+    const struct {
+        const char* what;
+        uint8_t cdMode;
+        int8_t second;  // the playlist's second entry
+        uint16_t music;
+    } cases[] = {
+        {"music, a second track", 1, 7, 1},
+        {"music, the end mark", 1, -1, 0},
+        {"effects only", 0, 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint8_t cdMode;
+        static int8_t second;
+        cdMode = c.cdMode;
+        second = c.second;
+        StagedRun staged;
+        staged.dispatch = {RACE_EXIT_SESSION_OVER, RACE_EXIT_SESSION_OVER, RACE_EXIT_SERIES_DONE};
+        staged.sessionStart = [] {
+            GameVars.StartFuel[0] = static_cast<uint8_t>(40 + GameVars.Session);
+            GameVars.StartFuel[1] = static_cast<uint8_t>(30 + GameVars.Session);
+            GameVars.Fuel[0] = GameVars.Fuel[1] = 9;
+            RaceMusicIndex = 5;
+        };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Session = SESSION_PRACTICE;
+            r.CdMode = cdMode;
+            std::memset(r.CdPlayList, -1, sizeof r.CdPlayList);
+            r.CdPlayList[0] = 4;
+            r.CdPlayList[1] = second;
+            r.CdPlayList[2] = 9;
+        });
+        ASSERT_EQ(Sessions(staged.seen),
+                  (std::vector<int>{SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE}));
+        EXPECT_EQ(+staged.seen[0].fuel[0], 60);
+        EXPECT_EQ(+staged.seen[1].fuel[0], 40);
+        EXPECT_EQ(+staged.seen[1].fuel[1], 30);
+        EXPECT_EQ(+staged.seen[2].fuel[0], 41);
+        EXPECT_EQ(+staged.seen[2].fuel[1], 31);
+        EXPECT_EQ(staged.seen[0].music, 0);
+        EXPECT_EQ(staged.seen[1].music, c.cdMode == 1 ? c.music : 5);
+    }
+}
+
+// A record of two players on two machines that finds no link races on this machine alone: no
+// wait for another machine, no linked pause, and the other player's arrow only in the race.
+TEST(RaceProgramStages, ATwoMachineRecordWithoutALinkRacesHere) {
+    StagedRun staged;
+    staged.dispatch = {RACE_EXIT_SESSION_OVER, RACE_EXIT_SERIES_DONE};
+    staged.Start([](GameRecord& r) {
+        GrandPrixRecord(r);
+        r.Session = SESSION_QUALIFY;
+        r.TwoPlayer = 1;
+        r.MachineNumber = 0;
+        r.Team2 = 1;
+        r.Driver2 = 2;
+        r.PlayerArrow = 1;
+    });
+    ASSERT_EQ(Sessions(staged.seen), (std::vector<int>{SESSION_QUALIFY, SESSION_RACE}));
+    for (const Session& s : staged.seen) {
+        EXPECT_EQ(s.twoMachines, 0);
+        EXPECT_FALSE(s.pauseLocks);
+    }
+    EXPECT_EQ(staged.seen[0].arrowCar, NO_ARROW_CAR);
+    EXPECT_EQ(staged.seen[1].arrowCar, DriverRoster[2].CarIndex);
+    EXPECT_NE(staged.seen[1].arrowCar, NO_ARROW_CAR);
+}
+
+// The phrase queue as the first page of a session finds it: how far it was filled and taken.
+struct Queue {
+    uint8_t head = 0, tail = 0;
+    uint32_t slots[PHRASE_QUEUE_SIZE] = {};
+    uint8_t priorities[PHRASE_QUEUE_SIZE] = {};
+    int16_t circuit = 0;
+    uint32_t introA = 0, introB = 0;  // the circuit's first and second introductions
+};
+Queue QueueNow() {
+    Queue q;
+    q.head = PhraseQueue.Head.load();
+    q.tail = PhraseQueue.Tail.load();
+    for (size_t i = 0; i < PHRASE_QUEUE_SIZE; ++i) {
+        q.slots[i] = PhraseQueue.Slots[i].Value;
+        q.priorities[i] = PhraseQueue.Slots[i].Priority;
+    }
+    q.circuit = GameVars.Circuit;
+    if (CommentaryIndex != nullptr) {
+        q.introA = PhraseOf(PG_CIRCUIT_INTRO_A, static_cast<uint32_t>(q.circuit));
+        q.introB = PhraseOf(PG_CIRCUIT_INTRO_B, static_cast<uint32_t>(q.circuit));
+    }
+    return q;
+}
+
+// A run with the commentary on whose sessions end as `dispatch` says; the queue at the first
+// page of each session.
+struct SpokenRun : StagedRun {
+    std::vector<Queue> starts;
+    bool pageSeen = false;
+
+    void Start(void (*prepare)(GameRecord&)) {
+        run.sound = true;
+        // The loading pages come before the circuit's load, and so before its welcome.
+        run.page = [this](void (*page)()) {
+            if (pageSeen || page == DrawLoadingPage) return;
+            pageSeen = true;
+            starts.push_back(QueueNow());
+        };
+        onEnd = [this] { pageSeen = false; };
+        StagedRun::Start(prepare);
+    }
+};
+
+// The circuit's welcome is said, at the top priority, when the commentary is on at the start of
+// the run's first session and again when the next round's circuit is loaded; not for the
+// sessions that follow on the same load nor for a restart. A championship in its calendar's
+// order says the circuit's third introduction alone.
+TEST(RaceProgramStages, TheWelcomeIsSaidAtTheFirstSessionOfEachLoad) {
+    SpokenRun spoken;
+    spoken.dispatch = {RACE_EXIT_SESSION_OVER, RACE_EXIT_RESTART, RACE_EXIT_SESSION_OVER,
+                       RACE_EXIT_CONTINUE, RACE_EXIT_SERIES_DONE};
+    spoken.Start([](GameRecord& r) {
+        GrandPrixRecord(r);
+        r.GameType = RACE_CHAMPIONSHIP;
+        r.Order = 0;
+        r.Session = SESSION_QUALIFY;
+        r.CdMode = RACE_AUDIO_COMMENTARY;
+    });
+    ASSERT_EQ(Sessions(spoken.seen), (std::vector<int>{SESSION_QUALIFY, SESSION_RACE,
+                                                       SESSION_QUALIFY, SESSION_RACE,
+                                                       SESSION_QUALIFY}));
+    ASSERT_EQ(spoken.starts.size(), 5u);
+    // One phrase queued and taken at once to be spoken; none queued.
+    const uint8_t tails[] = {1, 0, 0, 0, 1};
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(spoken.starts[k].tail, tails[k]);
+        EXPECT_EQ(spoken.starts[k].head, tails[k] == 1 ? 0 : 7);
+    }
+    EXPECT_NE(spoken.starts[4].circuit, spoken.starts[0].circuit) << "the next round's";
+}
+
+// In a random order the welcome is the round's name, the circuit's second introduction and
+// then its first; the bonus circuit has none.
+TEST(RaceProgramStages, ARandomOrderNamesTheRoundAndTheBonusCircuitHasNoWelcome) {
+    {
+        SCOPED_TRACE("ladder");
+        SpokenRun spoken;
+        spoken.dispatch = {RACE_EXIT_SERIES_DONE};
+        spoken.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.GameType = RACE_LADDER;
+            r.CdMode = RACE_AUDIO_COMMENTARY;
+        });
+        ASSERT_EQ(spoken.starts.size(), 1u);
+        const Queue& q = spoken.starts[0];
+        ASSERT_EQ(q.tail, 3);
+        EXPECT_EQ(q.head, 0) << "the round's name is spoken first";
+        ASSERT_NE(q.introB, 0u);
+        EXPECT_EQ(q.slots[1], q.introB);
+        EXPECT_EQ(q.slots[2], q.introA);
+        EXPECT_EQ(q.priorities[1], 255);
+        EXPECT_EQ(q.priorities[2], 255);
+    }
+    {
+        SCOPED_TRACE("the bonus circuit");
+        SpokenRun spoken;
+        spoken.dispatch = {RACE_EXIT_SERIES_DONE};
+        spoken.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Track = 17;
+            r.Session = SESSION_QUALIFY;
+            r.CdMode = RACE_AUDIO_COMMENTARY;
+        });
+        ASSERT_EQ(spoken.starts.size(), 1u);
+        EXPECT_EQ(spoken.starts[0].circuit, 17);
+        EXPECT_EQ(spoken.starts[0].tail, 0);
+        EXPECT_EQ(spoken.starts[0].head, 7);
+    }
+}
+
+// At a session's end the commentary still waiting is dropped, a won race's too: the race
+// sound's mute at the end empties the queue (a phrase playing goes on to its end).
+TEST(RaceProgramStages, ASessionsEndDropsTheWaitingCommentary) {
+    for (const uint8_t won : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(won ? "won" : "not won");
+        static uint8_t raceWon;
+        raceWon = won;
+        StagedRun staged;
+        staged.run.sound = true;
+        staged.dispatch = {RACE_EXIT_SERIES_DONE};
+        uint32_t a = 0, b = 0;
+        Queue atEnd;
+        // Two phrases wait behind one that is playing as the session ends.
+        staged.onFrame = [&](int frame) {
+            if (frame != SESSION_FRAMES) return;
+            a = PhraseOf(PG_CIRCUIT_INTRO_C, 1);
+            b = PhraseOf(PG_CIRCUIT_INTRO_C, 2);
+            PhraseQueue.Busy = 2;
+            CommentaryVoice.Playing = 1;
+            SayPhrases(255, {a, b});
+            GameVars.RaceWon = raceWon;
+        };
+        staged.onEnd = [&] {
+            atEnd = QueueNow();
+            CommentaryVoice.Playing = 0;
+        };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Session = SESSION_QUALIFY;
+            r.CdMode = RACE_AUDIO_COMMENTARY;
+        });
+        ASSERT_NE(a, 0u);
+        EXPECT_EQ(atEnd.head, 7);
+        EXPECT_EQ(atEnd.tail, 0);
+    }
+}
+
+}  // namespace
