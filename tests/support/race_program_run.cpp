@@ -63,7 +63,9 @@ void Executed(const uint8_t*, uint32_t, void*) {
     }
     if (PassSessionPages()) return;
     // The circuit's load presents frames before any page draw is set.
-    if (GameVars.PageDraw == nullptr || GameVars.RaceExit != RACE_EXIT_NONE) return;
+    if (GameVars.PageDraw == nullptr) return;
+    if (Current->everyFrame) Current->everyFrame();
+    if (GameVars.RaceExit != RACE_EXIT_NONE) return;
     if (Current->frame) Current->frame(Watched.sessionFrame);
     ++Watched.sessionFrame;
 }

@@ -23,6 +23,9 @@ struct RaceProgramRun {
     // Each presented frame of a session's race, no page showing. The first frame of a session
     // has sessionFrame 0.
     std::function<void(int sessionFrame)> frame;
+    // Every presented frame of the frame loop, also once the session's exit code is set (its
+    // fade-out), before `frame`.
+    std::function<void()> everyFrame;
     // The first frame of each page the race shows (its draw callback).
     std::function<void(void (*)())> page;
     // After each session's end (its result pages and end-of-race menu), before the race program

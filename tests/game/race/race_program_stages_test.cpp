@@ -445,4 +445,55 @@ TEST(RaceProgramStages, ASessionsEndDropsTheWaitingCommentary) {
     }
 }
 
+// While a session's ending fades the picture out, the cars' and the outside sounds fade with
+// it, 8 a displayed frame; not while the ending's delay is still pending, nor without the sound
+// fade.
+TEST(RaceProgramStages, TheRaceSoundFadesWithThePicture) {
+    const struct {
+        const char* what;
+        uint8_t soundFade;
+        uint16_t delay;
+        int32_t step;  // the change of each group's volume a frame
+    } cases[] = {
+        {"the sound fade", 1, 0, -8},
+        {"no sound fade", 0, 0, 0},
+        {"the ending's delay pending", 1, 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StagedRun staged;
+        staged.run.sound = true;
+        staged.dispatch = {RACE_EXIT_SERIES_DONE};
+        staged.ending = RACE_EXIT_NONE;
+        std::vector<uint16_t> car, outside;
+        int frames = 0;
+        staged.run.everyFrame = [&] {
+            if (GameVars.RaceExit == RACE_EXIT_NONE) return;
+            car.push_back(SoundState.GroupVolume[SOUND_GROUP_CAR]);
+            outside.push_back(SoundState.GroupVolume[SOUND_GROUP_AMBIENT]);
+        };
+        staged.onFrame = [&](int frame) {
+            if (frame != SESSION_FRAMES) return;
+            SetGroupVolume(SOUND_GROUP_CAR, 200);
+            SetGroupVolume(SOUND_GROUP_AMBIENT, 180);
+            GameVars.RaceExit = RACE_EXIT_SESSION_OVER;
+            GameVars.SoundFade = c.soundFade;
+            FadeOut(16);
+            FadeDelay = c.delay;
+            ++frames;
+        };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Session = SESSION_QUALIFY;
+        });
+        ASSERT_EQ(frames, 1);
+        ASSERT_GE(car.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(car[k], 200 + c.step * static_cast<int32_t>(k + 1));
+            EXPECT_EQ(outside[k], 180 + c.step * static_cast<int32_t>(k + 1));
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/display/race_hud.h"
+#include "game/menus/pit_menu.h"
 #include "game/race/frame_loop.h"
 #include "game/race/game_vars.h"
 #include "game/display/race_display.h"
@@ -17,6 +18,8 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/memory_pool.h"
+#include "platform/replay.h"
+#include "race/computer_drivers.h"
 #include "race/car.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
@@ -212,6 +215,73 @@ TEST_F(RaceProgramFrame, ASessionStartsWithThePitBonusAndADemoPicksItsCar) {
     EXPECT_EQ(*seen.begin(), 3);
     EXPECT_EQ(*seen.rbegin(), 22);
     EXPECT_EQ(seen.size(), 20u);
+}
+
+// Once a frame: no pausing once this machine's player has finished the session; and while the
+// viewed car, a player's, stands in its box in the pit lane with a stop asked for, the menus
+// take the pad, no pausing, and the pit-stop menu is drawn for it (not in a playback).
+TEST_F(RaceProgramFrame, TheFramesPauseLockAndThePitMenuOfAStandingCar) {
+    const struct {
+        const char* what;
+        uint8_t finished;  // this machine's player's finished word
+        uint8_t otherFinished;
+        int16_t controller;  // of the viewed car
+        uint8_t inPitLane;
+        uint8_t pitState;
+        uint16_t pitTimer;
+        uint16_t replay;
+        uint16_t lock;
+        int32_t menuInput;
+        bool menu;
+    } cases[] = {
+        {"racing", 0, 0, 0, 0, 0, 0, REPLAY_RECORD, 0, 0, false},
+        {"finished", 1, 0, 0, 0, 0, 0, REPLAY_RECORD, 1, 0, false},
+        {"the other player finished", 0, 1, 0, 0, 0, 0, REPLAY_RECORD, 0, 0, false},
+        {"in its box", 0, 0, 0, 1, PIT_STANDING, 40, REPLAY_RECORD, 1, 1, true},
+        {"player 2's car in its box", 0, 0, 1, 1, PIT_STANDING, 40, REPLAY_RECORD, 1, 1, true},
+        {"a computer car in its box", 0, 0, -1, 1, PIT_STANDING, 40, REPLAY_RECORD, 0, 0, false},
+        {"standing outside the pit lane", 0, 0, 0, 0, PIT_STANDING, 40, REPLAY_RECORD, 0, 0,
+         false},
+        {"in the pit lane, not in its box", 0, 0, 0, 1, PIT_STANDING - 1, 40, REPLAY_RECORD, 0, 0,
+         false},
+        {"in its box, no stop asked for", 0, 0, 0, 1, PIT_STANDING, 0, REPLAY_RECORD, 0, 0, false},
+        {"in its box in a playback", 0, 0, 0, 1, PIT_STANDING, 40, REPLAY_PLAYBACK, 1, 1, false},
+    };
+    Car& car = Cars[viewed_];
+    CarAI& ai = CarAIs[viewed_];
+    const Car carBefore = car;
+    const CarAI aiBefore = ai;
+    GameVars.ViewedCar = viewed_;
+    for (const uint16_t local : {uint16_t{0}, uint16_t{1}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(local);
+            Clear();
+            GameVars.LocalPlayer = local;
+            PlayerRaceRecords[local].Finished = c.finished;
+            PlayerRaceRecords[1 - local].Finished = c.otherFinished;
+            car.Controller = c.controller;
+            car.InPitLane = c.inPitLane;
+            ai.PitState = c.pitState;
+            ai.PitTimer = c.pitTimer;
+            ReplayMode = c.replay;
+            MenuInputMode = 0;
+            PitMenuShown = 7;
+            PitMenus[0].HighlightRed = PitMenus[1].HighlightRed = 0;
+            PitAndPauseLock();
+            EXPECT_EQ(PitMenuShown, c.lock);
+            EXPECT_EQ(MenuInputMode.load(), c.menuInput);
+            const int32_t row = c.controller == 1 ? 1 : 0;
+            EXPECT_EQ(PitMenus[row].HighlightRed, c.menu ? 240 : 0) << "the menu drawn";
+            EXPECT_EQ(hud_test::Sprites().empty(), !c.menu);
+        }
+    }
+    car = carBefore;
+    ai = aiBefore;
+    ReplayMode = REPLAY_RECORD;
+    MenuInputMode = 0;
+    PitMenuShown = 0;
+    PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
 }
 
 }  // namespace
