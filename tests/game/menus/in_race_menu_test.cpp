@@ -301,6 +301,30 @@ TEST_F(InRaceMenuTest, AValueItemIsOneCentredTextInFrenchAndTwoInEnglish) {
     EXPECT_EQ(label->X, 80);
     EXPECT_NEAR(value->X + Width(value), 320 - 80, 1);
     EXPECT_EQ(value->Y, label->Y);
+
+    // Highlighted under the cursor, label and value alike, in one text or two; white otherwise.
+    for (const uint8_t language : {uint8_t{0}, uint8_t{1}}) {
+        for (const int16_t cursor : {int16_t{1}, int16_t{2}}) {
+            SCOPED_TRACE(testing::Message() << "language " << +language << " cursor " << cursor);
+            GameVars.Language = language;
+            InRaceMenu.Cursor = cursor;
+            Frame();
+            const int p = InRaceMenu.Pulse;
+            const bool lit = cursor == 2;
+            std::vector<StringNode*> texts;
+            if (language == 1) {
+                texts = {Find(MainFont, "SCREEN TILT NON")};
+            } else {
+                texts = {Find(MainFont, "SCREEN TILT"), Find(MainFont, "OFF")};
+            }
+            for (StringNode* t : texts) {
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->R, lit ? p + 160 : 240);
+                EXPECT_EQ(t->G, lit ? 128 - p : 240);
+                EXPECT_EQ(t->B, lit ? 0 : 240);
+            }
+        }
+    }
 }
 
 int YesRuns = 0;
@@ -320,8 +344,16 @@ TEST_F(InRaceMenuTest, TheConfirmationOpensOnNoWhichGoesBackToItsPageFromTheTop)
     const StringNode* question = Find(MainFont, "QUESTION");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->Y, 96 - 3 * 12);
-    ASSERT_NE(Find(MainFont, "ARE YOU SURE"), nullptr);
+    // ARE YOU SURE two lines above YES, NO below it.
+    const StringNode* sure = Find(MainFont, "ARE YOU SURE");
+    ASSERT_NE(sure, nullptr);
+    EXPECT_EQ(sure->Y, 96 - 2 * 12);
+    ASSERT_NE(Find(MainFont, "YES"), nullptr);
+    ASSERT_NE(Find(MainFont, "NO"), nullptr);
+    EXPECT_EQ(Find(MainFont, "YES")->Y, 96);
+    EXPECT_EQ(Find(MainFont, "NO")->Y, 96 + 12);
     EXPECT_NE(Find(MainFont, "NO")->R, 240);  // highlighted
+    EXPECT_EQ(Find(MainFont, "YES")->R, 240);
 
     Press(PAD_FACE_DOWN);
     EXPECT_EQ(InRaceMenu.Last, 5);  // the options menu again

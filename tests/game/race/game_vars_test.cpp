@@ -196,6 +196,42 @@ TEST_F(GameVarsTest, RoundsTakeTheirWeatherCircuitAndLadderRival) {
     }
 }
 
+// The ladder's rungs in the order of its tables: the teams 12, 11, 10, 9, 8, 7, 4, 6, 5, 3, 2, 0,
+// 1 and their rivals, drivers 34, 32, 27, 25, 21, 18, 11, 16, 13, 7, 4, 0, 2. The player's own
+// team's rung is passed over, so the last rival is met only by a player whose team has a rung
+// in the first twelve.
+TEST_F(GameVarsTest, TheLaddersRivalsComeInTheOrderOfItsTables) {
+    record_.GameType = RACE_LADDER;
+    const auto rivalOf = [&](int32_t team, int8_t round) {
+        int32_t driver = 0;
+        while (driver < 35 && DriverRoster[driver].Team != team) ++driver;
+        EXPECT_LT(driver, 35) << "a driver of team " << team;
+        record_.Driver1 = static_cast<int8_t>(driver);
+        record_.Round = static_cast<uint8_t>(round);
+        InitGameVars(&record_);
+        SetupRound();
+        return +GameVars.PlayerDriver[1];
+    };
+    const struct {
+        int32_t team;
+        int16_t rivals[12];  // rounds 1 to 12
+    } seasons[] = {
+        {12, {32, 27, 25, 21, 18, 11, 16, 13, 7, 4, 0, 2}},  // the first rung's team
+        {1, {34, 32, 27, 25, 21, 18, 11, 16, 13, 7, 4, 0}},   // the thirteenth's
+        {4, {34, 32, 27, 25, 21, 18, 16, 13, 7, 4, 0, 2}},    // the seventh's
+    };
+    for (const auto& c : seasons) {
+        for (int8_t round = 1; round <= 12; ++round) {
+            EXPECT_EQ(rivalOf(c.team, round), c.rivals[round - 1])
+                << "team " << c.team << " round " << int(round);
+        }
+    }
+    // In the last round every team with one of the first twelve rungs meets driver 2.
+    for (const int32_t team : {12, 11, 10, 9, 8, 7, 4, 6, 5, 3, 2, 0}) {
+        EXPECT_EQ(rivalOf(team, 12), 2) << "team " << team;
+    }
+}
+
 TEST_F(GameVarsTest, ADemoTakesItsCircuitWeatherAndSoundFromTheGameGenerator) {
     record_.DemoMode = 1;
     record_.TwoPlayer = 1;

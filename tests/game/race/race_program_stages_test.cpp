@@ -65,6 +65,8 @@ struct Session {
     int32_t arrowCar = 0;
     uint16_t twoMachines = 0;
     bool pauseLocks = false;
+    std::vector<void (*)()> intro;  // the pages since the session before ended (or the start)
+    std::vector<void (*)()> end;    // the pages of its end, to its end-of-race menu
 };
 
 // A run whose sessions each end after SESSION_FRAMES frames with `ending`, and whose session
@@ -75,6 +77,7 @@ struct StagedRun {
     uint16_t ending = RACE_EXIT_SESSION_OVER;
     std::vector<uint16_t> dispatch;
     size_t ends = 0;
+    size_t pageMark = 0;
     std::function<void()> sessionStart;  // after the first frame's look
     std::function<void(int)> onFrame;    // every frame, after the test's own
     std::function<void()> onEnd;         // at each session's end, before the next code is set
@@ -95,6 +98,8 @@ struct StagedRun {
                 s.arrowCar = ArrowCar;
                 s.twoMachines = GameVars.TwoMachines;
                 s.pauseLocks = PauseLocks != nullptr;
+                s.intro.assign(run.pages.begin() + static_cast<long>(pageMark), run.pages.end());
+                pageMark = run.pages.size();
                 seen.push_back(s);
                 if (sessionStart) sessionStart();
             }
@@ -105,6 +110,11 @@ struct StagedRun {
             if (onFrame) onFrame(frame);
         };
         run.sessionEnd = [this] {
+            if (!seen.empty()) {
+                seen.back().end.assign(run.pages.begin() + static_cast<long>(pageMark),
+                                       run.pages.end());
+            }
+            pageMark = run.pages.size();
             if (onEnd) onEnd();
             if (dispatch.empty()) return;
             GameVars.RaceExit = dispatch[ends < dispatch.size() ? ends : dispatch.size() - 1];
@@ -115,6 +125,10 @@ struct StagedRun {
         EXPECT_EQ(run.raceResult, 0u);
     }
 };
+
+// Stand-ins for the intro pages expected: none, or the starting grid's pages.
+void NoPage() {}
+void Grid() {}
 
 std::vector<int> Sessions(const std::vector<Session>& seen) {
     std::vector<int> out;
@@ -136,34 +150,41 @@ TEST(RaceProgramStages, EachExitCodeLeadsToItsNextStage) {
         std::vector<uint16_t> dispatch;
         std::vector<int> sessions;
         std::vector<int> loads;
+        std::vector<void (*)()> intros;  // each session's intro page, a grid (nullptr), or none
     } cases[] = {
         {"practice over goes on to qualifying, then the race, on one load", SESSION_PRACTICE,
          RACE_SINGLE, 0,
          {RACE_EXIT_SESSION_OVER},
          {SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE},
-         {1, 1, 1}},
+         {1, 1, 1},
+         {ShowPracticeTitle, ShowQualifyingHeader, Grid}},
         {"a restart races the record's session again on the same load", SESSION_QUALIFY,
          RACE_CHAMPIONSHIP, 0,
          {RACE_EXIT_SESSION_OVER, RACE_EXIT_RESTART, RACE_EXIT_SERIES_DONE},
          {SESSION_QUALIFY, SESSION_RACE, SESSION_QUALIFY},
-         {1, 1, 1}},
+         {1, 1, 1},
+         {ShowQualifyingTitle, Grid, ShowQualifyingTitle}},
         {"the next round loads the circuit again from the record's session", SESSION_QUALIFY,
          RACE_CHAMPIONSHIP, 0,
          {RACE_EXIT_SESSION_OVER, RACE_EXIT_CONTINUE, RACE_EXIT_SERIES_DONE},
          {SESSION_QUALIFY, SESSION_RACE, SESSION_QUALIFY},
-         {1, 1, 2}},
+         {1, 1, 2},
+         {ShowQualifyingTitle, Grid, ShowQualifyingTitle}},
         {"a replay starts the session again", SESSION_RACE, RACE_SINGLE, 0,
          {RACE_EXIT_REPLAY, RACE_EXIT_SERIES_DONE},
          {SESSION_RACE, SESSION_RACE},
-         {1, 1}},
+         {1, 1},
+         {Grid, NoPage}},
         {"a loaded code starts a session even in a demo", SESSION_RACE, RACE_SINGLE, 1,
          {RACE_EXIT_LOADED, RACE_EXIT_CONTINUE},
          {SESSION_RACE, SESSION_RACE},
-         {1, 1}},
+         {1, 1},
+         {NoPage, NoPage}},
         {"a demo finishes on any other code", SESSION_RACE, RACE_SINGLE, 1,
          {RACE_EXIT_CONTINUE},
          {SESSION_RACE},
-         {1}},
+         {1},
+         {NoPage}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,9 +202,91 @@ TEST(RaceProgramStages, EachExitCodeLeadsToItsNextStage) {
         });
         EXPECT_EQ(Sessions(staged.seen), c.sessions);
         EXPECT_EQ(Loads(staged.seen), c.loads);
+        ASSERT_EQ(staged.seen.size(), c.intros.size());
+        for (size_t k = 0; k < c.intros.size(); ++k) {
+            SCOPED_TRACE(k);
+            // The loading page before a circuit's load is no intro.
+            std::vector<void (*)()> intro;
+            for (void (*p)() : staged.seen[k].intro)
+                if (p != DrawLoadingPage) intro.push_back(p);
+            if (c.intros[k] == NoPage) {
+                EXPECT_TRUE(intro.empty());
+            } else if (c.intros[k] == Grid) {
+                // The grid's own pages.
+                EXPECT_FALSE(intro.empty());
+                for (void (*p)() : intro) {
+                    EXPECT_NE(p, ShowPracticeTitle);
+                    EXPECT_NE(p, ShowQualifyingTitle);
+                }
+            } else {
+                EXPECT_EQ(intro, std::vector<void (*)()>{c.intros[k]});
+            }
+        }
         // The finish: the loading page last.
         ASSERT_FALSE(staged.run.pages.empty());
         EXPECT_EQ(staged.run.pages.back(), DrawLoadingPage);
+    }
+}
+
+// The pages after a race session, to its end-of-race menu and the series' bookkeeping that
+// follows it: the single race's message and classification; a championship's classification and
+// standings (without the constructors in a duel, which shows the duel's result first); a
+// ladder's duel result and classification, then the standings when the duel was won, or the
+// chances left when it was lost, and after the last chance the standings too. Only a won duel
+// or a lost ladder scores its round's points.
+TEST(RaceProgramStages, TheRacesResultPagesFollowTheSeriesAndTheDuel) {
+    using Pages = std::vector<void (*)()>;
+    const struct {
+        const char* what;
+        uint8_t gameType, duel, chances;
+        Pages pages;
+        bool points;
+    } cases[] = {
+        {"single race", RACE_SINGLE, 0, 3, {ShowSessionEndMessage, ShowRaceClassification}, true},
+        {"championship", RACE_CHAMPIONSHIP, 0, 3,
+         {ShowRaceClassification, ShowDriverStandings, ShowConstructorsStandings}, true},
+        {"championship duel", RACE_CHAMPIONSHIP, 1, 3,
+         {ShowVersusResult, ShowRaceClassification, ShowDriverStandings}, true},
+        {"ladder duel won", RACE_LADDER, 0, 3,
+         {ShowVersusResult, ShowRaceClassification, ShowDriverStandings,
+          ShowConstructorsStandings},
+         true},
+        {"ladder duel lost, chances left", RACE_LADDER, 0, 2,
+         {ShowVersusResult, ShowRaceClassification, ShowCreditsTitle}, false},
+        {"ladder duel lost, the last chance", RACE_LADDER, 0, 0,
+         {ShowVersusResult, ShowRaceClassification, ShowCreditsTitle, ShowDriverStandings,
+          ShowConstructorsStandings},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint8_t gameType, duel;
+        gameType = c.gameType;
+        duel = c.duel;
+        StagedRun staged;
+        staged.ending = RACE_EXIT_END_REPLAY;
+        staged.dispatch = {RACE_EXIT_SERIES_DONE};
+        // The duel as the check would have left it (the check is done once a race).
+        staged.onFrame = [&](int frame) {
+            if (frame != SESSION_FRAMES) return;
+            GameVars.LadderChances = c.chances;
+            GameVars.EndDone = 1;
+        };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.GameType = gameType;
+            r.Duel = duel;
+            r.Session = SESSION_RACE;
+            if (duel) {
+                r.Team2 = 1;
+                r.Driver2 = 2;
+            }
+        });
+        ASSERT_EQ(staged.seen.size(), 1u);
+        EXPECT_EQ(staged.seen[0].end, c.pages);
+        int points = 0;
+        for (const uint8_t p : staged.run.record.DriverPoints) points += p;
+        EXPECT_EQ(points > 0, c.points);
     }
 }
 

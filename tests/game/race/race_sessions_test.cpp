@@ -774,7 +774,15 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
         record_.CheatMode = 0;
         WinSequence = 0;
         NextRun = NEXT_RUN_NORMAL;
+        testing_support::DebugCapture debug;
         CheckHiscoreAndWin();
+        // The debug output names the sequence by the place.
+        const char* const sequences[] = {"WINNING SEQUENCE", "2nd SEQUENCE", "3rd SEQUENCE"};
+        for (uint16_t place = 1; place <= 3; ++place) {
+            EXPECT_EQ(debug.text.find(sequences[place - 1]) != std::string::npos, c.win == place)
+                << sequences[place - 1];
+        }
+        EXPECT_EQ(debug.text.find("HI-CREDITS") != std::string::npos, c.win != 0);
         EXPECT_EQ(NextRun.load(), c.in ? NEXT_RUN_SEQUENCE : NEXT_RUN_NORMAL);
         EXPECT_EQ(+record_.SequenceKind, c.in ? SEQUENCE_GP_HISCORE_CREDITS : 99);
         if (c.in) {
