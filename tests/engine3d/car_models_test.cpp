@@ -77,6 +77,31 @@ TEST(CarModels, ConvertCarDataBuildsTheArms) {
     }
 }
 
+// Every arm pair from the typical file's points: F (-130, -30, 156), C (-40, 0, 150),
+// R (-130, -30, -190), D (-50, 0, -180); pairs 10 to 19 mirror 0 to 9 across the centre line.
+TEST(CarModels, EveryArmPairFromTheWheelsAndTheArmEnds) {
+    CarModelData block{};
+    const Bytes file = CarDataFile(TYPICAL);
+    ASSERT_TRUE(ConvertCarData(file.data(), static_cast<uint32_t>(file.size()), block));
+    const int16_t pairs[10][2][3] = {
+        {{-109, -35, 160}, {-40, -35, 173}},   {{-109, -35, 152}, {-40, -35, 127}},
+        {{-109, -13, 160}, {-40, -13, 173}},   {{-109, -13, 152}, {-40, -13, 127}},
+        {{-109, -16, 156}, {-40, -48, 150}},   {{-107, -31, -170}, {-50, -31, -145}},
+        {{-107, -42, -210}, {-50, -42, -205}}, {{-107, -29, -170}, {-50, -29, -145}},
+        {{-107, -18, -210}, {-50, -18, -205}}, {{-107, -14, -190}, {-50, -46, -180}},
+    };
+    for (int pair = 0; pair < 20; ++pair) {
+        for (int end = 0; end < 2; ++end) {
+            const int16_t* e = pairs[pair % 10][end];
+            const CarPoint& p = block.ArmPoints[2 * pair + end];
+            const int32_t side = pair < 10 ? 1 : -1;
+            EXPECT_EQ(p.Lateral, side * e[0]) << "pair " << pair << " end " << end;
+            EXPECT_EQ(p.Up, e[1]) << "pair " << pair << " end " << end;
+            EXPECT_EQ(p.Forward, e[2]) << "pair " << pair << " end " << end;
+        }
+    }
+}
+
 TEST(CarModels, ALateralOfZeroCountsAsPositive) {
     FilePoint points[10];
     std::copy(std::begin(TYPICAL), std::end(TYPICAL), points);

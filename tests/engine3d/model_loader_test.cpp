@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -325,6 +326,49 @@ tools::WmfModel ManyPolygons(int parts, int vertices, int polygons) {
         for (int k = 0; k < polygons; ++k) part.polygons.push_back({{0, 1, 2, 3}});
     }
     return model;
+}
+
+// A model whose parts hold the given numbers of vertices, all at distinct positions but for the
+// last `repeats`, which lie where the first vertex of the model does; one quad per part.
+tools::WmfModel Positions(std::initializer_list<int> vertices, int repeats) {
+    tools::WmfModel model;
+    model.textureBlock = false;
+    int n = 0, left = 0;
+    for (int count : vertices) left += count;
+    for (int count : vertices) {
+        tools::WmfPart& part = model.parts.emplace_back();
+        for (int i = 0; i < count; ++i, ++n, --left) {
+            if (left <= repeats)
+                tools::AddVertex(part, 1, 1000, 0);
+            else
+                tools::AddVertex(part, static_cast<int16_t>(1 + n % 50),
+                                 static_cast<int16_t>(1000 + n / 50), 0);
+        }
+        part.polygons.push_back({{0, 1, 2, 3}});
+    }
+    return model;
+}
+
+TEST_F(ModelLoaderTest, AModelHoldsUpTo612PositionsAnd400Polygons) {
+    struct Case {
+        const char* what;
+        tools::WmfModel model;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"612 positions", Positions({204, 204, 204}, 0), true},
+        {"615 vertices at 612 positions", Positions({204, 204, 207}, 3), true},
+        {"613 positions", Positions({204, 204, 207}, 2), false},
+        {"400 polygons", ManyPolygons(2, 4, 200), true},
+        {"255 vertices in a part", ManyPolygons(1, 255, 1), true},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = ModelTable.Count;
+        const ModelHeader* model = Load(Build(c.model));
+        EXPECT_EQ(model != nullptr, c.loads) << c.what;
+        EXPECT_EQ(ModelTable.Count, before + (c.loads ? 1 : 0)) << c.what;
+        messages.clear();
+    }
 }
 
 TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWithoutACrash) {

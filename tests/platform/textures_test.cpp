@@ -308,6 +308,34 @@ TEST_F(TexturesTest, TextureHalvingHalvesRowsAndColumnsRoundingUp) {
     }
 }
 
+// The wash leaves the colour key's neighbourhood alone: red and blue above 28, green below 20.
+TEST_F(TexturesTest, TheWashSparesColoursNearTheKeyOnly) {
+    struct Case {
+        uint32_t r, g, b;
+        bool washed;
+    } cases[] = {
+        {29, 19, 29, false}, {31, 0, 31, false}, {30, 10, 29, false},
+        {28, 19, 29, true},  {29, 20, 29, true}, {29, 19, 28, true},  {0, 0, 0, true},
+    };
+    Bytes palette(32, 0);
+    uint8_t pixels[8] = {};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        PutLE16(palette.data() + 2 * (i + 1), SprColour(c.r, c.g, c.b));
+        pixels[(i + 1) / 2] |= static_cast<uint8_t>((i + 1) << ((i + 1) % 2 == 0 ? 0 : 4));
+    }
+    WetShading = 1;
+    ConvertImage(16, pixels, 0, 0, 8, 1, 0, palette.data(), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const uint16_t expected = c.washed
+                                      ? SprColour((c.r + 16) / 2, (c.g + 16) / 2, (c.b + 16) / 2)
+                                      : SprColour(c.r, c.g, c.b);
+        EXPECT_EQ(Texel(0, static_cast<int32_t>(i + 1), 0), Swapped(expected))
+            << c.r << " " << c.g << " " << c.b;
+    }
+}
+
 TEST_F(TexturesTest, APaletteIsSwappedOnceAndWetShadingWashesItOut) {
     std::vector<uint16_t> colours = Palette(16);
     colours[1] = COLOUR_KEY;

@@ -57,6 +57,55 @@ TEST_F(CircuitTableTest, RowValuesReachTheRecord) {
     EXPECT_NE(c.EventName, nullptr);
 }
 
+// Every row of the table as the race reads it (hard and dry: the times unscaled).
+TEST_F(CircuitTableTest, EveryRowHoldsItsCircuitsValues) {
+    struct Row {
+        int32_t laps, lap, split1, split2;
+        char letter;
+        int32_t domeLow, domeHigh;
+        uint32_t sky[3], horizon[3];
+        int32_t gridSide, gridForward, skyNumber;
+    };
+    const Row rows[CIRCUIT_COUNT] = {
+        {71, 80700, 20485, 60838, 'Z', -40, 24, {208, 160, 80}, {104, 128, 112}, 64, -256, 1},  // 0
+        {72, 85709, 25408, 65779, 'Y', -48, 16, {64, 40, 32}, {160, 168, 152}, 0, 0, 1},  // 1
+        {63, 91534, 27535, 60086, 'I', -40, 16, {240, 208, 208}, {128, 128, 80}, 128, 256, 1},  // 2
+        {65, 86698, 24535, 59502, 'X', -48, 24, {240, 80, 80}, {128, 192, 128}, 96, -160, 1},  // 3
+        {78, 81834, 22602, 48069, 'B', -64, 8, {160, 64, 0}, {255, 255, 223}, 128, -192, 1},  // 4
+        {69, 90982, 24420, 53097, 'C', -56, 4, {112, 80, 80}, {248, 224, 173}, -64, -192, 0},  // 5
+        {72, 80969, 25138, 58474, 'F', -48, 16, {240, 240, 208}, {128, 96, 64}, 0, 0, 0},  // 6
+        {61, 93928, 33335, 71099, 'S', -48, 16, {176, 80, 32}, {168, 152, 104}, 0, 0, 0},  // 7
+        {45, 113215, 24981, 85545, 'H', -32, 8, {96, 80, 80}, {248, 224, 173}, 0, -248, 0},  // 8
+        {77, 77672, 36285, 56908, 'G', -64, 8, {160, 80, 0}, {164, 148, 148}, 0, -192, 0},  // 9
+        {44, 119743, 35273, 73220, 'B', -48, 16, {160, 96, 32}, {88, 128, 128}, 0, -224, 0},  // 10
+        {53, 93287, 24269, 54767, 'M', -64, 8, {112, 80, 80}, {248, 224, 173}, 0, 0, 1},  // 11
+        {71, 83116, 35098, 61566, 'E', -64, 8, {128, 80, 64}, {160, 160, 160}, 128, -160, 1},  // 12
+        {67, 86802, 33426, 72797, 'N', -48, 24, {80, 160, 192}, {144, 128, 96}, 0, -192, 0},  // 13
+        {83, 74991, 17443, 35352, 'P', -50, 8, {160, 80, 64}, {96, 160, 160}, 0, -224, 1},  // 14
+        {53, 109245, 45231, 84943, 'J', -56, 8, {184, 160, 112}, {80, 80, 64}, 66, -256, 1},  // 15
+        {81, 77079, 25799, 49858, 'A', -56, 8, {208, 96, 32}, {240, 240, 240}, 40, -192, 1},  // 16
+        {78, 77589, 17384, 49446, 'B', -40, 20, {64, 32, 48}, {32, 64, 32}, 0, -256, 1},  // 17
+    };
+    for (int32_t id = 0; id < CIRCUIT_COUNT; ++id) {
+        SCOPED_TRACE(id);
+        const Row& r = rows[id];
+        Select(static_cast<int16_t>(id), 2, 0);
+        const CircuitRecord& c = CurrentCircuit;
+        EXPECT_EQ(c.Laps, r.laps);
+        EXPECT_EQ(c.ReferenceLap, r.lap);
+        EXPECT_EQ(c.ReferenceSplit1, r.split1);
+        EXPECT_EQ(c.ReferenceSplit2, r.split2);
+        EXPECT_EQ(c.BackdropLetter, r.letter);
+        EXPECT_EQ(c.DomeLow, r.domeLow * 16);
+        EXPECT_EQ(c.DomeHigh, (r.domeHigh + 12) * 16);
+        EXPECT_EQ(c.SkyColour, r.sky[0] << 16 | r.sky[1] << 8 | r.sky[2]);
+        EXPECT_EQ(c.HorizonColour, r.horizon[0] << 16 | r.horizon[1] << 8 | r.horizon[2]);
+        EXPECT_EQ(c.GridSide, r.gridSide);
+        EXPECT_EQ(c.GridForward, r.gridForward);
+        EXPECT_EQ(c.SkyNumber, r.skyNumber);
+    }
+}
+
 TEST_F(CircuitTableTest, AnIdPastTheTableLeavesTheRecordAsItWas) {
     Select(3, 2, 0);
     const CircuitRecord before = CurrentCircuit;

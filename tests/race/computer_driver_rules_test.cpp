@@ -312,6 +312,7 @@ TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
         {"behind within the side width", -383, AI_RACING, 50, 1, 0, 0, false, 0},
         {"behind at the side width", -384, AI_RACING, 50, 1, 0, 0, true, 0},
         {"behind on the start run within 2560", -1279, AI_RACING, 50, 1, 0, 1, false, 0},
+        {"behind on the start run, 1280 back", -1280, AI_RACING, 50, 1, 0, 1, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include "race/player_control.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
+#include "race/racing_lines.h"
 #include "tests/support/car.h"
 
 namespace {
@@ -338,6 +339,195 @@ TEST_F(ControlFixture, AComputerCarIsNotControlled) {
     const LongVector before = Cars[0].Body.Position;
     ControlPlayerCar(0);
     EXPECT_EQ(Cars[0].Body.Position.y, before.y);
+}
+
+// The steering assist: a heading error toward the line node's heading and a sideways offset
+// from it, each through its own gain, weaker on the harder levels.
+struct AssistFixture : ControlFixture {
+    LineNode node{};
+    LineNode entry{}, exit{};
+    LineNode* savedEntry = PitEntryNode;
+    LineNode* savedExit = PitExitNode;
+    void SetUp() override {
+        ControlFixture::SetUp();
+        node.TrackT = 300;
+        node.Heading = 100;
+        node.Speed = 77;  // the braking aid acts above (77 x 5000) >> 12 = 93
+        CarAIs[0].Node = &node;
+        PitEntryNode = PitExitNode = nullptr;
+    }
+    void TearDown() override {
+        PitEntryNode = savedEntry;
+        PitExitNode = savedExit;
+        ControlFixture::TearDown();
+    }
+    // Car 0 heading `error` off its node's heading, `offset` across from it.
+    void Aim(int32_t error, int32_t offset) {
+        CarAIs[0].Heading = static_cast<int16_t>(node.Heading + error);
+        CarAIs[0].Lateral = node.TrackT + offset;
+    }
+};
+
+TEST_F(AssistFixture, TheAssistsGainsAtEachDifficulty) {
+    struct Case {
+        uint16_t difficulty;
+        int32_t error, offset, expected;
+    } cases[] = {
+        // heading: (h x k1) >> 12 with k1 = 2096, 1496, 896
+        {0, 1000, 0, 511},
+        {1, 1000, 0, 365},
+        {2, 1000, 0, 218},
+        {0, -1000, 0, -512},
+        {0, 2000, 0, 1000},    // held at 1000
+        {0, 4000, 0, -50},     // wrapped: 96 the other way
+        // offset: (-o x k2) >> 12 with k2 = 200, 140, 80
+        {0, 0, 1000, -49},
+        {1, 0, 1000, -35},
+        {2, 0, 1000, -20},
+        {0, 0, 1, -1},
+        {0, 0, 30000, -1000},  // held at 1000
+        // the dead band on the other side: -100 < o <= 0 gives nothing, beyond it o + 100
+        {0, 0, -99, 0},
+        {0, 0, -100, 0},
+        {0, 0, -1000, 43},
+        {2, 0, -1000, 17},
+        {1, 1000, 1000, 365 - 35},
+    };
+    for (const Case& c : cases) {
+        GameVars.Difficulty = c.difficulty;
+        Aim(c.error, c.offset);
+        EXPECT_EQ(SteerAssist(0), c.expected)
+            << "difficulty " << c.difficulty << " error " << c.error << " offset " << c.offset;
+        EXPECT_EQ(PlayerRaceRecords[0].AidMode, 0);
+    }
+}
+
+TEST_F(AssistFixture, ThePitSideOfThePitStretchHasNoAssist) {
+    PitEntryNode = &entry;
+    PitExitNode = &exit;
+    struct Case {
+        int32_t entryS, exitS, entryT, distance, offset;
+        int16_t aidMode;
+    } cases[] = {
+        {1000, 3000, 600, 2000, 513, 2},
+        {1000, 3000, 600, 2000, 512, 1},
+        {1000, 3000, 600, 2000, -600, 1},  // the track side
+        {1000, 3000, -600, 2000, -513, 2},
+        {1000, 3000, -600, 2000, 600, 1},
+        {1000, 3000, 600, 1000, 600, 0},   // the ends are not inside
+        {1000, 3000, 600, 3000, 600, 0},
+        {1000, 3000, 600, 999, 600, 0},
+        {9000, 1000, 600, 500, 600, 2},    // across the start line
+        {9000, 1000, 600, 9500, 600, 2},
+        {9000, 1000, 600, 5000, 600, 0},
+    };
+    GameVars.Difficulty = 0;
+    for (const Case& c : cases) {
+        entry.TrackS = c.entryS;
+        exit.TrackS = c.exitS;
+        entry.TrackT = c.entryT;
+        CarAIs[0].Distance = c.distance;
+        Aim(0, c.offset);
+        const int32_t a = SteerAssist(0);
+        const char* where = c.aidMode == 2 ? "pit side" : "off it";
+        EXPECT_EQ(PlayerRaceRecords[0].AidMode, c.aidMode)
+            << where << " " << c.entryS << ".." << c.exitS << " at " << c.distance << " offset "
+            << c.offset;
+        if (c.aidMode == 2)
+            EXPECT_EQ(a, 0) << c.distance << " " << c.offset;
+        else
+            EXPECT_NE(a, 0) << c.distance << " " << c.offset;
+    }
+}
+
+// The aids the player chose act on the car: the steering assist is added to the steering, the
+// braking aid presses the brake over the node's speed; a car going the wrong way has neither.
+TEST_F(AssistFixture, TheAidsActWhenChosenAndTheCarGoesTheRightWay) {
+    struct Case {
+        const char* what;
+        uint16_t steering, brakes;
+        int16_t wrongWay;
+        int32_t speed;
+        bool steered, braked;
+    } cases[] = {
+        {"both aids", 1, 1, 0, 94, true, true},
+        {"at the node's speed", 1, 1, 0, 93, true, false},
+        {"no aids", 0, 0, 0, 200, false, false},
+        {"steering only", 1, 0, 0, 200, true, false},
+        {"braking only", 0, 1, 0, 200, false, true},
+        {"wrong way 9", 1, 1, 9, 200, true, true},
+        {"wrong way 10", 1, 1, 10, 200, false, false},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        CarAIs[0].Node = &node;
+        GameVars.Difficulty = 0;
+        GameVars.Steering[0] = c.steering;
+        GameVars.Brakes[0] = c.brakes;
+        PlayerRaceRecords[0].WrongWayCount = c.wrongWay;
+        Aim(1000, 0);  // an assist of 511
+        Roll(body, c.speed);
+        Cars[0].AccelHold = 120;  // no engine braking
+        MenuPads[0] = 0;
+        eventCount = 0;
+        PadCarControl(0);
+        EXPECT_EQ(body.Steering, c.steered ? 511 : 0) << c.what;
+        EXPECT_EQ(Cars[0].BrakeHold, c.braked ? 1 : 0) << c.what;
+        for (int32_t i = 0; i < eventCount; ++i)
+            EXPECT_NE(events[i], 6) << c.what;  // not the player's own press
+    }
+}
+
+TEST_F(AssistFixture, OnThePitSideTheAidsAreOff) {
+    PitEntryNode = &entry;
+    PitExitNode = &exit;
+    entry.TrackS = 1000;
+    exit.TrackS = 3000;
+    entry.TrackT = 600;
+    CarAIs[0].Distance = 2000;
+    CarBody& body = Cars[0].Body;
+    GameVars.Steering[0] = GameVars.Brakes[0] = 1;
+    Aim(1000, 600);
+    Roll(body, 200);
+    Cars[0].AccelHold = 120;
+    MenuPads[0] = 0;
+    PadCarControl(0);
+    EXPECT_EQ(PlayerRaceRecords[0].AidMode, 2);
+    EXPECT_EQ(body.Steering, 0);
+    EXPECT_EQ(Cars[0].BrakeHold, 0);
+}
+
+TEST_F(AssistFixture, TheJoysticksAidsBrakeAt3000AndSteer) {
+    struct Case {
+        const char* what;
+        uint16_t steering, brakes;
+        int16_t wrongWay;
+        int32_t speed;
+        bool steered, braked;
+    } cases[] = {
+        {"both aids", 1, 1, 0, 94, true, true},
+        {"at the node's speed", 1, 1, 0, 93, true, false},
+        {"no aids", 0, 0, 0, 200, false, false},
+        {"wrong way 10", 1, 1, 10, 200, false, false},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        CarAIs[0].Node = &node;
+        GameVars.Difficulty = 0;
+        GameVars.Steering[0] = c.steering;
+        GameVars.Brakes[0] = c.brakes;
+        PlayerRaceRecords[0].WrongWayCount = c.wrongWay;
+        Aim(1000, 0);
+        Roll(body, c.speed);
+        CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
+        CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
+        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 0;
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 0;
+        MenuPads[0] = 0;
+        JoystickCarControl(0);
+        EXPECT_EQ(body.Steering, c.steered ? 511 : 0) << c.what;
+        EXPECT_EQ(Cars[0].PedalState, c.braked ? 2 : 0) << c.what;
+    }
 }
 
 TEST(AnalogueCalibrate, MapsThroughThePlayersCalibration) {

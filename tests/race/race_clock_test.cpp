@@ -259,6 +259,150 @@ TEST_F(ArcadeFixture, SplitsAreIgnoredInPracticeDuringAFadeAndWithoutFuel) {
     EXPECT_EQ(PlayerRaceRecords[0].Crossings, 2);
 }
 
+// The commentary events raised, with their car and variant.
+struct Raised {
+    int32_t event, car, variant;
+};
+Raised raised[8];
+int32_t raisedCount = 0;
+int32_t Record(int32_t event, int32_t car, int32_t variant) {
+    if (raisedCount < 8) raised[raisedCount++] = {event, car, variant};
+    return 1;
+}
+
+struct ExtensionFixture : ArcadeFixture {
+    void SetUp() override {
+        ArcadeFixture::SetUp();
+        raisedCount = 0;
+        CommentaryEventHook = Record;
+        GameVars.ViewedCar = 1;
+        ArcadeStartLine(0);
+    }
+    void TearDown() override {
+        CommentaryEventHook = nullptr;
+        ArcadeFixture::TearDown();
+    }
+    // The time runs out for both players.
+    void RunOut() {
+        while (ArcadeTimer > 0) CheckTimeLimit();
+        raisedCount = 0;
+    }
+};
+
+TEST_F(ExtensionFixture, AnExtensionUndoesTheEndOfTheTime) {
+    RunOut();
+    ASSERT_EQ(FadeDelay, 240);
+    ASSERT_EQ(GameVars.SoundFade, 1);
+    GameVars.OutOfFuelTimer = 50;
+    Cars[1].Fuel = 0;  // player 2 has an empty tank: he stays out
+    RaceClock = 123456;
+    ArcadeTimeExtend(30);
+    EXPECT_EQ(int{GameVars.RaceExit}, 0);
+    EXPECT_EQ(FadeDelay, 0);
+    EXPECT_EQ(FadeSpeed, 16);  // the picture fades back in
+    EXPECT_EQ(int{GameVars.OutOfFuelTimer}, 0);
+    EXPECT_EQ(GameVars.SoundFade, 0);
+    EXPECT_EQ(ArcadeTimer, 30 * 60);
+    EXPECT_EQ(ArcadeTimerState, 1);
+    EXPECT_EQ(ArcadeLastExtension, 123456u);
+    EXPECT_EQ(Cars[0].FinishPosition, 0);
+    EXPECT_EQ(PlayerRaceRecords[0].Racing, 1);
+    EXPECT_EQ(PlayerRaceRecords[0].Finished, 0);
+    EXPECT_EQ(Cars[1].FinishPosition, 255);
+    EXPECT_EQ(PlayerRaceRecords[1].Racing, 0);
+    EXPECT_EQ(PlayerRaceRecords[1].Finished, 1);
+    EXPECT_STREQ(HudMessage.Text, "TIME EXTENDED");
+    EXPECT_EQ(HudMessage.Frames, 60);  // 120 / FrameStep
+    ASSERT_EQ(raisedCount, 1);
+    EXPECT_EQ(raised[0].event, 42);
+    EXPECT_EQ(raised[0].car, 1);  // the viewed car
+    EXPECT_EQ(raised[0].variant, 1);
+    EXPECT_EQ(TimeExtensionCount, 1);
+}
+
+TEST_F(ExtensionFixture, EveryFourthAnnouncementIsTheOtherPhrase) {
+    FrameStep = 1;
+    const int32_t expected[] = {42, 41, 41, 41, 42, 41};
+    for (int32_t event : expected) {
+        raisedCount = 0;
+        ArcadeTimeExtend(1);
+        ASSERT_EQ(raisedCount, 1);
+        EXPECT_EQ(raised[0].event, event) << int{TimeExtensionCount};
+        EXPECT_EQ(raised[0].variant, event == 42 ? 1 : 0) << int{TimeExtensionCount};
+    }
+    EXPECT_EQ(HudMessage.Frames, 120);
+    EXPECT_EQ(TimeExtensionCount, 6);
+}
+
+TEST_F(ExtensionFixture, WithNobodyRacingAnExtensionIsNotAnnounced) {
+    RunOut();
+    Cars[0].Fuel = Cars[1].Fuel = 0;
+    ShowHudMessage("OUT OF TIME", HUD_UNTIL_REPLACED);
+    ArcadeTimeExtend(30);
+    EXPECT_EQ(ArcadeTimer, 30 * 60);
+    EXPECT_STREQ(HudMessage.Text, "OUT OF TIME");
+    EXPECT_EQ(raisedCount, 0);
+    EXPECT_EQ(TimeExtensionCount, 0);
+    // A pit bonus always is.
+    ArcadePitBonus(20);
+    EXPECT_EQ(ArcadeTimer, 50 * 60);
+    EXPECT_STREQ(HudMessage.Text, "TIME EXTENDED");
+    EXPECT_EQ(raisedCount, 1);
+    EXPECT_EQ(TimeExtensionCount, 1);
+}
+
+TEST_F(ExtensionFixture, APitBonusNeedsTheTimerRunning) {
+    ArcadeTimerState = -1;  // before the first crossing
+    ArcadePitBonus(20);
+    EXPECT_EQ(ArcadeTimer, 4080);
+    EXPECT_EQ(ArcadeTimerState, -1);
+    EXPECT_EQ(raisedCount, 0);
+}
+
+TEST_F(ExtensionFixture, OutOfTimeByTheSessionAndTheLocalPlayer) {
+    struct Case {
+        int16_t session;
+        uint16_t localPlayer;
+        int16_t localFinished;
+        uint16_t exit;
+        bool told;
+    } cases[] = {
+        {SESSION_RACE, 0, 0, 7, true},
+        {SESSION_QUALIFY, 0, 0, 5, true},
+        {SESSION_RACE, 1, 0, 7, true},
+        {SESSION_RACE, 0, 1, 7, false},  // finished already: no word of the time
+        {SESSION_RACE, 1, 1, 7, false},
+    };
+    for (const Case& c : cases) {
+        GameVars.Session = c.session;
+        GameVars.LocalPlayer = c.localPlayer;
+        for (int p = 0; p < 2; ++p) {
+            PlayerRaceRecords[p].Finished = 0;
+            Cars[p].FinishPosition = 0;
+        }
+        PlayerRaceRecords[c.localPlayer].Finished = c.localFinished;
+        Cars[1].FinishPosition = 3;  // a place already
+        ShowHudMessage("", 0);
+        ArcadeTimer = 2;
+        ArcadeTimerState = 1;
+        raisedCount = 0;
+        CheckTimeLimit();
+        EXPECT_EQ(int{GameVars.RaceExit}, c.exit) << c.session;
+        EXPECT_STREQ(HudMessage.Text, c.told ? "OUT OF TIME" : "") << c.localPlayer;
+        ASSERT_EQ(raisedCount, c.told ? 1 : 0) << c.localPlayer << " " << c.localFinished;
+        if (c.told) {
+            EXPECT_EQ(raised[0].event, 43);
+            EXPECT_EQ(raised[0].car, 1);
+            EXPECT_EQ(raised[0].variant, 1);
+        }
+        EXPECT_EQ(Cars[0].FinishPosition, 255);
+        EXPECT_EQ(Cars[1].FinishPosition, 3);
+        EXPECT_EQ(GameVars.SoundFade, 1);
+        EXPECT_EQ(FadeSpeed, -16);
+        EXPECT_EQ(FadeDelay, 240);
+    }
+}
+
 TEST_F(ArcadeFixture, ReplayAndPracticeDoNotCountDown) {
     ArcadeStartLine(0);
     ReplayMode = REPLAY_PLAYBACK;

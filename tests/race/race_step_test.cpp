@@ -14,6 +14,7 @@
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
+#include "race/racing_lines.h"
 #include "tests/support/car.h"
 #include "tests/support/track.h"
 
@@ -193,6 +194,49 @@ TEST_F(RaceStep, TheLineCapsTheSpeedOnlyAfterTheStart) {
         UpdateRaceCars();
         EXPECT_EQ(CarAIs[0].Speed, clock > 7000 ? 100 : 500);
     }
+}
+
+// Between its node and the next the cap goes from one node's speed to the other's with the car's
+// fraction of the way, rounded toward zero.
+TEST_F(RaceStep, TheCapRunsFromTheNodesSpeedToTheNextOnes) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    LineSection sections[2] = {};
+    LineSection* savedSections = LineSections;
+    const int32_t savedCount = FileSectionCount;
+    LineSections = sections;
+    FileSectionCount = 2;
+    LineNode& node = sections[0].Lanes[1];
+    LineNode& next = sections[1].Lanes[1];
+    node.Next = LinkOf(&next);
+    struct Case {
+        int16_t s0, s1;
+        uint32_t fraction;
+        int32_t skill, cap;
+    } cases[] = {
+        {100, 4196, 0, 4096, 100},
+        {100, 4196, 2048, 4096, 2148},
+        {100, 4196, 4095, 4096, 4195},
+        {100, 4196, 4095, 2048, 2097},
+        {4196, 100, 4095, 4096, 101},
+        {3100, 100, 1, 4096, 3100},  // -3000 / 4096 is 0, not -1
+    };
+    for (const Case& c : cases) {
+        ComputerCar(0, 1);
+        Race(1);
+        RaceClock = 7033;
+        node.Speed = c.s0;
+        next.Speed = c.s1;
+        CarAIs[0].Node = &node;
+        CarAIs[0].OnLine = 1;
+        CarAIs[0].Speed = 30000;
+        Cars[0].TrackPosition = (5u << 12) | c.fraction;
+        Cars[0].BaseSkill = c.skill;
+        UpdateRaceCars();
+        EXPECT_EQ(CarAIs[0].Speed, c.cap) << c.s0 << ".." << c.s1 << " at " << c.fraction;
+        EXPECT_EQ(CarAIs[0].SpeedFine, static_cast<uint16_t>(c.cap << 6)) << c.fraction;
+    }
+    LineSections = savedSections;
+    FileSectionCount = savedCount;
 }
 
 TEST_F(RaceStep, AWallRetiresAComputerCarExceptOnTheWalledCircuit) {

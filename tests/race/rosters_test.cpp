@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,6 +105,24 @@ TEST(Rosters, ShortNameLiesAtThePoolTopAndTheNextCallOverwritesIt) {
               std::string(1, DriverRoster[16].First[0]) + ". " + DriverRoster[16].Surname);
     // Nothing was reserved.
     EXPECT_EQ(AllocMemory(0), reinterpret_cast<const uint8_t*>(first));
+    InitMemoryPool(nullptr, 0);
+    ForgetMemoryPool();
+}
+
+// With less room left at the pool's top than the text needs, the name is still whole and the
+// trash blocks above the free room keep their bytes.
+TEST(Rosters, AShortNameThatDoesNotFitThePoolLeavesTheTrashAlone) {
+    std::vector<uint8_t> buffer(64 * 1024);
+    InitMemoryPool(buffer.data(), 64);
+    InitDriverRoster();
+    uint8_t* trash = AllocTrash(64);
+    std::fill(trash, trash + 64, uint8_t{0xA5});
+    AllocMemory(static_cast<uint32_t>(Pool.TrashFloor - Pool.PoolTop) - 4);
+    ASSERT_EQ(Pool.TrashFloor - Pool.PoolTop, 4);
+    const char* name = GetDriverShortName(0);
+    EXPECT_EQ(std::string(name),
+              std::string(1, DriverRoster[0].First[0]) + ". " + DriverRoster[0].Surname);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(trash[i], 0xA5) << i;
     InitMemoryPool(nullptr, 0);
     ForgetMemoryPool();
 }
