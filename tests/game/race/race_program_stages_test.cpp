@@ -15,6 +15,7 @@
 #include "game/pages/grid_pages.h"
 #include "game/pages/result_pages.h"
 #include "game/race/game_vars.h"
+#include "host/headless/headless.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
@@ -65,6 +66,8 @@ struct Session {
     int32_t arrowCar = 0;
     uint16_t twoMachines = 0;
     bool pauseLocks = false;
+    uint16_t raceWon = 0, soundFade = 0;
+    uint16_t outOfFuel = 0, pitBonus = 0;
     std::vector<void (*)()> intro;  // the pages since the session before ended (or the start)
     std::vector<void (*)()> end;    // the pages of its end, to its end-of-race menu
 };
@@ -98,6 +101,10 @@ struct StagedRun {
                 s.arrowCar = ArrowCar;
                 s.twoMachines = GameVars.TwoMachines;
                 s.pauseLocks = PauseLocks != nullptr;
+                s.raceWon = GameVars.RaceWon;
+                s.soundFade = GameVars.SoundFade;
+                s.outOfFuel = GameVars.OutOfFuelTimer;
+                s.pitBonus = GameVars.ArcadePitValue;
                 s.intro.assign(run.pages.begin() + static_cast<long>(pageMark), run.pages.end());
                 pageMark = run.pages.size();
                 seen.push_back(s);
@@ -151,40 +158,47 @@ TEST(RaceProgramStages, EachExitCodeLeadsToItsNextStage) {
         std::vector<int> sessions;
         std::vector<int> loads;
         std::vector<void (*)()> intros;  // each session's intro page, a grid (nullptr), or none
+        std::vector<int> playback;       // each session played back (1) or recorded (0)
     } cases[] = {
         {"practice over goes on to qualifying, then the race, on one load", SESSION_PRACTICE,
          RACE_SINGLE, 0,
          {RACE_EXIT_SESSION_OVER},
          {SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE},
          {1, 1, 1},
-         {ShowPracticeTitle, ShowQualifyingHeader, Grid}},
+         {ShowPracticeTitle, ShowQualifyingHeader, Grid},
+         {0, 0, 0}},
         {"a restart races the record's session again on the same load", SESSION_QUALIFY,
          RACE_CHAMPIONSHIP, 0,
          {RACE_EXIT_SESSION_OVER, RACE_EXIT_RESTART, RACE_EXIT_SERIES_DONE},
          {SESSION_QUALIFY, SESSION_RACE, SESSION_QUALIFY},
          {1, 1, 1},
-         {ShowQualifyingTitle, Grid, ShowQualifyingTitle}},
+         {ShowQualifyingTitle, Grid, ShowQualifyingTitle},
+         {0, 0, 0}},
         {"the next round loads the circuit again from the record's session", SESSION_QUALIFY,
          RACE_CHAMPIONSHIP, 0,
          {RACE_EXIT_SESSION_OVER, RACE_EXIT_CONTINUE, RACE_EXIT_SERIES_DONE},
          {SESSION_QUALIFY, SESSION_RACE, SESSION_QUALIFY},
          {1, 1, 2},
-         {ShowQualifyingTitle, Grid, ShowQualifyingTitle}},
+         {ShowQualifyingTitle, Grid, ShowQualifyingTitle},
+         {0, 0, 0}},
         {"a replay starts the session again", SESSION_RACE, RACE_SINGLE, 0,
          {RACE_EXIT_REPLAY, RACE_EXIT_SERIES_DONE},
          {SESSION_RACE, SESSION_RACE},
          {1, 1},
-         {Grid, NoPage}},
+         {Grid, NoPage},
+         {0, 1}},
         {"a loaded code starts a session even in a demo", SESSION_RACE, RACE_SINGLE, 1,
          {RACE_EXIT_LOADED, RACE_EXIT_CONTINUE},
          {SESSION_RACE, SESSION_RACE},
          {1, 1},
-         {NoPage, NoPage}},
+         {NoPage, NoPage},
+         {0, 0}},
         {"a demo finishes on any other code", SESSION_RACE, RACE_SINGLE, 1,
          {RACE_EXIT_CONTINUE},
          {SESSION_RACE},
          {1},
-         {NoPage}},
+         {NoPage},
+         {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,6 +219,14 @@ TEST(RaceProgramStages, EachExitCodeLeadsToItsNextStage) {
         ASSERT_EQ(staged.seen.size(), c.intros.size());
         for (size_t k = 0; k < c.intros.size(); ++k) {
             SCOPED_TRACE(k);
+            // A playback is seen from the trackside cameras and keeps the race's classification
+            // and points done; a recorded session does them afresh at its end.
+            const Session& s = staged.seen[k];
+            EXPECT_EQ(s.replay, c.playback[k] ? REPLAY_PLAYBACK : REPLAY_RECORD);
+            if (!c.demo) {
+                EXPECT_EQ(s.camera, c.playback[k] ? CAMERA_TRACKSIDE : CAMERA_CAR);
+            }
+            EXPECT_EQ(s.endDone, c.playback[k]);
             // The loading page before a circuit's load is no intro.
             std::vector<void (*)()> intro;
             for (void (*p)() : staged.seen[k].intro)
@@ -597,6 +619,67 @@ TEST(RaceProgramStages, TheRaceSoundFadesWithThePicture) {
             EXPECT_EQ(outside[k], 180 + c.step * static_cast<int32_t>(k + 1));
         }
     }
+}
+
+// Any button of this machine's pad ends a demo race (and its sound fades with the picture); in
+// a player's race the same press is the player's driving.
+TEST(RaceProgramStages, AButtonEndsADemoRace) {
+    for (const uint8_t demo : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(demo ? "demo" : "a player's race");
+        static uint8_t demoMode;
+        demoMode = demo;
+        StagedRun staged;
+        staged.dispatch = {RACE_EXIT_SERIES_DONE};
+        std::vector<uint16_t> exits;
+        uint8_t soundFade = 0;
+        staged.onFrame = [](int frame) {
+            if (frame == 4) host::headless::SimulateKey("Space", true);
+        };
+        staged.onEnd = [&] {
+            host::headless::SimulateKey("Space", false);
+            exits.push_back(GameVars.LastRaceExit);
+            soundFade = GameVars.SoundFade;
+        };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Session = SESSION_RACE;
+            r.DemoMode = demoMode;
+        });
+        EXPECT_EQ(exits, std::vector<uint16_t>{demo ? uint16_t{RACE_EXIT_DEMO_KEY}
+                                                    : uint16_t{RACE_EXIT_SESSION_OVER}});
+        if (demo) {
+            EXPECT_EQ(soundFade, 1);
+        }
+        ASSERT_FALSE(staged.run.pages.empty());
+        EXPECT_EQ(staged.run.pages.back(), DrawLoadingPage);
+    }
+}
+
+// Whatever the session before left (a won race, its sound fade, an empty tank's count, the
+// Arcade pit bonus spent, the trackside view), the next session starts afresh.
+TEST(RaceProgramStages, TheNextSessionStartsAfresh) {
+    StagedRun staged;
+    staged.dispatch = {RACE_EXIT_SESSION_OVER, RACE_EXIT_SERIES_DONE};
+    staged.onFrame = [](int frame) {
+        if (frame != SESSION_FRAMES || GameVars.Session != SESSION_QUALIFY) return;
+        GameVars.RaceWon = 1;
+        GameVars.SoundFade = 1;
+        GameVars.OutOfFuelTimer = 500;
+        GameVars.ArcadePitValue = 3;
+        GameVars.CameraMode = CAMERA_TRACKSIDE;
+    };
+    staged.Start([](GameRecord& r) {
+        GrandPrixRecord(r);
+        r.Session = SESSION_QUALIFY;
+    });
+    ASSERT_EQ(Sessions(staged.seen), (std::vector<int>{SESSION_QUALIFY, SESSION_RACE}));
+    const Session& race = staged.seen[1];
+    EXPECT_EQ(race.raceWon, 0);
+    EXPECT_EQ(race.soundFade, 0);
+    EXPECT_EQ(race.outOfFuel, 0);
+    EXPECT_EQ(race.pitBonus, 20);
+    EXPECT_EQ(race.camera, CAMERA_CAR);
+    EXPECT_EQ(race.endDone, 0);
 }
 
 }  // namespace
