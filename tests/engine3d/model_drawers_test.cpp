@@ -13,6 +13,7 @@
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
+#include "platform/polygon_backend.h"
 #include "platform/textures.h"
 #include "platform/triangle_emit.h"
 #include "tests/support/page_buffers.h"
@@ -152,6 +153,36 @@ TEST_F(ModelDrawersTest, LitPartsLookTheirCodesUpAndSelectTheirPages) {
     EXPECT_EQ(top[0].colour & 0xFF, level);
     EXPECT_GE(level, 200u) << "the sun lights a top face";
     EXPECT_FALSE(PageVertices(3).empty()) << "the sides on page 3";
+}
+
+// Each polygon takes the four light codes of its own: four bytes a polygon, in polygon order.
+TEST_F(ModelDrawersTest, EachPolygonTakesItsOwnFourLightCodes) {
+    ModelHeader* box = Load(tools::TexturedBoxModel(50));
+    ASSERT_NE(box, nullptr);
+    Place(0, 200, 600);
+    FixedMatrix heading{};
+    SetLightFade(heading, 128);
+    GouraudShading = 1;
+    // Polygon k lit at 40 + 30 k on all four corners.
+    uint8_t* codes = PartLightCodes(box);
+    for (uint32_t k = 0; k < box->PolygonCount; ++k) {
+        for (int c = 0; c < 4; ++c) codes[4 * k + c] = static_cast<uint8_t>(10 + k);
+        LightTable[10 + k] = static_cast<float>(40 + 30 * k);
+    }
+    DrawModelPolysFlagged(box);
+    size_t quads = 0;
+    for (uint32_t page : {2u, 3u}) {
+        const std::vector<host::TLVertex> drawn = PageVertices(page);
+        ASSERT_EQ(drawn.size() % 4, 0u);
+        for (size_t q = 0; q < drawn.size(); q += 4, ++quads) {
+            const uint32_t level = drawn[q].colour & 0xFF;
+            EXPECT_EQ((level - 40) % 30, 0u) << "page " << page << " quad " << q / 4;
+            for (size_t v = q; v < q + 4; ++v)
+                EXPECT_EQ(drawn[v].colour & 0xFF, level) << "page " << page << " vertex " << v;
+        }
+    }
+    EXPECT_GE(quads, 2u);
+    InitLightTable();
 }
 
 TEST_F(ModelDrawersTest, WorldPartsWithoutLightCodesDrawCode128) {

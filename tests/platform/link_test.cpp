@@ -992,4 +992,16 @@ TEST_F(LinkTest, SendFailuresAreReported) {
     EXPECT_TRUE(Printed("SEND: Invalid object."));
 }
 
+// The peer reads the classes and types by their numbers.
+TEST(LinkNumbers, TheClassesAndTypesAreThoseThePeerReads) {
+    const struct {
+        uint32_t ours, peers;
+    } numbers[] = {
+        {LINK_CLASS_QUEUE, 50},    {LINK_CLASS_MAILBOX, 51},        {LINK_TYPE_RESEND, 3},
+        {LINK_TYPE_PAD, 4},        {LINK_TYPE_HANDSHAKE, 6},        {LINK_TYPE_HANDSHAKE_ANSWER, 7},
+        {LINK_TYPE_STATUS, 13},    {LINK_TYPE_NOT_RUNNING, 14},
+    };
+    for (const auto& n : numbers) EXPECT_EQ(n.ours, n.peers);
+}
+
 }  // namespace

@@ -127,6 +127,37 @@ TEST_F(TriangleEmitTest, LargeTriangleBecomesAFanOfFive) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(Same(e.vertices[3 * i], e.vertices[0])) << i;
 }
 
+// A triangle with one corner beyond one edge of the rectangle 100, 50 .. 500, 400 is cut along
+// that edge's own line: two triangles, two of whose corners lie on that line.
+TEST_F(TriangleEmitTest, EachEdgeCutsAtItsOwnLine) {
+    struct Case {
+        const char* edge;
+        host::TLVertex a, b, beyond;
+        float x, y;  // the edge's line: x = x (y 0) or y = y (x 0)
+    } cases[] = {
+        {"top", V(200, 150), V(400, 150), V(300, -50), 0, 50},
+        {"bottom", V(200, 300), V(400, 300), V(300, 500), 0, 400},
+        {"left", V(200, 100), V(200, 350), V(0, 225), 100, 0},
+        {"right", V(400, 100), V(400, 350), V(600, 225), 500, 0},
+    };
+    for (Case& c : cases) {
+        SetClipRectF(100, 50, 500, 400);
+        EmitTriangleClipped(&c.a, &c.b, &c.beyond);
+        const Emitted e = Batch(0);
+        EXPECT_EQ(e.triangles.size(), 2u) << c.edge;
+        int onEdge = 0;
+        for (const host::TLVertex& v : e.vertices) {
+            EXPECT_GE(v.sx, 100.0f) << c.edge;
+            EXPECT_LE(v.sx, 500.0f) << c.edge;
+            EXPECT_GE(v.sy, 50.0f) << c.edge;
+            EXPECT_LE(v.sy, 400.0f) << c.edge;
+            if ((c.x != 0 && v.sx == c.x) || (c.y != 0 && v.sy == c.y)) ++onEdge;
+        }
+        EXPECT_GE(onEdge, 2) << c.edge;
+        FlushAllExecuteBuffers();
+    }
+}
+
 TEST_F(TriangleEmitTest, ClipRectangleOrderedAndLimited) {
     struct Case {
         float x0, y0, x1, y1;
