@@ -439,4 +439,318 @@ TEST_F(ResultPagesTest, EveryPageIsDrawnOverTheCloth) {
     }
 }
 
+std::string Short(int32_t driver) {
+    return GetDriverShortName(driver);
+}
+
+// The texts of a page above its prompt line (the prompt comes and goes with its own counter).
+size_t TextsAbovePrompt() {
+    size_t n = 0;
+    for (const StringNode* s : Strings()) n += s->Y < 220 ? 1 : 0;
+    return n;
+}
+
+// The drivers by points, equal points in driver-number order; only drivers with points are
+// listed, at most ten; a player outside the list comes below it with his own place.
+TEST_F(ResultPagesTest, DriverStandingsListTheScorersInOrder) {
+    DriverPoints[12] = 15;
+    DriverPoints[7] = 10;
+    DriverPoints[3] = 10;
+    DriverPoints[20] = 1;
+    GameVars.PlayerDriver[0] = 0;  // no points: fifth, after the four scorers
+    GameVars.PlayerDriver[1] = 3;  // listed already
+    ShowDriverStandings();
+    struct Row {
+        const char* place;
+        int32_t driver;
+        const char* points;
+    };
+    const Row rows[] = {{"1", 12, "15 Pts"},
+                        {"2", 3, "10 Pts"},
+                        {"3", 7, "10 Pts"},
+                        {"4", 20, "1 Pt "},
+                        {"5", 0, "0 Pts"}};
+    int32_t y = 55;
+    for (const Row& r : rows) {
+        StringNode* place = On(MainFont, r.place, y);
+        ASSERT_NE(place, nullptr) << "line " << y;
+        EXPECT_EQ(place->X, 40);
+        EXPECT_EQ(place->G, PAGE_TITLE_G);
+        StringNode* name = On(MainFont, Short(r.driver).c_str(), y);
+        ASSERT_NE(name, nullptr) << "driver " << r.driver << " on line " << y;
+        EXPECT_EQ(name->X, 60);
+        StringNode* points = On(MainFont, r.points, y);
+        ASSERT_NE(points, nullptr) << r.points << " on line " << y;
+        EXPECT_EQ(points->X + Width(points), 270);
+        y += 12;
+    }
+    // The players marked: this machine's in blue, the other in red; others white.
+    EXPECT_EQ(On(MainFont, Short(0).c_str(), 103)->R, 128);
+    EXPECT_EQ(On(MainFont, Short(3).c_str(), 67)->R, 208);
+    EXPECT_EQ(On(MainFont, Short(12).c_str(), 55)->R, 240);
+    // The title, the five rows of three and nothing else (the prompt's tags are sprites).
+    EXPECT_EQ(TextsAbovePrompt(), 1u + 5u * 3u);
+}
+
+// Twelve scorers: ten rows, then the players further down with their places, each once.
+TEST_F(ResultPagesTest, DriverStandingsShowTenRowsAndThePlayersBelow) {
+    for (int32_t d = 1; d <= 12; ++d) DriverPoints[d] = static_cast<uint8_t>(50 - d);
+    struct Case {
+        int16_t local, other;
+        std::vector<std::pair<int32_t, const char*>> below;  // driver and place after the tenth
+    };
+    const Case cases[] = {
+        {12, 11, {{12, "12"}, {11, "11"}}},
+        {11, -1, {{11, "11"}}},
+        {11, 11, {{11, "11"}}},
+        {0, 2, {{0, "13"}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        GameVars.PlayerDriver[0] = c.local;
+        GameVars.PlayerDriver[1] = c.other;
+        ShowDriverStandings();
+        EXPECT_NE(On(MainFont, Short(10).c_str(), 55 + 9 * 12), nullptr);
+        int32_t y = 55 + 10 * 12;
+        for (const auto& [driver, place] : c.below) {
+            EXPECT_NE(On(MainFont, Short(driver).c_str(), y), nullptr)
+                << "driver " << driver << " on line " << y;
+            EXPECT_NE(On(MainFont, place, y), nullptr) << place;
+            y += 12;
+        }
+        EXPECT_EQ(TextsAbovePrompt(), 1u + (10u + c.below.size()) * 3u) << "local " << c.local;
+    }
+}
+
+// The teams by their drivers' points, only teams with points; the players' teams added below
+// with their places, the other player's only outside a ladder.
+TEST_F(ResultPagesTest, ConstructorsStandingsListScorersAndThePlayersTeams) {
+    const auto driverOf = [](int32_t team, int32_t nth) {
+        for (int32_t d = 0; d < DRIVER_COUNT; ++d)
+            if (DriverRoster[d].Team == team && nth-- == 0) return d;
+        return -1;
+    };
+    DriverPoints[driverOf(6, 0)] = 4;
+    DriverPoints[driverOf(6, 1)] = 5;  // team 6: 9
+    DriverPoints[driverOf(1, 0)] = 6;  // team 1: 6
+    GameVars.PlayerDriver[0] = static_cast<int16_t>(driverOf(9, 0));
+    GameVars.PlayerDriver[1] = static_cast<int16_t>(driverOf(4, 0));
+    struct Case {
+        uint16_t raceType;
+        std::vector<std::pair<int32_t, const char*>> below;  // team and place
+    };
+    // Teams without points follow in team order: 0, 2, 3, 4, 5, 7, 8, 9, ...
+    const Case cases[] = {
+        {RACE_CHAMPIONSHIP, {{9, "10"}, {4, "6"}}},
+        {RACE_LADDER, {{9, "10"}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        GameVars.RaceType = c.raceType;
+        ShowConstructorsStandings();
+        EXPECT_NE(On(MainFont, TeamRoster[6].Name, 55), nullptr);
+        EXPECT_NE(On(MainFont, "9 Pts", 55), nullptr);
+        EXPECT_NE(On(MainFont, TeamRoster[1].Name, 67), nullptr);
+        EXPECT_NE(On(MainFont, "2", 67), nullptr);
+        int32_t y = 79;
+        for (const auto& [team, place] : c.below) {
+            StringNode* name = On(MainFont, TeamRoster[team].Name, y);
+            ASSERT_NE(name, nullptr) << "team " << team << " on line " << y;
+            EXPECT_EQ(name->X, 60);
+            EXPECT_EQ(name->R, team == 9 ? 128 : 208);
+            EXPECT_NE(On(MainFont, place, y), nullptr) << place;
+            EXPECT_NE(On(MainFont, "0 Pts", y), nullptr);
+            y += 12;
+        }
+        EXPECT_EQ(TextsAbovePrompt(), 1u + (2u + c.below.size()) * 3u) << c.raceType;
+    }
+}
+
+// The classification shows at most ten rows, no more than the field, and stops at the first car
+// without a finishing position.
+TEST_F(ResultPagesTest, TheClassificationStopsAtTheFirstUnplacedCar) {
+    struct Case {
+        int32_t cars;
+        int32_t unplaced;  // the row whose car has no finishing position, or -1
+        int32_t rows;
+    };
+    const Case cases[] = {{12, -1, 10}, {6, -1, 6}, {12, 4, 4}, {10, 0, 0}};
+    for (const Case& c : cases) {
+        Clear();
+        std::vector<int16_t> field;
+        for (int32_t k = 0; k < c.cars; ++k) field.push_back(static_cast<int16_t>(k + 1));
+        Classify(field);
+        GameVars.PlayerDriver[0] = -1;
+        if (c.unplaced >= 0) {
+            for (int32_t k = c.unplaced; k < c.cars; ++k) Cars[k].FinishPosition = 0;
+        }
+        ShowRaceClassification();
+        for (int32_t k = 0; k < c.cars; ++k) {
+            EXPECT_EQ(On(MainFont, Short(k + 1).c_str(), 55 + 12 * k) != nullptr, k < c.rows)
+                << c.cars << " cars, row " << k;
+        }
+        // The header's three, the rows' place, name and time or gap.
+        EXPECT_EQ(TextsAbovePrompt(), 3u + 3u * c.rows) << c.cars << " cars";
+    }
+}
+
+// The duel's result: the verdict, the rival, and both drivers side by side, the one ahead left.
+TEST_F(ResultPagesTest, TheVersusResultPutsTheOneAheadOnTheLeft) {
+    struct Case {
+        uint8_t localAt, rivalAt;
+        const char* verdict;
+        int32_t verdictY;
+        const char* placed;  // or nullptr
+    };
+    const Case cases[] = {
+        {2, 5, "CONGRATULATIONS", 62, "YOU PLACED IN FRONT OF"},
+        {4, 1, "SORRY", 62, "YOU PLACED BEHIND"},
+        {FINISH_RETIRED, 3, "YOU RETIRED", 80, nullptr},
+    };
+    SetDriver(0, "ALAN", "", "LOCALMAN", 2, 5, 90);
+    SetDriver(9, "RUFUS", "T", "RIVALSON", 7, 15, 90);
+    for (const Case& c : cases) {
+        Clear();
+        Classify({0, 9});
+        Cars[0].FinishPosition = c.localAt;
+        Cars[1].FinishPosition = c.rivalAt;
+        GameVars.PlayerDriver[0] = 0;
+        GameVars.PlayerDriver[1] = 9;
+        ShowVersusResult();
+        StringNode* verdict = On(TimingFont, c.verdict, c.verdictY);
+        ASSERT_NE(verdict, nullptr) << c.verdict;
+        EXPECT_EQ(verdict->G, PAGE_TITLE_G);
+        EXPECT_NEAR(verdict->X * 2 + Width(verdict), 320, 1) << "centred";
+        if (c.placed != nullptr) {
+            EXPECT_NE(On(MainFont, c.placed, 85), nullptr) << c.placed;
+            EXPECT_NE(On(TimingFont, "RUFUS T RIVALSON", 100), nullptr);
+        } else {
+            EXPECT_EQ(Find(TimingFont, "RUFUS T RIVALSON"), nullptr);
+        }
+        const bool localLeft = c.localAt < c.rivalAt;
+        const int32_t left = localLeft ? 0 : 9, right = localLeft ? 9 : 0;
+        StringNode* l = On(MainFont, Short(left).c_str(), 125);
+        StringNode* r = On(MainFont, Short(right).c_str(), 125);
+        ASSERT_NE(l, nullptr) << c.verdict;
+        ASSERT_NE(r, nullptr) << c.verdict;
+        EXPECT_EQ(l->X, 46);
+        EXPECT_EQ(r->X + Width(r), 274);
+        const int32_t leftTeam = DriverRoster[left].Team, rightTeam = DriverRoster[right].Team;
+        StringNode* lt = On(MainFont, TeamRoster[leftTeam].Name, 138);
+        StringNode* re = On(MainFont, TeamRoster[rightTeam].Engine, 148);
+        ASSERT_NE(lt, nullptr);
+        ASSERT_NE(re, nullptr);
+        EXPECT_EQ(lt->X, 46);
+        EXPECT_EQ(re->X + Width(re), 274);
+        EXPECT_EQ(lt->B, 192);
+        // The places: the plate at (12, 126) on the left, (276, 126) on the right.
+        EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 12, 126));
+        EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 276, 126));
+        const uint8_t leftAt = localLeft ? c.localAt : c.rivalAt;
+        EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.Number0 + leftAt, 12 + 9, 126 + 3))
+            << c.verdict;
+    }
+}
+
+// The round: "FINAL ROUND" at the last, else "ROUND n OF m", on the round titles and the versus
+// title, each text at its line and centred on 160 and the offset.
+TEST_F(ResultPagesTest, TitlePagesNameTheRound) {
+    struct Case {
+        int16_t round, rounds;
+        const char* text;
+    };
+    const Case rounds[] = {{1, 17, "ROUND 1 OF 17"},
+                           {16, 17, "ROUND 16 OF 17"},
+                           {17, 17, "FINAL ROUND"},
+                           {4, 4, "FINAL ROUND"}};
+    const char* circuit = CurrentCircuit.CircuitName;
+    const char* event = CurrentCircuit.EventName;
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_NE(event, nullptr);
+    SetDriver(9, "RUFUS", "", "RIVALSON", 7, 15, 90);
+    GameVars.PlayerDriver[1] = 9;
+    struct Line {
+        int32_t font;      // 0 for MainFont, 1 for TimingFont
+        const char* text;  // nullptr: the round
+        int32_t y;
+        uint8_t blue;  // 0 in the title colour, 240 white, 224 the rival's team
+    };
+    struct Page {
+        const char* name;
+        void (*draw)(int32_t);
+        bool offsets;  // drawn at an offset (the grid's title blocks)
+        std::vector<Line> lines;
+    };
+    const Page pages[] = {
+        {"qualifying",
+         [](int32_t) { ShowQualifyingTitle(); },
+         false,
+         {{1, "QUALIFYING SESSION", 75, 0},
+          {0, circuit, 128, 240},
+          {0, event, 110, 240},
+          {0, nullptr, 152, 0}}},
+        {"practice",
+         [](int32_t) { ShowChampionshipPracticeTitle(); },
+         false,
+         {{1, "FREE PRACTICE", 75, 0}, {0, nullptr, 152, 0}}},
+        {"grid",
+         [](int32_t x) { ShowRoundTitle("STARTING GRID", x); },
+         true,
+         {{1, "STARTING GRID", 75, 0}, {0, circuit, 128, 240}, {0, nullptr, 152, 0}}},
+        {"versus",
+         ShowVersusTitle,
+         true,
+         {{1, "VERSUS", 80, 0},
+          {0, circuit, 155, 240},
+          {1, "RUFUS RIVALSON", 100, 240},
+          {0, TeamRoster[7].Name, 116, 224},
+          {0, nullptr, 59, 240},
+          {0, event, 137, 240}}},
+    };
+    for (const Page& page : pages) {
+        for (const Case& r : rounds) {
+            for (const int32_t offset : {0, -40}) {
+                if (offset != 0 && !page.offsets) continue;
+                Clear();
+                GameVars.Round = r.round;
+                GameVars.Rounds = static_cast<uint16_t>(r.rounds);
+                page.draw(offset);
+                for (const Line& line : page.lines) {
+                    const char* text = line.text != nullptr ? line.text : r.text;
+                    const std::string what = std::string(page.name) + ": " + text;
+                    StringNode* s = On(line.font ? TimingFont : MainFont, text, line.y);
+                    ASSERT_NE(s, nullptr) << what;
+                    EXPECT_NEAR(s->X * 2 + Width(s), 2 * (160 + offset), 1) << what;
+                    EXPECT_EQ(s->B, line.blue) << what;
+                }
+            }
+        }
+    }
+}
+
+// The ladder's credits: "1" and "CREDIT REMAINING", "2" and "CREDITS REMAINING", or "GAME OVER".
+TEST_F(ResultPagesTest, TheCreditsPageCountsTheChancesLeft) {
+    struct Case {
+        uint8_t chances;
+        std::vector<std::pair<const char*, int32_t>> lines;
+    };
+    const Case cases[] = {
+        {1, {{"1", 90}, {"CREDIT REMAINING", 110}}},
+        {2, {{"2", 90}, {"CREDITS REMAINING", 110}}},
+        {0, {{"GAME OVER", 100}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        GameVars.LadderChances = c.chances;
+        ShowCreditsTitle();
+        ASSERT_EQ(Strings().size(), c.lines.size());
+        for (const auto& [text, y] : c.lines) {
+            StringNode* s = On(TimingFont, text, y);
+            ASSERT_NE(s, nullptr) << text;
+            EXPECT_NEAR(s->X * 2 + Width(s), 320, 1) << text;
+            EXPECT_EQ(s->B, PAGE_WHITE);
+        }
+    }
+}
+
 }  // namespace
