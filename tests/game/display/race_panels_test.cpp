@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "game/display/race_display.h"
@@ -78,6 +79,16 @@ TEST_F(RacePanelsTest, TheSchedulerPicksTheMostRelevantPanel) {
              Leader().LineTime = SteadyClock - 7999;
          }},
         {"no classification in the first lap", 1, 3, [] { Leader().Laps = 1; }},
+        {"the classification from the leader's second lap", 1, 1, [] { Leader().Laps = 2; }},
+        {"the fastest lap from the leader's second lap", 6, 6, [] { Leader().Laps = 2; }},
+        {"the leader duel once the leader has a lap", 4, 4, [] { Leader().Laps = 1; }},
+        {"the leader's line 8 s ago", 4, 4,
+         [] {
+             Leader().LapLineState = 1;
+             Leader().LineTime = SteadyClock - 8000;
+         }},
+        {"the fuel panel at exactly 50 / laps", 7, 7, [] { Viewed().Fuel = (50 << 16) / 10; }},
+        {"not short at exactly 15 / laps", 2, 2, [] { Viewed().Fuel = (15 << 16) / 10; }},
         {"no fastest lap in the first lap", 6, 2, [] { Leader().Laps = 1; }},
         {"no leader duel before the leader has a lap", 4, 3, [] { Leader().Laps = 0; }},
         {"the leader does not duel itself", 4, 5, [] { CarAIs[GameVars.ViewedCar].Position = 1; }},
@@ -479,6 +490,339 @@ TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
     }
     BestLap = NO_LAP_TIME;
     PrevBestLap = NO_LAP_TIME;
+}
+
+// A text a panel shows: its font, words, where it stands and its colour.
+enum Anchor { LEFT, CENTRE, RIGHT };
+struct Shown {
+    int32_t font;  // 0 MainFont, 1 TimingFont
+    std::string text;
+    Anchor anchor;
+    int32_t x, y;
+    uint8_t r, g, b;
+};
+
+// Each text shown once, where and in the colour its panel puts it; with `only`, nothing else.
+void ExpectTexts(const std::vector<Shown>& texts, const std::string& what, bool only = true) {
+    for (const Shown& t : texts) {
+        // The one on its line when the same words show twice (two drivers of one name).
+        const int32_t font = t.font == 0 ? MainFont : TimingFont;
+        StringNode* n = Find(font, t.text.c_str());
+        ASSERT_NE(n, nullptr) << what << ": " << t.text;
+        for (StringNode* other : Strings())
+            if (other->Y == t.y && hud_test::Holds(other, font, t.text.c_str())) n = other;
+        const int32_t w = hud_test::Width(n);
+        const int32_t at = t.anchor == LEFT ? n->X : t.anchor == RIGHT ? n->X + w : n->X + w / 2;
+        EXPECT_NEAR(at, t.x, t.anchor == CENTRE ? 1 : 0) << what << ": " << t.text;
+        EXPECT_EQ(n->Y, t.y) << what << ": " << t.text;
+        EXPECT_EQ(n->R, t.r) << what << ": " << t.text;
+        EXPECT_EQ(n->G, t.g) << what << ": " << t.text;
+        EXPECT_EQ(n->B, t.b) << what << ": " << t.text;
+    }
+    if (only) {
+        EXPECT_EQ(Strings().size(), texts.size()) << what;
+    }
+}
+
+std::string DriverLine(int32_t car) {
+    return std::string(GetDriverSurname(Cars[car].Driver)) + " " +
+           std::to_string(Cars[car].CarNumber);
+}
+std::string TeamLine(int32_t car) {
+    const TeamRosterEntry& t = TeamRoster[DriverRoster[Cars[car].Driver].Team];
+    return std::string(t.Name) + " " + t.Engine;
+}
+
+// The panels' texts, each where its panel puts it: the driver line at (58, 185) in white and the
+// team line under it in light blue, the value in the timing font at (240, 198), the label ending
+// at 288, the centred messages, and the position plate at (24, 185) in the race.
+TEST_F(RacePanelsTest, EachPanelsTextsStandWhereThePanelPutsThem) {
+    const int32_t v = GameVars.ViewedCar;
+    const int16_t driver = Viewed().Driver;
+    const uint16_t number = Viewed().CarNumber;
+    Viewed().Driver = 4;
+    Viewed().CarNumber = 12;
+    const std::string line = DriverLine(v), team = TeamLine(v);
+    const Shown driverLine{0, line, LEFT, 58, 185, 240, 240, 240};
+    const Shown teamLine{0, team, LEFT, 58, 198, 96, 160, 224};
+    struct Case {
+        const char* what;
+        void (*setup)();
+        void (*panel)();
+        std::vector<Shown> texts;
+        int32_t plate;  // the position on the plate at (24, 185), 0 none
+    };
+    const Case cases[] = {
+        {"finished: the best lap",
+         [] {
+             Viewed().FinishPosition = 4;
+             Viewed().QualifyingTime = 83456;
+         },
+         HudPanelLapTimes,
+         {driverLine,
+          teamLine,
+          {1, "1:23.456", LEFT, 240, 198, 224, 160, 0},
+          {0, "BEST LAP", RIGHT, 288, 185, 240, 240, 240}},
+         4},
+        {"split 1 for 5 s",
+         [] {
+             Viewed().LapLineState = 2;
+             Viewed().LineTime = SteadyClock - 4999;
+             Viewed().Split1Time = 31234;
+         },
+         HudPanelLapTimes,
+         {driverLine,
+          teamLine,
+          {1, "31.234", LEFT, 240, 198, 224, 160, 0},
+          {0, "INTERMEDIATE 1", RIGHT, 288, 185, 240, 240, 240}},
+         3},
+        {"split 2",
+         [] {
+             Viewed().LapLineState = 3;
+             Viewed().LineTime = SteadyClock - 10;
+             Viewed().Split2Time = 61234;
+         },
+         HudPanelLapTimes,
+         {driverLine,
+          teamLine,
+          {1, "1:01.234", LEFT, 240, 198, 224, 160, 0},
+          {0, "INTERMEDIATE 2", RIGHT, 288, 185, 240, 240, 240}},
+         3},
+        {"split 2 after 5 s: the running time",
+         [] {
+             Viewed().LapLineState = 3;
+             Viewed().LineTime = SteadyClock - 5000;
+             Viewed().LapStartTime = SteadyClock - 65432;
+         },
+         HudPanelLapTimes,
+         {driverLine,
+          teamLine,
+          {1, "1:05.4", LEFT, 240, 198, 224, 160, 0},
+          {0, "THIS LAP", RIGHT, 288, 185, 240, 240, 240}},
+         3},
+        {"the finish line after a lap",
+         [] {
+             Viewed().LapLineState = 1;
+             Viewed().Laps = 2;
+             Viewed().LineTime = SteadyClock - 100;
+             Viewed().LastLapTime = 91234;
+         },
+         HudPanelLapTimes,
+         {driverLine,
+          teamLine,
+          {1, "1:31.234", LEFT, 240, 198, 224, 160, 0},
+          {0, "FINISH LINE", RIGHT, 288, 185, 240, 240, 240}},
+         3},
+        {"the first lap's start line",
+         [] {
+             Viewed().LapLineState = 1;
+             Viewed().Laps = 1;
+             Viewed().LineTime = Viewed().LapStartTime = SteadyClock - 1234;
+         },
+         HudPanelLapTimes,
+         {driverLine,
+          teamLine,
+          {1, "1.2", LEFT, 240, 198, 224, 160, 0},
+          {0, "THIS LAP", RIGHT, 288, 185, 240, 240, 240}},
+         3},
+        {"before the first line: no time",
+         [] { Viewed().LapLineState = 0; },
+         HudPanelLapTimes,
+         {driverLine, teamLine},
+         3},
+        {"the last lap",
+         [] { Leader().Laps = 9; },
+         HudPanelLapsLeft,
+         {{0, "LAST LAP", CENTRE, 160, 185, 240, 208, 0}},
+         0},
+        {"laps remaining",
+         [] { Leader().Laps = 8; },
+         HudPanelLapsLeft,
+         {{0, "2 LAPS REMAINING", CENTRE, 160, 185, 240, 208, 0}},
+         0},
+        {"time remaining",
+         [] {
+             GameVars.TimeLimit = 754000;
+             StartMoment = 0;
+         },
+         HudPanelTimeLeft,
+         {{0, "TIME REMAINING 12:34", CENTRE, 160, 185, 224, 160, 0}},
+         0},
+        {"out of fuel, steady",
+         [] {
+             Viewed().Fuel = 0;
+             GameVars.FlashCounter = 0;
+         },
+         HudPanelFuel,
+         {driverLine, teamLine, {0, "OUT OF FUEL", RIGHT, 288, 198, 208, 128, 128}},
+         3},
+        {"low fuel, flashing on",
+         [] {
+             Viewed().Fuel = 1;
+             GameVars.FlashCounter = 16;
+         },
+         HudPanelFuel,
+         {driverLine, teamLine, {0, "LOW FUEL", RIGHT, 288, 198, 208, 128, 128}},
+         3},
+        {"low fuel, flashing off",
+         [] {
+             Viewed().Fuel = 1;
+             GameVars.FlashCounter = 55;
+         },
+         HudPanelFuel,
+         {driverLine, teamLine},
+         3},
+        {"low fuel in qualifying: no plate",
+         [] {
+             Viewed().Fuel = 0;
+             GameVars.Session = SESSION_QUALIFY;
+         },
+         HudPanelFuel,
+         {driverLine, teamLine, {0, "OUT OF FUEL", RIGHT, 288, 198, 208, 128, 128}},
+         0},
+        {"in pits, no stop yet",
+         [] {
+             PitStopTimes[GameVars.ViewedCar] = 0;
+             Viewed().PitStopStart = 0;
+         },
+         HudPanelInPits,
+         {driverLine,
+          teamLine,
+          {0, "IN PITS", CENTRE, 265, 185, 240, 240, 240},
+          {1, "0.0", LEFT, 240, 198, 224, 160, 0}},
+         3},
+        {"in pits, stopping",
+         [] {
+             PitStopTimes[GameVars.ViewedCar] = 0;
+             Viewed().PitStopStart = SteadyClock - 12345;
+         },
+         HudPanelInPits,
+         {driverLine,
+          teamLine,
+          {0, "IN PITS", CENTRE, 265, 185, 240, 240, 240},
+          {1, "12.3", LEFT, 240, 198, 224, 160, 0}},
+         3},
+        {"in pits, the stop's time",
+         [] {
+             PitStopTimes[GameVars.ViewedCar] = 23456;
+             Viewed().PitStopStart = SteadyClock - 12345;
+         },
+         HudPanelInPits,
+         {driverLine,
+          teamLine,
+          {0, "IN PITS", CENTRE, 265, 185, 240, 240, 240},
+          {1, "23.4", LEFT, 240, 198, 224, 160, 0}},
+         3},
+        {"in pits in practice: no plate",
+         [] {
+             PitStopTimes[GameVars.ViewedCar] = 0;
+             Viewed().PitStopStart = 0;
+             GameVars.Session = SESSION_PRACTICE;
+         },
+         HudPanelInPits,
+         {driverLine,
+          teamLine,
+          {0, "IN PITS", CENTRE, 265, 185, 240, 240, 240},
+          {1, "0.0", LEFT, 240, 198, 224, 160, 0}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.setup();
+        c.panel();
+        ExpectTexts(c.texts, c.what);
+        EXPECT_EQ(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 24, 185), c.plate != 0)
+            << c.what;
+        if (c.plate != 0) {
+            EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.Number0 + c.plate, 33, 188)) << c.what;
+        }
+    }
+    // The fastest lap: its holder's lines at x 28 and his best lap in yellow.
+    SetUp();
+    const int32_t holder = Classification[0].Car;
+    BestLapDriver = Cars[holder].Driver;
+    Cars[holder].QualifyingTime = 88888;
+    HudPanelFastestLap();
+    ExpectTexts({{0, DriverLine(holder), LEFT, 28, 185, 240, 240, 240},
+                 {0, TeamLine(holder), LEFT, 28, 198, 96, 160, 224},
+                 {0, "FASTEST LAP", CENTRE, 265, 185, 240, 240, 240},
+                 {1, "1:28.888", LEFT, 240, 198, 240, 208, 0}},
+                "fastest lap");
+    EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.TagA, 80, 220));
+    BestLapDriver = -1;
+    PitStopTimes[v] = 0;
+    Viewed().Driver = driver;
+    Viewed().CarNumber = number;
+}
+
+// The classification panel's six rows in two columns of three, 13 apart from y 182: the surname
+// ten past the column and the gap ending 148 past it, in yellow.
+TEST_F(RacePanelsTest, TheClassificationPanelsRowsStandInTwoColumns) {
+    const int32_t v = GameVars.ViewedCar;
+    std::vector<int32_t> cars;
+    for (int32_t c = 0; static_cast<int32_t>(cars.size()) < 6; ++c)
+        if (c != v) cars.push_back(c);
+    const uint32_t times[6] = {400000, 401500, 402000, 410000, 399999, 420000};
+    const uint8_t laps[6] = {7, 7, 7, 6, 7, 5};
+    for (int32_t r = 0; r < 6; ++r)
+        Classification[r] = {static_cast<uint8_t>(cars[r]), laps[r], times[r]};
+    HudPanelClassification();
+    struct Row {
+        int32_t x, y;
+        const char* gap;  // nullptr: the row is skipped
+    };
+    const Row rows[6] = {{8, 182, "7 LAPS"},   {8, 195, "+1.500"},  {8, 208, "+2.000"},
+                         {156, 182, "+1 LAP"}, {156, 195, nullptr}, {156, 208, "+2 LAPS"}};
+    std::vector<Shown> texts;
+    for (int32_t r = 0; r < 6; ++r) {
+        if (rows[r].gap == nullptr) continue;
+        texts.push_back({0, GetDriverSurname(Cars[cars[r]].Driver), LEFT, rows[r].x + 10, rows[r].y,
+                         240, 240, 240});
+        texts.push_back({0, rows[r].gap, RIGHT, rows[r].x + 148, rows[r].y, 240, 208, 0});
+    }
+    ExpectTexts(texts, "classification");
+    EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.TagA, 80, 220));
+    // Without a leader's time, nothing.
+    Clear();
+    Classification[0].Time = NO_CLASSIFIED_TIME;
+    HudPanelClassification();
+    EXPECT_TRUE(Strings().empty());
+    EXPECT_FALSE(hud_test::HasSprite(RaceSpriteFrames.TagA, 80, 220));
+    for (int32_t k = 1; k < 6; ++k)
+        Classification[k] = {NO_CLASSIFIED_CAR, 255, NO_CLASSIFIED_TIME};
+}
+
+// A duel: the car ahead's name at (50, 195), the car behind's ending at 270, their plates at
+// (16, 185) and (272, 185); the gap at the last line in yellow centred on 160, the gap at the
+// line before it in brackets under it.
+TEST_F(RacePanelsTest, TheDuelPanelShowsBothCarsAndTheGaps) {
+    const int32_t behind = GameVars.ViewedCar, ahead = Classification[0].Car;
+    for (const int32_t car : {behind, ahead}) {
+        Cars[car].Laps = 4;
+        Cars[car].LapLineState = 2;
+    }
+    Cars[behind].LapStartTime = 100000;
+    Cars[behind].Split1Time = 30000;
+    Cars[ahead].LapStartTime = 98000;
+    Cars[ahead].Split1Time = 30500;
+    CarAIs[behind].Position = 5;
+    CarAIs[ahead].Position = 4;
+    HudPanelVersus(behind, ahead);
+    ExpectTexts({{0, GetDriverSurname(Cars[ahead].Driver), LEFT, 50, 195, 240, 240, 240},
+                 {0, GetDriverSurname(Cars[behind].Driver), RIGHT, 270, 195, 240, 240, 240},
+                 {1, "+1.500", CENTRE, 160, 184, 240, 208, 0},
+                 {1, "(+2.000)", CENTRE, 160, 204, 240, 208, 0}},
+                "duel");
+    EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 16, 185));
+    EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.Number0 + 4, 16 + 9, 188));
+    EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 272, 185));
+    EXPECT_TRUE(hud_test::HasSprite(RaceSpriteFrames.Number0 + 5, 272 + 9, 188));
+    // On the first lap's split there is no line before it: no brackets.
+    Clear();
+    for (const int32_t car : {behind, ahead}) Cars[car].Laps = 1;
+    HudPanelVersus(behind, ahead);
+    ExpectTexts({{1, "+1.500", CENTRE, 160, 184, 240, 208, 0}}, "first lap", false);
+    for (StringNode* n : Strings()) EXPECT_NE(n->Y, 204);
 }
 
 }  // namespace
