@@ -10,8 +10,9 @@
 #include <string>
 
 #include "engine3d/sky.h"
-#include "game/display/view_camera.h"
 #include "engine3d/world_shading.h"
+#include "game/display/track_cameras.h"
+#include "game/display/view_camera.h"
 #include "platform/graphics_device.h"
 #include "platform/sprites.h"
 #include "race/car.h"
@@ -361,6 +362,40 @@ TEST_F(RaceDisplayTest, TenCarsAreDrawnTheViewedCarAndTheNineNearest) {
     for (uint32_t y = 0; y < field.height; ++y)
         for (uint32_t x = 0; x < field.width; ++x) changed += two.Rgb(x, y) != alone.Rgb(x, y);
     EXPECT_GT(changed, 0u) << Keep(two, "tenth");
+}
+
+// Away from circuit 4 the backdrop model stands behind the scenery: with the circuit left out
+// and the sky off, it covers part of the pale blue clear.
+TEST_F(RaceDisplayTest, TheBackdropIsDrawnBehindTheCircuit) {
+    frames->Load(0, 0, 3);
+    frames->View(frames->LastOnGrid());
+    ASSERT_NE(SkyDome, nullptr) << "the circuit's backdrop is loaded";
+    ModelHeader* const dome = SkyDome;
+    GameVars.Circuit = 0;
+    SkyEnabled = 0;
+    const int32_t columns = World.Columns;
+    World.Columns = 0;
+    uint32_t pale[2] = {};
+    for (int32_t withDome = 0; withDome < 2; ++withDome) {
+        SkyDome = withDome ? dome : nullptr;
+        frames->Draw();
+        const host::DisplayFrame& frame = frames->Draw();
+        pale[withDome] = PixelsNear(frame, 0xB1E9F0, 8);
+        Keep(frame, withDome ? "backdrop" : "no_backdrop");
+    }
+    SkyDome = dome;
+    World.Columns = columns;
+    SkyEnabled = 1;
+    EXPECT_LT(pale[1] + 1000, pale[0]) << "the backdrop covers some of the sky";
+}
+
+// The circuit's CAMERAS.DAT is read as the circuit loads: the trackside view has its cameras and
+// zones.
+TEST_F(RaceDisplayTest, TheCircuitsTracksideCamerasLoadWithIt) {
+    frames->Load(0, 0, 3);
+    EXPECT_TRUE(TrackCamerasAvailable());
+    EXPECT_GT(TrackCameraCount, 0);
+    EXPECT_GT(CameraBoxCount, 1) << "zones beside the closing one";
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
 #include "game/display/race_display.h"
 #include "game/display/race_panels.h"
 #include "game/display/race_texts.h"
-#include <utility>
-#include <vector>
 
 #include "platform/frame_pacing.h"
 #include "race/car.h"
+#include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/lap_lines.h"
@@ -433,6 +435,14 @@ TEST_F(RaceHudTest, BothDisplaysShowTheViewedCarsGear) {
         DrawRaceHud();
         EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcNum0 + c.shown, 285, 189))
             << "Arcade, speed " << c.speed << " of car " << c.controller;
+        // The Arcade gear's digit tinted blue-white, the shift plate left of it.
+        for (const hud_test::DrawnSprite& d : Sprites()) {
+            if (d.frame != RaceSpriteFrames.ArcNum0 + c.shown || d.x != 285 || d.y != 189) continue;
+            EXPECT_EQ(d.r, 208);
+            EXPECT_EQ(d.g, 224);
+            EXPECT_EQ(d.b, 240);
+        }
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.ArcShift, 285 - 36, 189 + 7));
         Clear();
         GameVars.ArcadeMode = 0;
         GameVars.DemoMode = 0;
@@ -565,6 +575,32 @@ TEST_F(RaceHudTest, EveryArcadeTextStaysOnTheScreen) {
     });
     EXPECT_GE(texts, 10);
     HudMessage = {nullptr, 0};
+}
+
+// A demo race's caption over either display: the circuit's short name and " DEMO" in white,
+// centred on 240 at y 24, over a dimmed band, with the logo at (20, 23).
+TEST_F(RaceHudTest, ADemoRaceIsCaptionedWithItsCircuit) {
+    for (uint16_t arcade = 0; arcade < 2; ++arcade) {
+        Clear();
+        GameVars.ArcadeMode = arcade;
+        GameVars.DemoMode = 1;
+        DrawRaceOverlay();
+        const CircuitRow* row = CircuitTableRow(GameVars.Circuit);
+        ASSERT_NE(row, nullptr);
+        const std::string caption = std::string(row->Directory) + " DEMO";
+        StringNode* text = Find(MainFont, caption.c_str());
+        ASSERT_NE(text, nullptr) << caption;
+        EXPECT_EQ(text->Y, 24);
+        EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 240, 1);
+        EXPECT_EQ(text->R, 240);
+        EXPECT_EQ(text->B, 240);
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.Logo, 20, 23)) << "arcade " << arcade;
+        Clear();
+        GameVars.DemoMode = 0;
+        DrawRaceOverlay();
+        EXPECT_EQ(Find(MainFont, caption.c_str()), nullptr);
+        EXPECT_FALSE(HasSprite(RaceSpriteFrames.Logo, 20, 23));
+    }
 }
 
 }  // namespace

@@ -825,4 +825,67 @@ TEST_F(RacePanelsTest, TheDuelPanelShowsBothCarsAndTheGaps) {
     for (StringNode* n : Strings()) EXPECT_NE(n->Y, 204);
 }
 
+// Which panel the band shows by session: practice opens with the time remaining for its first
+// 6 s, the pit lane shows the stop, a car short of fuel the fuel panel, else the timing board; the
+// race shows the lap times once this machine's player is done, the fuel panel when short, else
+// the rotation.
+TEST_F(RacePanelsTest, TheBandShowsThePanelOfTheSession) {
+    enum Panel { TIME_LEFT, IN_PITS, FUEL, BOARD, LAP_TIMES };
+    struct Case {
+        const char* what;
+        int16_t session;
+        uint32_t start;  // StartMoment
+        int32_t since;   // ms since it
+        bool inPits;
+        int32_t fuel;  // 16.16
+        bool done;     // this machine's player's session is over
+        Panel panel;
+    };
+    constexpr int32_t FULL = 50 << 16, SHORT = (15 << 16) / 10 - 1, JUST = (15 << 16) / 10;
+    const Case cases[] = {
+        {"practice before its start", SESSION_PRACTICE, 0, 0, false, FULL, false, TIME_LEFT},
+        {"practice, 5.999 s in", SESSION_PRACTICE, 1000, 5999, false, FULL, false, TIME_LEFT},
+        {"practice, 6 s in", SESSION_PRACTICE, 1000, 6000, false, FULL, false, BOARD},
+        {"practice in the pits at once", SESSION_PRACTICE, 1000, 10, true, FULL, false, IN_PITS},
+        {"practice short of fuel", SESSION_PRACTICE, 1000, 9000, false, SHORT, false, FUEL},
+        {"practice, just enough fuel", SESSION_PRACTICE, 1000, 9000, false, JUST, false, BOARD},
+        {"qualifying at once", SESSION_QUALIFY, 1000, 10, false, FULL, false, BOARD},
+        {"qualifying in the pits", SESSION_QUALIFY, 1000, 9000, true, SHORT, false, IN_PITS},
+        {"qualifying short of fuel", SESSION_QUALIFY, 1000, 9000, false, SHORT, false, FUEL},
+        {"the race", SESSION_RACE, 1000, 9000, false, FULL, false, LAP_TIMES},
+        {"the race short of fuel", SESSION_RACE, 1000, 9000, false, SHORT, false, FUEL},
+        {"the race done", SESSION_RACE, 1000, 9000, false, SHORT, true, LAP_TIMES},
+        {"the race in the pits", SESSION_RACE, 1000, 9000, true, FULL, false, IN_PITS},
+    };
+    const int32_t local = GameVars.LocalPlayer & 1;
+    for (const Case& c : cases) {
+        SetUp();
+        GameVars.Session = c.session;
+        GameVars.TimeLimit = 600000;
+        StartMoment = c.start;
+        SteadyClock = c.start + static_cast<uint32_t>(c.since);
+        Viewed().LineTime = SteadyClock - 20000;
+        Viewed().InPitLane = c.inPits ? 1 : 0;
+        Viewed().Fuel = c.fuel;
+        PlayerRaceRecords[local].Stage = c.done ? 6 : 0;
+        // The rotation, left alone, keeps the lap times on show.
+        HudPanel = HudPanelLapTimes;
+        HudPanelTimer = 100;
+        GameVars.FlashCounter = 20;
+        DrawRaceMessages();
+        bool board = false, timeLeft = false;
+        for (StringNode* n : Strings()) {
+            board |= n->Layer == 8;
+            timeLeft |= n->Y == 185 && n->R == 224 && n->G == 160 && n->B == 0;
+        }
+        EXPECT_EQ(timeLeft, c.panel == TIME_LEFT) << c.what;
+        EXPECT_EQ(Find(MainFont, "IN PITS") != nullptr, c.panel == IN_PITS) << c.what;
+        EXPECT_EQ(Find(MainFont, "LOW FUEL") != nullptr, c.panel == FUEL) << c.what;
+        EXPECT_EQ(board, c.panel == BOARD) << c.what;
+        EXPECT_EQ(Find(MainFont, "THIS LAP") != nullptr, c.panel == LAP_TIMES) << c.what;
+    }
+    PlayerRaceRecords[local].Stage = 0;
+    HudPanelTimer = 0;
+}
+
 }  // namespace

@@ -170,4 +170,15 @@ TEST(TrackCameras, TheViewStandsASeventhOfTheWayToTheCameraAndLooksAtTheCar) {
     EXPECT_GT(view.Pitch, 0) << "looking down at it";
 }
 
+// A file with zones but no camera point gives no trackside view to switch to; one with its
+// cameras does.
+TEST(TrackCameras, ZonesWithoutACameraGiveNoTracksideView) {
+    Read(BuildCamerasFile({}, 0, {ZoneOf(0, 0, 1000, 1000, 0)}, 1));
+    EXPECT_FALSE(TrackCamerasAvailable());
+    TrackCameraView view{};
+    EXPECT_FALSE(SelectTrackCamera(100, 0, -100, view));
+    ASSERT_TRUE(Read(TwoZones()));
+    EXPECT_TRUE(TrackCamerasAvailable());
+}
+
 }  // namespace

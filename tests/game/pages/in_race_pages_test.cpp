@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "game/display/race_texts.h"
 #include "game/race/game_vars.h"
@@ -195,6 +196,31 @@ TEST_F(PromptTest, TheBannersShowTheirOneLine) {
         EXPECT_EQ(text->Layer, PAGE_TEXT_LAYER);
         EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 160, 1);
         EXPECT_EQ(pages_test::TextOutsideTheScreen(), "") << c.text;
+    }
+}
+
+// The prompt pieces come round again after exactly 720 calls and 90 calls: what one call shows,
+// the call a whole cycle later shows too, and a cycle holds one run of each piece.
+TEST_F(PromptTest, ThePromptPiecesRepeatEveryCycle) {
+    struct Case {
+        void (*piece)(int32_t);
+        int32_t cycle;
+    };
+    const Case cases[] = {{PromptTags, 720}, {BlinkPrompt, 90}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> shown;
+        for (int32_t i = 0; i < 2 * c.cycle; ++i) {
+            Clear();
+            c.piece(214);
+            const bool tags = HasSprite(RaceSpriteFrames.TagA, 80, 214);
+            shown.push_back(tags ? 1 : Count(MainFont, "PUSH ENTER TO CONTINUE") != 0 ? 2 : 0);
+        }
+        int32_t changes = 0;
+        for (int32_t i = 0; i < c.cycle; ++i) {
+            EXPECT_EQ(shown[i], shown[i + c.cycle]) << "cycle " << c.cycle << " call " << i;
+            changes += shown[i] != shown[(i + 1) % c.cycle] ? 1 : 0;
+        }
+        EXPECT_EQ(changes, c.cycle == 720 ? 4 : 2) << "cycle " << c.cycle;
     }
 }
 
