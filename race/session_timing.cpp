@@ -284,8 +284,15 @@ void BuildRaceClassification() {
             Classification[i].Laps = static_cast<uint8_t>(car.Laps + 1);
         }
     } else {
+        // The race is reckoned at the pole's pace, or at the pace of the fastest lap driven when
+        // that was slower: the winner's laps are never quicker on average than the race's
+        // fastest lap beside them.
         const int32_t laps = GameVars.RaceLaps;
-        uint32_t t = static_cast<uint32_t>(laps) * static_cast<uint32_t>(pole) + 7000u;
+        const int32_t pace =
+            BestLap != NO_LAP_TIME && BestLap > static_cast<uint32_t>(pole)
+                ? static_cast<int32_t>(BestLap)
+                : pole;
+        uint32_t t = static_cast<uint32_t>(laps) * static_cast<uint32_t>(pace) + 7000u;
         for (int32_t i = 0; i < count; ++i) {
             Car& car = Cars[order[i]];
             Classification[i].Car = static_cast<uint8_t>(order[i]);
@@ -295,18 +302,11 @@ void BuildRaceClassification() {
             t += static_cast<uint32_t>(GameRandomBetween(123, 750 * laps));
             Classification[i].Time = t;
             Classification[i].Laps =
-                static_cast<uint8_t>(pole > 0 ? t / static_cast<uint32_t>(pole) : 0);
+                static_cast<uint8_t>(pace > 0 ? t / static_cast<uint32_t>(pace) : 0);
         }
     }
-    if (BestLap == NO_LAP_TIME) {
-        for (int32_t i = 0; i < count; ++i) {
-            const Car& car = Cars[order[i]];
-            if (car.FinishPosition == FINISH_RETIRED) continue;
-            BestLapDriver = car.Driver;
-            BestLap = QualifyingOrder[0].Time;
-            break;
-        }
-    }
+    // A race in which nobody completed a lap has no fastest lap: the pole time is no lap of this
+    // race, and giving it to the leader would show a lap nobody drove.
 }
 
 void SaveRaceResult() {

@@ -61,6 +61,8 @@ struct LadderRun : testing_support::QuickRaceWalk {
     // The pages in the order they came, and what the credits page said each time.
     std::vector<std::string> pages;
     std::vector<std::string> creditsSaid;
+    // Per classification page: whether it gave a fastest lap.
+    std::vector<bool> fastestLapShown;
     void (*page)() = nullptr;
     bool pageKept = false;
     int enterFrames = 0;
@@ -138,6 +140,8 @@ void PageFrameSeen(const host::DisplayFrame& frame) {
     if (r.page == GridFrame && (GridState.Stage < 3 || GridState.ScrollTimer != 0)) return;
     r.pageKept = true;
     if (r.page == ShowCreditsTitle) r.creditsSaid.push_back(CreditsSaid(frame));
+    if (r.page == ShowRaceClassification)
+        r.fastestLapShown.push_back(hud_test::Find(ResultFont, "F.LAP") != nullptr);
     if (!r.pngDir.empty()) {
         host::WriteFramePng(frame, r.pngDir + "/ladder_" + r.name + "_" +
                                        std::to_string(r.pages.size()) + "_" + r.pages.back() +
@@ -231,6 +235,8 @@ TEST_F(LadderLostRunTest, ALostDuelIsRacedAgainUnwelcomedAndTheLastChanceShowsBo
                                                    "drivers", "constructors", "loading"}));
     EXPECT_EQ(run.creditsSaid,
               (std::vector<std::string>{"90 number, 110 CREDIT REMAINING", "100 GAME OVER"}));
+    // Retired a few frames in, before any car completed a lap: the race has no fastest lap.
+    EXPECT_EQ(run.fastestLapShown, (std::vector<bool>{false, false}));
     EXPECT_EQ(run.hiscoreFrames, 0);
     EXPECT_TRUE(run.backInMenus);
     ASSERT_NE(Record, nullptr);

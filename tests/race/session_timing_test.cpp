@@ -322,6 +322,7 @@ protected:
         }
         CarAIs[3].Retired = 2;
         BestLap = NO_LAP_TIME;
+        BestLapDriver = -1;
     }
     std::vector<int32_t> Order() const {
         std::vector<int32_t> cars;
@@ -353,9 +354,9 @@ TEST_F(RaceClassification, TheWinnerAndTheCarsStillRunningBehindHim) {
     EXPECT_EQ(Cars[0].FinishPosition, 2);
     EXPECT_EQ(Cars[1].FinishPosition, 3);
     EXPECT_EQ(Cars[3].FinishPosition, FINISH_RETIRED);
-    // Nobody set a lap: the winner is given the pole time as the fastest lap.
-    EXPECT_EQ(BestLap, 90000u);
-    EXPECT_EQ(BestLapDriver, 22);
+    // Nobody completed a lap: the race has no fastest lap (the pole time is no lap of it).
+    EXPECT_EQ(BestLap, NO_LAP_TIME);
+    EXPECT_EQ(BestLapDriver, -1);
 }
 
 TEST_F(RaceClassification, ALapTooShortToMeasureGivesTheRunningCarsTheWinnersTime) {
@@ -385,6 +386,9 @@ TEST_F(RaceClassification, ARaceLeftWithoutAWinnerIsTimedAtThePolePace) {
         }
         EXPECT_EQ(Cars[3].FinishPosition, FINISH_RETIRED);
     }
+    // Nobody completed a lap: no fastest lap is made up for the page.
+    EXPECT_EQ(BestLap, NO_LAP_TIME);
+    EXPECT_EQ(BestLapDriver, -1);
     // The times come from the shared generator: the same seed gives the same result.
     record_.RandomSeed = 5;
     SetUp();
@@ -395,6 +399,31 @@ TEST_F(RaceClassification, ARaceLeftWithoutAWinnerIsTimedAtThePolePace) {
     record_.RandomSeed = 5;
     BuildRaceClassification();
     EXPECT_EQ(Classification[2].Time, first);
+}
+
+// A race left without a winner after laps were driven: its fastest lap stays the lap a car
+// drove, and the winner's time is never quicker than that lap on every lap of the race (the pole
+// pace, or the fastest lap's when that was slower).
+TEST_F(RaceClassification, ARaceLeftWithoutAWinnerKeepsItsFastestLapAndNoWinnerBeatsIt) {
+    struct Case {
+        uint32_t bestLap;  // the fastest lap driven
+        uint32_t pace;     // the lap the times are reckoned from
+    };
+    for (const Case c : {Case{85000, 90000}, Case{90000, 90000}, Case{98172, 98172}}) {
+        SCOPED_TRACE(c.bestLap);
+        SetUp();
+        BestLap = c.bestLap;
+        BestLapDriver = 21;
+        BuildRaceClassification();
+        EXPECT_EQ(BestLap, c.bestLap);
+        EXPECT_EQ(BestLapDriver, 21);
+        const uint32_t winner = Classification[0].Time;
+        EXPECT_GE(winner, 3u * c.pace + 7000u + 123u);
+        EXPECT_LE(winner, 3u * c.pace + 7000u + 750u * 3u);
+        EXPECT_GE(winner, 3u * BestLap) << "the winner averaged a lap quicker than the fastest";
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(Classification[i].Laps, Classification[i].Time / c.pace) << i;
+    }
 }
 
 }  // namespace
