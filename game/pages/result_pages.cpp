@@ -339,13 +339,21 @@ void ShowDriverStandings() {
         otherShown = otherShown || driver == OtherDriver();
         y += ROW_STEP;
     }
+    // A player below the list has his place among the drivers who stand in the championship:
+    // those with points and those classified in this race. The roster's other drivers, who have
+    // no car here and no points, take no place ahead of him.
+    const auto stands = [&](int32_t driver) {
+        return points[driver] > 0 || RowOfDriver(driver) >= 0;
+    };
     int32_t added = -1;
     for (const int32_t driver : {LocalDriver(), OtherDriver()}) {
         const bool shown = driver == LocalDriver() ? localShown : otherShown;
         if (!ValidDriver(driver) || shown || driver == added) continue;
+        int32_t place = 0;
         for (int32_t i = 0; i < DRIVER_COUNT; ++i) {
+            if (stands(order[i]) || order[i] == driver) ++place;
             if (order[i] != driver) continue;
-            Place(i + 1, y);
+            Place(place, y);
             DriverName(driver, NAME_X, y);
             DrawPoints(POINTS_RIGHT, y, points[driver]);
             y += ROW_STEP;

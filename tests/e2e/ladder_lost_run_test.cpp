@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
+#include "race/rosters.h"
 #include "sound/commentary.h"
 #include "sound/voices.h"
 #include "tests/support/game_run.h"
@@ -63,6 +65,9 @@ struct LadderRun : testing_support::QuickRaceWalk {
     std::vector<std::string> creditsSaid;
     // Per classification page: whether it gave a fastest lap.
     std::vector<bool> fastestLapShown;
+    // Per drivers' standings page: the rival's place on it and the cars of the race.
+    std::vector<int> rivalPlace;
+    int carsInRace = 0;
     void (*page)() = nullptr;
     bool pageKept = false;
     int enterFrames = 0;
@@ -101,6 +106,21 @@ std::string CreditsSaid(const host::DisplayFrame& frame) {
         said += std::to_string(l.top / 2) + " " + text;
     }
     return said;
+}
+
+// The place on the standings row of a driver's name, or 0.
+int StandingsPlace(int32_t driver) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", GetDriverShortName(driver));
+    for (const StringNode* row : hud_test::Strings()) {
+        if (!hud_test::Holds(row, ResultFont, name)) continue;
+        for (const StringNode* place : hud_test::Strings()) {
+            if (place->Y != row->Y || place->X >= row->X) continue;
+            for (int n = 1; n <= DRIVER_COUNT; ++n)
+                if (hud_test::Holds(place, ResultFont, std::to_string(n).c_str())) return n;
+        }
+    }
+    return 0;
 }
 
 // The quick race as the first rung of a Grand Prix ladder, raced with `chances` left, the
@@ -142,6 +162,10 @@ void PageFrameSeen(const host::DisplayFrame& frame) {
     if (r.page == ShowCreditsTitle) r.creditsSaid.push_back(CreditsSaid(frame));
     if (r.page == ShowRaceClassification)
         r.fastestLapShown.push_back(hud_test::Find(ResultFont, "F.LAP") != nullptr);
+    if (r.page == ShowDriverStandings) {
+        r.rivalPlace.push_back(StandingsPlace(GameVars.PlayerDriver[1]));
+        r.carsInRace = GameVars.NumCars;
+    }
     if (!r.pngDir.empty()) {
         host::WriteFramePng(frame, r.pngDir + "/ladder_" + r.name + "_" +
                                        std::to_string(r.pages.size()) + "_" + r.pages.back() +
@@ -237,6 +261,11 @@ TEST_F(LadderLostRunTest, ALostDuelIsRacedAgainUnwelcomedAndTheLastChanceShowsBo
               (std::vector<std::string>{"90 number, 110 CREDIT REMAINING", "100 GAME OVER"}));
     // Retired a few frames in, before any car completed a lap: the race has no fastest lap.
     EXPECT_EQ(run.fastestLapShown, (std::vector<bool>{false, false}));
+    // The rival without points is placed among the race's cars, not among the whole roster.
+    ASSERT_EQ(run.rivalPlace.size(), 1u);
+    EXPECT_GE(run.rivalPlace[0], 1);
+    EXPECT_LE(run.rivalPlace[0], run.carsInRace);
+    EXPECT_LT(run.carsInRace, DRIVER_COUNT);
     EXPECT_EQ(run.hiscoreFrames, 0);
     EXPECT_TRUE(run.backInMenus);
     ASSERT_NE(Record, nullptr);

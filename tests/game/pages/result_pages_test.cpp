@@ -209,6 +209,30 @@ TEST_F(ResultPagesTest, TheStandingsHeaderFollowsTheRound) {
     }
 }
 
+// A 24-car race in which six drivers scored: the players below the list are placed among the
+// drivers who stand in the championship (with points, or classified in the race), ties going to
+// the lower driver number; the roster's drivers without a car in the race take no place.
+TEST_F(ResultPagesTest, APlayerBelowTheStandingsIsPlacedAmongTheClassifiedCars) {
+    std::vector<int16_t> field;
+    for (int16_t d = 0; d < 23; ++d) field.push_back(d);
+    field.push_back(34);  // the rival, the roster's last driver
+    Classify(field);
+    const uint8_t scored[6] = {10, 6, 4, 3, 2, 1};
+    for (int32_t k = 0; k < 6; ++k) DriverPoints[k + 1] = scored[k];
+    GameVars.RaceType = RACE_LADDER;
+    GameVars.PlayerDriver[0] = 0;
+    GameVars.PlayerDriver[1] = 34;
+    ShowDriverStandings();
+    char local[32], rival[32];
+    std::snprintf(local, sizeof local, "%s", GetDriverShortName(0));
+    std::snprintf(rival, sizeof rival, "%s", GetDriverShortName(34));
+    const int32_t localY = 55 + 6 * 12, rivalY = 55 + 7 * 12;
+    EXPECT_NE(On(MainFont, local, localY), nullptr);
+    EXPECT_NE(On(MainFont, "7", localY), nullptr) << "six drivers ahead on points";
+    EXPECT_NE(On(MainFont, rival, rivalY), nullptr);
+    EXPECT_NE(On(MainFont, "24", rivalY), nullptr) << "the last of the 24 classified cars";
+}
+
 // Two drivers of one team scoring 8 points each a round over 17 rounds: 272, not 272 - 256.
 TEST_F(ResultPagesTest, ConstructorsTotalsDoNotWrapAt256) {
     std::vector<int32_t> team0;
@@ -325,7 +349,7 @@ TEST_F(ResultPagesTest, EveryPageFitsTheScreenWhateverTheNames) {
         {"session end", ShowSessionEndMessage},
     };
     for (uint16_t arcade = 0; arcade < 2; ++arcade) {
-        GameVars.ArcadeMode = arcade;
+        GameVars.ArcadeMode = static_cast<uint16_t>(arcade);
         ResultFont = arcade ? ArcadeFont : MainFont;
         for (int32_t circuit = 0; circuit < 18; ++circuit) {
             for (int32_t first = 0; first < DRIVER_COUNT; ++first) {
