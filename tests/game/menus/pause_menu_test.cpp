@@ -227,6 +227,32 @@ TEST_F(PauseMenuTest, APauseSilencesTheRaceKeepsTheCommentarysPhrasesAndPausesTh
 // Each menu's shaded panel, centred at (320, 176), 24 pixels a unit each way from the centre: the
 // pause menu 8 x 2 in practice and in a playback, 9 x 2 in qualifying, 7 x 2 in the race; the
 // options menu and the screen and display pages 7 x 4; the sound and control pages 7 x 3.
+// Each menu's cursor runs over its own items, from the first up to its last and round again:
+// the pause menu's two, the options menu's six, and the pages' six, five, four and two.
+TEST_F(PauseMenuTest, EachMenusCursorWrapsAtItsLastItem) {
+    const struct {
+        const char* name;
+        MenuHandler setup;
+        int16_t last;
+    } cases[] = {
+        {"pause", PauseMenuSetup, 1},          {"options", OptionsMenuSetup, 5},
+        {"screen", ScreenOptionsSetup, 5},     {"display", DisplayOptionsSetup, 4},
+        {"sound", SoundOptionsSetup, 3},       {"controls", ControlOptionsSetup, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsMenuSetup();
+        c.setup();
+        EXPECT_EQ(InRaceMenu.Cursor, 0);
+        Press(PAD_UP);
+        EXPECT_EQ(InRaceMenu.Cursor, c.last);
+        Press(PAD_DOWN);
+        EXPECT_EQ(InRaceMenu.Cursor, 0);
+        for (int16_t k = 1; k <= c.last; ++k) Press(PAD_DOWN);
+        EXPECT_EQ(InRaceMenu.Cursor, c.last);
+    }
+}
+
 TEST_F(PauseMenuTest, EachMenuHasItsOwnPanel) {
     struct Case {
         const char* name;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -549,6 +552,14 @@ TEST_F(PitMenuDrawTest, TheGridShowsIconsGaugesAndTheHighlightedLabel) {
         EXPECT_TRUE(hud_test::HasSprite(i.frame, i.x, i.y));
         EXPECT_EQ(SpriteOf(i.frame).r, i.tint);
     }
+    // Nine icons, each once.
+    for (const Icon& i : icons) {
+        const std::vector<hud_test::DrawnSprite> all = hud_test::Sprites();
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [&](const hud_test::DrawnSprite& s) { return s.frame == i.frame; }),
+                  1)
+            << i.frame;
+    }
     EXPECT_TRUE(hud_test::HasSprite(f.FuelGage, 183, 65));
     ExpectText(MainFont, "FUEL", 160, 102, 128, 128, 128);
     ExpectText(MainFont, "100%", 80, 17, 192, 32, 32);
@@ -562,6 +573,46 @@ TEST_F(PitMenuDrawTest, TheGridShowsIconsGaugesAndTheHighlightedLabel) {
     const uint32_t bar = frame.Rgb(2 * 160 + 55, 2 * 74 + 84 - 30);
     EXPECT_GT(bar >> 16 & 255, 200u);
     EXPECT_LT(bar >> 8 & 255, 64u);
+}
+
+// The wing gauges: the front wing's damage as a percentage of 10000, the rear wing's of 4000,
+// capped there; green below 80, red from 80.
+TEST_F(PitMenuDrawTest, TheWingGaugesCountTheDamageOutOfTheirOwnWhole) {
+    const struct {
+        int16_t front, rear;
+        const char *frontText, *rearText;
+        bool frontRed, rearRed;
+    } cases[] = {
+        {5000, 2000, "50%", "50%", false, false},
+        {7999, 3199, "79%", "79%", false, false},
+        {8000, 3200, "80%", "80%", true, true},
+        {9999, 3999, "99%", "99%", true, true},
+        {10000, 4000, "100%", "100%", true, true},
+        {10001, 4001, "100%", "100%", true, true},
+        {0, 0, "0%", "0%", false, false},
+    };
+    for (const auto& w : cases) {
+        SCOPED_TRACE(w.front);
+        Clear();
+        c().FrontWingDamage = w.front;
+        c().RearWingDamage = w.rear;
+        BuildPitMenu(GameVars.ViewedCar);
+        // The front wing's gauge at x 80, the rear's at 240, both 7 above their row's centre.
+        int found = 0;
+        for (StringNode* s : hud_test::Strings()) {
+            if (s->Y != 17) continue;
+            const int32_t centre = s->X + hud_test::Width(s) / 2;
+            const bool front = std::abs(centre - 80) <= 1, rear = std::abs(centre - 240) <= 1;
+            if (!front && !rear) continue;
+            ++found;
+            EXPECT_TRUE(hud_test::Holds(s, MainFont, front ? w.frontText : w.rearText))
+                << (front ? "front" : "rear");
+            const bool red = front ? w.frontRed : w.rearRed;
+            EXPECT_EQ(s->R, red ? 192 : 32);
+            EXPECT_EQ(s->G, red ? 32 : 192);
+        }
+        EXPECT_EQ(found, 2);
+    }
 }
 
 TEST_F(PitMenuDrawTest, WhatEachItemShowsInItsState) {
