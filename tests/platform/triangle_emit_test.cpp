@@ -158,6 +158,26 @@ TEST_F(TriangleEmitTest, EachEdgeCutsAtItsOwnLine) {
     }
 }
 
+// Corners beyond two different edges, none beyond one edge with all three: the part inside is
+// drawn.
+TEST_F(TriangleEmitTest, CornersBeyondTwoEdgesStillDrawThePartInside) {
+    struct Case {
+        const char* edges;
+        host::TLVertex a, b, c;
+    } cases[] = {
+        {"top, top, right", V(300, -50), V(500, -50), V(700, 300)},
+        {"right, right, bottom", V(700, 100), V(700, 300), V(300, 550)},
+        {"bottom, bottom, left", V(300, 550), V(500, 550), V(-50, 200)},
+        {"left, left, top", V(-50, 100), V(-50, 300), V(300, -50)},
+        {"bottom, bottom, top", V(200, 550), V(400, 550), V(300, -50)},
+    };
+    for (Case& c : cases) {
+        EmitTriangleClipped(&c.a, &c.b, &c.c);
+        EXPECT_GE(Batch(0).triangles.size(), 1u) << c.edges;
+        FlushAllExecuteBuffers();
+    }
+}
+
 TEST_F(TriangleEmitTest, ClipRectangleOrderedAndLimited) {
     struct Case {
         float x0, y0, x1, y1;

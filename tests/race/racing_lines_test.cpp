@@ -425,6 +425,27 @@ TEST_F(RacingLinesTest, NearestNodeWalksFromTheStartOrTheFallback) {
     EXPECT_EQ(FindNearestLineNode(x, z, from, nullptr), &LineSections[SECTIONS - 16].Lanes[1]);
 }
 
+// The start counts while the point lies within the square root of 54,757 (in units of 128) of
+// it: a point 234 and 1 units off still walks from the start, one 234 and 2 off from the
+// fallback, which sixteen moves do not bring back round to the start's side of the ring.
+TEST_F(RacingLinesTest, TheNearestNodeSearchStartsFromTheStartWithinItsRange) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    const LineNode* start = &LineSections[0].Lanes[1];
+    const LineNode* fallback = &LineSections[20].Lanes[1];
+    ASSERT_GE(start->X, 0);
+    ASSERT_GE(start->Z, 0);
+    struct Case {
+        int32_t dz;
+        int32_t section;
+    } cases[] = {{1, 0}, {2, 36}};  // from section 20 sixteen moves on
+    for (const Case& c : cases) {
+        const LineNode* found =
+            FindNearestLineNode(start->X + 234 * 128, start->Z + c.dz * 128, start, fallback);
+        EXPECT_EQ(SectionOf(found), c.section) << c.dz;
+        EXPECT_EQ(LaneOf(found), 1) << c.dz;
+    }
+}
+
 TEST(LinePoints, LerpAndBilerpBlendXAndZ) {
     const LongVector a{0, 0, 5}, b{4096, -4096, 6}, c{0, 8192, 7}, d{4096, 4096, 8};
     LongVector out{1, 2, 3};
