@@ -336,6 +336,43 @@ TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
     }
 }
 
+// Pressed by a car behind that is ahead in the race and heads for my node or the one before, for
+// more steps than I yield after: I leave the line to it.
+TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& me = AddCar(20, 1);
+    CarAI& other = AddCar(10, 1);
+    struct Case {
+        const char* what;
+        uint8_t itsPosition;
+        bool itsNodeMine;
+        uint32_t behindSteps;
+        bool keeps;
+    } cases[] = {
+        {"ahead in the race, pressing long enough", 1, true, 6, false},
+        {"for as many steps as I yield after", 1, true, 5, true},
+        {"behind me in the race too", 3, true, 6, true},
+        {"heading for another node", 1, false, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.Distance = 20000;
+        me.StartRun = 0;
+        me.Position = 2;
+        me.Pressed = 1;
+        me.Near = &other;
+        me.BehindSteps = c.behindSteps;
+        me.YieldSteps = 5;
+        other.Distance = me.Distance - 5000;  // beyond the 1280 behind that count for the target
+        other.Position = c.itsPosition;
+        other.Node = c.itsNodeMine ? me.Node : NextNode(me.Node);
+        RunningOrderCount = 2;
+        TrackOrder[1] = &me;
+        TrackOrder[2] = &other;
+        EXPECT_EQ(KeepToLine(1), c.keeps);
+    }
+}
+
 // The distance along the lap is measured from the node before the car's node, along its
 // direction; across it the lateral offset grows to the line's right, (DirZ, -DirX). A fall of
 // more than half a lap counts a lap, a rise of more than half a lap takes one back.
