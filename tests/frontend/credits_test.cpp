@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,14 +14,21 @@
 
 #include "engine3d/geometry.h"
 #include "frontend/credits/credits.h"
+#include "frontend/engine/front_end_sound.h"
+#include "platform/control_words.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
+#include "platform/game_record.h"
 #include "platform/input_queue.h"
+#include "platform/input_tick.h"
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "race/circuit_table.h"
+#include "race/rosters.h"
 #include "tests/support/two_d.h"
 #include "tools/default_fonts.h"
+#include "tools/spr_writer.h"
 
 namespace {
 
@@ -112,7 +121,7 @@ TEST(CreditLinesTest, EveryLineKeepsToItsPlaceInTheCreditsFonts) {
         SCOPED_TRACE(line.Text1);
         const int x = column;
         column = line.Text2 != nullptr && column == CREDITS_PHOTO_LEFT ? CREDITS_PHOTO_RIGHT
-                                                                      : CREDITS_PHOTO_LEFT;
+                                                                       : CREDITS_PHOTO_LEFT;
         if (line.Text2 == nullptr) {
             std::string upper = line.Text1;
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<uint8_t>(c)));
@@ -123,13 +132,59 @@ TEST(CreditLinesTest, EveryLineKeepsToItsPlaceInTheCreditsFonts) {
         for (const char* t : {line.Text1, line.Text2})
             for (const char* c = t; *c != '\0'; ++c) EXPECT_TRUE(text.Has(*c)) << *c;
         if (line.Photo == 0) {
-            EXPECT_LE(MARGIN + text.Width(line.Text1) + GAP, SCREEN - MARGIN - text.Width(line.Text2))
+            EXPECT_LE(MARGIN + text.Width(line.Text1) + GAP,
+                      SCREEN - MARGIN - text.Width(line.Text2))
                 << line.Text2;
         } else {
             for (const char* t : {line.Text1, line.Text2})
                 EXPECT_LE(x + text.Width(t), SCREEN - MARGIN) << t;
         }
     }
+}
+
+// The game's own rows: a team beside its car's photo with its engine, a driver beside the car
+// of the team and race number named, a circuit beside its plan with its event.
+TEST(CreditLinesTest, TeamsDriversAndCircuitsShowTheirOwnCarsAndPlans) {
+    InitTeamRoster();
+    int teams = 0, drivers = 0, circuits = 0;
+    char name[16];
+    for (int32_t row = 0; row < CREDIT_LINE_ROWS; ++row) {
+        const CreditLine& line = CreditLines[row];
+        if (line.Text2 == nullptr) continue;
+        SCOPED_TRACE(line.Text1);
+        const std::string first = line.Text1, second = line.Text2;
+        for (int32_t t = 0; t < TEAM_COUNT; ++t) {
+            const TeamRosterEntry& team = TeamRoster[t];
+            std::snprintf(name, sizeof name, "CCAR%02d", t);
+            if (first == team.Name) {
+                ++teams;
+                EXPECT_EQ(second, std::string(team.Engine) + " ENGINES");
+                ASSERT_EQ(line.Photo, static_cast<uint32_t>(1 + t));
+                EXPECT_STREQ(CreditPictureNames[line.Photo], name);
+            }
+            const std::string car = std::string(team.Name) + ", CAR ";
+            if (second.rfind(car, 0) == 0) {
+                ++drivers;
+                const int number = std::atoi(second.c_str() + car.size());
+                EXPECT_TRUE(number == team.Car1 || number == team.Car2) << number;
+                ASSERT_EQ(line.Photo, static_cast<uint32_t>(1 + t));
+                EXPECT_STREQ(CreditPictureNames[line.Photo], name);
+            }
+        }
+        for (int32_t id = 0; id < 17; ++id) {
+            const CircuitRow* circuit = CircuitTableRow(id);
+            ASSERT_NE(circuit, nullptr);
+            if (first != circuit->CircuitName) continue;
+            ++circuits;
+            EXPECT_EQ(second, circuit->EventName);
+            ASSERT_EQ(line.Photo, static_cast<uint32_t>(14 + id));
+            std::snprintf(name, sizeof name, "CPLAN%02d", id);
+            EXPECT_STREQ(CreditPictureNames[line.Photo], name);
+        }
+    }
+    EXPECT_EQ(teams, TEAM_COUNT);
+    EXPECT_GE(drivers, TEAM_COUNT);
+    EXPECT_EQ(circuits, 17);
 }
 
 TEST_F(CreditsTest, FaceDownOrStartEndsTheCreditsOnlyOutsideAFade) {
@@ -469,6 +524,137 @@ TEST_F(CreditsLayoutTest, TheTilesWaveOverTheGridAndShowTheirPieceOfTheLogo) {
             }
         }
         FlushBuffers();
+    }
+}
+
+// The whole program, from the data root: its pictures from the credits' set of HISCORE, the
+// music it plays once, the window's close that ends it at once, and the music's fade after it.
+std::vector<int32_t> CdVolumes;
+std::vector<int8_t> Playlist;
+int32_t PlaylistStart = -1, PlaylistVolume = -1, Suppressed = -1, CdStops = 0;
+
+struct FirstFrame {
+    int frames = 0;
+    int32_t frameStep = 0, primNodes = 0, textAlpha = 0, fadeSpeed = 0, finished = -1;
+    int32_t textGrey = 0;
+    std::vector<int> pictureWidths, logoWidths;
+};
+FirstFrame Seen;
+
+void CloseTheWindowOnTheFirstFrame() {
+    if (Seen.frames++ == 0) {
+        Seen.frameStep = FrameStep;
+        Seen.primNodes = PrimNodeCount;
+        Seen.textAlpha = TextAlpha;
+        Seen.textGrey = TextR == TextG && TextG == TextB ? TextR : -1;
+        Seen.fadeSpeed = FadeSpeed;
+        Seen.finished = CreditsFinished;
+        for (const TextureRect& t : CreditsState->Pictures) Seen.pictureWidths.push_back(t.W);
+        for (const auto& kind : CreditsState->Logos)
+            for (const TextureRect& t : kind) Seen.logoWidths.push_back(t.W);
+    }
+    Quit = 1;
+}
+
+class CreditsProgramTest : public testing_support::TwoDTest {
+protected:
+    void SetUp() override {
+        StartTwoD(4096, PRIM_NODES_CREDITS);
+        FrontEndSound = SilentFrontEndSound();
+        FrontEndSound.SetCDVolume = [](int32_t v) { CdVolumes.push_back(v); };
+        FrontEndSound.StopCDAudio = [] { ++CdStops; };
+        FrontEndSound.SetMusicPlaylist = [](const int8_t* list, int32_t startNow, int32_t volume) {
+            Playlist.clear();
+            for (int i = 0; i < 8; ++i) {
+                Playlist.push_back(list[i]);
+                if (list[i] < 0) break;
+            }
+            PlaylistStart = startNow;
+            PlaylistVolume = volume;
+        };
+        FrontEndSound.SetMusicSuppressed = [](int32_t s) { Suppressed = s; };
+        CdVolumes.clear();
+        Playlist.clear();
+        PlaylistStart = PlaylistVolume = Suppressed = -1;
+        CdStops = 0;
+        Seen = FirstFrame{};
+        record = GameRecord{};
+        Record = &record;
+        CreditsFrameObserver = CloseTheWindowOnTheFirstFrame;
+    }
+    void TearDown() override {
+        StopVBL();
+        CreditsFrameObserver = nullptr;
+        Quit = 0;
+        CreditsState = nullptr;
+        FrontEndSound = SilentFrontEndSound();
+        Record = nullptr;
+        StopTwoD();
+    }
+    GameRecord record{};
+};
+
+// Every picture and logo half of the set, each of its own width (picture k 8 + k texels wide,
+// logo half h 50 + h).
+TEST_F(CreditsProgramTest, TheCreditsTakeTheirPicturesAndLogosFromTheirSet) {
+    std::vector<tools::ResourceEntry> entries;
+    const auto picture = [&](const std::string& name, uint16_t width) {
+        tools::SprImage image;
+        image.form = tools::SprForm::Direct;
+        image.width = width;
+        image.height = 8;
+        image.pixels.assign(size_t{width} * 8u, tools::SprColour(31, 0, 0));
+        const auto bytes = tools::BuildSpr(image);
+        ASSERT_TRUE(bytes.has_value());
+        entries.push_back({name + ".SPR", *bytes});
+    };
+    for (int k = 0; k < CREDIT_PICTURES; ++k)
+        picture(CreditPictureNames[k], static_cast<uint16_t>(8 + k));
+    const char* const logos[6] = {"KSTR1", "KSTR2", "ORRC1", "ORRC2", "VNTR1", "VNTR2"};
+    for (int h = 0; h < 6; ++h) picture(logos[h], static_cast<uint16_t>(50 + h));
+    ASSERT_NO_FATAL_FAILURE(WriteSet(CREDITS_PICTURE_SET, entries, "HISCORE"));
+    EXPECT_STREQ(CreditPictureNames[0], "HBLANK");
+    record.MusicVolume = 80;
+    EXPECT_EQ(RunCredits(), 0u);
+    ASSERT_EQ(Seen.pictureWidths.size(), 31u);
+    for (int k = 0; k < CREDIT_PICTURES; ++k) EXPECT_EQ(Seen.pictureWidths[k], 8 + k) << k;
+    ASSERT_EQ(Seen.logoWidths.size(), 6u);
+    for (int h = 0; h < 6; ++h) EXPECT_EQ(Seen.logoWidths[h], 50 + h) << logos[h];
+}
+
+TEST_F(CreditsProgramTest, TheWindowsCloseEndsTheCreditsAtOnceAndTheMusicStillFades) {
+    const struct {
+        uint8_t musicVolume;
+        int32_t full;
+    } cases[] = {{80, 204}, {50, 127}, {2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.musicVolume));
+        CdVolumes.clear();
+        CdStops = 0;
+        Seen = FirstFrame{};
+        Quit = 0;
+        record.MusicVolume = c.musicVolume;
+        EXPECT_EQ(RunCredits(), 0u);
+        EXPECT_EQ(Seen.frames, 1) << "no frame after the close";
+        // Music 1 once, started at once, with no volume of its own; its end is not announced.
+        EXPECT_EQ(Playlist, (std::vector<int8_t>{1, -1}));
+        EXPECT_EQ(PlaylistStart, 1);
+        EXPECT_EQ(PlaylistVolume, 0);
+        EXPECT_EQ(Suppressed, 1);
+        // The credits' own display: two ticks a frame, 1000 nodes, texts grey at alpha 8; the
+        // fade-in under way.
+        EXPECT_EQ(Seen.frameStep, 2);
+        EXPECT_EQ(Seen.primNodes, 1000);
+        EXPECT_EQ(Seen.textAlpha, 8);
+        EXPECT_EQ(Seen.textGrey, 240);
+        EXPECT_EQ(Seen.fadeSpeed, 4);
+        EXPECT_EQ(Seen.finished, 0);
+        // The fade: from the full level down by 4 while above 0, then stopped and set back.
+        std::vector<int32_t> fade;
+        for (int32_t v = c.full; v > 0; v -= 4) fade.push_back(v);
+        fade.push_back(c.full);
+        EXPECT_EQ(CdVolumes, fade);
+        EXPECT_EQ(CdStops, 1);
     }
 }
 

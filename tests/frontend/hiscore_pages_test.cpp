@@ -16,6 +16,7 @@
 #include "frontend/hiscore/hiscore_tables.h"
 #include "platform/fonts.h"
 #include "platform/game_record.h"
+#include "race/circuit_table.h"
 #include "race/rosters.h"
 #include "tests/support/two_d.h"
 
@@ -416,6 +417,52 @@ TEST_F(HiscorePageTextsTest, TheArcadeLapPageShowsTheNewRowInCyanWithoutItsIniti
     }
     EXPECT_EQ(ArcadeNewRowMark.X, x1);
     EXPECT_EQ(ArcadeNewRowMark.Y, -30);
+}
+
+// The Arcade lap page of every circuit: "ARCADE" and the circuit's upper-case name centred above
+// the three headings; the bonus circuit's page says "BONUS TRACK" over its eight empty rows.
+TEST_F(HiscorePageTextsTest, TheArcadeLapPageIsTitledWithItsCircuitOverItsHeadings) {
+    arcade = true;
+    HiscoreNewRow = nullptr;
+    for (int32_t circuit = 0; circuit < HISCORE_CIRCUITS; ++circuit) {
+        SCOPED_TRACE(circuit);
+        ClearGlyphs();
+        BuildArcadeLapPage(record.Hiscores.ArcadeLaps[circuit], circuit);
+        const std::vector<Text> texts = Texts();
+        const CircuitRow* row = CircuitTableRow(circuit);
+        ASSERT_NE(row, nullptr);
+        const std::string title = circuit == BONUS_LAP_TABLE ? "BONUS TRACK" : row->CircuitName;
+        const struct {
+            int32_t x, y;
+            std::string text;
+        } expected[] = {
+            {-(MeasureText("ARCADE") / 4), -90, "ARCADE"},
+            {-(MeasureText(title.c_str()) / 4), -70, title},
+            {-130, -50, "NAME"},
+            {-130 + MeasureText("NAME") + 10, -50, "TIME"},
+            {-130 + MeasureText("NAME") + 10 + MeasureText("9:59.999") + 10, -50, "TEAM"},
+        };
+        for (const auto& e : expected) {
+            const Text* t = At(texts, e.x, e.y);
+            ASSERT_NE(t, nullptr) << e.text;
+            EXPECT_EQ(t->text, e.text);
+            EXPECT_TRUE(Same(t->colour, YELLOW)) << e.text;
+        }
+        if (circuit != BONUS_LAP_TABLE) continue;
+        const int32_t timeX = -130 + MeasureText("NAME");
+        const int32_t teamX = timeX + MeasureText("9:59.999") + 2;
+        for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+            const int32_t y = -30 + i * (FontHeight / 2);
+            for (const auto& [x, dashes] : {std::pair<int32_t, std::string>{-130, "---"},
+                                            {timeX, "-:--.---"},
+                                            {teamX, "--------"}}) {
+                const Text* t = At(texts, x, y);
+                ASSERT_NE(t, nullptr) << "row " << i << " " << dashes;
+                EXPECT_EQ(t->text, dashes);
+                EXPECT_TRUE(Same(t->colour, WHITE));
+            }
+        }
+    }
 }
 
 }  // namespace

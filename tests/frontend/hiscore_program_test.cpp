@@ -1,14 +1,19 @@
-// The hiscore program's set-up and end: the music's fade after the screen has gone black, and a
-// sequence kind with no entry screen.
+// The hiscore program's set-up and end: the entry screen and the table each sequence kind
+// gets, the music's fade after the screen has gone black, and a sequence kind with no entry
+// screen.
 #include "frontend/hiscore/hiscore_program.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/hiscore/hiscore_tables.h"
+#include "frontend/hiscore/initials_entry.h"
+#include "platform/control_words.h"
 #include "platform/game_record.h"
+#include "platform/input_tick.h"
 #include "tests/support/two_d.h"
 
 namespace {
@@ -35,6 +40,10 @@ protected:
         Record = &record;
     }
     void TearDown() override {
+        // The program started the input tick; it stops before the test's world goes.
+        StopVBL();
+        HiscoreFrameObserver = nullptr;
+        Quit = 0;
         FrontEndSound = SilentFrontEndSound();
         Record = nullptr;
         StopTwoD();
@@ -54,6 +63,91 @@ TEST_F(HiscoreProgramTest, AKindWithNoEntryScreenEndsAtOnceAndTheMusicFadesInSte
     EXPECT_EQ(Stops, 1);
     EXPECT_EQ(Volumes.back(), 204);
     EXPECT_EQ(HiscoreState, nullptr);
+}
+
+// The input step of the first frame the program shows; the window is closed there.
+void (*FirstInputStep)() = nullptr;
+int Frames = 0;
+void CloseOnFirstFrame() {
+    if (Frames++ == 0) FirstInputStep = HiscoreInputStep;
+    Quit = 1;
+}
+
+// An Arcade kind (with the credits after it or without) gets the tyre, a Grand Prix kind the
+// letter cells; each puts the result into its own rule set's table of the result's kind.
+TEST_F(HiscoreProgramTest, EachSequenceKindGetsItsEntryScreenAndItsRuleSetsTable) {
+    enum Table { ARCADE_LAPS, GP_LAPS, ARCADE_LADDER, GP_LADDER, ARCADE_CHAMP, GP_CHAMP };
+    const struct {
+        uint8_t sequence, result;
+        void (*input)();
+        Table table;
+    } cases[] = {
+        {SEQUENCE_ARCADE_HISCORE, RESULT_SINGLE_RACE, EnterArcadeInitials, ARCADE_LAPS},
+        {SEQUENCE_ARCADE_HISCORE_CREDITS, RESULT_LADDER, EnterArcadeInitials, ARCADE_LADDER},
+        {SEQUENCE_ARCADE_HISCORE_CREDITS, RESULT_CHAMPIONSHIP, EnterArcadeInitials, ARCADE_CHAMP},
+        {SEQUENCE_GP_HISCORE, RESULT_SINGLE_RACE, EnterGpInitials, GP_LAPS},
+        {SEQUENCE_GP_HISCORE_CREDITS, RESULT_LADDER, EnterGpInitials, GP_LADDER},
+        {SEQUENCE_GP_HISCORE_CREDITS, RESULT_CHAMPIONSHIP, EnterGpInitials, GP_CHAMP},
+    };
+    constexpr int32_t CIRCUIT = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "sequence kind " << int{c.sequence} << ", result kind " << int{c.result});
+        WriteDefaultHiscores(record.Hiscores);
+        const HiscoreTables before = record.Hiscores;
+        record.SequenceKind = c.sequence;
+        // Better than every default row of every table.
+        record.PendingResult = PendingResult{1000, 5, 1, 999, CIRCUIT, c.result};
+        FirstInputStep = nullptr;
+        Frames = 0;
+        Quit = 0;
+        HiscoreFrameObserver = CloseOnFirstFrame;
+        EXPECT_EQ(RunHiscores(), 0u);
+        EXPECT_EQ(Frames, 1);
+        EXPECT_EQ(FirstInputStep, c.input);
+        HiscoreTables& t = record.Hiscores;
+        HiscoreRow* const tables[] = {t.ArcadeLaps[CIRCUIT], t.GrandPrixLaps[CIRCUIT],
+                                      t.ArcadeLadder,        t.GrandPrixLadder,
+                                      t.ArcadeChampionship,  t.GrandPrixChampionship};
+        const HiscoreRow* const old[] = {before.ArcadeLaps[CIRCUIT], before.GrandPrixLaps[CIRCUIT],
+                                         before.ArcadeLadder,        before.GrandPrixLadder,
+                                         before.ArcadeChampionship,  before.GrandPrixChampionship};
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(testing::Message() << "table " << k);
+            const bool changed =
+                std::memcmp(tables[k], old[k], sizeof(HiscoreRow) * HISCORE_ROWS) != 0;
+            EXPECT_EQ(changed, k == c.table);
+        }
+        const HiscoreRow row = tables[c.table][0];
+        const uint32_t driver = row.Driver, time = row.LapTime;
+        const uint16_t scoreA = row.ScoreA, scoreB = row.ScoreB;
+        EXPECT_EQ(driver, 5u);
+        if (c.table == ARCADE_LAPS || c.table == GP_LAPS) {
+            EXPECT_EQ(time, 1000u);
+        } else {
+            EXPECT_EQ(scoreA, 1);
+            EXPECT_EQ(scoreB, 999);
+        }
+        // Every other table of the record is as it was.
+        for (int32_t circuit = 0; circuit < HISCORE_CIRCUITS; ++circuit) {
+            if (circuit == CIRCUIT) continue;
+            EXPECT_EQ(std::memcmp(t.ArcadeLaps[circuit], before.ArcadeLaps[circuit],
+                                  sizeof(HiscoreRow) * HISCORE_ROWS),
+                      0);
+            EXPECT_EQ(std::memcmp(t.GrandPrixLaps[circuit], before.GrandPrixLaps[circuit],
+                                  sizeof(HiscoreRow) * HISCORE_ROWS),
+                      0);
+        }
+    }
+    // The credits' own kind shows nothing and changes no table.
+    WriteDefaultHiscores(record.Hiscores);
+    const HiscoreTables before = record.Hiscores;
+    record.SequenceKind = SEQUENCE_CREDITS;
+    Frames = 0;
+    HiscoreFrameObserver = CloseOnFirstFrame;
+    EXPECT_EQ(RunHiscores(), 0u);
+    EXPECT_EQ(Frames, 0);
+    EXPECT_EQ(std::memcmp(&record.Hiscores, &before, sizeof before), 0);
 }
 
 TEST_F(HiscoreProgramTest, TheConfirmationSoundsVoiceSeventeenAtItsPan) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,33 @@ TEST_F(InitialsEntryTest, TheDrumTurnsTheShortWay) {
     }
 }
 
+// The cross-section (axial, radial) swept in 26 steps of 158 about the axis and scaled by 31/30;
+// the axial coordinate is the depth.
+TEST_F(InitialsEntryTest, TheTyreIsItsCrossSectionSweptInTwentySixSteps) {
+    const struct {
+        int axial, radial;
+    } profile[TYRE_PROFILE] = {{800, 2560},  {-800, 2560}, {-960, 2240}, {-960, 1600},
+                               {-800, 1440}, {800, 1440},  {960, 1600},  {960, 2240}};
+    BuildTyre();
+    for (int32_t step = 0; step < TYRE_STEPS; ++step) {
+        const double angle = 2.0 * M_PI * 158.0 * step / 4096.0;
+        for (int32_t p = 0; p < TYRE_PROFILE; ++p) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", point " << p);
+            const int16_t* point = state.TyrePoints[step][p];
+            const double radius = profile[p].radial * 31.0 / 30.0;
+            if (step == 0) {
+                // At angle 0 the point is the scaled cross-section itself.
+                EXPECT_EQ(point[0], profile[p].radial * 31 / 30);
+                EXPECT_EQ(point[1], 0);
+            }
+            EXPECT_EQ(point[2], profile[p].axial * 31 / 30);
+            EXPECT_NEAR(std::hypot(point[0], point[1]), radius, 3.0);
+            EXPECT_NEAR(point[0], radius * std::cos(angle), 3.0);
+            EXPECT_NEAR(point[1], radius * std::sin(angle), 3.0);
+        }
+    }
+}
+
 TEST_F(InitialsEntryTest, TheTyresShadingIsBrightestFacingTheLight) {
     EXPECT_EQ(TyreBrightness(0), 45);
     EXPECT_EQ(TyreBrightness(2048), 0);
@@ -165,10 +193,89 @@ TEST_F(InitialsEntryTest, AHeldUpScrollsAfterTheDelayAtTheRateAndWrapsFromZToA) 
     }
     ASSERT_GE(changes.size(), 3u);
     EXPECT_EQ(changes[0], 0);
-    EXPECT_EQ(changes[1] - changes[0], REPEAT_DELAY_FRAMES + 1);
-    EXPECT_EQ(changes[2] - changes[1], REPEAT_RATE_FRAMES + 1);
+    // The repeat comes once the 15 frames of the delay have passed, then once the 8 of the rate.
+    EXPECT_EQ(changes[1] - changes[0], 15 + 1);
+    EXPECT_EQ(changes[2] - changes[1], 8 + 1);
     EXPECT_EQ(state.Letter[0], (24 + static_cast<int>(changes.size())) % 26);
     EXPECT_EQ(state.Slot, 0);
+}
+
+// Up, down, left, right, square and cross all repeat when held; the first repeat comes after
+// the delay of 15 frames.
+TEST_F(InitialsEntryTest, EveryButtonOfTheEntryRepeatsWhenHeld) {
+    const struct {
+        const char* what;
+        uint16_t button;
+        int32_t slot;
+    } cases[] = {
+        {"up", PAD_UP, 0},       {"down", PAD_DOWN, 0},
+        {"left", PAD_LEFT, 2},   {"square", PAD_FACE_LEFT, 2},
+        {"right", PAD_RIGHT, 0}, {"cross", PAD_FACE_DOWN, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartGp();
+        for (int32_t i = 0; i < c.slot; ++i) Press(PAD_RIGHT);
+        ASSERT_EQ(state.Slot, c.slot);
+        std::vector<int> changes;
+        int32_t slot = state.Slot, letter = state.Letter[state.Slot];
+        for (int frame = 0; frame < 20; ++frame) {
+            Frame(c.button);
+            if (state.Slot != slot || state.Letter[state.Slot] != letter) changes.push_back(frame);
+            slot = state.Slot;
+            letter = state.Letter[state.Slot];
+        }
+        EXPECT_EQ(changes, (std::vector<int>{0, 16}));
+        EXPECT_EQ(state.Done, 0);
+    }
+}
+
+// The four quarters of the backdrop, each its texture less two texels across and one down, at
+// colour 128 far behind everything; the entry screens' set-up leaves them as they are.
+TEST_F(InitialsEntryTest, TheBackdropIsFourQuartersOfTheScreen) {
+    std::vector<tools::ResourceEntry> entries;
+    for (int i = 0; i < 4; ++i) {
+        tools::SprImage image;
+        image.form = tools::SprForm::Direct;
+        image.width = static_cast<uint16_t>(40 + i);
+        image.height = static_cast<uint16_t>(30 + i);
+        image.pixels.assign(size_t{image.width} * image.height, tools::SprColour(0, 31, 0));
+        const auto bytes = tools::BuildSpr(image);
+        ASSERT_TRUE(bytes.has_value());
+        entries.push_back({"BACK" + std::to_string(i + 1) + ".SPR", *bytes});
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteSet("ARCSTUFF", entries));
+    const struct { float left, top; } quarters[4] = {{0, 0}, {320, 0}, {0, 240}, {320, 240}};
+    for (const bool arcade : {true, false}) {
+        SCOPED_TRACE(arcade ? "arcade" : "grand prix");
+        state = HiscoreStateBlock{};
+        SetupHiscoreBackground();
+        if (arcade) {
+            StartArcade();
+        } else {
+            StartGp();
+        }
+        FlushBuffers();
+        DrawHiscoreBackground();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const Prim& q = state.Background[i];
+            ASSERT_NE(q.Page, 0xFFFF);
+            const auto emitted = Quads(q.Page);
+            ASSERT_FALSE(emitted.empty());
+            // The quarter's quad among the page's (the textures may share a page).
+            const testing_support::EmittedQuad* found = nullptr;
+            for (const auto& e : emitted)
+                if (e.Left() == quarters[i].left && e.Top() == quarters[i].top) found = &e;
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->Right(), quarters[i].left + 320);
+            EXPECT_EQ(found->Bottom(), quarters[i].top + 240);
+            for (const host::TLVertex& v : found->v) EXPECT_EQ(v.colour, 0xFF808080u);
+            EXPECT_EQ(q.Corner[0].Z, 10000.0f);
+            EXPECT_EQ(q.U3 - q.U0, 40 + i - 2);
+            EXPECT_EQ(q.V3 - q.V0, 30 + i - 1);
+        }
+    }
 }
 
 TEST_F(InitialsEntryTest, OnlyACrossWithNoFadeConfirmsOnTheThirdSlot) {
@@ -394,6 +501,15 @@ TEST_F(InitialsEntryTest, AfterTheArcadeConfirmationTheTyreSpinsFasterAndFallsAw
         const int falling = f < 65 ? 0 : std::min(f - 64, 100);
         EXPECT_EQ(state.Drop, 100 * falling);
         EXPECT_EQ(state.Tilt, tilt + 32 * falling);
+        // Once the drop has reached 10,000 the tyre is no longer drawn: of the letter textures
+        // only the three cells are.
+        const size_t letters = Quads(3).size();
+        FlushBuffers();
+        if (f < 65) {
+            EXPECT_GT(letters, 3u);
+        } else if (falling == 100) {
+            EXPECT_EQ(letters, 3u);
+        }
         // The letter cells close onto the line y 240, a line a frame from each side.
         const float top = std::min(208.0f + static_cast<float>(f), 240.0f);
         for (const SlotQuad& slot : state.Slots) {
