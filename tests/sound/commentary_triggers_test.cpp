@@ -975,10 +975,13 @@ TEST_F(CommentaryTriggersTest, TheGearCalloutsKeepTheirWindowGapAndQuietTime) {
         {851, 1},   // opens again, with the gap left from the last call-out: it counts down
                     // only while the window is open
         {881, 2},   // the gap's last frame
-        {882, 2},   // said
+        {882, 2},   // said: third gear
+        {890, -3},  // down to second inside the gap
+        {920, 2},   // third again, the gear said last: nothing
+        {925, -3},  // second: said
     };
     size_t next = 0;
-    while (frame < 900) {
+    while (frame < 950) {
         const bool change = next < changes.size() && changes[next].first == frame;
         Cars[0].GearChange = change ? changes[next].second : 0;
         if (change) ++next;
@@ -987,7 +990,7 @@ TEST_F(CommentaryTriggersTest, TheGearCalloutsKeepTheirWindowGapAndQuietTime) {
     std::vector<int> frames;
     for (const Said& s : said)
         if (s.priority == 48) frames.push_back(s.frame);
-    EXPECT_EQ(frames, (std::vector<int>{1, 32, 250, 882}));
+    EXPECT_EQ(frames, (std::vector<int>{1, 32, 250, 882, 925}));
 }
 
 // The default data set: what the race program and the call-outs speak is there in every language,
