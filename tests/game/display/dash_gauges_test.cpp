@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine3d/geometry.h"
 #include "game/display/race_display.h"
 #include "race/game_vars_block.h"
@@ -93,6 +95,27 @@ TEST_F(DashGaugesTest, TheFuelBarGrowsTwoPixelsAUnit) {
         for (int32_t y = 250; y < 420; ++y) red += Near(At(frame, 255, y), 240, 32, 32, 8);
         EXPECT_EQ(red, c.height) << c.value;
         EXPECT_FALSE(Near(At(frame, 255, 384), 240, 32, 32, 8)) << "it stands on y 384";
+    }
+}
+
+// Every segment is half transparent: under it the scene shows at half its light, a lit segment's
+// colour over that (green 96 at the first, red 230 and green 4 at the last; white at most).
+TEST_F(DashGaugesTest, EverySegmentIsHalfTransparent) {
+    const host::DisplayFrame scene = Show("revs_scene");
+    struct Case {
+        int32_t revs, segment, r, g, b;
+    };
+    const Case cases[] = {{15600, 0, 0, 96, 0}, {15600, 23, 230, 4, 0}, {0, 23, 0, 0, 0}};
+    for (const Case& c : cases) {
+        GameVars.EngineRevs = c.revs;
+        const host::DisplayFrame arc = Show("revs_blend", [] { DrawRevCounter(290, 266); });
+        int32_t x = 0, y = 0;
+        SegmentMiddle(c.segment, x, y);
+        const Rgb under = At(scene, x, y), shown = At(arc, x, y);
+        const auto over = [](int below, int colour) { return std::min(255, below / 2 + colour); };
+        EXPECT_TRUE(Near(shown, over(under.r, c.r), over(under.g, c.g), over(under.b, c.b), 10))
+            << "segment " << c.segment << " at " << c.revs << " revs: " << shown.r << "," << shown.g
+            << "," << shown.b << " over " << under.r << "," << under.g << "," << under.b;
     }
 }
 

@@ -287,4 +287,26 @@ TEST_F(ViewCameraTest, InTracksideModeTheZonesCameraPlacesTheViewAndOutsideEvery
     ResetTrackCameras();
 }
 
+// The fifteen presets: yaw, pitch, height, distance behind and swing of each, the custom one
+// from the record.
+TEST_F(ViewCameraTest, EachPresetHangsTheViewWhereItsTableSays) {
+    record.CustomCamera[0] = 12;
+    record.CustomCamera[1] = 34;
+    record.CustomCamera[2] = 56;
+    record.CustomCamera[3] = 78;
+    InitViewingCameras();
+    const int32_t expected[CAMERA_PRESET_COUNT][5] = {
+        {0, 120, 118, -270, 1},   {0, 216, 202, 26, 1},    {0, 64, 122, 506, 0},
+        {0, 120, 110, 680, 0},    {0, 256, 64, 680, 0},    {0, 348, 46, 1064, 0},
+        {12, 34, 56, 78, 0},      {0, 1024, 46, 736, 0},   {0, 1024, 46, 3136, 0},
+        {0, 1024, 46, 1236, 0},   {0, 1024, 46, 736, 0},   {2048, 312, 46, 1736, 0},
+        {2048, 104, 104, 636, 0}, {2348, 60, 104, 736, 0}, {1748, 60, 104, 736, 0},
+    };
+    for (int32_t i = 0; i < CAMERA_PRESET_COUNT; ++i) {
+        const CameraPreset& p = CameraPresets[i];
+        const int32_t got[5] = {p.Yaw, p.Pitch, p.Height, p.Distance, p.Swing};
+        for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(got[k], expected[i][k]) << "preset " << i;
+    }
+}
+
 }  // namespace
