@@ -264,4 +264,34 @@ TEST_F(GridLoopTest, TheSequenceEndsOnAFreshEnter) {
     EXPECT_LT(GridState.Hold, 300) << "the sequence ran its steps";
 }
 
+// The title block is drawn only from x -320 to 320: the grid's title for the kind of race at its
+// offset, with the two tags under it.
+TEST_F(GridTest, TheTitleBlockIsDrawnOnlyWithinItsRange) {
+    struct Case {
+        uint16_t raceType;
+        const char* title;  // in the timing font at y 75, or "VERSUS" at y 80
+        int32_t y;
+    };
+    const Case kinds[] = {{RACE_CHAMPIONSHIP, "STARTING GRID", 75},
+                          {RACE_SINGLE, "STARTING GRID", 75},
+                          {RACE_LADDER, "VERSUS", 80}};
+    const std::pair<int32_t, bool> offsets[] = {
+        {-321, false}, {-320, true}, {0, true}, {320, true}, {321, false}};
+    for (const Case& k : kinds) {
+        GameVars.RaceType = k.raceType;
+        for (const auto& [x, drawn] : offsets) {
+            Clear();
+            ShowStartingGrid(x);
+            const StringNode* title = hud_test::Find(TimingFont, k.title);
+            EXPECT_EQ(title != nullptr, drawn) << k.title << " at " << x;
+            if (title != nullptr) {
+                EXPECT_EQ(title->Y, k.y);
+            }
+            EXPECT_EQ(HasSprite(RaceSpriteFrames.TagA, x + 80, 172), drawn) << x;
+            EXPECT_EQ(HasSprite(RaceSpriteFrames.TagB, x + 160, 172), drawn) << x;
+        }
+    }
+    GameVars.RaceType = RACE_CHAMPIONSHIP;
+}
+
 }  // namespace
