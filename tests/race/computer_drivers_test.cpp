@@ -315,6 +315,29 @@ TEST_F(ComputerDrivers, ApproachingThePitsBrakesOnlyWhenTheLaneCannotBeReachedSl
     }
 }
 
+// A computer car wanting a stop makes for the pit lane once it lies within 50 (in units of 128)
+// of the pit entry node: at 49 it brakes for the lane, at 50 it is not there yet.
+TEST_F(ComputerDrivers, TheApproachToThePitsBeginsWithin50OfTheEntry) {
+    ASSERT_TRUE(LoadCircuit(0));
+    const LineNode& entry = *PitEntryNode;
+    const int32_t side = entry.X >= 0 ? 1 : -1;  // keeps the offset on the entry's side of 0
+    struct Case {
+        int32_t apart;
+        bool approaches;
+    } cases[] = {{49, true}, {50, false}};
+    for (const Case& c : cases) {
+        CarAI& car = AddCarAt(entry.X + side * c.apart * 128, entry.Z, entry.Heading);
+        car.Mode = AI_FREE;
+        car.Computer = 1;
+        car.StartRun = 0;
+        car.PitState = PIT_WANTED;
+        car.Speed = 3000;  // far too fast for the lane
+        car.Accel = 0;
+        UpdateComputerDrivers();
+        EXPECT_EQ(car.Accel, c.approaches ? -AiAccel : 0) << c.apart;
+    }
+}
+
 TEST_F(ComputerDrivers, InThePitLaneACarTurnsInOnceItsBoxLiesWithinOneBoxAhead) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(20, 1);
