@@ -284,4 +284,60 @@ TEST_F(RaceProgramFrame, TheFramesPauseLockAndThePitMenuOfAStandingCar) {
     PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
 }
 
+// The pause lock of two linked machines, from the race both share: bit 0 or bit 1 for player 1
+// or 2 when that player has finished, or when his own car stands in its box with a stop asked
+// for; whatever car either machine views.
+TEST_F(RaceProgramFrame, TheLinkedPauseLocksFollowEachPlayersOwnRace) {
+    const struct {
+        const char* what;
+        uint8_t finished[2];
+        int16_t controller;  // of the car in the box, or of car 4 when nobody stops
+        uint8_t inPitLane, pitState;
+        uint16_t pitTimer;
+        uint16_t locks;
+    } cases[] = {
+        {"racing", {0, 0}, -1, 0, 0, 0, 0},
+        {"player 1 finished", {1, 0}, -1, 0, 0, 0, 1},
+        {"player 2 finished", {0, 1}, -1, 0, 0, 0, 2},
+        {"both finished", {1, 1}, -1, 0, 0, 0, 3},
+        {"player 1 in his box", {0, 0}, 0, 1, PIT_STANDING, 30, 1},
+        {"player 2 in his box", {0, 0}, 1, 1, PIT_STANDING, 30, 2},
+        {"player 2 in his box, player 1 finished", {1, 0}, 1, 1, PIT_STANDING, 30, 3},
+        {"a computer car in its box", {0, 0}, -1, 1, PIT_STANDING, 30, 0},
+        {"player 1 standing outside the pit lane", {0, 0}, 0, 0, PIT_STANDING, 30, 0},
+        {"player 1 in the pit lane, not in his box", {0, 0}, 0, 1, PIT_STANDING - 1, 30, 0},
+        {"player 1 in his box, no stop asked for", {0, 0}, 0, 1, PIT_STANDING, 0, 0},
+    };
+    Car saved[MAX_CARS];
+    CarAI savedAI[MAX_CARS];
+    std::memcpy(saved, Cars, sizeof saved);
+    std::memcpy(savedAI, CarAIs, sizeof savedAI);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t i = 0; i < MAX_CARS; ++i) {
+            Cars[i].Controller = -1;
+            Cars[i].InPitLane = 0;
+            CarAIs[i].PitState = 0;
+            CarAIs[i].PitTimer = 0;
+        }
+        PlayerRaceRecords[0].Finished = c.finished[0];
+        PlayerRaceRecords[1].Finished = c.finished[1];
+        // The players' cars are 2 and 9; the one that stops is player 1's, player 2's or car 4.
+        Cars[2].Controller = 0;
+        Cars[9].Controller = 1;
+        const int32_t stops = c.controller == 0 ? 2 : c.controller == 1 ? 9 : 4;
+        Cars[stops].InPitLane = c.inPitLane;
+        CarAIs[stops].PitState = c.pitState;
+        CarAIs[stops].PitTimer = c.pitTimer;
+        for (const uint16_t viewed : {uint16_t{2}, uint16_t{9}, uint16_t{4}}) {
+            GameVars.ViewedCar = viewed;
+            EXPECT_EQ(LinkedPauseLocks(), c.locks) << "viewing car " << viewed;
+        }
+    }
+    std::memcpy(Cars, saved, sizeof saved);
+    std::memcpy(CarAIs, savedAI, sizeof savedAI);
+    PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
+    GameVars.ViewedCar = viewed_;
+}
+
 }  // namespace
