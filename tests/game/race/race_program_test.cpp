@@ -239,6 +239,7 @@ TEST_F(RaceProgramFrame, TheFramesPauseLockAndThePitMenuOfAStandingCar) {
         {"the other player finished", 0, 1, 0, 0, 0, 0, REPLAY_RECORD, 0, 0, false},
         {"in its box", 0, 0, 0, 1, PIT_STANDING, 40, REPLAY_RECORD, 1, 1, true},
         {"player 2's car in its box", 0, 0, 1, 1, PIT_STANDING, 40, REPLAY_RECORD, 1, 1, true},
+        {"finished, in its box", 1, 0, 0, 1, PIT_STANDING, 40, REPLAY_RECORD, 1, 1, true},
         {"a computer car in its box", 0, 0, -1, 1, PIT_STANDING, 40, REPLAY_RECORD, 0, 0, false},
         {"standing outside the pit lane", 0, 0, 0, 0, PIT_STANDING, 40, REPLAY_RECORD, 0, 0,
          false},
