@@ -159,6 +159,7 @@ TEST_F(CarDrawingTest, RangeAndView) {
         {{0, 1000, 32000}, true},    // far below, but within range and inside the side planes
         {{0, 1000, 32001}, false},   // one unit out of range
         {{0, 1000, -32001}, false},  // and the other way
+        {{0, 1000, -32000}, true},   // far above, just within range
         {{4000, 1000, 0}, false},    // outside the right side plane
         {{0, 20001, 0}, false},      // beyond the far limit
         {{0, -500, 0}, false},       // behind the eye

@@ -130,12 +130,14 @@ TEST_F(CircuitTableTest, RealTimesHoldTheTimedRowsOfEachCircuitWithThePoleNearTh
         const CircuitRow* row = CircuitTableRow(id);
         ASSERT_NE(row, nullptr);
         int32_t timed = 0;
-        std::set<int> numbers;
+        std::set<int> numbers, drivers;
         for (const RealTimeRow* r = row->RealTimes; r->Driver != REAL_TIMES_END; ++r) {
             ++timed;
             EXPECT_LT(r->Driver, 35);
             numbers.insert(r->CarNumber);
+            drivers.insert(r->Driver);
         }
+        EXPECT_EQ(static_cast<int32_t>(drivers.size()), timed) << "one time per driver";
         EXPECT_EQ(timed, id < 5 ? 26 : 24);
         EXPECT_EQ(static_cast<int32_t>(numbers.size()), timed) << "one row per car";
         GameVars.Circuit = static_cast<int16_t>(id);
