@@ -185,6 +185,20 @@ TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
     }
 }
 
+// Each axis goes through the whole camera rotation: a camera and an object each turned a
+// quarter turn about the vertical (the object by heading 32).
+TEST(ObjectRotation, EachAxisIsTurnedByTheWholeCameraRotation) {
+    FixedRotation camera = {{0, 4096, 0}, {-4096, 0, 0}, {0, 0, 4096}};
+    SceneObject o{};
+    o.X = o.Z = o.Y = 128;
+    o.Heading = 32;  // first axis (0, 4096, 0), second (4096, 0, 0)
+    FixedRotation r;
+    ObjectRotation(o, camera, r);
+    const int16_t expected[3][3] = {{4096, 0, 0}, {0, -4096, 0}, {0, 0, 4096}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(r[i][k], expected[i][k]) << i << " " << k;
+}
+
 TEST(SortDepthNodes, NearestFirstEqualDepthsInFoundOrderFarthestDropped) {
     const int32_t depths[] = {500, 300, 500, 300, 100, 900};
     int32_t order[6];
