@@ -10,6 +10,8 @@ extern int32_t BestSplit1;  // ms, the split times of the best lap (-1 none)
 extern int32_t BestSplit2;
 extern int16_t BestLapDriver;  // -1 none
 extern uint32_t PrevBestLap;   // the best lap before the latest lap was completed
+// PrevBestLap in qualifying before its first lap: no best before any lap of the session.
+constexpr uint32_t NO_PREVIOUS_BEST = 0xFFFFFFFFu;
 extern int16_t PrevBestDriver;
 // Resets the pit-stop menu of a pad row when its car enters the pit lane (the fuel item done
 // when the tank is nearly full), where the race has the menu.

@@ -169,7 +169,7 @@ void InitQualifyingTiming() {
     BestLapDriver = static_cast<int16_t>(QualifyingOrder[0].Driver);
     BestSplit1 = CurrentCircuit.ReferenceSplit1;
     BestSplit2 = CurrentCircuit.ReferenceSplit2;
-    PrevBestLap = 0xFFFFFFFFu;
+    PrevBestLap = NO_PREVIOUS_BEST;
     PrevBestDriver = -1;
 }
 

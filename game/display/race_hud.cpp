@@ -227,7 +227,10 @@ void DrawTimeBoxes() {
             break;
         case 1:
             if (running < LAP_HOLD_MS) {
-                if (PrevBestLap != NO_LAP_TIME) LeftTime(static_cast<int32_t>(PrevBestLap));
+                // No best before any lap of the session: none in qualifying (-1), where the list's
+                // pole is the best from the start, and none before the first lap of a race.
+                if (PrevBestLap != NO_LAP_TIME && PrevBestLap != NO_PREVIOUS_BEST)
+                    LeftTime(static_cast<int32_t>(PrevBestLap));
                 if (car.SplitDelta != 0)
                     RightLong(static_cast<int32_t>(car.LastLapTime));
                 else

@@ -217,6 +217,27 @@ TEST_F(RaceHudTest, AGainAtTheLineShowsInDarkRed) {
     EXPECT_EQ(delta->R, 96);
 }
 
+// Qualifying opens with the list's pole as the session's best and no best before any lap of the
+// session (-1): the player's first crossing of the line leaves the best box empty for its eight
+// seconds rather than showing a lap nobody drove, then gives the pole lap's split 1.
+TEST_F(RaceHudTest, TheFirstCrossingOfQualifyingShowsNoBestBeforeAnyLap) {
+    GameVars.Session = SESSION_QUALIFY;
+    BestLap = 80000;
+    BestSplit1 = 30000;
+    PrevBestLap = 0xFFFFFFFFu;
+    car().LapStartTime = car().LineTime = SteadyClock - 2000;
+    DrawRaceHud();
+    for (const StringNode* s : Strings())
+        EXPECT_FALSE(s->X == 12 && s->Y == 32) << "a best time in the left box";
+    EXPECT_TRUE(hud_test::Holds(TextEndingAt(290, 32), MainFont, "2.0")) << "the running time";
+    Clear();
+    car().LapStartTime = car().LineTime = SteadyClock - 8000;
+    DrawRaceHud();
+    StringNode* split = Find(MainFont, "30.000");
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->X, 12);
+}
+
 TEST_F(RaceHudTest, LowFuelIsPostedOnlyWhenItMatters) {
     struct Case {
         const char* why;
