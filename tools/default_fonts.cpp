@@ -313,10 +313,12 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
 
 const std::vector<FontSetSpec>& DefaultFontSets() {
     static const std::vector<FontSetSpec> sets = {
-        // The race: glyphs at texel size on the 640 x 480 screen.
+        // The race: glyphs at texel size on the 640 x 480 screen. The race's pages set their lines
+        // 12 layout units (24 pixels) apart and their last line 9 units above the prompt's tags:
+        // the Arcade font's glyphs are drawn within 20 rows so that no line meets the next.
         {"INGAME",
          {{"BRISKO3A", DEJAVU_SANS_BOLD, 18},
-          {"ARCADE3", DEJAVU_SANS_BOLD, 28, 1.0f, true},
+          {"ARCADE3", DEJAVU_SANS_BOLD, 20, 1.0f, true},
           {"TIMENUMS", DEJAVU_SANS_BOLD, 16}}},
         // The front end: glyphs drawn at double height, so drawn here at half; narrowed, as the
         // menus' lines have little room between their arrows and beside each other.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/support/pages_frame.h"
+#include "tools/default_fonts.h"
 
 namespace {
 
@@ -39,6 +41,63 @@ std::string OverlappingTexts() {
             if (a->X < b->X + Width(b) && b->X < a->X + Width(a))
                 return "texts at x " + std::to_string(a->X) + " and " + std::to_string(b->X) +
                        " on line " + std::to_string(a->Y);
+        }
+    }
+    return "";
+}
+
+// The screen rows (from a text's top) that any glyph of a race font inks, its outline included:
+// the first and the last, as the data set draws the font.
+struct InkRows {
+    int first = 0, last = -1;
+};
+InkRows FontInkRows(const char* name) {
+    InkRows rows{1 << 20, -1};
+    for (const tools::FontSetSpec& set : tools::DefaultFontSets()) {
+        for (const tools::FontStyle& style : set.fonts) {
+            if (set.directory != "INGAME" || style.name != name) continue;
+            const std::optional<tools::FntFont> font = tools::RenderFont(style);
+            if (!font) return rows;
+            for (int g = 0; g < tools::FNT_GLYPH_COUNT; ++g) {
+                if (font->widths[g] == tools::FNT_ABSENT) continue;
+                for (int y = 0; y < font->height; ++y) {
+                    for (int x = 0; x < font->cellWidth; ++x) {
+                        if (font->bitmaps[g][static_cast<size_t>(y) * font->cellWidth + x] == 0)
+                            continue;
+                        rows.first = std::min(rows.first, y);
+                        rows.last = std::max(rows.last, y);
+                    }
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+// The first two things on show, on different lines, whose inked boxes meet: texts (the rows any
+// glyph of the font may ink) and sprites; "" when none do. Boxes are in screen pixels.
+std::string OverlappingLines(const InkRows& ink) {
+    struct Box {
+        std::string what;
+        int32_t line;  // a text's y, or -1 for a sprite
+        int32_t left, top, right, bottom;  // right and bottom past the box
+    };
+    std::vector<Box> boxes;
+    for (const StringNode* s : Strings()) {
+        boxes.push_back({"the text at (" + std::to_string(s->X) + ", " + std::to_string(s->Y) + ")",
+                         s->Y, 2 * s->X, 2 * s->Y + ink.first, 2 * (s->X + Width(s)),
+                         2 * s->Y + ink.last + 1});
+    }
+    for (const hud_test::DrawnSprite& d : hud_test::Sprites()) {
+        boxes.push_back({"the sprite at (" + std::to_string(d.x) + ", " + std::to_string(d.y) + ")",
+                         -1, d.left, d.top, d.right, d.bottom});
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            if (a.line >= 0 && a.line == b.line) continue;  // one line: OverlappingTexts
+            if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                return a.what + " and " + b.what;
         }
     }
     return "";
@@ -206,6 +265,37 @@ TEST_F(ResultPagesTest, TheStandingsHeaderFollowsTheRound) {
             EXPECT_NE(On(MainFont, c.subtitle, 27), nullptr) << what;
         }
         EXPECT_EQ(On(MainFont, "FINAL", 15) != nullptr, c.final) << what;
+    }
+}
+
+// The fullest classification, ten rows, both players below them and the fastest lap two rows
+// further, in each rule set's font: over the whole cycle of the prompt and its tags at the foot
+// of the page no line is drawn over another, whatever letters the names hold.
+TEST_F(ResultPagesTest, NoLineOfTheFullestClassificationIsDrawnOverAnother) {
+    Classify({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0});
+    GameVars.PlayerDriver[1] = 11;
+    Cars[11].FinishPosition = FINISH_RETIRED;
+    BestLap = 89123;
+    BestLapDriver = 1;
+    struct Rules {
+        uint16_t arcade;
+        const char* font;
+    };
+    for (const Rules rules : {Rules{0, "BRISKO3A"}, Rules{1, "ARCADE3"}}) {
+        GameVars.ArcadeMode = rules.arcade;
+        ResultFont = rules.arcade ? ArcadeFont : MainFont;
+        const InkRows ink = FontInkRows(rules.font);
+        ASSERT_GE(ink.last, ink.first) << rules.font;
+        bool fastestLap = false, prompt = false;
+        for (int32_t frame = 0; frame < 720; ++frame) {
+            Clear();
+            ShowRaceClassification();
+            fastestLap = fastestLap || On(ResultFont, "F.LAP", 55 + 13 * 12) != nullptr;
+            prompt = prompt || Find(ResultFont, "PUSH ENTER TO CONTINUE") != nullptr;
+            ASSERT_EQ(OverlappingLines(ink), "") << rules.font << " frame " << frame;
+        }
+        EXPECT_TRUE(fastestLap) << rules.font;
+        EXPECT_TRUE(prompt) << rules.font;
     }
 }
 
