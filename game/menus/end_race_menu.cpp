@@ -102,14 +102,15 @@ void EndRaceMenuPrepare() {
     GameVars.RaceExit = RACE_EXIT_NONE;
     for (const uint16_t once : {PAD_UP, PAD_DOWN, PAD_FACE_DOWN})
         SetButtonRepeat(PadButtonIndex(once), 0, COMBINED_PAD);
-    // The cursor starts on the first item, the one that goes on (MAIN MENU after a single race,
-    // CONTINUE in a series): the page asks the player to push Enter to continue, and Enter must
-    // not throw the race away by restarting it, nor replay it round and round after the last
-    // round of a series.
+    // The cursor starts on CONTINUE in a series, on REPLAY RACE after its last round (the only
+    // other item left then), and on RESTART RACE after a single race.
     m.First = 0;
     m.Last = 2;
     m.Cursor = 0;
-    if (LastRound()) m.Last = 1;
+    if (LastRound()) {
+        m.Last = 1;
+        m.Cursor = 1;
+    }
     m.RowHeight = ROW_HEIGHT;
     m.X = MENU_X;
     m.Top = MENU_TOP;
@@ -120,6 +121,7 @@ void EndRaceMenuPrepare() {
         m.Draw = SeriesDraw;
     } else {
         m.Draw = SingleRaceDraw;
+        m.Cursor = 2;
     }
     m.Select = EndRaceSelect;
 }

@@ -65,8 +65,8 @@ const Press SCRIPT[] = {
     {"Return", Wait::Menu, nullptr},         // the confirmation, NO highlighted
     {"Up", Wait::Menu, "confirmation"},      // YES
     {"Return", Wait::Menu, nullptr},         //
-    {"Up", Wait::EndMenu, "end_race_menu"},  // RESTART RACE
-    {"Down", Wait::EndMenu, nullptr},        // MAIN MENU
+    {"Up", Wait::EndMenu, "end_race_menu"},  // REPLAY RACE
+    {"Up", Wait::EndMenu, nullptr},          // MAIN MENU
     {"Return", Wait::EndMenu, "main_menu"},  //
 };
 constexpr int SCRIPT_LENGTH = sizeof SCRIPT / sizeof SCRIPT[0];
@@ -80,15 +80,15 @@ const Press REPLAY_SCRIPT[] = {
     {"Return", Wait::Menu, nullptr},           //
     {"Up", Wait::Menu, nullptr},               // YES
     {"Return", Wait::Menu, nullptr},           //
-    {"Down", Wait::EndMenu, nullptr},          // REPLAY RACE
+    {"Up", Wait::EndMenu, nullptr},            // REPLAY RACE
     {"Return", Wait::EndMenu, nullptr},        //
     {"Escape", Wait::PlayingBack, "replay"},   // pause the playback
     {"Down", Wait::Paused, "replay_paused"},   // ABORT REPLAY
     {"Return", Wait::Menu, nullptr},           //
     {"Up", Wait::Menu, nullptr},               // YES
     {"Return", Wait::Menu, nullptr},           //
-    {"Up", Wait::EndMenu, "replay_end_menu"},  // RESTART RACE
-    {"Down", Wait::EndMenu, nullptr},          // MAIN MENU
+    {"Up", Wait::EndMenu, "replay_end_menu"},  // REPLAY RACE
+    {"Up", Wait::EndMenu, nullptr},            // MAIN MENU
     {"Return", Wait::EndMenu, nullptr},        //
 };
 constexpr int REPLAY_SCRIPT_LENGTH = sizeof REPLAY_SCRIPT / sizeof REPLAY_SCRIPT[0];
@@ -267,8 +267,8 @@ TEST_F(PauseMenuRunTest, ARacePausedForAnOptionIsRetiredAndItsEndMenuGoesBackToT
     ASSERT_NE(seen.drawDistanceBefore, 0xFF);
     EXPECT_EQ(seen.drawDistanceAfterPause, (seen.drawDistanceBefore + 1) % 4);
     EXPECT_EQ(Record->DrawDistance, seen.drawDistanceAfterPause);
-    // After a single race the menu opened on MAIN MENU, which went back to the menus.
-    EXPECT_EQ(seen.endMenuCursor, 0);
+    // After a single race the menu opened on RESTART RACE; MAIN MENU went back to the menus.
+    EXPECT_EQ(seen.endMenuCursor, 2);
     EXPECT_EQ(seen.exitChosen, RACE_EXIT_QUIT);
     EXPECT_TRUE(seen.backInMenus);
     EXPECT_EQ(NextRun.load(), NEXT_RUN_NORMAL);

@@ -101,13 +101,13 @@ void Keep(const host::DisplayFrame& frame, const std::string& what) {
                         s.pngDir + "/race_" + std::to_string(s.raceFrames) + "_" + what + ".png");
 }
 
-// After the retirement the end-of-race menu opens on MAIN MENU: Return, as its page asks once
-// it has faded in, goes back to the menus.
+// After the retirement the end-of-race menu opens on RESTART RACE: Up, Up and Return take
+// MAIN MENU, once it has faded in.
 void ChooseMainMenu() {
     RaceSeen& s = *Seen;
-    static const char* const keys[] = {"Return"};
+    static const char* const keys[] = {"Up", "Up", "Return"};
     const bool shown = InRaceMenu.Select != NoMenuHandler && InRaceMenu.Top == 86;
-    if (s.endMenuKeys >= 1 * 8 || (!shown && s.endMenuKeys == 0) || FadeSpeed != 0) return;
+    if (s.endMenuKeys >= 3 * 8 || (!shown && s.endMenuKeys == 0) || FadeSpeed != 0) return;
     const int at = s.endMenuKeys++;
     host::headless::SimulateKey(keys[at / 8], at % 8 < 4);
 }

@@ -47,35 +47,33 @@ protected:
     uint16_t recorded_ = 0;
 };
 
-// The cursor starts on the item that goes on, under the page's "PUSH ENTER TO CONTINUE": MAIN
-// MENU after a single race, not RESTART RACE, which would throw the race away.
-TEST_F(EndRaceMenuTest, AfterASingleRaceTheCursorStartsOnMainMenuAndWrapsUpwards) {
+// After a single race the menu opens on RESTART RACE; up moves to REPLAY RACE, up again to MAIN
+// MENU, and up again wraps to RESTART RACE.
+TEST_F(EndRaceMenuTest, AfterASingleRaceTheCursorStartsOnRestartAndWrapsUpwards) {
     EndRaceMenuPrepare();
-    EXPECT_EQ(InRaceMenu.Cursor, 0);
+    EXPECT_EQ(InRaceMenu.Cursor, 2);
     EXPECT_EQ(InRaceMenu.Last, 2);
     EXPECT_TRUE(Shows("MAIN MENU"));
     EXPECT_TRUE(Shows("REPLAY RACE"));
     EXPECT_TRUE(Shows("RESTART RACE"));
-    for (const int next : {2, 1, 0}) {
+    for (const int next : {1, 0, 2}) {
         Press(PAD_UP);
         EXPECT_EQ(InRaceMenu.Cursor, next);
     }
     EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_NONE);
 }
 
-// After a series' last round the cursor starts on CONTINUE, which completes the series, not on
-// REPLAY RACE, which would come back to this menu after every replay.
+// After a series' last round only CONTINUE and REPLAY RACE are offered, REPLAY RACE highlighted;
+// down from it wraps to CONTINUE. Before the last round the cursor starts on CONTINUE.
 TEST_F(EndRaceMenuTest, AfterASeriesLastRoundOnlyContinueAndReplayAreOffered) {
     GameVars.RaceType = RACE_CHAMPIONSHIP;
     GameVars.Round = 17;
     GameVars.Language = 5;
     EndRaceMenuPrepare();
     EXPECT_EQ(InRaceMenu.Last, 1);
-    EXPECT_EQ(InRaceMenu.Cursor, 0);
+    EXPECT_EQ(InRaceMenu.Cursor, 1);
     EXPECT_TRUE(Shows("NEXT ROUND"));
     EXPECT_FALSE(Shows("MAIN MENU"));  // the sixth language's RETURN TO FRONTEND
-    Press(PAD_DOWN);
-    EXPECT_EQ(InRaceMenu.Cursor, 1);
     Press(PAD_DOWN);
     EXPECT_EQ(InRaceMenu.Cursor, 0);
 
@@ -298,17 +296,17 @@ private:
     inline static EndRaceMenuPageTest* current_ = nullptr;
 };
 
-// After a single race: MAIN MENU highlighted, up round to RESTART RACE, one step a press; ENTER
-// chooses once and the page fades out.
+// After a single race: RESTART RACE highlighted, up to REPLAY RACE, MAIN MENU and round to
+// RESTART RACE again, one step a press; ENTER chooses once and the page fades out.
 TEST_F(EndRaceMenuPageTest, AfterASingleRaceEachPressMovesOnceAndEnterRestartsTheRace) {
-    const Seen& seen = Run({{KEY_UP}, {KEY_RETURN}}, "single_race");
+    const Seen& seen = Run({{KEY_UP}, {KEY_UP}, {KEY_UP}, {KEY_RETURN}}, "single_race");
     EXPECT_EQ(seen.texts, (std::vector<std::string>{"MAIN MENU", "REPLAY RACE", "RESTART RACE"}));
-    ASSERT_EQ(seen.cursors.size(), 2u);
-    EXPECT_EQ(seen.cursors, (std::vector<int16_t>{2, 2}));
+    ASSERT_EQ(seen.cursors.size(), 4u);
+    EXPECT_EQ(seen.cursors, (std::vector<int16_t>{1, 0, 2, 2}));
     EXPECT_TRUE(seen.onPromptPage);
     EXPECT_EQ(seen.outside, "");
     EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_RESTART);
-    EXPECT_EQ(seen.cursorSounds, 1);
+    EXPECT_EQ(seen.cursorSounds, 3);
     EXPECT_EQ(seen.selectSounds, 1);
     EXPECT_EQ(FadeLevel, 0);
     EXPECT_EQ(InRaceMenu.Select, NoMenuHandler);
@@ -316,19 +314,19 @@ TEST_F(EndRaceMenuPageTest, AfterASingleRaceEachPressMovesOnceAndEnterRestartsTh
     EXPECT_EQ(MenuInputMode.load(), 0);
 }
 
-// A player who pushes ENTER to continue, as the page asks, goes on: back to the menus after a
-// single race, to the next round or the series' end in a championship or a ladder; the race is
-// neither restarted nor replayed.
-TEST_F(EndRaceMenuPageTest, EnterAtOnceGoesOn) {
+// ENTER at once takes the item the menu opens on: RESTART RACE after a single race, CONTINUE in
+// a championship or a ladder before its last round, REPLAY RACE after the last round.
+TEST_F(EndRaceMenuPageTest, EnterAtOnceTakesTheItemTheMenuOpensOn) {
     const struct {
         uint16_t type;
         int16_t round;
         uint16_t exit;
     } cases[] = {
-        {RACE_SINGLE, 3, RACE_EXIT_QUIT},
+        {RACE_SINGLE, 3, RACE_EXIT_RESTART},
         {RACE_CHAMPIONSHIP, 3, RACE_EXIT_CONTINUE},
-        {RACE_CHAMPIONSHIP, 17, RACE_EXIT_CONTINUE},
-        {RACE_LADDER, 12, RACE_EXIT_CONTINUE},
+        {RACE_CHAMPIONSHIP, 17, RACE_EXIT_REPLAY},
+        {RACE_LADDER, 11, RACE_EXIT_CONTINUE},
+        {RACE_LADDER, 12, RACE_EXIT_REPLAY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " round " << c.round);
@@ -337,21 +335,22 @@ TEST_F(EndRaceMenuPageTest, EnterAtOnceGoesOn) {
         GameVars.RaceType = c.type;
         GameVars.Round = c.round;
         GameVars.Rounds = c.type == RACE_LADDER ? 12 : 17;
-        const Seen& seen = Run({{KEY_RETURN}}, "enter_" + std::to_string(c.type));
+        const Seen& seen = Run({{KEY_RETURN}}, "enter_" + std::to_string(c.type) + "_" +
+                                                   std::to_string(c.round));
         EXPECT_TRUE(seen.onPromptPage);
         EXPECT_EQ(seen.cursorSounds, 0);
         EXPECT_EQ(GameVars.RaceExit, c.exit);
     }
 }
 
-// After a championship's last round: CONTINUE and REPLAY RACE only, CONTINUE highlighted; down
-// to REPLAY RACE and down again wraps to CONTINUE.
+// After a championship's last round: CONTINUE and REPLAY RACE only, REPLAY RACE highlighted;
+// down wraps to CONTINUE.
 TEST_F(EndRaceMenuPageTest, AfterTheLastRoundTwoItemsAreShownAndDownWrapsToContinue) {
     GameVars.RaceType = RACE_CHAMPIONSHIP;
     GameVars.Round = 17;
-    const Seen& seen = Run({{KEY_DOWN}, {KEY_DOWN}, {KEY_RETURN}}, "last_round");
+    const Seen& seen = Run({{KEY_DOWN}, {KEY_RETURN}}, "last_round");
     EXPECT_EQ(seen.texts, (std::vector<std::string>{"REPLAY RACE", "CONTINUE"}));
-    EXPECT_EQ(seen.cursors, (std::vector<int16_t>{1, 0, 0}));
+    EXPECT_EQ(seen.cursors, (std::vector<int16_t>{0, 0}));
     EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_CONTINUE);
 }
 
@@ -371,7 +370,7 @@ TEST_F(EndRaceMenuPageTest, TheSpanishItemsOfASeriesStayOnTheScreen) {
 // leaves.
 TEST_F(EndRaceMenuPageTest, ARefusedReplayLeavesTheMenuOnShow) {
     ReplayRecorded = 0;
-    const Seen& seen = Run({{KEY_DOWN}, {KEY_RETURN}, {KEY_UP}, {KEY_RETURN}}, "no_replay");
+    const Seen& seen = Run({{KEY_UP}, {KEY_RETURN}, {KEY_UP}, {KEY_RETURN}}, "no_replay");
     EXPECT_EQ(seen.cursors, (std::vector<int16_t>{1, 1, 0, 0}));
     EXPECT_EQ(seen.refuseSounds, 1);
     EXPECT_EQ(seen.selectSounds, 1);
@@ -381,7 +380,7 @@ TEST_F(EndRaceMenuPageTest, ARefusedReplayLeavesTheMenuOnShow) {
 // ENTER again, and DOWN, while the screen fades out after a choice change nothing.
 TEST_F(EndRaceMenuPageTest, ASecondEnterWhileTheScreenFadesChangesNothing) {
     const Seen& seen =
-        Run({{KEY_UP}, {KEY_DOWN}, {KEY_RETURN}, {KEY_DOWN, true}, {KEY_RETURN, true}}, "fade");
+        Run({{KEY_UP}, {KEY_UP}, {KEY_RETURN}, {KEY_DOWN, true}, {KEY_RETURN, true}}, "fade");
     ASSERT_EQ(seen.cursors.size(), 5u);
     EXPECT_EQ(seen.releasedInFade, 3);  // the choice's ENTER, then DOWN and ENTER
     EXPECT_EQ(seen.cursors.back(), 0);
