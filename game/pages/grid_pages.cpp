@@ -24,7 +24,6 @@
 #include "platform/text_objects.h"
 #include "race/car.h"
 #include "race/circuit_table.h"
-#include "race/race_clock.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "sound/commentary.h"
@@ -34,9 +33,6 @@
 GridSequenceState GridState{};
 
 namespace {
-
-// The stage of an Arcade player whose time has run out.
-constexpr uint8_t PLAYER_OUT_OF_TIME = 5;
 
 constexpr int16_t PAGE_FADE = 16;
 constexpr int32_t FACE_DOWN_BIT = 14;
@@ -114,20 +110,16 @@ namespace {
 struct SessionEndWords {
     const Car* own;
     bool retired;
-    const char* why;  // for a retired car: "YOU RAN OUT OF FUEL", "OUT OF TIME" or "YOU RETIRED"
+    const char* why;  // for a retired car: "YOU RAN OUT OF FUEL" or "YOU RETIRED"
 };
 
+// A car out of the race with fuel left retired, whatever took it out (the pause menu's retire
+// item, or an Arcade clock run out, which the race's own message line has already told).
 SessionEndWords SessionEndOf() {
     const Car* own = LocalPlayerCar();
     const bool retired = own == nullptr || own->FinishPosition == FINISH_RETIRED;
     const bool dry = own != nullptr ? own->Fuel == 0 : ViewedCar().Fuel == 0;
-    // An Arcade player whose time ran out did not retire: the page says why his race ended. One
-    // who retired before the time ran out did.
-    const bool player = own != nullptr && (own->PlayerSlot == 0 || own->PlayerSlot == 1);
-    const bool outOfTime = player &&
-                           PlayerRaceRecords[own->PlayerSlot].Stage == PLAYER_OUT_OF_TIME &&
-                           PlayerRaceRecords[own->PlayerSlot].Retired == 0;
-    return {own, retired, dry ? "YOU RAN OUT OF FUEL" : outOfTime ? "OUT OF TIME" : "YOU RETIRED"};
+    return {own, retired, dry ? "YOU RAN OUT OF FUEL" : "YOU RETIRED"};
 }
 
 const char* BestLapText(const Car& car) {

@@ -16,7 +16,10 @@
 #include "platform/frame_pacing.h"
 #include "platform/input_queue.h"
 #include "race/car.h"
+#include "race/car_placement.h"
+#include "race/circuit_table.h"
 #include "race/race_clock.h"
+#include "race/race_messages.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "tests/support/pages_frame.h"
@@ -157,7 +160,8 @@ TEST_F(GridTest, TheSessionEndMessageSaysHowThePlayersRaceEnded) {
         {3, 50 << 16, 6, "CONGRATULATIONS", 65, "YOU PLACED", 95},
         {FINISH_RETIRED, 50 << 16, 1, "SORRY", 85, "YOU RETIRED", 115},
         {FINISH_RETIRED, 0, 1, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
-        {FINISH_RETIRED, 50 << 16, 5, "SORRY", 85, "OUT OF TIME", 115},
+        // Out of the race when the Arcade time ran out: the page has only its two texts.
+        {FINISH_RETIRED, 50 << 16, 5, "SORRY", 85, "YOU RETIRED", 115},
         {FINISH_RETIRED, 0, 5, "SORRY", 85, "YOU RAN OUT OF FUEL", 115},
     };
     std::memset(Cars, 0, sizeof Cars);
@@ -214,22 +218,58 @@ TEST_F(GridTest, TheSessionEndMessageIsAboutThisMachinesOwnCarWhicheverCarIsView
         EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:31.234") != nullptr, placed);
         EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:23.456"), nullptr);
     }
-    // Out of the race when the Arcade time ran out: OUT OF TIME, unless the player had retired
-    // before it did.
-    Cars[3].FinishPosition = FINISH_RETIRED;
-    Cars[3].PlayerSlot = 1;
-    PlayerRaceRecords[1] = PlayerRaceRecord{};
-    PlayerRaceRecords[1].Stage = 5;  // out of time
-    for (const int16_t retired : {int16_t{0}, int16_t{1}}) {
-        SCOPED_TRACE(retired);
-        Clear();
-        PlayerRaceRecords[1].Retired = retired;
-        ShowSessionEndMessage();
-        EXPECT_NE(hud_test::Find(MainFont, retired != 0 ? "YOU RETIRED" : "OUT OF TIME"), nullptr);
-    }
-    PlayerRaceRecords[1] = PlayerRaceRecord{};
     GameVars.LocalPlayer = 0;
     GameVars.PlayerDriver[1] = -1;
+}
+
+// An Arcade race whose time runs out: the race's message line says OUT OF TIME, and the page of
+// its end has only its own two texts, YOU RETIRED with fuel left, YOU RAN OUT OF FUEL without.
+TEST_F(GridTest, AnArcadeTimeOutEndsOnTheSessionEndPagesOwnTexts) {
+    for (const int32_t fuel : {50 << 16, 0}) {
+        SCOPED_TRACE(fuel);
+        std::memset(Cars, 0, sizeof Cars);
+        Car* saved[2] = {PlayerCars[0], PlayerCars[1]};
+        GameVars.NumCars = 4;
+        GameVars.Duel = 0;
+        GameVars.ArcadeMode = 1;
+        GameVars.Session = SESSION_RACE;
+        GameVars.Players = 1;
+        GameVars.LocalPlayer = 0;
+        GameVars.PlayerDriver[0] = 6;
+        GameVars.ViewedCar = 2;
+        Cars[2].Driver = 6;
+        Cars[2].Controller = 0;
+        Cars[2].PlayerSlot = 0;
+        Cars[2].Fuel = fuel;
+        PlayerCars[0] = &Cars[2];
+        PlayerCars[1] = nullptr;
+        PlayerRaceRecords[0] = PlayerRaceRecord{};
+        PlayerRaceRecords[0].Racing = PlayerRaceRecords[0].Stage = 1;
+        CurrentCircuit.ReferenceLap = 80500;
+        CurrentCircuit.ReferenceSplit1 = 20900;
+        CurrentCircuit.ReferenceSplit2 = 60000;
+        ResetRaceClock();
+        SetupCheckpointTimes(3);
+        StartTimeLimit();
+        ArcadeStartLine(2);
+        for (int32_t step = 0; step < 100000 && Cars[2].FinishPosition == 0; ++step)
+            CheckTimeLimit();
+        ASSERT_EQ(Cars[2].FinishPosition, FINISH_RETIRED);
+        EXPECT_STREQ(HudMessage.Text, "OUT OF TIME");
+        Clear();
+        ShowSessionEndMessage();
+        EXPECT_NE(hud_test::Find(TimingFont, "SORRY"), nullptr);
+        EXPECT_NE(hud_test::Find(MainFont, fuel != 0 ? "YOU RETIRED" : "YOU RAN OUT OF FUEL"),
+                  nullptr);
+        EXPECT_EQ(hud_test::Find(MainFont, "OUT OF TIME"), nullptr);
+        PlayerCars[0] = saved[0];
+        PlayerCars[1] = saved[1];
+        GameVars.ArcadeMode = 0;
+        GameVars.RaceExit = RACE_EXIT_NONE;
+        FadeSpeed = 0;
+        FadeDelay = 0;
+        FadeLevel = 255;
+    }
 }
 
 class GridLoopTest : public pages_test::PageLoopTest {};
