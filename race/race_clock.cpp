@@ -58,7 +58,7 @@ void AddTime(int32_t seconds) {
         Car* car = PlayerCars[p];
         if (car == nullptr || car->Fuel <= 0 || car->FinishPosition != 255) continue;
         PlayerRaceRecord* record = PlayerRecordOf(*car);
-        if (record == nullptr || record->Retired != 0) continue;
+        if (record == nullptr) continue;
         car->FinishPosition = 0;
         record->Finished = 0;
         record->Racing = 1;

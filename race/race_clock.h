@@ -42,9 +42,6 @@ struct PlayerRaceRecord {
     int16_t LaunchDelay;
     int16_t SmoothedAccel, AccelSample, LastSpeed;  // the joystick's weight transfer
     int16_t Finished;
-    // 1 once the player has left the race (retired from the pause menu, or the machine gone):
-    // no time extension brings the car back.
-    int16_t Retired;
 };
 extern PlayerRaceRecord PlayerRaceRecords[2];
 

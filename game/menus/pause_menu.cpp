@@ -438,69 +438,65 @@ void ControlOptionsSetup() {
 
 namespace {
 
-// The moment of the race (SteadyClock) from which each player is out of it, 0 while racing. A
-// playback takes each player out at the same moment: the pause in which a player retired is not
-// in the recording, nor is a machine going.
-uint32_t LeftAt[2] = {0, 0};
+// The moment of the race (SteadyClock) from which the other machine's player is out of it, 0
+// while that machine is there. A playback takes the player out at the same moment: a machine
+// going is not in the recording.
+uint32_t GoneAt[2] = {0, 0};
 
-}  // namespace
-
-bool RetirePlayer(int32_t player, uint32_t from) {
-    GameVarsBlock& g = GameVars;
-    const int32_t p = player & 1;
-    PlayerRaceRecord& r = PlayerRaceRecords[p];
-    if (r.Retired != 0) return false;
-    if (Car* car = PlayerCars[p]; car != nullptr && car->FinishPosition == 0)
-        car->FinishPosition = FINISH_RETIRED;
-    r.Racing = 0;
-    r.Finished = 1;
-    r.Retired = 1;
-    LeftAt[p] = from != 0 ? from : 1;
-    DebugPrint("Player %d retired at %u ms", static_cast<int>(p + 1), static_cast<unsigned>(from));
-    if (g.Players == 2 && PlayerRaceRecords[p ^ 1].Finished == 0) {
-        // The other player races on; this machine's player, if it was this one, watches them.
-        if (p == (g.LocalPlayer & 1)) g.OutOfFuelTimer = RETIRED_VIEW_FRAMES;
-        return false;
-    }
-    // A playback ends where its recording does.
-    if (PlayingBack()) return false;
-    g.RaceExit = g.Session == SESSION_RACE ? RACE_EXIT_RACE_OVER : RACE_EXIT_SESSION_OVER;
-    FadeOut(16);
+// A running player car out of the race (finishing position 255), with the debug line that says
+// so; false when it was not running.
+bool RetireCar(int32_t p) {
+    Car* car = PlayerCars[p];
+    if (car == nullptr || car->FinishPosition != 0) return false;
+    car->FinishPosition = FINISH_RETIRED;
+    DebugPrint("Player %d retired at %u ms", static_cast<int>(p + 1),
+               static_cast<unsigned>(SteadyClock));
     return true;
 }
+
+// The player of a machine that is gone leaves the race for good: the car out of it (again, once
+// a time extension has brought it back), and the session over once nobody races on.
+void TakeOutGonePlayer(int32_t p, uint32_t from) {
+    GameVarsBlock& g = GameVars;
+    PlayerRaceRecord& r = PlayerRaceRecords[p];
+    if (GoneAt[p] == 0) GoneAt[p] = from != 0 ? from : 1;
+    const bool wasRacing = r.Finished == 0;
+    RetireCar(p);
+    r.Racing = 0;
+    r.Finished = 1;
+    // A playback ends where its recording does.
+    if (!wasRacing || PlayingBack() || PlayerRaceRecords[p ^ 1].Finished == 0) return;
+    g.RaceExit = g.Session == SESSION_RACE ? RACE_EXIT_RACE_OVER : RACE_EXIT_SESSION_OVER;
+    FadeOut(16);
+}
+
+}  // namespace
 
 void RetireLeavingPlayers() {
     const GameVarsBlock& g = GameVars;
     if (g.Players != 2) return;
     if (PlayingBack()) {
         for (int32_t p = 0; p < 2; ++p)
-            if (LeftAt[p] != 0 && SteadyClock >= LeftAt[p]) RetirePlayer(p, LeftAt[p]);
+            if (GoneAt[p] != 0 && SteadyClock >= GoneAt[p]) TakeOutGonePlayer(p, GoneAt[p]);
         return;
     }
     // Nobody drives the other machine's car once that machine is gone.
-    if (g.TwoMachines == 1 && !MachinesLinked()) RetirePlayer(1 - (g.LocalPlayer & 1), SteadyClock);
+    if (g.TwoMachines == 1 && !MachinesLinked())
+        TakeOutGonePlayer(1 - (g.LocalPlayer & 1), SteadyClock);
 }
 
 void ForgetLeavingPlayers() {
-    LeftAt[0] = LeftAt[1] = 0;
+    GoneAt[0] = GoneAt[1] = 0;
 }
 
 void EndSessionYes() {
     GameVarsBlock& g = GameVars;
-    if (g.Session == SESSION_RACE && g.Players == 2 && !PlayingBack()) {
-        // Two players race: the one who paused retires, from the step after this pause. While
-        // the other races on, the race goes on for both machines.
-        if (!RetirePlayer(PauseState == 2 ? 1 : 0, SteadyClock + 1)) {
-            PauseState = 0;
-            InRaceMenu.Draw = NoMenuHandler;
-            InRaceMenu.Select = NoMenuHandler;
-        }
-        return;
-    }
+    // Every player car still running retires: player 1's, and player 2's when a person drives
+    // it, whichever player paused, on both machines alike.
     for (int32_t p = 0; p < 2; ++p) {
-        Car* car = PlayerCars[p];
+        const Car* car = PlayerCars[p];
         if (car == nullptr || (p == 1 && car->Controller == -1)) continue;
-        if (car->FinishPosition == 0) car->FinishPosition = FINISH_RETIRED;
+        RetireCar(p);
     }
     if (PlayingBack()) {
         {

@@ -14,24 +14,16 @@ void DisplayOptionsSetup();
 void SoundOptionsSetup();
 void ControlOptionsSetup();
 
-// YES to the pause menu's session item: the players' running cars retire and the session ends
-// (in a playback, the playback stops). When two players race, only the one who paused retires,
-// and the race goes on while the other still races.
+// YES to the pause menu's session item: every player car still running retires, and the session
+// ends (in a playback, the playback stops), whichever player paused.
 void EndSessionYes();
 
-// How long this machine's player, retired while the other races on, watches their own car
-// before the view goes to the other player's.
-constexpr uint16_t RETIRED_VIEW_FRAMES = 120;
-
-// A player leaves the race: the player's running car retires (no time extension brings it back)
-// and the player's race is over from the race moment `from` (SteadyClock) on. The session ends
-// (exit 7 in the race, 5 before it, with a fade) once no player races on; true then.
-bool RetirePlayer(int32_t player, uint32_t from);
-// Once per race step after the clock, with two players: in a playback, each player who left the
-// recorded race leaves it at the same moment; otherwise, on two machines whose link has been
-// given up or has ended, the other machine's player leaves the race.
+// Once per race step after the clock, with two players: on two machines whose link has been
+// given up or has ended, the other machine's player leaves the race (the car retires and stays
+// out), and the session ends (exit 7 in the race, 5 before it, with a fade) once nobody races
+// on; a playback takes that player out at the same moment of the race.
 void RetireLeavingPlayers();
-// A session that is not a playback starts: nobody has left it yet.
+// A session that is not a playback starts: no machine has gone yet.
 void ForgetLeavingPlayers();
 // YES to abandoning the race or the championship: back to the menus.
 void AbandonYes();

@@ -1,6 +1,6 @@
-// Two linked copies of the game on one machine, an Arcade single race, and one player leaving it:
-// by retiring from it, or with the other machine gone (killed, stopped for a while, or quitting)
-// in the race, in its pause menu, on the starting grid or in the wait before the session. The
+// Two linked copies of the game on one machine, an Arcade single race: one player retiring ends
+// it for both, and the other machine gone (killed, stopped for a while, or quitting) in the race,
+// in its pause menu, on the starting grid or in the wait before the session leaves it. The
 // machine left shows the dead-link page while the other machine is silent, goes on linked when
 // it answers again, and otherwise races on alone once its player gives the link up with START or
 // the link reports the other machine gone; the race then runs to its classification.
@@ -102,27 +102,20 @@ protected:
     }
 };
 
-// Player 2 retires from the race: only that car retires, and the race goes on for player 1, who
-// drives on for 200 steps of the race and retires then, on both machines at the same moment of
-// the race. Each machine's page speaks of its own player.
-TEST_F(LinkedRaceLeft, OnePlayersRetirementRetiresOnlyThatCar) {
-    Start(TheWayIn() + ServerRaces(8000) + WaitFor(9000, "Player 2 retired at ") +
-              testing_support::WaitForSteps(9000, 200) + RetireFromTheRace(9000),
-          ClientRaces() + RetireFromTheRace(32000));
+// Player 2 retires from the race: both players' cars retire at that moment and the race ends,
+// on both machines alike, each machine's page speaking of its own player.
+TEST_F(LinkedRaceLeft, OnePlayersRetirementEndsTheRaceForBoth) {
+    Start(TheWayIn() + ServerRaces(8000), ClientRaces() + RetireFromTheRace(32000));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(BothUntil(SessionEndShown)) << Outputs();
     for (const LinkProcess* p : {server_.get(), client_.get()}) {
         SCOPED_TRACE(p == server_.get() ? "machine 0" : "machine 1");
         const std::vector<std::string> left = LinkedLines(*p, "Player ");
         ASSERT_EQ(left.size(), 2u) << Outputs();
-        EXPECT_EQ(left[0].rfind("Player 2 retired at ", 0), 0u) << left[0];
-        EXPECT_EQ(left[1].rfind("Player 1 retired at ", 0), 0u) << left[1];
-        // Player 1 raced on for more than five seconds of the race.
-        const long second =
-            testing_support::Count(left[1].substr(0, left[1].size() - 3), "Player 1 retired at ");
-        const long first =
-            testing_support::Count(left[0].substr(0, left[0].size() - 3), "Player 2 retired at ");
-        EXPECT_GT(second - first, 5000) << left[0] << "\n" << left[1];
+        EXPECT_EQ(left[0].rfind("Player 1 retired at ", 0), 0u) << left[0];
+        EXPECT_EQ(left[1].rfind("Player 2 retired at ", 0), 0u) << left[1];
+        // At the same moment of the race.
+        EXPECT_EQ(left[0].substr(left[0].find(" at ")), left[1].substr(left[1].find(" at ")));
         EXPECT_EQ(LinkedLine(*p, "SESSION END: "), "SESSION END: SORRY / YOU RETIRED");
         const std::vector<std::string> rows = PlayerRows(Classification(*p));
         ASSERT_EQ(rows.size(), 2u) << Classification(*p);

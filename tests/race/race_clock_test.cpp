@@ -179,16 +179,14 @@ TEST_F(ArcadeFixture, TheTimerStartsAtTheFirstCrossingAndReachesExactlyZero) {
     EXPECT_STREQ(HudMessage.Text, "TIME EXTENDED");
 }
 
-// A player who left the race (retired, or the machine gone) is not brought back by a time
-// extension that brings back the other, out of time.
-TEST_F(ArcadeFixture, AnExtensionLeavesAPlayerWhoLeftTheRaceOut) {
+// An extension brings back only the player cars out of the race that still have fuel: a car
+// whose tank ran dry stays out.
+TEST_F(ArcadeFixture, AnExtensionLeavesACarWithoutFuelOut) {
     ArcadeStartLine(0);
-    Cars[1].FinishPosition = 255;
-    PlayerRaceRecords[1].Racing = 0;
-    PlayerRaceRecords[1].Finished = 1;
-    PlayerRaceRecords[1].Retired = 1;
     for (int i = 0; i < 2040; ++i) CheckTimeLimit();
     ASSERT_EQ(Cars[0].FinishPosition, 255);
+    ASSERT_EQ(Cars[1].FinishPosition, 255);
+    Cars[1].Fuel = 0;
     FadeDelay = 0;
     ArcadePitBonus(20);
     EXPECT_EQ(Cars[0].FinishPosition, 0);

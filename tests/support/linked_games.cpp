@@ -40,12 +40,6 @@ std::string WaitFor(int ms, const char* text) {
     return std::to_string(ms) + " wait " + text + "\n";
 }
 
-std::string WaitForSteps(int ms, int steps) {
-    std::string script;
-    for (int i = 0; i < steps; ++i) script += WaitFor(ms, "Read:");
-    return script;
-}
-
 std::string WalkIntoTheRace() {
     return WaitFor(8000, "G G G GO!") + Returns(8500, WALK_RETURNS);
 }

@@ -38,10 +38,6 @@ std::string WalkIntoTheRace();
 // A wait of the script, from `ms`, for a debug line that starts with `text`: the lines after it
 // count their times from it.
 std::string WaitFor(int ms, const char* text);
-// Waits of the script, from `ms`, for `steps` of machine 0's reads of the other machine's car
-// states, one a step: at least as many steps of the linked race, however fast or slow the
-// machine's clock runs beside them.
-std::string WaitForSteps(int ms, int steps);
 // Pause, then RETIRE FROM RACE and YES, from `ms` on.
 std::string RetireFromTheRace(int ms);
 // Return every 700 ms from `ms` for `count` presses: the pages after a race, which go on with it.

@@ -904,16 +904,21 @@ TEST_F(PauseMenuTest, ScreenAndDisplaySettingsTakeEffectAtOnce) {
     SkyEnabled = 1;
 }
 
-// Two players race: YES to RETIRE FROM RACE retires the car of the player who paused, on both
-// machines alike, and the race goes on, unpaused, for the other; the machine of the player who
-// retired turns its view to the other car after a while. The other's retirement ends the race.
-TEST_F(PauseMenuTest, WithTwoPlayersOnlyThePlayerWhoPausedRetiresAndTheRaceGoesOn) {
-    for (const uint16_t local : {uint16_t{0}, uint16_t{1}}) {
-        SCOPED_TRACE(local);
+// Two players race on two machines: YES to RETIRE FROM RACE, whichever player paused, retires
+// every running player car and ends the race with exit 7, on both machines alike; a car already
+// finished keeps its place.
+TEST_F(PauseMenuTest, WithTwoPlayersRetireFromRaceRetiresBothCarsAndEndsTheRaceOnBothMachines) {
+    const struct {
+        uint16_t local, pauser;
+        uint8_t firstBefore;  // player 1's finishing position before the pause
+    } cases[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "machine of player " << c.local + 1 << ", player "
+                                        << c.pauser + 1 << " paused");
         GameVars.Session = SESSION_RACE;
         GameVars.Players = 2;
         GameVars.TwoMachines = 1;
-        GameVars.LocalPlayer = local;
+        GameVars.LocalPlayer = c.local;
         GameVars.RaceExit = RACE_EXIT_NONE;
         GameVars.OutOfFuelTimer = 0;
         Link.link = 1;
@@ -926,43 +931,32 @@ TEST_F(PauseMenuTest, WithTwoPlayersOnlyThePlayerWhoPausedRetiresAndTheRaceGoesO
             PlayerRaceRecords[p] = PlayerRaceRecord{};
             PlayerRaceRecords[p].Racing = 1;
         }
-        for (const uint16_t player : {uint16_t{1}, uint16_t{0}}) {
-            SCOPED_TRACE(player);
-            PauseState = static_cast<uint16_t>(player + 1);
-            PauseMenuSetup();
-            Press(PAD_DOWN, player);
-            Press(PAD_FACE_DOWN, player);
-            Press(PAD_UP, player);
-            Press(PAD_FACE_DOWN, player);  // YES
-            EXPECT_EQ(cars[player].FinishPosition, FINISH_RETIRED);
-            EXPECT_EQ(PlayerRaceRecords[player].Finished, 1);
-            EXPECT_EQ(PlayerRaceRecords[player].Racing, 0);
-            if (player == 1) {
-                // The race goes on, unpaused, player 1 still in it.
-                EXPECT_EQ(cars[0].FinishPosition, 0);
-                EXPECT_EQ(PlayerRaceRecords[0].Finished, 0);
-                EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE);
-                EXPECT_EQ(FadeSpeed, 0);
-                EXPECT_EQ(PauseState, 0);
-                EXPECT_EQ(InRaceMenu.Select, NoMenuHandler);
-                EXPECT_EQ(uint16_t{GameVars.OutOfFuelTimer}, local == 1 ? RETIRED_VIEW_FRAMES : 0);
-            }
-        }
-        // Nobody races on.
+        cars[0].FinishPosition = c.firstBefore;
+        PauseState = static_cast<uint16_t>(c.pauser + 1);
+        PauseMenuSetup();
+        Press(PAD_DOWN, c.pauser);
+        Press(PAD_FACE_DOWN, c.pauser);
+        Press(PAD_UP, c.pauser);
+        Press(PAD_FACE_DOWN, c.pauser);  // YES
+        EXPECT_EQ(cars[0].FinishPosition, c.firstBefore != 0 ? c.firstBefore : FINISH_RETIRED);
+        EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
         EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
         EXPECT_EQ(FadeSpeed, -16);
+        EXPECT_EQ(uint16_t{GameVars.OutOfFuelTimer}, 0) << "no view of its own for a retirement";
     }
+    PauseState = 0;
 }
 
-// What is not in a recording, a player leaving the race, is done again by its playback at the
-// same moment of the race: the step after the pause in which the player retired, the step in
-// which the other machine was found gone.
-TEST_F(PauseMenuTest, APlaybackTakesThePlayersOutAtTheMomentTheyLeft) {
+// A machine that is gone has its player's car taken out of the race for good (a time extension
+// does not bring it back), while this machine's player races on; the race ends when nobody
+// races on. Its playback takes the car out at the same moment of the race.
+TEST_F(PauseMenuTest, TheCarOfAMachineThatIsGoneLeavesTheRaceAndItsPlaybackAtTheSameMoment) {
     GameVars.Session = SESSION_RACE;
     GameVars.Players = 2;
     GameVars.TwoMachines = 1;
     GameVars.LocalPlayer = 0;
     GameVars.RaceExit = RACE_EXIT_NONE;
+    FadeSpeed = 0;
     Car cars[2]{};
     auto fresh = [&] {
         for (int16_t p = 0; p < 2; ++p) {
@@ -976,39 +970,55 @@ TEST_F(PauseMenuTest, APlaybackTakesThePlayersOutAtTheMomentTheyLeft) {
     fresh();
     ForgetLeavingPlayers();
     ReplayMode = REPLAY_RECORD;
-    // Player 1 retires in a pause after the step that brought the clock to 3600; the other
-    // machine is found gone at the step of 7200.
     Link.link = 1;
     LinkRunning = 1;
     SteadyClock = 3600;
     RetireLeavingPlayers();
     EXPECT_EQ(cars[1].FinishPosition, 0) << "still linked";
-    EXPECT_FALSE(RetirePlayer(0, SteadyClock + 1));
+    // The other machine is found gone at the step of 7200: its car is out, the race goes on.
     SteadyClock = 7200;
     LinkAborted = 1;
     RetireLeavingPlayers();
     EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
-    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
+    EXPECT_EQ(PlayerRaceRecords[1].Racing, 0);
+    EXPECT_EQ(PlayerRaceRecords[1].Finished, 1);
+    EXPECT_EQ(cars[0].FinishPosition, 0);
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE);
+    EXPECT_EQ(FadeSpeed, 0);
+    // A time extension brings every out-of-time car with fuel back; the gone machine's car is
+    // out again at the next step.
+    cars[1].FinishPosition = 0;
+    PlayerRaceRecords[1].Finished = 0;
+    PlayerRaceRecords[1].Racing = 1;
+    SteadyClock = 7236;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
+    EXPECT_EQ(PlayerRaceRecords[1].Racing, 0);
 
     // The playback of that race.
     fresh();
-    GameVars.RaceExit = RACE_EXIT_NONE;
     ReplayMode = REPLAY_PLAYBACK;
-    const struct {
-        uint32_t clock;
-        uint8_t first, second;
-    } steps[] = {{3600, 0, 0},
-                 {3636, FINISH_RETIRED, 0},
-                 {7164, FINISH_RETIRED, 0},
-                 {7200, FINISH_RETIRED, FINISH_RETIRED}};
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.clock);
-        SteadyClock = step.clock;
+    for (const auto& [clock, out] : {std::pair{7164u, false}, std::pair{7200u, true}}) {
+        SCOPED_TRACE(clock);
+        SteadyClock = clock;
         RetireLeavingPlayers();
-        EXPECT_EQ(cars[0].FinishPosition, step.first);
-        EXPECT_EQ(cars[1].FinishPosition, step.second);
+        EXPECT_EQ(cars[0].FinishPosition, 0);
+        EXPECT_EQ(cars[1].FinishPosition, out ? FINISH_RETIRED : 0);
     }
     EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE) << "a playback ends where its recording does";
+
+    // This machine's player already out of the race when the other machine goes: nobody races
+    // on, and the race ends.
+    ReplayMode = REPLAY_RECORD;
+    ForgetLeavingPlayers();
+    fresh();
+    cars[0].FinishPosition = FINISH_RETIRED;
+    PlayerRaceRecords[0].Racing = 0;
+    PlayerRaceRecords[0].Finished = 1;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_RACE_OVER);
+    EXPECT_EQ(FadeSpeed, -16);
     ReplayMode = REPLAY_OFF;
     ForgetLeavingPlayers();
 }
