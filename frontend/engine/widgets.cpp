@@ -263,10 +263,9 @@ void CreateMenuItem(int32_t label, const MenuIcon* icon, int32_t x, int32_t y, i
     // Numbers from the script are checked before they index a table.
     if (icon == nullptr || icon->Id < 0 || static_cast<uint32_t>(icon->Id) >= ButtonTextSlotCount)
         return;
-    // A disabled button keeps the selection's look when the cursor is on it, so that the player
-    // sees where the cursor is; its text stays grey.
-    const bool selected = highlight != 0;
-    const int32_t shown = enabled || selected ? label : icon->NormalLabel;
+    // A disabled button shows its icon's normal label, unlit, even under the cursor: the screen's
+    // own lines say where the cursor is (the home screen's RESUME / UNAVAILABLE).
+    const int32_t shown = enabled ? label : icon->NormalLabel;
     if (shown < 0 || static_cast<uint32_t>(shown) >= LabelCount || LabelTable == nullptr) return;
     MenuLabel& entry = LabelTable[shown];
     const int32_t left = x - WIDGET_INSET;
@@ -275,13 +274,13 @@ void CreateMenuItem(int32_t label, const MenuIcon* icon, int32_t x, int32_t y, i
                           kind == BUTTON_FAST_STEPPER || kind == BUTTON_CHOOSER;
     const bool plateOne = entry.Columns != 0;
     uint16_t pictureMode = WIDGET_DIM;
-    if (withText && plateOne && (enabled || selected)) pictureMode = WIDGET_BRIGHT;
+    if (withText && plateOne && enabled) pictureMode = WIDGET_BRIGHT;
 
     if (entry.Picture != nullptr) {
         LabelSprite& picture = *entry.Picture;
         if (picture.Sprite != nullptr) RemoveSprite(picture.Sprite);
         picture.Sprite = nullptr;
-        const auto transparency = static_cast<uint8_t>(highlight);
+        const auto transparency = static_cast<uint8_t>(enabled ? highlight : 0);
         AddWidgetSprite(&picture.Sprite, picture.Frame, left, y, 8, transparency, anchor,
                         SPRITE_START_COLOUR, pictureMode, WidgetLook::LabelPicture);
     }

@@ -296,14 +296,16 @@ TEST_F(FrontEndRunTest, TheDemoCountdownCountsSecondsOfTheClock) {
 }
 
 // Fresh from the start no series is stored and RESUME is greyed; Down twice puts the cursor on
-// it: the selection's arrows stand beside it (and no longer beside ONE PLAYER), and the status
-// lines say it cannot be chosen. KESTREL_FRONTEND_PNG_DIR keeps the frame as DIR/resume.png.
-TEST_F(FrontEndRunTest, TheCursorOnTheGreyedResumeShowsWhereItIs) {
+// it: RESUME keeps its greyed label without the selection's arrows (nor do they stand beside ONE
+// PLAYER any more), and the status lines say where the cursor is, RESUME / UNAVAILABLE.
+// KESTREL_FRONTEND_PNG_DIR keeps the frame as DIR/resume.png.
+TEST_F(FrontEndRunTest, TheCursorOnTheGreyedResumeIsToldByTheStatusLines) {
     Walk walk;
     walk.keys = {"Down", "Down"};
     host::DisplayFrame frame;
     std::string selected;
     bool enabled = true;
+    std::string status[2];
     walk.onIdle = [&] {
         if (!walk.keys.empty()) {
             walk.PressNext();
@@ -312,6 +314,9 @@ TEST_F(FrontEndRunTest, TheCursorOnTheGreyedResumeShowsWhereItIs) {
         selected = testing_support::SelectedName();
         const MenuButton* resume = FindButton(FindSymbolNumber("home_resume"));
         enabled = resume == nullptr || resume->Enabled != 0;
+        // The home screen's two status lines, its first two text slots.
+        for (int line = 0; line < 2; ++line)
+            if (PageTexts[line].Node != nullptr) status[line] = PageTexts[line].Text;
         if (const host::DisplayFrame* shown = host::RecentFrame()) frame = *shown;
         host::headless::SimulateClose();
     };
@@ -324,14 +329,11 @@ TEST_F(FrontEndRunTest, TheCursorOnTheGreyedResumeShowsWhereItIs) {
     const char* pngDir = std::getenv("KESTREL_FRONTEND_PNG_DIR");
     if (pngDir != nullptr) host::WriteFramePng(frame, std::string(pngDir) + "/resume.png");
     const auto arrow = [](uint32_t r, uint32_t, uint32_t b) { return r > 120 && r > b + 60; };
-    EXPECT_TRUE(AnyPixel(frame, 70, 194, 90, 212, arrow)) << "the arrow beside RESUME";
-    EXPECT_TRUE(AnyPixel(frame, 236, 194, 256, 212, arrow)) << "the arrow on RESUME's right";
+    EXPECT_FALSE(AnyPixel(frame, 70, 194, 90, 212, arrow)) << "no arrow beside RESUME";
+    EXPECT_FALSE(AnyPixel(frame, 236, 194, 256, 212, arrow)) << "no arrow on RESUME's right";
     EXPECT_FALSE(AnyPixel(frame, 70, 130, 90, 150, arrow)) << "no arrow beside ONE PLAYER";
-    bool unavailable = false;
-    for (const PageText& t : PageTexts)
-        if (t.Node != nullptr && t.X == 415 && t.Y == 162)
-            unavailable = t.Text == std::string("UNAVAILABLE");
-    EXPECT_TRUE(unavailable);
+    EXPECT_EQ(status[0], "RESUME");
+    EXPECT_EQ(status[1], "UNAVAILABLE");
 }
 
 // With the commentary cache present the sound choice of commentary stays, and an index that does

@@ -176,26 +176,26 @@ TEST_F(WidgetsTest, ASelectedMenuItemShowsItsPicturePlateAndText) {
     EXPECT_EQ(picture->X, 89 - 16);
 }
 
-// A disabled item under the cursor keeps the selection's look, its text grey; elsewhere it shows
-// its normal label, unlit.
-TEST_F(WidgetsTest, ADisabledItemUnderTheCursorShowsTheSelectionWithItsTextGrey) {
+// A disabled item shows its icon's normal label, transparency 0 and unlit, its text grey, even
+// when it is the selected button.
+TEST_F(WidgetsTest, ADisabledItemShowsItsNormalLabelEvenWhenSelected) {
     const MenuIcon* icon = FindIcon(FindSymbolNumber("icn_w_two"));
     ASSERT_NE(icon, nullptr);
-    CreateMenuItem(icon->SelectedLabel, icon, 89, 63, -1, BUTTON_PLAIN, 0);
-    SpriteNode* picture = LabelTable[icon->SelectedLabel].Picture->Sprite;
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->Transparency, 0xFF);
-    EXPECT_EQ(Widget(picture).Mode, WIDGET_BRIGHT);
-    EXPECT_EQ(Widget(ButtonTextSlots[icon->Id]).Mode, WIDGET_UNCHANGED);
-
-    RemoveSprite(picture);
-    LabelTable[icon->SelectedLabel].Picture->Sprite = nullptr;
-    CreateMenuItem(icon->NormalLabel, icon, 89, 63, 0, BUTTON_PLAIN, 0);
-    picture = LabelTable[icon->NormalLabel].Picture->Sprite;
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->Transparency, 0);
-    EXPECT_EQ(Widget(picture).Mode, WIDGET_DIM);
-    EXPECT_EQ(Widget(ButtonTextSlots[icon->Id]).Mode, WIDGET_UNCHANGED);
+    for (const int32_t highlight : {-1, 0}) {
+        SCOPED_TRACE(highlight);
+        const int32_t label = highlight != 0 ? icon->SelectedLabel : icon->NormalLabel;
+        CreateMenuItem(label, icon, 89, 63, highlight, BUTTON_PLAIN, 0);
+        if (icon->SelectedLabel != icon->NormalLabel) {
+            EXPECT_EQ(LabelTable[icon->SelectedLabel].Picture->Sprite, nullptr);
+        }
+        SpriteNode* picture = LabelTable[icon->NormalLabel].Picture->Sprite;
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Transparency, 0);
+        EXPECT_EQ(Widget(picture).Mode, WIDGET_DIM);
+        EXPECT_EQ(Widget(ButtonTextSlots[icon->Id]).Mode, WIDGET_UNCHANGED);
+        RemoveSprite(picture);
+        LabelTable[icon->NormalLabel].Picture->Sprite = nullptr;
+    }
 }
 
 TEST_F(WidgetsTest, LabelNumbersFromTheScriptAreCheckedBeforeUse) {
