@@ -24,7 +24,7 @@ const CheatCodeTable CheatCodes = {{"BRAVIK", "TORQUELL", "GLIMPSAR", "VORTEXIN"
 void CheckCheatCode(const char* name) {
     if (name == nullptr) return;
     // Every name saved is looked at; only one of the codes is a cheat.
-    DebugPrint("Save name :- %s", name);
+    DebugPrint("Cheat :- %s", name);
     for (int32_t i = 0; i < CheatCodes.Count && i < CHEAT_CODE_COUNT; ++i) {
         if (std::strcmp(name, CheatCodes.Codes[i]) != 0) continue;
         DebugPrint("Cheat %d activated", i);

@@ -544,9 +544,10 @@ TEST_F(FrontEndRunTest, AGameSavedOnTheFileScreenLoadsBackInTheNextRun) {
         run.Run();
         EXPECT_EQ(run.message, "Complete");
         EXPECT_EQ(Lower(savedName), "kes");
-        // The debug output says what was typed: a save name, which is no cheat.
-        EXPECT_EQ(Lines("Save name :- " + savedName), 1);
-        for (const std::string& line : debug) EXPECT_EQ(line.rfind("Cheat", 0), std::string::npos);
+        // The debug output says what was typed, looked at as a code, and that none came on.
+        EXPECT_EQ(Lines("Cheat :- " + savedName), 1);
+        for (const std::string& line : debug)
+            EXPECT_EQ(line.find(" activated"), std::string::npos) << line;
     }
     const auto saved = SaveFileBytes(testing_support::SharedDefaultData());
     ASSERT_EQ(saved.size(), SAVE_FILE_SIZE);
