@@ -888,4 +888,25 @@ TEST_F(RacePanelsTest, TheBandShowsThePanelOfTheSession) {
     HudPanelTimer = 0;
 }
 
+// A classification row naming a car past the session's field (a slot no car drives in) is
+// skipped like a missing one.
+TEST_F(RacePanelsTest, TheClassificationPanelSkipsCarsOutsideTheField) {
+    const uint16_t cars = GameVars.NumCars;
+    GameVars.NumCars = 10;
+    const int32_t v = GameVars.ViewedCar;
+    const uint8_t inField = static_cast<uint8_t>(v == 1 ? 2 : 1);
+    Classification[0] = {inField, 4, 400000};
+    Classification[1] = {10, 4, 401000};
+    Classification[2] = {9, 4, 402000};
+    HudPanelClassification();
+    int32_t rows = 0;
+    for (StringNode* n : Strings()) rows += n->X + hud_test::Width(n) == 8 + 148 ? 1 : 0;
+    EXPECT_EQ(rows, 2) << "the leader and the car of row 2";
+    EXPECT_EQ(Find(MainFont, "+1.000"), nullptr);
+    EXPECT_NE(Find(MainFont, "+2.000"), nullptr);
+    GameVars.NumCars = cars;
+    for (int32_t k = 1; k < 6; ++k)
+        Classification[k] = {NO_CLASSIFIED_CAR, 255, NO_CLASSIFIED_TIME};
+}
+
 }  // namespace
