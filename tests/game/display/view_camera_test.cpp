@@ -309,4 +309,42 @@ TEST_F(ViewCameraTest, EachPresetHangsTheViewWhereItsTableSays) {
     }
 }
 
+// With the roving camera and L2 and R2 held, each button edits one value a frame: the yaw by 16
+// (a turn wraps), the pitch by 8, the height and the distance by 16; the custom preset takes them.
+TEST_F(ViewCameraTest, EachEditButtonMovesItsValue) {
+    record.CheatMode = ROVING_CAMERA;
+    struct Case {
+        uint16_t button;
+        int32_t yaw, pitch, height, distance;  // the change
+    };
+    const Case cases[] = {
+        {PAD_RIGHT, -16, 0, 0, 0},     {PAD_LEFT, 16, 0, 0, 0},      {PAD_UP, 0, -8, 0, 0},
+        {PAD_DOWN, 0, 8, 0, 0},        {PAD_FACE_UP, 0, 0, 16, 0},   {PAD_FACE_RIGHT, 0, 0, -16, 0},
+        {PAD_FACE_LEFT, 0, 0, 0, -16}, {PAD_FACE_DOWN, 0, 0, 0, 16},
+    };
+    for (const Case& c : cases) {
+        InitViewingCameras();
+        ViewState.YawOffset = 8;
+        const ViewCameraState before = ViewState;
+        EditCustomCamera(static_cast<uint16_t>(PAD_L2 | PAD_R2 | c.button));
+        const CameraPreset& custom = CameraPresets[CUSTOM_CAMERA_PRESET];
+        const int32_t yaw = (before.YawOffset + c.yaw + 4096) % 4096;
+        EXPECT_EQ(ViewState.YawOffset, yaw) << c.button;
+        EXPECT_EQ(ViewState.Pitch, before.Pitch + c.pitch) << c.button;
+        EXPECT_EQ(ViewState.Height, before.Height + c.height) << c.button;
+        EXPECT_EQ(ViewState.Distance, before.Distance + c.distance) << c.button;
+        EXPECT_EQ(ViewState.Preset, CUSTOM_CAMERA_PRESET) << c.button;
+        EXPECT_EQ(custom.Yaw, yaw) << c.button;
+        EXPECT_EQ(custom.Pitch, ViewState.Pitch) << c.button;
+        EXPECT_EQ(custom.Height, ViewState.Height) << c.button;
+        EXPECT_EQ(custom.Distance, ViewState.Distance) << c.button;
+    }
+    // One of L2 and R2 alone edits nothing.
+    InitViewingCameras();
+    const int32_t height = ViewState.Height;
+    EditCustomCamera(static_cast<uint16_t>(PAD_L2 | PAD_FACE_UP));
+    EditCustomCamera(static_cast<uint16_t>(PAD_R2 | PAD_FACE_UP));
+    EXPECT_EQ(ViewState.Height, height);
+}
+
 }  // namespace
