@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/engine/front_end_sound.h"
@@ -148,6 +149,43 @@ TEST_F(HiscoreProgramTest, EachSequenceKindGetsItsEntryScreenAndItsRuleSetsTable
     EXPECT_EQ(RunHiscores(), 0u);
     EXPECT_EQ(Frames, 0);
     EXPECT_EQ(std::memcmp(&record.Hiscores, &before, sizeof before), 0);
+}
+
+// The front end's sound bank with its menu rings, and music 5 alone.
+TEST_F(HiscoreProgramTest, TheProgramStartsTheFrontEndsSoundAndPlaysMusicFive) {
+    static std::string set, bank;
+    static int32_t rate = 0, mode = 0, start = -1;
+    static std::vector<int32_t> rings;
+    static std::vector<int8_t> list;
+    FrontEndSound.StartSound = [](const char* s, const char* b, int32_t r, int32_t m) {
+        set = s;
+        bank = b;
+        rate = r;
+        mode = m;
+        return 1;
+    };
+    FrontEndSound.SetMenuSoundRings = [](const int32_t click[2], const int32_t move[2],
+                                         const int32_t refuse[2]) {
+        rings = {click[0], click[1], move[0], move[1], refuse[0], refuse[1]};
+    };
+    FrontEndSound.SetMusicPlaylist = [](const int8_t* l, int32_t startNow, int32_t) {
+        list.clear();
+        for (int i = 0; i < 4; ++i) {
+            list.push_back(l[i]);
+            if (l[i] < 0) break;
+        }
+        start = startNow;
+    };
+    record.SequenceKind = SEQUENCE_CREDITS;
+    EXPECT_EQ(RunHiscores(), 0u);
+    EXPECT_EQ(set, "FESOUND");
+    EXPECT_EQ(bank, "FRONTEND");
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(mode, 2);
+    // Click 8 and 9, move 4 and 5, refusal 6 and 7.
+    EXPECT_EQ(rings, (std::vector<int32_t>{8, 9, 4, 5, 6, 7}));
+    EXPECT_EQ(list, (std::vector<int8_t>{5, -1}));
+    EXPECT_EQ(start, 1);
 }
 
 TEST_F(HiscoreProgramTest, TheConfirmationSoundsVoiceSeventeenAtItsPan) {

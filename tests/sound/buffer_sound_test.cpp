@@ -59,12 +59,12 @@ TEST_F(BufferSoundTest, TheTablesFollowTheLogCurves) {
         int32_t index;
         int32_t volume;
     };
-    for (const Case c : {Case{0, -5000}, Case{15, -2500}, Case{63, -1250}, Case{127, -625},
-                         Case{255, 0}})
+    for (const Case c :
+         {Case{0, -5000}, Case{15, -2500}, Case{63, -1250}, Case{127, -625}, Case{255, 0}})
         EXPECT_EQ(BufferVolumeTable[c.index], c.volume) << c.index;
-    for (const Case c : {Case{0, -5000}, Case{1, -3750}, Case{2, -3018}, Case{3, -2500},
-                         Case{14, -116}, Case{15, 0}, Case{16, 116}, Case{29, 3750},
-                         Case{30, 5000}})
+    for (const Case c :
+         {Case{0, -5000}, Case{1, -3750}, Case{2, -3018}, Case{3, -2500}, Case{14, -116},
+          Case{15, 0}, Case{16, 116}, Case{29, 3750}, Case{30, 5000}})
         EXPECT_EQ(BufferPanTable[c.index], c.volume) << c.index;
 }
 
@@ -82,6 +82,19 @@ TEST_F(BufferSoundTest, ASampleSoundsAtMostEightTimesAtOnce) {
     EXPECT_EQ(HardwareSamples[slot].BufferCount, 8u);
     EXPECT_EQ(StartBuffer(-1, 255, 15, 15, 256, 0), -1);
     EXPECT_EQ(StartBuffer(77, 255, 15, 15, 256, 0), -1) << "a free slot";
+}
+
+// 32 voices over the samples: with all of them playing or kept, the next start does not happen,
+// though the sample has buffers to spare.
+TEST_F(BufferSoundTest, WithAllThirtyTwoVoicesInUseTheNextStartIsRefused) {
+    Open();
+    std::vector<int32_t> slots;
+    for (int i = 0; i < 5; ++i) slots.push_back(Load(4000));
+    for (int32_t v = 0; v < 32; ++v) EXPECT_EQ(StartBuffer(slots[v / 8], 255, 15, 15, 256, 0), v);
+    EXPECT_EQ(StartBuffer(slots[4], 255, 15, 15, 256, 0), -1);
+    EXPECT_EQ(HardwareSamples[slots[4]].BusyMask, 0u);
+    StopBuffer(17);
+    EXPECT_EQ(StartBuffer(slots[4], 255, 15, 15, 256, 0), 17) << "the first free voice";
 }
 
 TEST_F(BufferSoundTest, TheEndScanFreesOneShotsReportsKeptVoicesAndLeavesLoops) {

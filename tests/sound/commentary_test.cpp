@@ -228,20 +228,32 @@ TEST_F(CommentaryTest, ShortPhraseImagesAreRefusedWithoutReadingPastThem) {
     Put32(wide, 16, 18);
     Put32(wide, 4, static_cast<uint32_t>(wide.size()));
     Put32(wide, 42, 32 + 6400);
+    // The 18-byte form's data size counts 32 bytes more than the samples: 32 is its floor.
+    std::vector<uint8_t> wideFloor = wide, wideBelow = wide;
+    Put32(wideFloor, 42, 32);
+    Put32(wideBelow, 42, 31);
+    // A header whose RIFF size and data size say it holds no sound: an empty phrase.
+    std::vector<uint8_t> bare(good.begin(), good.begin() + 44);
+    Put32(bare, 4, 44);
+    Put32(bare, 40, 0);
     struct Case {
         const char* what;
         const std::vector<uint8_t>* from;
         size_t length;
         bool startable;
+        uint32_t decoded;
     };
     const Case cases[] = {
-        {"a whole phrase", &good, good.size(), true},
-        {"a whole phrase with an 18-byte format chunk", &wide, wide.size(), true},
-        {"23 bytes", &good, 23, false},
-        {"one short of the header", &good, 43, false},
-        {"the header alone", &good, 44, false},
-        {"an 18-byte format chunk in 44 bytes", &wide, 44, false},
-        {"an 18-byte format chunk in 45 bytes", &wide, 45, false},
+        {"a whole phrase", &good, good.size(), true, 6400},
+        {"a whole phrase with an 18-byte format chunk", &wide, wide.size(), true, 6400},
+        {"23 bytes", &good, 23, false, 0},
+        {"one short of the header", &good, 43, false, 0},
+        {"the header alone", &good, 44, false, 0},
+        {"an empty phrase: the header alone", &bare, 44, true, 0},
+        {"an 18-byte format chunk in 44 bytes", &wide, 44, false, 0},
+        {"an 18-byte format chunk in 45 bytes", &wide, 45, false, 0},
+        {"an 18-byte format chunk's data size at its floor", &wideFloor, wide.size(), true, 0},
+        {"an 18-byte format chunk's data size below it", &wideBelow, wide.size(), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +264,7 @@ TEST_F(CommentaryTest, ShortPhraseImagesAreRefusedWithoutReadingPastThem) {
                                    riffSize, decoded),
                   c.startable);
         if (c.startable) {
-            EXPECT_EQ(decoded, 6400u);
+            EXPECT_EQ(decoded, c.decoded);
         }
     }
 }

@@ -356,6 +356,26 @@ TEST_F(CommentaryTriggersTest, TheRunningOrderNamesTheFirstSixOrTheFirstFourAtOn
     EXPECT_EQ(forms, (std::set<size_t>{3, 5}));
 }
 
+// With three cars the short form names all three at once.
+TEST_F(CommentaryTriggersTest, InAThreeCarRaceTheShortRunningOrderNamesTheThree) {
+    bool heard = false;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        Field(3, SESSION_RACE, seed);
+        CommentaryMemory.CalloutCounter = 3000;
+        Forget();
+        frame = 0;
+        Frames(20);
+        const uint32_t intro = PhraseOf(PG_RUNNING_ORDER_INTRO, 0);
+        const std::vector<uint32_t> first = SaidAt(200);
+        ASSERT_FALSE(first.empty());
+        if (first.size() != 4) continue;
+        EXPECT_EQ(first, (std::vector<uint32_t>{intro, Name(0), Name(1), Name(2)}));
+        heard = true;
+    }
+    EXPECT_TRUE(heard);
+}
+
 TEST_F(CommentaryTriggersTest, ALoneCarHasNoRunningOrderAndNoFinishCallouts) {
     struct Case {
         int cars;
