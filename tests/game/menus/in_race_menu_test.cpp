@@ -245,6 +245,16 @@ TEST_F(InRaceMenuTest, ItemsSitAtTheirEdgeOnlyInEnglishGrandPrixAndTheDimmedOnes
         EXPECT_EQ(dim->Y, 60 + 5 * 12);
         EXPECT_EQ(dim->R, 64);
         EXPECT_EQ(dim->G, 64);
+        // Under the cursor the dimmed item pulses at half strength: red Pulse / 2 + 80, green
+        // 64 - Pulse / 2.
+        InRaceMenu.Cursor = 5;
+        Frame();
+        const int p = InRaceMenu.Pulse;
+        dim = Find(font, LabelText(LABEL_ABANDON_RACE));
+        ASSERT_NE(dim, nullptr);
+        EXPECT_EQ(dim->R, p / 2 + 80);
+        EXPECT_EQ(dim->G, 64 - p / 2);
+        EXPECT_EQ(dim->B, 0);
     }
 }
 
