@@ -403,6 +403,7 @@ TEST(DemoRaceEnd, ACarIsHomeOnlyOnceItHasCrossedTheFinishLineSinceTheWinner) {
         {"across the line since", 0, HOME + 40000, HOME + 40000, 0, 0, true},
         {"across the line just before the winner", 0, HOME, HOME, 0, 0, false},
         {"across the line just after the winner", 5, HOME, HOME, 0, 0, true},
+        {"across the line half a second after the winner", 0, HOME + 500, HOME + 500, 0, 0, true},
         {"finished", 0, HOME + 2000, HOME + 2000, 2, 0, true},
         {"retired on the way", 0, HOME - 80000, HOME - 80000, 0, 2, true},
     };
