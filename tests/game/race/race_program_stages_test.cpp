@@ -358,17 +358,21 @@ TEST(RaceProgramStages, TheNextSessionTakesTheStartFuelAndTheNextMusicTrack) {
         uint8_t cdMode;
         int8_t second;  // the playlist's second entry
         uint16_t music;
+        bool atLast = false;  // a full playlist without an end mark, playing its last entry
     } cases[] = {
         {"music, a second track", 1, 7, 1},
         {"music, the end mark", 1, -1, 0},
+        {"music, the list's last entry", 1, 7, 0, true},
         {"effects only", 0, 7, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         static uint8_t cdMode;
         static int8_t second;
+        static bool atLast;
         cdMode = c.cdMode;
         second = c.second;
+        atLast = c.atLast;
         StagedRun staged;
         staged.dispatch = {RACE_EXIT_SESSION_OVER, RACE_EXIT_SESSION_OVER, RACE_EXIT_SERIES_DONE};
         staged.sessionStart = [] {
@@ -376,6 +380,7 @@ TEST(RaceProgramStages, TheNextSessionTakesTheStartFuelAndTheNextMusicTrack) {
             GameVars.StartFuel[1] = static_cast<uint8_t>(30 + GameVars.Session);
             GameVars.Fuel[0] = GameVars.Fuel[1] = 9;
             RaceMusicIndex = 5;
+            if (atLast) MusicPlaylist.Index = CD_PLAY_LIST_LENGTH - 1;
         };
         staged.Start([](GameRecord& r) {
             GrandPrixRecord(r);
@@ -385,6 +390,11 @@ TEST(RaceProgramStages, TheNextSessionTakesTheStartFuelAndTheNextMusicTrack) {
             r.CdPlayList[0] = 4;
             r.CdPlayList[1] = second;
             r.CdPlayList[2] = 9;
+            if (atLast) {
+                for (int32_t k = 0; k < CD_PLAY_LIST_LENGTH; ++k)
+                    r.CdPlayList[k] = static_cast<int8_t>(k % 12);
+            }
+            r.Gears[0] = 1;  // the byte after the list
         });
         ASSERT_EQ(Sessions(staged.seen),
                   (std::vector<int>{SESSION_PRACTICE, SESSION_QUALIFY, SESSION_RACE}));
