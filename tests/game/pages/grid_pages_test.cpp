@@ -334,4 +334,43 @@ TEST_F(GridTest, TheTitleBlockIsDrawnOnlyWithinItsRange) {
     GameVars.RaceType = RACE_CHAMPIONSHIP;
 }
 
+// A single race's session titles: the title in the timing font and the title colour at y 75, the
+// event's name at y 120 and the circuit's at y 138 in white, all centred on 160 and the offset.
+TEST_F(GridTest, TheSingleRaceTitlesNameTheEventAndTheCircuit) {
+    GameVars.Circuit = 3;
+    SelectCircuit();
+    ASSERT_NE(CurrentCircuit.EventName, nullptr);
+    ASSERT_NE(CurrentCircuit.CircuitName, nullptr);
+    struct Case {
+        void (*page)(int32_t);
+        const char* title;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {[](int32_t) { ShowPracticeTitle(); }, "FREE PRACTICE", 0},
+        {[](int32_t) { ShowQualifyingHeader(); }, "QUALIFYING SESSION", 0},
+        {[](int32_t x) { ShowSingleRaceTitle("STARTING GRID", x); }, "STARTING GRID", -60},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        c.page(c.offset);
+        const struct {
+            int32_t font;
+            const char* text;
+            int32_t y;
+            uint8_t blue;
+        } lines[] = {{TimingFont, c.title, 75, PAGE_TITLE_B},
+                     {MainFont, CurrentCircuit.EventName, 120, PAGE_WHITE},
+                     {MainFont, CurrentCircuit.CircuitName, 138, PAGE_WHITE}};
+        ASSERT_EQ(hud_test::Strings().size(), 3u) << c.title;
+        for (const auto& line : lines) {
+            const StringNode* s = hud_test::Find(line.font, line.text);
+            ASSERT_NE(s, nullptr) << c.title << ": " << line.text;
+            EXPECT_EQ(s->Y, line.y) << line.text;
+            EXPECT_EQ(s->B, line.blue) << line.text;
+            EXPECT_NEAR(s->X * 2 + hud_test::Width(s), 2 * (160 + c.offset), 1) << line.text;
+        }
+    }
+}
+
 }  // namespace
