@@ -63,6 +63,20 @@ TEST_F(FontsTest, NinetyThreeGlyphsOf16By20FillAnArea255By142) {
     EXPECT_TRUE(Logged("read in font"));
 }
 
+// A second font takes the area below the first: its glyphs start one row into it.
+TEST_F(FontsTest, ASecondFontLiesBelowTheFirst) {
+    WriteFonts({{"BIG.FNT", Fnt(testing_support::PatternFont(16, 20))},
+                {"SMALL.FNT", Fnt(testing_support::PatternFont(10, 12))}});
+    ASSERT_EQ(LoadFont("BIG"), 0);
+    ASSERT_EQ(LoadFont("SMALL"), 1);
+    const Font& font = *FontTable[1];
+    EXPECT_EQ(font.Page, 0);
+    EXPECT_EQ(font.OriginX, 0);
+    EXPECT_EQ(font.OriginY, 142 + 1);
+    EXPECT_EQ(font.GlyphU[0], 0);
+    EXPECT_EQ(font.GlyphV[0], 142 + 1);
+}
+
 TEST_F(FontsTest, TheWriterAndTheReaderRoundTrip) {
     const FntFont source = testing_support::PatternFont(10, 12);
     WriteFonts({{"SMALL.FNT", Fnt(source)}});
