@@ -715,6 +715,48 @@ TEST_F(InitialsEntryTest, TheArcadePageSwingsBackAndComesCloserAfterTheConfirmat
     for (int f = 199; f < 260; ++f) EXPECT_EQ(widths[static_cast<size_t>(f)], widths[198]) << f;
 }
 
+// The title sprite stands at (page width / 2 - 80, 16) every frame of the entry.
+TEST_F(InitialsEntryTest, TheGrandPrixTitleStandsAboveTheCells) {
+    StartGp();
+    DrawSprites();
+    for (int f = 0; f < 3; ++f) {
+        Frame(0);
+        int titles = 0;
+        SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
+        for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
+            if (node->X == PAGE_WIDTH / 2 - 80 && node->Y == 16) ++titles;
+        DrawSprites();
+        EXPECT_EQ(titles, 1) << f;
+    }
+}
+
+// The tilt keys work only with the two face buttons held: L1 raises the tyre's tilt by 16 a
+// frame, L2 lowers it.
+TEST_F(InitialsEntryTest, TheTiltKeysTurnTheTyreOnlyWithTheirFaceButtons) {
+    constexpr uint16_t FACES = PAD_FACE_UP | PAD_FACE_RIGHT;
+    const struct {
+        const char* what;
+        uint16_t held;
+        int step;
+    } cases[] = {
+        {"L1 alone", PAD_L1, 0},
+        {"L2 alone", PAD_L2, 0},
+        {"one face button and L1", PAD_FACE_UP | PAD_L1, 0},
+        {"both face buttons", FACES, 0},
+        {"both face buttons and L1", FACES | PAD_L1, 16},
+        {"both face buttons and L2", FACES | PAD_L2, -16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartArcade();
+        for (int i = 0; i < 80; ++i) Frame(0);  // the tyre has backed away
+        const int16_t tilt = state.Tilt;
+        for (int f = 1; f <= 5; ++f) Frame(c.held);
+        EXPECT_EQ(state.Tilt, tilt + 5 * c.step);
+        EXPECT_EQ(state.Done, 0);
+    }
+}
+
 TEST_F(InitialsEntryTest, TheGrandPrixPromptShowsFor180FramesOf205OnceAControllerIsKnown) {
     const auto tags = [] {
         int n = 0;
