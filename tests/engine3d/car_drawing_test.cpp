@@ -150,6 +150,13 @@ TEST_F(CarDrawingTest, LevelsByDepth) {
     }
 }
 
+// The shadow's four corners in the car's own frame: 340 for the second, 350 for the fourth.
+TEST(CarShadow, TheQuadsCornersUnderTheCar) {
+    const int16_t corners[4][3] = {{-168, 0, -296}, {-168, 0, 340}, {168, 0, -296}, {168, 0, 350}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(CarShadowQuad[k][i], corners[k][i]) << k << " " << i;
+}
+
 TEST_F(CarDrawingTest, RangeAndView) {
     struct Case {
         LongVector offset;  // from the eye, world order x, ground z, height
