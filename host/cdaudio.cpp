@@ -6,6 +6,7 @@
 // while holding it.
 #include "host/cdaudio.h"
 
+#include <ogg/ogg.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -89,36 +90,53 @@ const char* DecodeFault(long code) {
     }
 }
 
-// Walks a track's Ogg pages from its first byte, reading only their headers: the file is good
-// for the decoder when they follow one another to its very end. The decoder itself searches a
-// file's tail backwards for its last page, so a file that ends in anything else (a track padded
-// with a gigabyte of zeros) would keep the start waiting for minutes; here it costs no more than
-// the headers of the pages before the damage. Returns why the file cannot be used, or "".
+// Walks a track's Ogg pages from its first byte: the file is good for the decoder when they follow
+// one another to its very end and each holds the checksum of its bytes. The decoder searches a
+// file's tail backwards for its last page, and a seek within a track bisects it, each stepping
+// back over whatever is no page one block at a time and reading on to the end every time; so a
+// file that ends in anything else (a track padded with a gigabyte of zeros, or with pages whose
+// checksums are wrong) would keep the start or the music waiting for minutes. Here it costs one
+// reading of the pages before the damage. Returns why the file cannot be used, or "".
 std::string CheckOggPages(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return "it cannot be read";
     const off_t length = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
-    std::string fault = length < 0 ? "it cannot be read" : "";
+    std::string fault = length < 0 || fseeko(file, 0, SEEK_SET) != 0 ? "it cannot be read" : "";
     const uint64_t size = length > 0 ? static_cast<uint64_t>(length) : 0;
     constexpr size_t HEADER_BYTES = 27;  // capture pattern to segment count
+    constexpr size_t CHECKSUM_AT = 22;
+    std::vector<uint8_t> page(HEADER_BYTES + 255 + 255 * 255);
     uint64_t at = 0;
     while (fault.empty() && at < size) {
-        uint8_t header[HEADER_BYTES + 255];
-        const size_t got = fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0
-                               ? std::fread(header, 1, HEADER_BYTES, file)
-                               : 0;
+        uint8_t* header = page.data();
+        const size_t got = std::fread(header, 1, HEADER_BYTES, file);
         const size_t segments = got == HEADER_BYTES ? header[26] : 0;
-        const bool whole =
+        bool whole =
             got == HEADER_BYTES && std::fread(header + HEADER_BYTES, 1, segments, file) == segments;
-        uint64_t end = at + HEADER_BYTES + segments;
-        for (size_t i = 0; whole && i < segments; ++i) end += header[HEADER_BYTES + i];
+        size_t body = 0;
+        for (size_t i = 0; whole && i < segments; ++i) body += header[HEADER_BYTES + i];
+        const size_t headerBytes = HEADER_BYTES + segments;
+        const uint64_t end = at + headerBytes + body;
+        whole = whole && end <= size &&
+                std::fread(header + headerBytes, 1, body, file) == body;
+        bool checked = false;
+        if (whole) {
+            uint8_t stored[4];
+            std::memcpy(stored, header + CHECKSUM_AT, 4);
+            ogg_page sum{header, static_cast<long>(headerBytes), header + headerBytes,
+                         static_cast<long>(body)};
+            ogg_page_checksum_set(&sum);
+            checked = std::memcmp(stored, header + CHECKSUM_AT, 4) == 0;
+        }
         if (std::ferror(file)) {
             fault = "it cannot be read";
         } else if (got < 5 || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) {
             fault = at == 0 ? "it is not an Ogg Vorbis file"
                             : "it is not Ogg Vorbis from byte " + std::to_string(at) + " on";
-        } else if (!whole || end > size) {
+        } else if (!whole) {
             fault = "its Ogg page at byte " + std::to_string(at) + " runs past its end";
+        } else if (!checked) {
+            fault = "its Ogg page at byte " + std::to_string(at) + " is damaged";
         }
         at = end;
     }

@@ -211,7 +211,9 @@ TEST_F(MusicDeviceTest, TheMusicPlaysWithNoSoundDeviceOpen) {
 
 TEST_F(MusicDeviceTest, ATrackThatIsNotMusicEndsTheDiscAndIsSaid) {
     // A track the decoder cannot use from its first byte to its last is said once, however large
-    // the file: one padded to a gigabyte with zeros costs no more than its own pages.
+    // the file: one padded to a gigabyte with zeros costs no more than its own pages, and one
+    // whose tail is many megabytes of pages with wrong checksums is refused before the decoder
+    // ever searches it.
     const std::string track3 = dir.path() + "/MUSIC/TRACK03.OGG";
     const std::vector<uint8_t> good = testing_support::ReadFileBytes(track3);
     ASSERT_GT(good.size(), 1000u);
@@ -227,6 +229,19 @@ TEST_F(MusicDeviceTest, ATrackThatIsNotMusicEndsTheDiscAndIsSaid) {
     std::vector<uint8_t> junk = good;
     junk.insert(junk.end(), {'O', 'g', 'g', 'S', 0, 0, 0, 0});  // a page header cut short
     const std::string end = std::to_string(good.size());
+    const size_t lastPage = good.size() - LastPageBytes(good);
+    // A tail of 64 MB of pages whose headers and lengths are right and whose checksums are not.
+    std::vector<uint8_t> badTail = good;
+    for (uint32_t sequence = 1000; badTail.size() < (size_t{64} << 20); ++sequence) {
+        std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, 0};
+        page.insert(page.end(), good.begin() + lastPage + 6, good.begin() + lastPage + 18);
+        for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(sequence >> (8 * i)));
+        page.insert(page.end(), {0xde, 0xad, 0xbe, 0xef, 1, 255});
+        page.resize(page.size() + 255, static_cast<uint8_t>(sequence));
+        badTail.insert(badTail.end(), page.begin(), page.end());
+    }
+    std::vector<uint8_t> badByte = good;
+    badByte[lastPage + (good.size() - lastPage) / 2] ^= 0x10;
     const struct {
         uint32_t track;
         std::function<void(const std::string&)> write;
@@ -248,6 +263,12 @@ TEST_F(MusicDeviceTest, ATrackThatIsNotMusicEndsTheDiscAndIsSaid) {
         {3, withBytes(junk), host::MUSIC_OK,
          "kestrel: music/track03.ogg cannot be used: its Ogg page at byte " + end +
              " runs past its end; the music ends with track 2\n"},
+        {3, withBytes(badTail), host::MUSIC_OK,
+         "kestrel: music/track03.ogg cannot be used: its Ogg page at byte " + end +
+             " is damaged; the music ends with track 2\n"},
+        {2, withBytes(badByte), host::MUSIC_ERR_NO_DISC,
+         "kestrel: music/track02.ogg cannot be used: its Ogg page at byte " +
+             std::to_string(lastPage) + " is damaged; the game has no music\n"},
         {3, padded(good.size() - 1), host::MUSIC_OK,
          "kestrel: music/track03.ogg cannot be used: its Ogg page at byte " +
              std::to_string(good.size() - LastPageBytes(good)) +
