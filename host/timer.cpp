@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,14 @@ struct Timer {
 
 std::mutex gRegistryLock;
 std::map<TimerId, std::shared_ptr<Timer>> gTimers;
+// The threads of timers stopped from their own callbacks: each ends by itself once its callback
+// returns, and the next StopAllTimers joins it (under gRegistryLock).
+std::vector<std::thread> gEnding;
 TimerId gLastId = 0;
+// Timer threads started and not yet ended. While there are any, the program's exit stops them
+// first: a thread still waiting for its next period while the program's objects are destroyed
+// would wake on a clock, and call a callback, that are gone.
+std::atomic<int> gLiveThreads{0};
 std::atomic<TimerMode> gMode{TimerMode::Threaded};
 std::atomic<bool> gFailStarts{false};
 
@@ -84,7 +92,7 @@ bool RunOnce(Timer& timer) {
 // no period is lost to the callback's own time; grid points that passed while the callback ran,
 // or while the thread woke late, are dropped, so a slow callback or a late tick never gets a
 // burst of calls making up for them. A deadline the callback ended on exactly is still due.
-void ThreadLoop(std::shared_ptr<Timer> timer) {
+void RunPeriods(const std::shared_ptr<Timer>& timer) {
     TimerClock& clock = *timer->clock;
     const Steady::duration period = std::chrono::milliseconds(timer->periodMs);
     auto deadline = timer->started + period;
@@ -106,6 +114,17 @@ void ThreadLoop(std::shared_ptr<Timer> timer) {
             deadline += ((now - deadline + period - Steady::duration(1)) / period) * period;
         }
     }
+}
+
+// The thread lets go of its timer before it counts itself ended.
+void ThreadLoop(std::shared_ptr<Timer> timer) {
+    RunPeriods(timer);
+    timer.reset();
+    gLiveThreads.fetch_sub(1);
+}
+
+void StopTimersAtExit() {
+    StopAllTimers();
 }
 
 }  // namespace
@@ -135,9 +154,13 @@ TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user) {
         } while (gLastId == 0 || gTimers.count(gLastId));
         timer->id = gLastId;
         if (timer->mode == TimerMode::Threaded) {
+            // The first thread since none ran: the exit stops the timers before it destroys
+            // anything built up to now (the program's objects, a test's own).
+            if (gLiveThreads.fetch_add(1) == 0) std::atexit(StopTimersAtExit);
             try {
                 timer->thread = std::thread(ThreadLoop, timer);
             } catch (const std::system_error&) {
+                gLiveThreads.fetch_sub(1);
                 return 0;
             }
         }
@@ -161,9 +184,11 @@ void StopTimer(TimerId id) {
     timer->changed.notify_all();
     if (timer->thread.joinable()) {
         lock.unlock();
-        // Stopped from its own callback: the thread ends by itself after the callback returns.
+        // Stopped from its own callback: the thread ends by itself after the callback returns,
+        // and is joined later.
         if (timer->thread.get_id() == self) {
-            timer->thread.detach();
+            std::lock_guard<std::mutex> registry(gRegistryLock);
+            gEnding.push_back(std::move(timer->thread));
         } else {
             timer->thread.join();
         }
@@ -198,6 +223,24 @@ void StopAllTimers() {
         for (const auto& entry : gTimers) ids.push_back(entry.first);
     }
     for (TimerId id : ids) StopTimer(id);
+    // The threads of timers that stopped themselves, but this one's own.
+    std::vector<std::thread> ending;
+    {
+        std::lock_guard<std::mutex> lock(gRegistryLock);
+        ending.swap(gEnding);
+        const auto own = std::find_if(ending.begin(), ending.end(), [](const std::thread& t) {
+            return t.get_id() == std::this_thread::get_id();
+        });
+        if (own != ending.end()) {
+            gEnding.push_back(std::move(*own));
+            ending.erase(own);
+        }
+    }
+    for (std::thread& thread : ending) thread.join();
+}
+
+int LiveTimerThreads() {
+    return gLiveThreads.load();
 }
 
 namespace detail {

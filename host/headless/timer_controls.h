@@ -1,4 +1,5 @@
-// The timers' controls for tests: a manual timer run by hand, timers that cannot be started.
+// The timers' controls for tests: a manual timer run by hand, timers that cannot be started, the
+// timer threads still alive.
 #pragma once
 
 #include "host/timer.h"
@@ -10,5 +11,8 @@ bool RunTimerOnce(TimerId id);
 
 // The next StartTimer calls fail (true) or work again (false).
 void FailTimerStarts(bool fail);
+
+// Timer threads started and not yet ended (those of stopped timers included until they end).
+int LiveTimerThreads();
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -298,6 +299,39 @@ TEST(TimerThreads, ATimerMayStopItself) {
     while (host::TimerRunning(gSelfStopId.load())) std::this_thread::sleep_for(milliseconds(1));
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(gSelfStopCalls.load(), 1);
+}
+
+// The program's exit while timers run: one nobody stopped, one stopped from its own callback and
+// still finishing it. Objects the program built before the timers started are destroyed only
+// after every timer thread has ended; a thread still waiting for its next period would wake on a
+// clock that is gone.
+struct ExitWatch {
+    ~ExitWatch() {
+        if (host::LiveTimerThreads() != 0) _exit(3);
+    }
+};
+std::atomic<bool> gFinishing{false};
+void StopsItselfAndFinishesSlowly(void*) {
+    const host::TimerId id = gSelfStopId.load();
+    if (id == 0 || gFinishing.exchange(true)) return;
+    host::StopTimer(id);
+    std::this_thread::sleep_for(milliseconds(200));
+}
+
+void ExitWhileTimersRun() {
+    static ExitWatch watch;
+    std::atomic<int> calls{0};
+    ASSERT_NE(host::StartTimer(1, BusyCall, &calls), 0u);
+    gSelfStopId.store(host::StartTimer(1, StopsItselfAndFinishesSlowly, nullptr));
+    while (calls.load() == 0 || host::TimerRunning(gSelfStopId.load()))
+        std::this_thread::sleep_for(milliseconds(1));
+    std::exit(0);
+}
+
+TEST(TimerThreadsDeathTest, NoTimerThreadOutlivesTheProgramsExit) {
+    // A fresh process, so that its watch is built before its first timer starts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileTimersRun(), testing::ExitedWithCode(0), "");
 }
 
 TEST(TimerThreads, StopAllStopsEveryThread) {
