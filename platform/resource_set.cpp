@@ -1,6 +1,7 @@
 // Resource sets read through a small table of C streams, optionally cached whole in a trash block.
 #include "platform/resource_set.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -129,6 +130,27 @@ void CheckDirectory(const char* path) {
     }
 }
 
+// Says why one of the current set's files would not open; `error` is the errno the open left.
+void SayNotOpened(const char* path, int error) {
+    switch (error) {
+        case ENOENT:
+            ReportRefusedFileOnce(path, "it is missing");
+            break;
+        case EISDIR:
+            ReportRefusedFileOnce(path, "it is a directory");
+            break;
+        case ENXIO:  // a FIFO or a device: never waited for
+            ReportRefusedFileOnce(path, "it is not a regular file");
+            break;
+        case EMFILE:
+            ReportRefusedFileOnce(path, "too many files are open");
+            break;
+        default:
+            ReportRefusedFileOnce(path, "it cannot be read");
+            break;
+    }
+}
+
 bool ValidSlot(int32_t slot) {
     return slot >= 0 && slot < FILE_TABLE_SIZE && FileTable[slot] != nullptr;
 }
@@ -142,6 +164,7 @@ int32_t OpenWithMode(const char* name, const char* mode) {
         FileTable[slot] = file;
         return slot;
     }
+    errno = EMFILE;
     return -1;
 }
 
@@ -226,7 +249,9 @@ void OpenResourceSet(const char* setName) {
     std::snprintf(path, sizeof path, "%s%s", ResourceDir, fileName);
     const int32_t slot = OpenResourceFile(fileName);
     if (slot < 0) {
+        const int error = errno;
         DebugPrint("Cannot open %s", path);
+        SayNotOpened(path, error);
         return;
     }
     const int32_t length = SeekFile(slot, 0, 2);
@@ -242,9 +267,12 @@ void OpenResourceSet(const char* setName) {
                               length, capacity);
     } else if (length < 8) {
         DebugPrint("Resource directory %s is too short", path);
-        // An empty directory is a set of no entries; a few bytes are a damaged one.
-        if (length > 0)
+        // The set has no entries: every lookup in it fails.
+        if (length > 0) {
             ReportRefusedFileOnce(path, "it holds %d bytes, too few for one entry", length);
+        } else {
+            ReportRefusedFileOnce(path, "it is empty");
+        }
     } else {
         read = SeekFile(slot, 0, 0) == 0 &&
                ReadFile(slot, PathBuffer, static_cast<uint32_t>(length)) == 1;
@@ -319,7 +347,9 @@ uint8_t* ReadResource(int32_t destination) {
     std::snprintf(fileName, sizeof fileName, "%s.DAT", CurrentSet);
     const int32_t slot = OpenResourceFile(fileName);
     if (slot < 0) {
+        const int error = errno;
         DebugPrint("Cannot open resource %s", path);
+        SayNotOpened(path, error);
         return nullptr;
     }
     const int32_t length = SeekFile(slot, 0, 2);
@@ -363,12 +393,14 @@ void CacheResourceSet(const char* setName) {
     char fileName[sizeof CurrentSet + 8];
     std::snprintf(fileName, sizeof fileName, "%s.DAT", CurrentSet);
     const int32_t slot = OpenResourceFile(fileName);
-    if (slot < 0) {
-        DebugPrint("Cannot open resource file.");
-        return;
-    }
     char path[SET_PATH_MAX];
     SetFilePath(path, ".DAT");
+    if (slot < 0) {
+        const int error = errno;
+        DebugPrint("Cannot open resource file.");
+        SayNotOpened(path, error);
+        return;
+    }
     const int32_t length = SeekFile(slot, 0, 2);
     if (length < 0 || static_cast<uint32_t>(length) < DatLength) {
         DebugPrint("Cannot read resource file %s", path);

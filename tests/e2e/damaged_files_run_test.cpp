@@ -1,6 +1,7 @@
 // Damaged data files given to the whole program, on the headless host with the fast clock and a
-// copy of the default data: a music track padded to a gigabyte with zeros, and a race file cut
-// short, with a bad header or with bad counts. Each refused file is said once, as
+// copy of the default data: a music track padded to a gigabyte with zeros, a race file cut
+// short, with a bad header or with bad counts, and one that is missing, empty, a directory, a
+// FIFO or unreadable. Each refused file is said once, as
 // "kestrel: FILE cannot be used: WHY" on standard error and in the debug output, and the game goes
 // on without it: the menus start at once, the quick race is run.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "frontend/engine/front_end.h"
 #include "game/race/game_vars.h"
 #include "host/headless/display_controls.h"
+#include "host/headless/file_controls.h"
 #include "platform/frame_pacing.h"
 #include "race/circuit_table.h"
 #include "tests/support/game_run.h"
@@ -85,6 +87,54 @@ protected:
             from = end + 1;
         }
         return said;
+    }
+
+    // A damaged file of the race.
+    struct Case {
+        std::string what;
+        std::string file;  // the file damaged, under the data root
+        std::function<void(const std::string& root)> damage;
+        std::string named;  // the file the line names; none for one said only in the debug output
+        std::string why;    // how the reason starts (for a file said only in the debug output: its
+                            // debug line) (a directory cut to half is cut inside an entry or
+                            // between two, as its names fall)
+    };
+
+    // Each case on its own: the file damaged, the quick race run, the file put back. The race
+    // runs on, and the file is said once with why.
+    void RunCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string path = data.File(c.file);
+            const std::vector<uint8_t> original = testing_support::ReadFileBytes(path);
+            c.damage(data.path());
+            const Said said = RunQuickRace();
+            host::ClearFileFaults();
+            std::filesystem::remove_all(path);
+            ASSERT_TRUE(tools::WriteBytes(path, original));
+            EXPECT_GE(seen.raceFrames, RACE_FRAMES) << "the race runs on";
+            if (c.named.empty()) {
+                EXPECT_TRUE(said.refusals.empty()) << said.errors;
+                EXPECT_GE(std::count(said.debug.begin(), said.debug.end(), c.why), 1) << c.why;
+                continue;
+            }
+            const std::string start = "kestrel: " + c.named + " cannot be used: " + c.why;
+            EXPECT_EQ(said.refusals.size(), 1u) << said.errors;
+            if (said.refusals.empty()) continue;
+            EXPECT_EQ(said.refusals[0].rfind(start, 0), 0u) << said.refusals[0];
+            const std::string line = said.refusals[0].substr(std::strlen("kestrel: "));
+            EXPECT_EQ(std::count(said.debug.begin(), said.debug.end(), line), 1) << line;
+        }
+    }
+
+    // The circuit the quick race is on, from a run on the undamaged data (where the race runs
+    // and nothing is refused).
+    std::string QuickRaceCircuit() {
+        const Said said = RunQuickRace();
+        EXPECT_GE(seen.raceFrames, RACE_FRAMES);
+        EXPECT_TRUE(said.refusals.empty()) << said.errors;
+        EXPECT_FALSE(seen.circuit.empty());
+        return seen.circuit;
     }
 
     testing_support::TempDir data;
@@ -165,24 +215,10 @@ std::vector<uint8_t> LE32(uint32_t v) {
 }
 
 TEST_F(DamagedFilesRunTest, EachDamagedRaceFileIsSaidOnceAndTheRaceStillRuns) {
-    // The undamaged data first: the race runs and nothing is refused. It also gives the circuit
-    // the quick race is on.
-    {
-        const Said said = RunQuickRace();
-        ASSERT_GE(seen.raceFrames, RACE_FRAMES);
-        EXPECT_TRUE(said.refusals.empty()) << said.errors;
-        ASSERT_FALSE(seen.circuit.empty());
-    }
-    const std::string circuit = "INGAME/" + seen.circuit;
-    const std::string game = "INGAME\\" + seen.circuit;  // as the game names it
-    struct Case {
-        const char* what;
-        std::string file;  // the file damaged, under the data root
-        std::function<void(const std::string& root)> damage;
-        std::string named;  // the file the line names; none for a missing file
-        std::string why;  // how the reason starts (for a missing file: its debug line) (a directory
-                          // cut to half is cut inside an entry or between two, as its names fall)
-    };
+    const std::string circuitName = QuickRaceCircuit();
+    ASSERT_FALSE(circuitName.empty());
+    const std::string circuit = "INGAME/" + circuitName;
+    const std::string game = "INGAME\\" + circuitName;  // as the game names it
     auto cutToHalf = [](const std::string& file) {
         return [file](const std::string& root) {
             Cut(root + "/" + file, std::filesystem::file_size(root + "/" + file) / 2);
@@ -282,34 +318,64 @@ TEST_F(DamagedFilesRunTest, EachDamagedRaceFileIsSaidOnceAndTheRaceStillRuns) {
         {"circuit resources padded to a gigabyte", resource + ".DAT",
          [=](const std::string& root) { Cut(root + "/" + resource + ".DAT", uint64_t{1} << 30); },
          game + "\\RESOURCE.PTH", "its entries cover "},
-        // A file that is missing keeps its debug text only.
+        // A car shadow that is missing keeps its debug text only.
         {"a missing car shadow", "EXTRA/CAR10.SPR",
          [](const std::string& root) { std::filesystem::remove(root + "/EXTRA/CAR10.SPR"); }, "",
          "couldn't load car10\n"},
-        {"a missing backdrop directory", backdrop + ".PTH",
-         [=](const std::string& root) { std::filesystem::remove(root + "/" + backdrop + ".PTH"); },
-         "", "Cannot open " + game + "\\BACKGRND.PTH"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = data.File(c.file);
-        const std::vector<uint8_t> original = testing_support::ReadFileBytes(path);
-        c.damage(data.path());
-        const Said said = RunQuickRace();
-        ASSERT_TRUE(tools::WriteBytes(path, original));
-        EXPECT_GE(seen.raceFrames, RACE_FRAMES) << "the race runs on";
-        if (c.named.empty()) {
-            EXPECT_TRUE(said.refusals.empty()) << said.errors;
-            EXPECT_GE(std::count(said.debug.begin(), said.debug.end(), c.why), 1) << c.why;
-            continue;
-        }
-        const std::string start = "kestrel: " + c.named + " cannot be used: " + c.why;
-        EXPECT_EQ(said.refusals.size(), 1u) << said.errors;
-        if (said.refusals.empty()) continue;
-        EXPECT_EQ(said.refusals[0].rfind(start, 0), 0u) << said.refusals[0];
-        const std::string line = said.refusals[0].substr(std::strlen("kestrel: "));
-        EXPECT_EQ(std::count(said.debug.begin(), said.debug.end(), line), 1) << line;
+    RunCases(cases);
+}
+
+TEST_F(DamagedFilesRunTest, EachRaceFileThatCannotBeOpenedIsSaidOnceAndTheRaceStillRuns) {
+    const std::string circuitName = QuickRaceCircuit();
+    ASSERT_FALSE(circuitName.empty());
+    const std::string circuit = "INGAME/" + circuitName;
+    const std::string game = "INGAME\\" + circuitName;  // as the game names it
+    const struct {
+        std::string file;   // under the data root
+        std::string named;  // as the game names it
+    } files[] = {
+        {circuit + "/TEXTURES.DAT", game + "\\TEXTURES.DAT"},
+        {circuit + "/TEXTURES.PTH", game + "\\TEXTURES.PTH"},
+        {circuit + "/BACKGRND.DAT", game + "\\BACKGRND.DAT"},
+        {circuit + "/BACKGRND.PTH", game + "\\BACKGRND.PTH"},
+        {"INGAME/CARS.DAT", "INGAME\\CARS.DAT"},
+        {"INGAME/CARS.PTH", "INGAME\\CARS.PTH"},
+        {"INGAME/SPRITES.DAT", "INGAME\\SPRITES.DAT"},
+        {"INGAME/SPRITES.PTH", "INGAME\\SPRITES.PTH"},
+    };
+    std::vector<Case> cases;
+    for (const auto& f : files) {
+        const std::string file = f.file;
+        cases.push_back({"missing", file,
+                         [file](const std::string& root) {
+                             std::filesystem::remove(root + "/" + file);
+                         },
+                         f.named, "it is missing"});
+        cases.push_back({"a directory", file,
+                         [file](const std::string& root) {
+                             std::filesystem::remove(root + "/" + file);
+                             std::filesystem::create_directory(root + "/" + file);
+                         },
+                         f.named, "it is a directory"});
+        cases.push_back({"unreadable", file,
+                         [file](const std::string&) {
+                             host::FailGameFile(file, host::FileFault::Open);
+                         },
+                         f.named, "it cannot be read"});
+        // A FIFO nobody writes to: opening it must not wait for a writer.
+        cases.push_back({"a FIFO", file,
+                         [file](const std::string& root) {
+                             std::filesystem::remove(root + "/" + file);
+                             ASSERT_TRUE(testing_support::MakeFifo(root + "/" + file));
+                         },
+                         f.named, "it is not a regular file"});
     }
+    cases.push_back({"an empty world texture directory", circuit + "/TEXTURES.PTH",
+                     [=](const std::string& root) { Cut(root + "/" + circuit + "/TEXTURES.PTH", 0); },
+                     game + "\\TEXTURES.PTH", "it is empty"});
+    for (Case& c : cases) c.what = c.file + ": " + c.what;
+    RunCases(cases);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/headless/file_controls.h"
 #include "host/host.h"
 #include "platform/memory_pool.h"
 #include "platform/screen_picture.h"
@@ -59,7 +60,7 @@ protected:
         ASSERT_TRUE(tools::WriteResourceSet(dir.File("INGAME"), name, entries, &error)) << error;
     }
     void WriteRaw(const std::string& name, const Bytes& bytes) {
-        tools::WriteResourceSet(dir.File("INGAME"), "UNUSED", {});
+        tools::WriteResourceSet(dir.File("INGAME"), "UNUSED", {{"U", Pattern(4, 9)}});
         ASSERT_TRUE(tools::WriteBytes(dir.File("INGAME/" + name), bytes));
     }
     static int32_t OpenSlots() {
@@ -304,7 +305,8 @@ TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
          "Resource directory INGAME\\BAD.PTH is too short",
          "INGAME\\BAD.PTH cannot be used: it holds 5 bytes, too few for one entry"},
         {"an empty directory", Bytes{}, hundred, "A", false,
-         "Resource directory INGAME\\BAD.PTH is too short", nullptr},
+         "Resource directory INGAME\\BAD.PTH is too short",
+         "INGAME\\BAD.PTH cannot be used: it is empty"},
         {"an entry past the .DAT's end", Entry("PARTY.SPR", 101, 0), hundred, "PARTY.SPR", false,
          "Resource PARTY.SPR lies outside INGAME\\BAD.DAT",
          "INGAME\\BAD.DAT cannot be used: it holds 100 bytes, fewer than the 101 its directory "
@@ -364,7 +366,6 @@ TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
         }
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(Logged(c.message)) << c.what << ": got " << ::testing::PrintToString(messages);
-        // A set of no entries is only empty.
         EXPECT_EQ(said, c.refused ? std::string("kestrel: ") + c.refused + "\n" : "") << c.what;
         if (c.refused) {
             EXPECT_EQ(std::count(messages.begin(), messages.end(), c.refused), 1) << c.what;
@@ -377,22 +378,70 @@ TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
     }
 }
 
-TEST_F(ResourceSetTest, AGoodSetOrAMissingOneIsNotRefused) {
-    // A missing set, a missing .DAT or a missing entry keeps its debug text only.
+TEST_F(ResourceSetTest, AGoodSetOrAMissingEntryIsNotRefused) {
+    // A missing entry keeps its debug text only.
     WriteSet("GOOD", {{"X", Pattern(16, 1)}, {"Y", Pattern(8, 2)}});
-    WriteSet("NODAT", {{"X", Pattern(16, 1)}});
-    ASSERT_TRUE(host::RemoveGameFile("INGAME\\NODAT.DAT"));
     testing::internal::CaptureStderr();
     EXPECT_NE(LoadResource("GOOD", "Y", RES_POOL), nullptr);
     CacheResourceSet("GOOD");
     UncacheResourceSet();
     EXPECT_EQ(LoadResource("GOOD", "Z", RES_POOL), nullptr);
-    EXPECT_EQ(LoadResource("NONE", "X", RES_POOL), nullptr);
-    EXPECT_EQ(LoadResource("NODAT", "X", RES_POOL), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(Logged("Cannot find Z within resource file GOOD"));
-    EXPECT_TRUE(Logged("Cannot open INGAME\\NONE.PTH"));
-    EXPECT_TRUE(Logged("Cannot open resource INGAME\\NODAT.DAT"));
+}
+
+TEST_F(ResourceSetTest, ASetFileThatCannotBeOpenedIsSaidOnceWithWhy) {
+    // Each file is said once, however often its set is asked for, beside the debug text of the
+    // failed open; the set's lookups or loads then fail as for a set of no entries.
+    WriteSet("DIR", {{"X", Pattern(16, 1)}});
+    WriteSet("NODAT", {{"X", Pattern(16, 1)}});
+    WriteSet("SHUT", {{"X", Pattern(16, 1)}});
+    WriteSet("PIPED", {{"X", Pattern(16, 1)}});
+    ASSERT_TRUE(host::RemoveGameFile("INGAME\\NODAT.DAT"));
+    std::filesystem::remove(dir.File("INGAME/DIR.PTH"));
+    std::filesystem::create_directory(dir.File("INGAME/DIR.PTH"));
+    host::FailGameFile("INGAME\\SHUT.DAT", host::FileFault::Open);
+    std::filesystem::remove(dir.File("INGAME/PIPED.PTH"));
+    ASSERT_TRUE(testing_support::MakeFifo(dir.File("INGAME/PIPED.PTH")));
+    const struct {
+        const char* set;
+        bool cache;
+        const char* message;
+        const char* said;
+    } cases[] = {
+        {"NONE", false, "Cannot open INGAME\\NONE.PTH",
+         "kestrel: INGAME\\NONE.PTH cannot be used: it is missing\n"},
+        {"NODAT", false, "Cannot open resource INGAME\\NODAT.DAT",
+         "kestrel: INGAME\\NODAT.DAT cannot be used: it is missing\n"},
+        {"NODAT", true, "Cannot open resource file.",
+         "kestrel: INGAME\\NODAT.DAT cannot be used: it is missing\n"},
+        {"DIR", false, "Cannot open INGAME\\DIR.PTH",
+         "kestrel: INGAME\\DIR.PTH cannot be used: it is a directory\n"},
+        {"SHUT", false, "Cannot open resource INGAME\\SHUT.DAT",
+         "kestrel: INGAME\\SHUT.DAT cannot be used: it cannot be read\n"},
+        {"SHUT", true, "Cannot open resource file.",
+         "kestrel: INGAME\\SHUT.DAT cannot be used: it cannot be read\n"},
+        {"PIPED", false, "Cannot open INGAME\\PIPED.PTH",
+         "kestrel: INGAME\\PIPED.PTH cannot be used: it is not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + (c.cache ? " cached" : ""));
+        InitMemoryPool(nullptr, 0);  // each case said afresh
+        SetResourceDir("INGAME");
+        messages.clear();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) {
+            if (c.cache) {
+                CacheResourceSet(c.set);
+                EXPECT_EQ(ResourceCache, nullptr);
+            }
+            EXPECT_EQ(LoadResource(c.set, "X", RES_POOL), nullptr);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_TRUE(Logged(c.message));
+        EXPECT_EQ(OpenSlots(), 0);
+    }
+    host::ClearFileFaults();
 }
 
 TEST_F(ResourceSetTest, EntriesBeforeABadOneAreStillFound) {
