@@ -28,7 +28,8 @@ void StopTimer(TimerId id);
 // True while the timer exists.
 bool TimerRunning(TimerId id);
 
-// Stops every timer (host shut-down).
+// Stops every timer and waits for every timer thread to end, those of timers stopped from their
+// own callbacks too (host shut-down). The program's exit does the same while threads run.
 void StopAllTimers();
 
 }  // namespace host
