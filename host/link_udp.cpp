@@ -33,9 +33,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host/link.h"
 #include "host/link_internal.h"
@@ -258,7 +261,18 @@ bool ReadRoster(Reader& r, std::vector<RosterEntry>& roster) {
     return r.ok();
 }
 
-class UdpLinkImpl : public UdpLink {
+class UdpLinkImpl;
+
+// The links whose thread runs. While there are any, the program's exit ends their sessions (as
+// Vanish does) before it destroys anything: a thread still handling datagrams while the
+// program's objects are destroyed would use what is gone.
+std::mutex gRunningLock;
+std::vector<std::weak_ptr<UdpLinkImpl>> gRunning;
+std::atomic<int> gRunningThreads{0};
+
+void EndLinksAtExit();
+
+class UdpLinkImpl : public UdpLink, public std::enable_shared_from_this<UdpLinkImpl> {
 public:
     explicit UdpLinkImpl(const UdpLinkOptions& options) : options_(options) {}
     ~UdpLinkImpl() override { Leave(false); }
@@ -537,7 +551,16 @@ private:
         stop_ = false;
         madePlayers_ = 0;
         lastRoster_ = 0;
-        io_ = std::thread([this] { Run(); });
+        {
+            std::lock_guard<std::mutex> running(gRunningLock);
+            if (gRunning.empty()) std::atexit(EndLinksAtExit);
+            gRunning.push_back(weak_from_this());
+        }
+        gRunningThreads.fetch_add(1);
+        io_ = std::thread([this] {
+            Run();
+            gRunningThreads.fetch_sub(1);
+        });
     }
 
     // Ends the session: a goodbye to the peer when asked, the thread stopped, everything
@@ -555,6 +578,13 @@ private:
             [[maybe_unused]] const ssize_t n = write(wake_[1], &byte, 1);
         }
         if (io_.joinable()) io_.join();
+        {
+            std::lock_guard<std::mutex> running(gRunningLock);
+            std::erase_if(gRunning, [this](const std::weak_ptr<UdpLinkImpl>& link) {
+                const std::shared_ptr<UdpLinkImpl> held = link.lock();
+                return held == nullptr || held.get() == this;
+            });
+        }
         std::lock_guard<std::mutex> hold(lock_);
         close(socket_);
         for (int& fd : wake_) {
@@ -731,7 +761,21 @@ private:
     detail::LinkInbox inbox_;
 };
 
+void EndLinksAtExit() {
+    std::vector<std::shared_ptr<UdpLinkImpl>> links;
+    {
+        std::lock_guard<std::mutex> running(gRunningLock);
+        for (const std::weak_ptr<UdpLinkImpl>& link : gRunning)
+            if (std::shared_ptr<UdpLinkImpl> held = link.lock()) links.push_back(std::move(held));
+    }
+    for (const std::shared_ptr<UdpLinkImpl>& link : links) link->Vanish();
+}
+
 }  // namespace
+
+int LiveLinkThreads() {
+    return gRunningThreads.load();
+}
 
 std::shared_ptr<UdpLink> CreateUdpLink(const UdpLinkOptions& options) {
     return std::make_shared<UdpLinkImpl>(options);

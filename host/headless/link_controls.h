@@ -1,5 +1,5 @@
-// The link's controls for tests: the providers listed, and two simulated machines in one
-// process on a wire that delays, loses, duplicates and reorders.
+// The link's controls for tests: the providers listed, two simulated machines in one
+// process on a wire that delays, loses, duplicates and reorders, and the UDP links' threads.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,9 @@ struct LinkProvider {
     uint32_t Minor = 0;
     std::function<std::shared_ptr<LinkService>()> Create;
 };
+
+// The UDP links whose thread still runs (a session open, or ending).
+int LiveLinkThreads();
 
 // Tests and test programs: the providers listed from now on (none, a pair, a UDP service on a
 // port of their own); ResetLinkProviders brings back the default.

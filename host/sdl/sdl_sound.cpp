@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -69,6 +70,14 @@ void Close() {
     gDriver.clear();
 }
 
+// While the audio device is open, the program's exit closes it (waiting for a callback under
+// way) before it destroys anything built before the device opened: the audio thread would mix
+// from what is gone.
+void CloseAtExit() {
+    std::lock_guard<std::mutex> lock(gSdlLock);
+    Close();
+}
+
 bool TryOpen(const WaveFormat& format) {
     if (!gSubsystem) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -86,6 +95,7 @@ bool TryOpen(const WaveFormat& format) {
     // No changes allowed: SDL converts to whatever the machine plays.
     gDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!gDevice) return false;
+    std::atexit(CloseAtExit);
     const char* driver = SDL_GetCurrentAudioDriver();
     gDriver = driver ? driver : "";
     SDL_PauseAudioDevice(gDevice, 0);

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -161,6 +162,31 @@ TEST_F(UdpLinkTest, APeerThatGoesSilentIsDestroyedByTheKeepAlive) {
         types.push_back(m.SystemType());
     EXPECT_EQ(types,
               (std::vector<uint32_t>{host::DPSYS_DESTROYPLAYERORGROUP, host::DPSYS_SESSIONLOST}));
+}
+
+// The program's exit with a session still open (nobody closed it, nobody destroyed the link):
+// objects the program built before the link's thread started are destroyed only after it has
+// ended.
+struct LinkExitWatch {
+    ~LinkExitWatch() {
+        if (host::LiveLinkThreads() != 0) _exit(3);
+    }
+};
+
+void ExitWithASessionOpen() {
+    static LinkExitWatch watch;
+    // Held to the end and never destroyed.
+    static auto* kept = new std::shared_ptr<host::UdpLink>(
+        host::CreateUdpLink(Loopback(testing_support::FreeUdpPort())));
+    ASSERT_EQ((*kept)->Open(NewSession(), host::DPOPEN_CREATE), host::DP_OK);
+    ASSERT_EQ(host::LiveLinkThreads(), 1);
+    std::exit(0);
+}
+
+TEST(UdpLinkDeathTest, NoLinkThreadOutlivesTheProgramsExit) {
+    // A fresh process, so that its watch is built before its link's thread starts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithASessionOpen(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UdpLinkTest, NoSessionAndATakenPort) {

@@ -2,13 +2,16 @@
 // the test needs no sound card and makes no noise).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/headless/sound_controls.h"
+#include "host/host.h"
 #include "host/sdl/sdl_install.h"
 #include "host/sound.h"
 #include "host/sound_internal.h"
 #include "tests/support/sound_fixture.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -67,6 +70,45 @@ TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
         ASSERT_EQ(captured.samples[start + 2 * i], i + 1) << i;
         ASSERT_EQ(captured.samples[start + 2 * i + 1], -(i + 1)) << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's exit with the audio device still open (no device released, the host not
+// stopped): objects the program built before the device opened are destroyed only after the
+// device is closed and its audio thread stopped.
+struct SoundExitWatch {
+    ~SoundExitWatch() {
+        if (!host::sdl::SoundDriverName().empty()) _exit(3);
+    }
+};
+
+void ExitWithTheAudioDeviceOpen() {
+    static SoundExitWatch watch;
+    host::InstallSdlBackend();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    host::Settings settings = testing_support::HeadlessSettings();
+    settings.fastClock = false;
+    ASSERT_TRUE(host::Start(settings));
+    host::SetSoundOutput(host::SoundOutput::Sdl);
+    host::SoundDevice* device = nullptr;
+    ASSERT_EQ(host::CreateSoundDevice(&device), host::SOUND_OK);
+    device->SetCooperativeLevel(0, host::SOUND_COOP_EXCLUSIVE);
+    host::SoundBufferDesc desc;
+    desc.flags = host::SOUNDBUF_PRIMARY;
+    host::SoundBuffer* primary = nullptr;
+    ASSERT_EQ(device->CreateSoundBuffer(desc, &primary), host::SOUND_OK);
+    ASSERT_EQ(primary->SetFormat(host::PcmFormat(22050, 2, 16)), host::SOUND_OK);
+    ASSERT_EQ(host::sdl::SoundDriverName(), "dummy");
+    std::exit(0);
+}
+
+TEST(SdlSoundDeathTest, NoAudioThreadOutlivesTheProgramsExit) {
+    // A fresh process, so that its watch is built before its device opens.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithTheAudioDeviceOpen(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
