@@ -1,10 +1,11 @@
 // How steady a threaded timer keeps its period on this machine: a 20 ms timer whose callback
 // takes half of it, as average_period_ms (20 on a steady grid), late_ms (how long after its
 // grid point a call starts, on average and at worst) and skipped (periods dropped for calls
-// that came too late).
+// that came too late). And how long a 1 ms timer takes to start and stop again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -91,5 +92,32 @@ void BM_TimerPeriod(benchmark::State& state) {
     host::Stop();
 }
 BENCHMARK(BM_TimerPeriod)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void CountCall(void* user) {
+    ++*static_cast<std::atomic<int>*>(user);
+}
+
+void BM_TimerStartAndStop(benchmark::State& state) {
+    host::Settings settings;
+    settings.backend = host::Backend::Headless;
+    settings.backendChosen = true;
+    settings.fastClock = false;
+    if (!host::Start(settings)) {
+        state.SkipWithError("the headless host did not start");
+        return;
+    }
+    host::SetTimerMode(host::TimerMode::Threaded);
+    std::atomic<int> calls{0};
+    for (auto _ : state) {
+        const host::TimerId id = host::StartTimer(1, CountCall, &calls);
+        if (id == 0) {
+            state.SkipWithError("the timer did not start");
+            break;
+        }
+        host::StopTimer(id);
+    }
+    host::Stop();
+}
+BENCHMARK(BM_TimerStartAndStop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

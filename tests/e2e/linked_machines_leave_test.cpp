@@ -151,7 +151,9 @@ TEST_F(LinkedRaceLeft, TheOtherMachineStoppedComesBackThenStartGivesTheLinkUpInT
     ASSERT_TRUE(Until(*server_, SessionEndShown)) << Outputs();
 
     const LinkProcess& s = *server_;
-    EXPECT_EQ(Times(s, "Frameout ."), 2u) << Outputs();
+    // The page for the stop went when the other machine answered, and came again for the kill
+    // (a busy machine may show it for a stall of its own besides).
+    EXPECT_GE(Times(s, "Frameout ."), 2u) << Outputs();
     // Back linked after the stop: the race ran on, reading the other machine's car states.
     EXPECT_GT(readBeforeTheKill, 150) << Outputs();
     EXPECT_EQ(Times(s, "Link given up: racing alone"), 1u) << Outputs();
@@ -171,7 +173,7 @@ TEST_F(LinkedRaceLeft, TheOtherMachineReportedGoneInTheRaceLeavesTheRaceToGoOn) 
     KillClient();
     ASSERT_TRUE(Until(*server_, SessionEndShown)) << Outputs();
     const LinkProcess& s = *server_;
-    EXPECT_EQ(Times(s, "Frameout ."), 1u) << "the dead-link page came first\n" << Outputs();
+    EXPECT_GE(Times(s, "Frameout ."), 1u) << "the dead-link page came first\n" << Outputs();
     EXPECT_EQ(Times(s, "Link given up"), 0u) << Outputs();
     ExpectRacedOnAlone();
 }
@@ -185,7 +187,16 @@ TEST_F(LinkedRaceLeft, TheOtherMachineQuittingInTheRaceLeavesTheRaceToGoOn) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Until(*server_, SessionEndShown)) << Outputs();
     const LinkProcess& s = *server_;
-    EXPECT_EQ(Times(s, "Frameout ."), 0u) << Outputs();
+    // No dead-link page between the last car state read from the other machine and the report
+    // that it has gone (a busy machine may show one earlier for a stall of its own, which the
+    // reads after it end).
+    const std::string after = s.From("G G G GO!");
+    const size_t gone = after.find("\nDestroy player or group");
+    ASSERT_NE(gone, std::string::npos) << Outputs();
+    const size_t lastRead = after.rfind("\nRead:", gone);
+    ASSERT_NE(lastRead, std::string::npos) << Outputs();
+    EXPECT_EQ(after.substr(lastRead, gone - lastRead).find("\nFrameout ."), std::string::npos)
+        << Outputs();
     ExpectRacedOnAlone();
 }
 

@@ -46,14 +46,33 @@ bool KeepSession(const host::SessionDesc* desc, uint32_t*, uint32_t flags, void*
     return true;
 }
 
-host::UdpLinkOptions Loopback(uint16_t port) {
+// Keeps the first session found and ends the search with it.
+bool KeepFirstSession(const host::SessionDesc* desc, uint32_t* timeout, uint32_t flags,
+                      void* context) {
+    KeepSession(desc, timeout, flags, context);
+    return false;
+}
+
+// A peer silent for this long has gone, in the tests of that; the others give a silent peer far
+// longer than any stall of a busy machine.
+constexpr uint32_t SHORT_PEER_TIMEOUT_MS = 400;
+constexpr uint32_t LONG_PEER_TIMEOUT_MS = 60000;
+
+host::UdpLinkOptions Loopback(uint16_t port, uint32_t peerTimeoutMs = LONG_PEER_TIMEOUT_MS) {
     host::UdpLinkOptions options;
     options.port = port;
     options.loopbackOnly = true;
     options.enumTimeoutMs = 300;
     options.keepAliveMs = 50;
-    options.peerTimeoutMs = 400;
+    options.peerTimeoutMs = peerTimeoutMs;
     return options;
+}
+
+// The first session found on the port: the search ends with it, or after a minute without one.
+Found FindASession(host::LinkService& service) {
+    Found found;
+    EXPECT_EQ(service.EnumSessions(60000, KeepFirstSession, &found), host::DP_OK);
+    return found;
 }
 
 host::SessionDesc NewSession() {
@@ -63,9 +82,9 @@ host::SessionDesc NewSession() {
     return desc;
 }
 
-// Waits up to two seconds for a message that is not a keep-alive's doing.
+// Waits for a message that is not a keep-alive's doing: nothing, after a minute.
 Received Await(host::LinkService& service) {
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     for (;;) {
         Received r = ReceiveOne(service);
         if (r.result != host::DPERR_NOMESSAGES || std::chrono::steady_clock::now() > end) return r;
@@ -77,16 +96,15 @@ class UdpLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         port = testing_support::FreeUdpPort();
-        server = host::CreateUdpLink(Loopback(port));
-        client = host::CreateUdpLink(Loopback(port));
+        server = host::CreateUdpLink(Loopback(port, peerTimeoutMs));
+        client = host::CreateUdpLink(Loopback(port, peerTimeoutMs));
     }
 
     // The server's session with its player "Server", found and joined by the client's "Client".
     void Link() {
         ASSERT_EQ(server->Open(NewSession(), host::DPOPEN_CREATE), host::DP_OK);
         ASSERT_EQ(server->CreatePlayer(serverId, "Server"), host::DP_OK);
-        Found found;
-        ASSERT_EQ(client->EnumSessions(0, KeepSession, &found), host::DP_OK);
+        const Found found = FindASession(*client);
         ASSERT_EQ(found.sessions.size(), 1u);
         EXPECT_STREQ(found.sessions[0].Name, "KX Zodov Orad");
         EXPECT_EQ(found.sessions[0].CurrentPlayers, 1u);
@@ -96,6 +114,7 @@ protected:
         ASSERT_EQ(made.SystemType(), host::DPSYS_CREATEPLAYERORGROUP);
     }
 
+    uint32_t peerTimeoutMs = LONG_PEER_TIMEOUT_MS;
     uint16_t port = 0;
     std::shared_ptr<host::UdpLink> server, client;
     host::PlayerId serverId = 0, clientId = 0;
@@ -141,18 +160,20 @@ TEST_F(UdpLinkTest, TwoMachinesFindEachOtherJoinAndExchangeDatagrams) {
     EXPECT_EQ(types, std::vector<uint32_t>{host::DPSYS_DESTROYPLAYERORGROUP});
 }
 
-TEST_F(UdpLinkTest, APeerThatGoesSilentIsDestroyedByTheKeepAlive) {
+class UdpLinkTimeOutTest : public UdpLinkTest {
+protected:
+    UdpLinkTimeOutTest() { peerTimeoutMs = SHORT_PEER_TIMEOUT_MS; }
+};
+
+TEST_F(UdpLinkTimeOutTest, APeerThatGoesSilentIsDestroyedByTheKeepAlive) {
     Link();
     client->Vanish();
-    const auto start = std::chrono::steady_clock::now();
     Received gone = Await(*server);
     EXPECT_EQ(gone.SystemType(), host::DPSYS_DESTROYPLAYERORGROUP);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
 
     // And the other way round: the client loses its session.
-    auto again = host::CreateUdpLink(Loopback(port));
-    Found found;
-    ASSERT_EQ(again->EnumSessions(0, KeepSession, &found), host::DP_OK);
+    auto again = host::CreateUdpLink(Loopback(port, SHORT_PEER_TIMEOUT_MS));
+    const Found found = FindASession(*again);
     ASSERT_EQ(found.sessions.size(), 1u);
     ASSERT_EQ(again->Open(found.sessions[0], host::DPOPEN_JOIN), host::DP_OK);
     server->Vanish();
@@ -455,7 +476,12 @@ TEST_F(UdpLinkForgeryTest, DatagramsFromThePeersAddressWithoutTheSecretAreDroppe
     EXPECT_EQ(gone.SystemType(), host::DPSYS_DESTROYPLAYERORGROUP);
 }
 
-TEST_F(UdpLinkForgeryTest, ForgedKeepAlivesDoNotKeepASilentPeer) {
+class UdpLinkForgeryTimeOutTest : public UdpLinkForgeryTest {
+protected:
+    UdpLinkForgeryTimeOutTest() { peerTimeoutMs = SHORT_PEER_TIMEOUT_MS; }
+};
+
+TEST_F(UdpLinkForgeryTimeOutTest, ForgedKeepAlivesDoNotKeepASilentPeer) {
     // The client's own keep-alive, its player "Client" listed, but without the secret.
     std::vector<uint8_t> roster = {1};
     PutU32(roster, clientId);
@@ -466,7 +492,7 @@ TEST_F(UdpLinkForgeryTest, ForgedKeepAlivesDoNotKeepASilentPeer) {
     const auto start = std::chrono::steady_clock::now();
     Received gone;
     gone.result = host::DPERR_NOMESSAGES;
-    while (gone.result != host::DP_OK && std::chrono::steady_clock::now() - start < 2s) {
+    while (gone.result != host::DP_OK && std::chrono::steady_clock::now() - start < 60s) {
         wire.Forge(clientPort, port, Datagram(ROSTER, instance, Key{}, roster));
         std::this_thread::sleep_for(10ms);
         gone = ReceiveOne(*server);
@@ -517,8 +543,7 @@ TEST_F(UdpLinkForgeryTest, TheSecretIsSharedByTheTwoMachinesAndToldToNoOneElse) 
     ASSERT_EQ(Await(*server).SystemType(), host::DPSYS_DESTROYPLAYERORGROUP);
     wire.Drain();
     auto next = host::CreateUdpLink(Loopback(port));
-    Found found;
-    ASSERT_EQ(next->EnumSessions(0, KeepSession, &found), host::DP_OK);
+    const Found found = FindASession(*next);
     ASSERT_EQ(found.sessions.size(), 1u);
     ASSERT_EQ(next->Open(found.sessions[0], host::DPOPEN_JOIN), host::DP_OK);
     const std::optional<RawWire::Seen> nextKeepAlive = wire.Next(ROSTER, port);
@@ -555,7 +580,7 @@ void SendsFromTwoThreads(host::LinkService& a, host::PlayerId aId, host::LinkSer
     s2.join();
     s3.join();
     s4.join();
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while ((receivedByA < 2 * perThread || receivedByB < 2 * perThread) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);

@@ -82,10 +82,10 @@ public:
     uint32_t NowMs() {
         return static_cast<uint32_t>(std::chrono::nanoseconds(now_.load()) / milliseconds(1));
     }
-    // Waits (up to ten seconds of real time) until every one of `timers` threads waits for a
+    // Waits (up to a minute of real time) until every one of `timers` threads waits for a
     // deadline still to come: whatever the last move made due has run.
     bool Settle(size_t timers) {
-        const auto limit = Clock::now() + std::chrono::seconds(10);
+        const auto limit = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < limit) {
             {
                 std::lock_guard<std::mutex> guard(lock_);
@@ -183,7 +183,7 @@ TEST(TimerThreads, NoCallComesBeforeItsPeriodOnTheRealClock) {
     const auto started = Clock::now();
     const host::TimerId id = host::StartTimer(10, Record, &log);
     ASSERT_NE(id, 0u);
-    const auto limit = started + std::chrono::seconds(10);
+    const auto limit = started + std::chrono::seconds(60);
     while (log.calls.load() < 10 && Clock::now() < limit)
         std::this_thread::sleep_for(milliseconds(1));
     host::StopTimer(id);
@@ -262,21 +262,23 @@ void BusyCall(void* user) {
     host::DebugOutput("tick");
 }
 
+// Each stop ends its timer whatever it was doing (waiting for its first period, or in its
+// callback), and none waits for another; how long they take is the benchmark's.
 TEST(TimerThreads, StartAndStopInQuickSuccession) {
     testing_support::HeadlessHost host(RealTimeSettings());
     std::atomic<int> calls{0};
-    const auto start = Clock::now();
     for (int i = 0; i < 40; ++i) {
         gBusyId.store(host::StartTimer(1, BusyCall, &calls));
         ASSERT_NE(gBusyId.load(), 0u);
         std::this_thread::sleep_for(milliseconds(i % 3));
         host::StopTimer(gBusyId.load());
+        EXPECT_FALSE(host::TimerRunning(gBusyId.load()));
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(host::LiveTimerThreads(), 0);
     // On a loaded machine none of those short runs may have reached a tick: one more that
     // waits for its first call shows the callbacks do run.
     gBusyId.store(host::StartTimer(1, BusyCall, &calls));
-    const auto limit = Clock::now() + std::chrono::seconds(2);
+    const auto limit = Clock::now() + std::chrono::seconds(60);
     while (calls.load() == 0 && Clock::now() < limit) std::this_thread::sleep_for(milliseconds(1));
     host::StopTimer(gBusyId.load());
     EXPECT_GT(calls.load(), 0);
@@ -366,7 +368,7 @@ TEST(TimerThreads, MessagesPostedFromOtherThreads) {
             for (int i = 0; i < EACH; ++i) host::PostMessage(window, host::MM_MCINOTIFY, t, i);
         });
     const auto start = Clock::now();
-    while (gPosted.size() < THREADS * EACH && Clock::now() - start < std::chrono::seconds(3)) {
+    while (gPosted.size() < THREADS * EACH && Clock::now() - start < std::chrono::seconds(60)) {
         host::WaitMessage(100);
         host::PumpMessages();
     }

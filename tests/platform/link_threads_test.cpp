@@ -141,9 +141,14 @@ TEST(LinkThreads, TheSetUpAndTheExchangeWithTheTickOnItsOwnThread) {
     int taken = 0;
     uint32_t nextKey = 1;
     std::vector<uint8_t> slot(MAILBOX_SLOT_SIZE);
+    // Frames for 1.2 s of real time, and on until the mail has gone both ways (a busy machine may
+    // stall the threads for seconds; a minute is the limit).
     const auto end = std::chrono::steady_clock::now() + 1200ms;
+    const auto limit = std::chrono::steady_clock::now() + 60s;
     bool reset = false;
-    while (std::chrono::steady_clock::now() < end) {
+    auto enough = [&] { return reset && gSteps > 10 && taken > 0 && peer.mailReceived() > 10; };
+    while (std::chrono::steady_clock::now() < limit &&
+           (std::chrono::steady_clock::now() < end || !enough())) {
         RunInputFrames(CountStep);
         uint8_t mail[32] = {};
         const uint32_t k = static_cast<uint32_t>(gSteps);

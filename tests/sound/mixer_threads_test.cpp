@@ -121,7 +121,7 @@ TEST_F(MixerThreadsTest, FreesWaitForAPassUnderWay) {
         const int32_t id = Load(300);
         ASSERT_EQ(PlaySample(id, 255, 15, 15, 256, 0), 0);  // ends in the first block
         std::thread pass([] { SoundTimerProc(); });         // the first block is due at once
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (gInCallback.load() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         ASSERT_EQ(gInCallback.load(), 1) << "the pass never reported the end";

@@ -54,7 +54,7 @@ void SoundTest::UseSdlOutput() {
 }
 
 bool WaitForSoundFrames(uint64_t frames) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (host::SoundFramesPlayed() < frames) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -32,7 +32,8 @@ private:
     std::unique_ptr<HeadlessHost> host_;
 };
 
-// Waits up to 5 s of real time for the output to have played `frames` frames.
+// Waits for the output to have played `frames` frames: false after a minute of real time, far
+// past any stall of a busy machine.
 bool WaitForSoundFrames(uint64_t frames);
 
 // n samples of a sine wave `period` samples long at `amplitude`.

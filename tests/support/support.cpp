@@ -75,7 +75,9 @@ bool ReturnsPromptly(const std::string& fifoPath, const std::function<void()>& c
     std::packaged_task<void()> task(call);
     std::future<void> done = task.get_future();
     std::thread runner(std::move(task));
-    const bool prompt = done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    // Far longer than the call takes on the busiest machine: a call still under way then waits
+    // for the FIFO's other end.
+    const bool prompt = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!prompt) {
         // Both ends open at once: a waiting open returns, then a read sees the end of the file.
         std::signal(SIGPIPE, SIG_IGN);

@@ -43,8 +43,9 @@ struct DebugCapture {
 // Makes a FIFO (named pipe) at path that nothing writes to; false when it cannot be made.
 bool MakeFifo(const std::string& path);
 
-// Runs call on a thread of its own and gives it a second. A call still waiting then (on the FIFO
-// at fifoPath) is let go by opening the FIFO's other end, and the answer is false.
+// Runs call on a thread of its own and gives it half a minute, far more than it takes on a busy
+// machine. A call still waiting then (on the FIFO at fifoPath) is let go by opening the FIFO's
+// other end, and the answer is false.
 bool ReturnsPromptly(const std::string& fifoPath, const std::function<void()>& call);
 
 // Settings for a test's host: headless, fast clock (clocked timers), data root as given.
