@@ -2,14 +2,11 @@
 // placed in the pages. The time per record should stay flat as the files grow.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "bench/bench_root.h"
 #include "platform/texture_space.h"
 #include "tools/resource_set_writer.h"
 #include "tools/texture_index_writer.h"
@@ -41,21 +38,7 @@ std::vector<IndexRecord> HoleRecords(int64_t count) {
     return records;
 }
 
-// A data root of its own for the index files, removed at the end.
-struct BenchRoot {
-    std::string path;
-    BenchRoot() {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
-        if (mkdtemp(templ.data()) != nullptr) path = templ;
-        host::SetDataRoot(path);
-    }
-    ~BenchRoot() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        host::SetDataRoot(".");
-    }
-};
+using bench_support::BenchRoot;
 
 template <std::vector<IndexRecord> (*Make)(int64_t)>
 void BM_LoadTextureIndex(benchmark::State& state) {

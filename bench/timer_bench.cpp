@@ -34,16 +34,23 @@ void HalfAPeriod(void* user) {
     std::this_thread::sleep_for(std::chrono::milliseconds(PERIOD_MS / 2));
 }
 
-void BM_TimerPeriod(benchmark::State& state) {
+// The headless host on the real clock, its timers threaded; false (the benchmark skipped) when
+// it does not start.
+bool StartRealTimeHost(benchmark::State& state) {
     host::Settings settings;
     settings.backend = host::Backend::Headless;
     settings.backendChosen = true;
     settings.fastClock = false;
     if (!host::Start(settings)) {
         state.SkipWithError("the headless host did not start");
-        return;
+        return false;
     }
     host::SetTimerMode(host::TimerMode::Threaded);
+    return true;
+}
+
+void BM_TimerPeriod(benchmark::State& state) {
+    if (!StartRealTimeHost(state)) return;
     const auto period = std::chrono::milliseconds(PERIOD_MS);
     double periodSum = 0, lateSum = 0, lateWorst = 0;
     int64_t skipped = 0, runs = 0, lateCount = 0;
@@ -98,15 +105,7 @@ void CountCall(void* user) {
 }
 
 void BM_TimerStartAndStop(benchmark::State& state) {
-    host::Settings settings;
-    settings.backend = host::Backend::Headless;
-    settings.backendChosen = true;
-    settings.fastClock = false;
-    if (!host::Start(settings)) {
-        state.SkipWithError("the headless host did not start");
-        return;
-    }
-    host::SetTimerMode(host::TimerMode::Threaded);
+    if (!StartRealTimeHost(state)) return;
     std::atomic<int> calls{0};
     for (auto _ : state) {
         const host::TimerId id = host::StartTimer(1, CountCall, &calls);

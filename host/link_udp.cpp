@@ -266,8 +266,12 @@ class UdpLinkImpl;
 // The links whose thread runs. While there are any, the program's exit ends their sessions (as
 // Vanish does) before it destroys anything: a thread still handling datagrams while the
 // program's objects are destroyed would use what is gone.
+struct RunningLink {
+    const UdpLinkImpl* link;
+    std::weak_ptr<UdpLinkImpl> held;
+};
 std::mutex gRunningLock;
-std::vector<std::weak_ptr<UdpLinkImpl>> gRunning;
+std::vector<RunningLink> gRunning;
 std::atomic<int> gRunningThreads{0};
 
 void EndLinksAtExit();
@@ -554,7 +558,7 @@ private:
         {
             std::lock_guard<std::mutex> running(gRunningLock);
             if (gRunning.empty()) std::atexit(EndLinksAtExit);
-            gRunning.push_back(weak_from_this());
+            gRunning.push_back({this, weak_from_this()});
         }
         gRunningThreads.fetch_add(1);
         io_ = std::thread([this] {
@@ -580,10 +584,7 @@ private:
         if (io_.joinable()) io_.join();
         {
             std::lock_guard<std::mutex> running(gRunningLock);
-            std::erase_if(gRunning, [this](const std::weak_ptr<UdpLinkImpl>& link) {
-                const std::shared_ptr<UdpLinkImpl> held = link.lock();
-                return held == nullptr || held.get() == this;
-            });
+            std::erase_if(gRunning, [this](const RunningLink& r) { return r.link == this; });
         }
         std::lock_guard<std::mutex> hold(lock_);
         close(socket_);
@@ -765,8 +766,8 @@ void EndLinksAtExit() {
     std::vector<std::shared_ptr<UdpLinkImpl>> links;
     {
         std::lock_guard<std::mutex> running(gRunningLock);
-        for (const std::weak_ptr<UdpLinkImpl>& link : gRunning)
-            if (std::shared_ptr<UdpLinkImpl> held = link.lock()) links.push_back(std::move(held));
+        for (const RunningLink& r : gRunning)
+            if (std::shared_ptr<UdpLinkImpl> held = r.held.lock()) links.push_back(std::move(held));
     }
     for (const std::shared_ptr<UdpLinkImpl>& link : links) link->Vanish();
 }

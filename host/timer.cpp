@@ -49,13 +49,19 @@ struct Timer {
     TimerClock* clock = nullptr;  // threaded timers: their clock, and when they were started on it
     TimerClock::TimePoint started;
     std::thread thread;
+    std::atomic<bool> ended{false};  // threaded timers: the thread is past its last use of them
 };
 
 std::mutex gRegistryLock;
 std::map<TimerId, std::shared_ptr<Timer>> gTimers;
 // The threads of timers stopped from their own callbacks: each ends by itself once its callback
-// returns, and the next StopAllTimers joins it (under gRegistryLock).
-std::vector<std::thread> gEnding;
+// returns, and is joined by the next StartTimer after that or the next StopAllTimers (under
+// gRegistryLock).
+struct Ending {
+    std::thread thread;
+    std::shared_ptr<Timer> timer;
+};
+std::vector<Ending> gEnding;
 TimerId gLastId = 0;
 // Timer threads started and not yet ended. While there are any, the program's exit stops them
 // first: a thread still waiting for its next period while the program's objects are destroyed
@@ -119,6 +125,7 @@ void RunPeriods(const std::shared_ptr<Timer>& timer) {
 // The thread lets go of its timer before it counts itself ended.
 void ThreadLoop(std::shared_ptr<Timer> timer) {
     RunPeriods(timer);
+    timer->ended.store(true);
     timer.reset();
     gLiveThreads.fetch_sub(1);
 }
@@ -149,6 +156,12 @@ TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user) {
     timer->started = timer->clock->Now();
     {
         std::lock_guard<std::mutex> lock(gRegistryLock);
+        // The threads of self-stopped timers that have ended are joined at once.
+        std::erase_if(gEnding, [](Ending& e) {
+            if (!e.timer->ended.load()) return false;
+            e.thread.join();
+            return true;
+        });
         do {
             ++gLastId;
         } while (gLastId == 0 || gTimers.count(gLastId));
@@ -188,7 +201,7 @@ void StopTimer(TimerId id) {
         // and is joined later.
         if (timer->thread.get_id() == self) {
             std::lock_guard<std::mutex> registry(gRegistryLock);
-            gEnding.push_back(std::move(timer->thread));
+            gEnding.push_back({std::move(timer->thread), timer});
         } else {
             timer->thread.join();
         }
@@ -224,19 +237,19 @@ void StopAllTimers() {
     }
     for (TimerId id : ids) StopTimer(id);
     // The threads of timers that stopped themselves, but this one's own.
-    std::vector<std::thread> ending;
+    std::vector<Ending> ending;
     {
         std::lock_guard<std::mutex> lock(gRegistryLock);
         ending.swap(gEnding);
-        const auto own = std::find_if(ending.begin(), ending.end(), [](const std::thread& t) {
-            return t.get_id() == std::this_thread::get_id();
+        const auto own = std::find_if(ending.begin(), ending.end(), [](const Ending& e) {
+            return e.thread.get_id() == std::this_thread::get_id();
         });
         if (own != ending.end()) {
             gEnding.push_back(std::move(*own));
             ending.erase(own);
         }
     }
-    for (std::thread& thread : ending) thread.join();
+    for (Ending& e : ending) e.thread.join();
 }
 
 int LiveTimerThreads() {

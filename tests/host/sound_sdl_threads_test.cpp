@@ -15,6 +15,16 @@
 
 namespace {
 
+// A sound device with its primary buffer in 22,050 Hz 16-bit stereo, the audio device open.
+void OpenPrimary(host::SoundDevice*& device, host::SoundBuffer*& primary) {
+    ASSERT_EQ(host::CreateSoundDevice(&device), host::SOUND_OK);
+    device->SetCooperativeLevel(0, host::SOUND_COOP_EXCLUSIVE);
+    host::SoundBufferDesc desc;
+    desc.flags = host::SOUNDBUF_PRIMARY;
+    ASSERT_EQ(device->CreateSoundBuffer(desc, &primary), host::SOUND_OK);
+    ASSERT_EQ(primary->SetFormat(host::PcmFormat(22050, 2, 16)), host::SOUND_OK);
+}
+
 class SdlSoundTest : public testing_support::SoundTest {
 protected:
     void SetUp() override {
@@ -26,16 +36,13 @@ protected:
 
 TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
     host::SoundDevice* device = nullptr;
-    ASSERT_EQ(host::CreateSoundDevice(&device), host::SOUND_OK);
-    device->SetCooperativeLevel(0, host::SOUND_COOP_EXCLUSIVE);
-    host::SoundBufferDesc desc;
-    desc.flags = host::SOUNDBUF_PRIMARY;
     host::SoundBuffer* primary = nullptr;
-    ASSERT_EQ(device->CreateSoundBuffer(desc, &primary), host::SOUND_OK);
-    ASSERT_EQ(primary->SetFormat(host::PcmFormat(22050, 2, 16)), host::SOUND_OK);
+    OpenPrimary(device, primary);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(host::sdl::SoundDriverName(), "dummy");
 
     const host::WaveFormat format = host::PcmFormat(22050, 2, 16);
+    host::SoundBufferDesc desc;
     desc.flags = 0;
     desc.bytes = 8192;
     desc.format = &format;
@@ -72,10 +79,6 @@ TEST_F(SdlSoundTest, TheAudioThreadPlaysTheRing) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The program's exit with the audio device still open (no device released, the host not
 // stopped): objects the program built before the device opened are destroyed only after the
 // device is closed and its audio thread stopped.
@@ -94,13 +97,8 @@ void ExitWithTheAudioDeviceOpen() {
     ASSERT_TRUE(host::Start(settings));
     host::SetSoundOutput(host::SoundOutput::Sdl);
     host::SoundDevice* device = nullptr;
-    ASSERT_EQ(host::CreateSoundDevice(&device), host::SOUND_OK);
-    device->SetCooperativeLevel(0, host::SOUND_COOP_EXCLUSIVE);
-    host::SoundBufferDesc desc;
-    desc.flags = host::SOUNDBUF_PRIMARY;
     host::SoundBuffer* primary = nullptr;
-    ASSERT_EQ(device->CreateSoundBuffer(desc, &primary), host::SOUND_OK);
-    ASSERT_EQ(primary->SetFormat(host::PcmFormat(22050, 2, 16)), host::SOUND_OK);
+    OpenPrimary(device, primary);
     ASSERT_EQ(host::sdl::SoundDriverName(), "dummy");
     std::exit(0);
 }
