@@ -88,8 +88,9 @@ TEST(TaskPool, AFreeBlockIsSplitOnlyWhenMoreThan16BytesAreLeft) {
         EXPECT_EQ(again == middle, c.fitsHole);
         (void)first;
     }
-    // A hole 12 bytes longer than the need is passed over; one 20 bytes longer is split.
-    for (const auto& [holeRequest, split] : {std::pair{28u, false}, std::pair{36u, true}}) {
+    // A hole 12 or 16 bytes longer than the need is passed over; one 20 bytes longer is split.
+    for (const auto& [holeRequest, split] :
+         {std::pair{28u, false}, std::pair{32u, false}, std::pair{36u, true}}) {
         SCOPED_TRACE(holeRequest);
         InitTaskPool();
         AllocTask(16);
@@ -97,7 +98,7 @@ TEST(TaskPool, AFreeBlockIsSplitOnlyWhenMoreThan16BytesAreLeft) {
         void* after = AllocTask(16);
         ASSERT_NE(after, nullptr);
         FreeTask(hole);
-        void* taken = AllocTask(16);  // needs 40 of the hole's 52 or 60
+        void* taken = AllocTask(16);  // needs 40 of the hole's 52, 56 or 60
         EXPECT_EQ(taken == hole, split);
         if (split) {
             EXPECT_EQ(TaskBlockLength(taken), 36u);
