@@ -20,6 +20,7 @@ uint16_t PauseDisabled = 0;
 uint16_t PitMenuShown = 0;
 uint16_t (*PauseLocks)() = nullptr;
 uint32_t StepCount = 0;
+uint32_t LinkedFrameSlots = 0;
 void (*AbortHook)() = nullptr;
 uint32_t TickMark = 0;
 uint16_t MenuPads[2] = {};
@@ -39,6 +40,7 @@ uint16_t Next(uint16_t index) {
 
 void ResetConsumerState() {
     StepCount = 0;
+    LinkedFrameSlots = 0;
     PauseState = 0;
     CurrentPads[0].Buttons = NO_BUTTONS;
     CurrentPads[1].Buttons = NO_BUTTONS;
@@ -214,6 +216,7 @@ void WaitInputFrame(void (*callback)()) {
                     CurrentPads[0] = InputQueue.Slots[next][0];
                     CurrentPads[1] = InputQueue.Slots[next][1];
                     InputQueue.SlotState[next].store(SLOT_FREE, std::memory_order_release);
+                    ++LinkedFrameSlots;
                     taken = true;
                 }
             }

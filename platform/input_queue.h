@@ -35,10 +35,11 @@ extern PadPacket CurrentPads[2];  // the step's packets, START always released
 extern uint16_t PauseState;       // 0 running, 1 paused by player 1, 2 by player 2
 extern uint16_t PauseButtons[2];
 extern uint16_t PausePrevButtons[2];
-extern uint16_t PauseDisabled;  // 1 in demo races: no pausing
-extern uint16_t PitMenuShown;   // 1 while a pit-stop menu is on screen: no pausing
-extern uint32_t StepCount;      // logic steps since the last queue reset
-extern void (*AbortHook)();     // run instead of the logic while the link is dead
+extern uint16_t PauseDisabled;     // 1 in demo races: no pausing
+extern uint16_t PitMenuShown;      // 1 while a pit-stop menu is on screen: no pausing
+extern uint32_t StepCount;         // logic steps since the last queue reset
+extern uint32_t LinkedFrameSlots;  // slots the front end's linked steps took since then
+extern void (*AbortHook)();        // run instead of the logic while the link is dead
 extern uint32_t TickMark;
 // Two linked machines share one pause, so its lock must be the same on both: the race installs
 // this there, and each step that takes a START press asks it which players may not start a pause

@@ -131,6 +131,8 @@ bool FadeOutPass(int32_t& musicLevel) {
 }
 
 void TearDown() {
+    // Two linked machines leave their menus on the same slot.
+    if (Link.link.load() == 1) DebugPrint("Linked menus left on slot %u", LinkedFrameSlots);
     DebugPrint("Out of main loop");
     FrontEndSound.StopCDAudio();
     FrontEndSound.StopSound();

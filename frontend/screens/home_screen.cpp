@@ -121,9 +121,11 @@ bool RunLinkStartUp() {
             } else if (link == -1) {
                 const int32_t polled = PollForMate();
                 CountDown(e.LinkTimer);
-                if (polled == 1) {
-                    LinkEstablished();
-                } else if (polled < 0) {
+                // A mate found: the link is taken as established on the next step, the first
+                // that runs on a slot of both machines, as the joining machine takes it. Taken
+                // here, one step before its first slot, this machine's menus would run a step
+                // ahead of the other's from then on.
+                if (polled < 0) {
                     LinkLost();
                 } else {
                     ShowStatusTexts(2, 3, WIDGET_PULSE);

@@ -80,6 +80,7 @@ public:
     LinkProcess(const LinkProcess&) = delete;
     LinkProcess& operator=(const LinkProcess&) = delete;
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Reads what is there, waiting up to ms; false at the end of its output.
     bool Read(int ms);

@@ -102,6 +102,16 @@ bool Hosting(const LinkProcess& p) {
 
 void LinkedGames::Start(const std::string& serverKeys, const std::string& clientKeys,
                         const char* language) {
+    StartOnPorts(serverKeys, clientKeys, language, nullptr);
+}
+
+void LinkedGames::StartThroughRelay(const std::string& serverKeys, const std::string& clientKeys,
+                                    const LossyRelayOptions& relay) {
+    StartOnPorts(serverKeys, clientKeys, nullptr, &relay);
+}
+
+void LinkedGames::StartOnPorts(const std::string& serverKeys, const std::string& clientKeys,
+                               const char* language, const LossyRelayOptions* relay) {
     const uint16_t port = FreeUdpPort();
     for (const char* name : {"server", "client"}) {
         CopyDefaultData(work_.File(name));
@@ -116,7 +126,12 @@ void LinkedGames::Start(const std::string& serverKeys, const std::string& client
     ASSERT_TRUE(Until(*server_, Hosting, LINK_HOSTING_SECONDS))
         << "the first machine did not create the link:\n"
         << server_->text();
-    client_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("client"), port);
+    uint16_t clientPort = port;
+    if (relay != nullptr) {
+        relay_ = std::make_unique<LossyRelay>(port, *relay);
+        clientPort = relay_->port();
+    }
+    client_ = std::make_unique<LinkProcess>(KESTREL_BINARY, Arguments("client"), clientPort);
     ASSERT_TRUE(client_->started());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/link_support.h"
+#include "tests/support/lossy_relay.h"
 #include "tests/support/support.h"
 
 namespace testing_support {
@@ -63,6 +64,9 @@ protected:
     // default data set's when null).
     void Start(const std::string& serverKeys, const std::string& clientKeys,
                const char* language = nullptr);
+    // The same over a bad network: the second machine talks to the first through a relay.
+    void StartThroughRelay(const std::string& serverKeys, const std::string& clientKeys,
+                           const LossyRelayOptions& relay);
     // Reads both until both pass `done` (a machine that has ended counts as its last word).
     bool BothUntil(bool (*done)(const LinkProcess&), int seconds = LINK_RUN_SECONDS);
     // Reads both until `p` passes `done`.
@@ -74,6 +78,9 @@ protected:
     // Both machines' output, for a failure's message.
     std::string Outputs() const;
 
+    void StartOnPorts(const std::string& serverKeys, const std::string& clientKeys,
+                      const char* language, const LossyRelayOptions* relay);
+
     // The arguments of a machine; with KESTREL_LINKED_PNG_DIR=DIR each one keeps every frame it
     // shows in DIR/<name>.
     std::vector<std::string> Arguments(const std::string& name) const;
@@ -81,6 +88,7 @@ protected:
     TempDir work_;
     std::unique_ptr<LinkProcess> server_;
     std::unique_ptr<LinkProcess> client_;
+    std::unique_ptr<LossyRelay> relay_;  // goes before the machines
 };
 
 }  // namespace testing_support
