@@ -31,24 +31,48 @@ constexpr uint32_t STALL_REPORT_CHECKS = 400;
 constexpr uint16_t NO_BUTTONS = 0xFFFF;
 
 // Set by a reset made under the lock; the consumer clears its own state when it sees it.
-std::atomic<bool> gConsumerResetPending{false};
+enum ConsumerReset : int { NO_CONSUMER_RESET, KEEP_PAUSE, FULL_CONSUMER_RESET };
+std::atomic<int> gConsumerResetPending{NO_CONSUMER_RESET};
 bool gFirstReset = true;
 
 uint16_t Next(uint16_t index) {
     return static_cast<uint16_t>((index + 1) % INPUT_SLOTS);
 }
 
-void ResetConsumerState() {
+void ResetConsumerState(bool keepPause) {
     StepCount = 0;
     LinkedFrameSlots = 0;
-    PauseState = 0;
+    if (!keepPause) PauseState = 0;
     CurrentPads[0].Buttons = NO_BUTTONS;
     CurrentPads[1].Buttons = NO_BUTTONS;
 }
 
 // The consumer's part of a reset made since its last look (main thread).
 void TakeConsumerReset() {
-    if (gConsumerResetPending.exchange(false)) ResetConsumerState();
+    const int pending = gConsumerResetPending.exchange(NO_CONSUMER_RESET);
+    if (pending != NO_CONSUMER_RESET) ResetConsumerState(pending == KEEP_PAUSE);
+}
+
+// Empties the queue; the consumer's part waits for its next look (InputLock held).
+void ResetQueueLocked(ConsumerReset consumer) {
+    if (gFirstReset) {
+        ReplaySpeed = 1;
+        gFirstReset = false;
+    }
+    const uint16_t kept = Suspend.exchange(1);
+    for (auto& state : InputQueue.SlotState) state.store(SLOT_FREE, std::memory_order_release);
+    InputQueue.ReadIndex = INPUT_SLOTS - 1;
+    InputQueue.WriteIndex = 0;
+    for (auto& pad : LocalPads) pad.Update([](PadPacket& p) { p.Buttons = NO_BUTTONS; });
+    ClearReplayPads();
+    ResetLinkQueue();
+    LinkErrors = 0;
+    TimeoutCount = TIMEOUT_TICKS;
+    // A full reset pending is not weakened by a later one that keeps the pause.
+    int pending = gConsumerResetPending.load();
+    while (pending < consumer && !gConsumerResetPending.compare_exchange_weak(pending, consumer)) {
+    }
+    Suspend = kept;
 }
 
 bool PlayingBack() {
@@ -128,21 +152,11 @@ bool WaitOver(uint32_t startMs) {
 }  // namespace
 
 void ResetInputQueueLocked() {
-    if (gFirstReset) {
-        ReplaySpeed = 1;
-        gFirstReset = false;
-    }
-    const uint16_t kept = Suspend.exchange(1);
-    for (auto& state : InputQueue.SlotState) state.store(SLOT_FREE, std::memory_order_release);
-    InputQueue.ReadIndex = INPUT_SLOTS - 1;
-    InputQueue.WriteIndex = 0;
-    for (auto& pad : LocalPads) pad.Update([](PadPacket& p) { p.Buttons = NO_BUTTONS; });
-    ClearReplayPads();
-    ResetLinkQueue();
-    LinkErrors = 0;
-    TimeoutCount = TIMEOUT_TICKS;
-    gConsumerResetPending = true;
-    Suspend = kept;
+    ResetQueueLocked(FULL_CONSUMER_RESET);
+}
+
+void RestartInputQueueAloneLocked() {
+    ResetQueueLocked(KEEP_PAUSE);
 }
 
 void TakeQueueReset() {

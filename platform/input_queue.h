@@ -56,6 +56,11 @@ void ResetInputQueue();
 // The same with InputLock already held (the tick, the replay).
 void ResetInputQueueLocked();
 
+// The tick's restart of the queue once a linked exchange has ended (this machine goes on alone):
+// the same, except that the consumer keeps its pause, so that a race paused before the other
+// machine went stays paused. InputLock held.
+void RestartInputQueueAloneLocked();
+
 // Main thread: the consumer's part of a queue reset made under the lock, at once.
 void TakeQueueReset();
 

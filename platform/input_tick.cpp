@@ -36,6 +36,11 @@ namespace {
 constexpr uint16_t QUEUE_RESET_DELAY = 5;  // StartDelay at which the queue starts afresh
 constexpr int32_t ANALOGUE_CENTRE = 128;   // the steering value of a wheel held straight
 
+// Buttons pressed in the linked ticks that waited for the other machine's half and so filled no
+// slot: the next slot carries them, so that a press (however long) made while the link stalls is
+// not lost. Tick thread only.
+uint16_t gPressedWhileWaiting = 0;
+
 void TickCallback(void*) {
     VBLTick();
 }
@@ -266,6 +271,8 @@ void VBLTick() {
     int32_t resend = -1;
     {
         std::lock_guard<std::mutex> hold(InputLock);
+        const uint16_t waited = gPressedWhileWaiting;
+        gPressedWhileWaiting = 0;
         if (StartDelay.load() != 0) {
             const uint16_t left = static_cast<uint16_t>(StartDelay.load() - 1);
             StartDelay = left;
@@ -277,13 +284,17 @@ void VBLTick() {
         } else {
             OutgoingPad = QueuedPad(pad);
             if (LinkExchangeRunning()) {
+                const uint16_t pressedNow = static_cast<uint16_t>(~OutgoingPad.Buttons);
+                OutgoingPad.Buttons = static_cast<uint16_t>(OutgoingPad.Buttons & ~waited);
                 send = LinkedSlot(resend);
+                if (send < 0) gPressedWhileWaiting = static_cast<uint16_t>(waited | pressedNow);
             } else {
                 // The exchange has ended (given up, the other machine gone or the link closed)
                 // with slots still waiting for the other machine's half, which will never come:
-                // the queue starts again, this machine alone, so that the game goes on.
+                // the queue starts again, this machine alone, so that the game goes on. A pause
+                // stays: nobody pressed START.
                 if (HalvesWaiting()) {
-                    ResetInputQueueLocked();
+                    RestartInputQueueAloneLocked();
                     DebugPrint("The link has ended: the input queue starts again alone");
                 }
                 AloneSlot();

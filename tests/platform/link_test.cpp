@@ -624,6 +624,32 @@ TEST_F(LinkTest, AStickReadAsAnAnaloguePadTravelsWithItsValues) {
     InitDirectInput();
 }
 
+// A press made and let go while the link stalls (the other machine's half of the previous slot
+// is late, so no slot is filled) reaches the next slot, and so both machines; a press that ended
+// before the slot before it does not come again.
+TEST_F(LinkTest, APressMadeWhileTheLinkStallsReachesTheNextSlot) {
+    LinkByHand();
+    VBLTick();  // our half of slot 0; the peer's is late
+    ASSERT_EQ(InputQueue.WriteIndex.load(), 1);
+    host::SetKeyDown(KEY_ESCAPE, true);
+    for (int i = 0; i < 3; ++i) VBLTick();
+    host::SetKeyDown(KEY_ESCAPE, false);
+    VBLTick();
+    ASSERT_EQ(InputQueue.WriteIndex.load(), 1);
+    peer.Take();
+    FromPeer(PadMessage(0, 0, Pressed(0)));
+    VBLTick();
+    ASSERT_EQ(InputQueue.WriteIndex.load(), 2);
+    EXPECT_EQ(Buttons(InputQueue.Slots[1][0]), static_cast<uint16_t>(~PAD_START));
+    const std::vector<LinkPacket> sent = QueueMessages(peer.Take());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Payload[0] | sent[0].Payload[1] << 8, static_cast<uint16_t>(~PAD_START));
+    FromPeer(PadMessage(1, 1, Pressed(0)));
+    VBLTick();
+    ASSERT_EQ(InputQueue.WriteIndex.load(), 3);
+    EXPECT_EQ(Buttons(InputQueue.Slots[2][0]), 0xFFFF);
+}
+
 TEST_F(LinkTest, LatePadsNeverCompleteALaterSlot) {
     LinkByHand();
     const LinkPacket first = PadMessage(0, 0, Pressed(PAD_FACE_UP));
@@ -893,6 +919,27 @@ TEST_P(LinkEndTest, AnExchangeThatEndsWithHalvesWaitingGoesOnAlone) {
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(Buttons(CurrentPads[1]), 0xFFFF);
     EXPECT_TRUE(Printed("The link has ended: the input queue starts again alone"));
+}
+
+// Player 1 paused; then the exchange ends without anyone pressing a key: the race stays paused
+// through the queue's restart, and this machine's own START still resumes it.
+TEST_P(LinkEndTest, APauseOutlivesTheEndOfTheExchange) {
+    LinkByHand();
+    for (int i = 0; i < 3; ++i) VBLTick();
+    ASSERT_EQ(InputQueue.SlotState[0].load(), 1);
+    PauseState = 1;
+    GetParam().end();
+    for (int i = 0; i < 3; ++i) VBLTick();
+    ASSERT_TRUE(Printed("The link has ended: the input queue starts again alone"));
+    RunInputFrames(nullptr);
+    EXPECT_EQ(PauseState, 1);
+    host::SetKeyDown(KEY_ESCAPE, true);
+    VBLTick();
+    host::SetKeyDown(KEY_ESCAPE, false);
+    VBLTick();
+    VBLTick();
+    RunInputFrames(nullptr);
+    EXPECT_EQ(PauseState, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LinkEndTest, ::testing::ValuesIn(LINK_ENDS),
