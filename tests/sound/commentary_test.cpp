@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -625,6 +626,43 @@ TEST_F(CommentaryEventsTest, SingleRemarksNeverBorrowTheNextGroupsPhrases) {
         UpdateEventHandler();
         ASSERT_FALSE(Queued().empty());
         EXPECT_EQ(Queued().back().first, PhraseOf(PG_EVENT42, 0));
+    }
+}
+
+// Every group's first entry in the two layouts and its entries, in group order.
+TEST(PhraseGroupRowsTest, EveryGroupStartsWhereTheIndexLayoutPutsIt) {
+    const struct {
+        uint16_t first, firstLanguage5, count, countLanguage5;
+    } rows[] = {
+        {0, 0, 35, 35},     {35, 35, 35, 35},   {70, 70, 35, 35},   {105, 105, 35, 35},
+        {140, 140, 35, 35}, {175, 175, 35, 35}, {210, 210, 4, 4},   {214, 214, 4, 4},
+        {218, 218, 4, 4},   {222, 222, 4, 4},   {242, 226, 4, 4},   {246, 230, 4, 4},
+        {250, 234, 4, 4},   {254, 238, 4, 4},   {258, 242, 4, 4},   {262, 246, 4, 4},
+        {266, 250, 4, 4},   {270, 254, 4, 4},   {274, 258, 4, 4},   {282, 262, 4, 4},
+        {286, 266, 4, 4},   {290, 270, 4, 4},   {318, 274, 4, 4},   {322, 278, 4, 4},
+        {326, 282, 4, 4},   {330, 286, 4, 4},   {334, 290, 4, 4},   {338, 294, 4, 4},
+        {342, 298, 4, 4},   {346, 302, 4, 4},   {350, 306, 4, 4},   {358, 310, 1, 1},
+        {363, 315, 4, 4},   {367, 319, 4, 4},   {371, 323, 4, 4},   {375, 327, 4, 4},
+        {379, 331, 4, 4},   {383, 335, 4, 4},   {387, 339, 4, 4},   {391, 343, 4, 4},
+        {395, 347, 4, 4},   {399, 351, 4, 4},   {403, 355, 4, 4},   {407, 359, 4, 4},
+        {411, 363, 8, 8},   {419, 367, 4, 4},   {423, 371, 7, 7},   {437, 385, 7, 7},
+        {444, 392, 6, 6},   {450, 398, 6, 6},   {456, 404, 4, 4},   {460, 408, 4, 4},
+        {464, 412, 26, 26}, {490, 438, 6, 6},   {496, 444, 6, 6},   {502, 450, 6, 6},
+        {508, 456, 13, 15}, {521, 471, 13, 15}, {534, 486, 17, 17}, {551, 503, 17, 17},
+        {568, 521, 17, 17}, {585, 539, 17, 17}, {615, 570, 13, 13}, {628, 583, 13, 13},
+        {645, 596, 1, 1},   {646, 597, 1, 1},   {647, 598, 1, 1},   {648, 599, 1, 1},
+        {649, 600, 1, 1},   {650, 601, 1, 1},   {651, 602, 1, 1},   {652, 603, 1, 1},
+        {653, 604, 1, 1},   {654, 605, 1, 1},   {655, 606, 1, 1},   {656, 607, 1, 1},
+        {657, 608, 13, 13}, {670, 621, 1, 1},   {671, 622, 1, 1},   {672, 623, 1, 1},
+        {674, 625, 1, 1},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(PHRASE_GROUP_COUNT));
+    for (size_t g = 0; g < std::size(rows); ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(PHRASE_GROUP_ROWS[g].first, rows[g].first);
+        EXPECT_EQ(PHRASE_GROUP_ROWS[g].firstLanguage5, rows[g].firstLanguage5);
+        EXPECT_EQ(PHRASE_GROUP_ROWS[g].count, rows[g].count);
+        EXPECT_EQ(PHRASE_GROUP_ROWS[g].countLanguage5, rows[g].countLanguage5);
     }
 }
 
