@@ -343,6 +343,16 @@ TEST_F(ControlFixture, AComputerCarIsNotControlled) {
 
 // The steering assist: a heading error toward the line node's heading and a sideways offset
 // from it, each through its own gain, weaker on the harder levels.
+// One case of the aids: what the player chose, how long the car has gone the wrong way, its
+// speed over the node's, and whether it is steered and braked.
+struct AidCase {
+    const char* what;
+    uint16_t steering, brakes;
+    int16_t wrongWay;
+    int32_t speed;
+    bool steered, braked;
+};
+
 struct AssistFixture : ControlFixture {
     LineNode node{};
     LineNode entry{}, exit{};
@@ -365,6 +375,18 @@ struct AssistFixture : ControlFixture {
     void Aim(int32_t error, int32_t offset) {
         CarAIs[0].Heading = static_cast<int16_t>(node.Heading + error);
         CarAIs[0].Lateral = node.TrackT + offset;
+    }
+    // Car 0 placed for one case of the aids, at difficulty 0 with an assist of 511 to give.
+    CarBody& PlaceForAids(const AidCase& c) {
+        CarBody& body = Place(0, 0);
+        CarAIs[0].Node = &node;
+        GameVars.Difficulty = 0;
+        GameVars.Steering[0] = c.steering;
+        GameVars.Brakes[0] = c.brakes;
+        PlayerRaceRecords[0].WrongWayCount = c.wrongWay;
+        Aim(1000, 0);
+        Roll(body, c.speed);
+        return body;
     }
 };
 
@@ -443,13 +465,7 @@ TEST_F(AssistFixture, ThePitSideOfThePitStretchHasNoAssist) {
 // The aids the player chose act on the car: the steering assist is added to the steering, the
 // braking aid presses the brake over the node's speed; a car going the wrong way has neither.
 TEST_F(AssistFixture, TheAidsActWhenChosenAndTheCarGoesTheRightWay) {
-    struct Case {
-        const char* what;
-        uint16_t steering, brakes;
-        int16_t wrongWay;
-        int32_t speed;
-        bool steered, braked;
-    } cases[] = {
+    const AidCase cases[] = {
         {"both aids", 1, 1, 0, 94, true, true},
         {"at the node's speed", 1, 1, 0, 93, true, false},
         {"no aids", 0, 0, 0, 200, false, false},
@@ -458,15 +474,8 @@ TEST_F(AssistFixture, TheAidsActWhenChosenAndTheCarGoesTheRightWay) {
         {"wrong way 9", 1, 1, 9, 200, true, true},
         {"wrong way 10", 1, 1, 10, 200, false, false},
     };
-    for (const Case& c : cases) {
-        CarBody& body = Place(0, 0);
-        CarAIs[0].Node = &node;
-        GameVars.Difficulty = 0;
-        GameVars.Steering[0] = c.steering;
-        GameVars.Brakes[0] = c.brakes;
-        PlayerRaceRecords[0].WrongWayCount = c.wrongWay;
-        Aim(1000, 0);  // an assist of 511
-        Roll(body, c.speed);
+    for (const AidCase& c : cases) {
+        CarBody& body = PlaceForAids(c);
         Cars[0].AccelHold = 120;  // no engine braking
         MenuPads[0] = 0;
         eventCount = 0;
@@ -498,27 +507,14 @@ TEST_F(AssistFixture, OnThePitSideTheAidsAreOff) {
 }
 
 TEST_F(AssistFixture, TheJoysticksAidsBrakeAt3000AndSteer) {
-    struct Case {
-        const char* what;
-        uint16_t steering, brakes;
-        int16_t wrongWay;
-        int32_t speed;
-        bool steered, braked;
-    } cases[] = {
+    const AidCase cases[] = {
         {"both aids", 1, 1, 0, 94, true, true},
         {"at the node's speed", 1, 1, 0, 93, true, false},
         {"no aids", 0, 0, 0, 200, false, false},
         {"wrong way 10", 1, 1, 10, 200, false, false},
     };
-    for (const Case& c : cases) {
-        CarBody& body = Place(0, 0);
-        CarAIs[0].Node = &node;
-        GameVars.Difficulty = 0;
-        GameVars.Steering[0] = c.steering;
-        GameVars.Brakes[0] = c.brakes;
-        PlayerRaceRecords[0].WrongWayCount = c.wrongWay;
-        Aim(1000, 0);
-        Roll(body, c.speed);
+    for (const AidCase& c : cases) {
+        CarBody& body = PlaceForAids(c);
         CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
         CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
         CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 0;
