@@ -12,6 +12,9 @@
 
 #include "game/display/race_display.h"
 #include "game/menus/pause_menu.h"
+#include "host/display.h"
+#include "platform/execute_buffer.h"
+#include "platform/graphics_device.h"
 #include "platform/pad_packet.h"
 #include "platform/text_objects.h"
 #include "tests/support/menu_steps.h"
@@ -290,6 +293,37 @@ TEST_F(InRaceMenuTest, ThePanelIsNoneInArcadeAndWidestInOtherLanguages) {
         EXPECT_TRUE(darker(inner));
         EXPECT_EQ(darker(outer), c.outerShaded);
     }
+}
+
+// The panel is one black quad at opacity level 96 (alpha 255 - 96), 24 pixels a unit either side
+// of its centre, just behind the texts (depth 2).
+TEST_F(InRaceMenuTest, ThePanelIsABlackRectangleAtLevel96) {
+    const struct {
+        uint8_t language;
+        int32_t width, height, centreX, centreY;
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {0, 7, 4, 320, 176, 152, 80, 488, 272},  // the option pages' panel
+        {0, 8, 2, 300, 100, 108, 52, 492, 148},
+        {1, 7, 2, 320, 176, 80, 80, 560, 272},  // French: 10 x 4 whatever is asked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width * 10 + c.language);
+        GameVars.Language = c.language;
+        FlushAllExecuteBuffers();
+        DrawMenuPanel(c.width, c.height, c.centreX, c.centreY);
+        ASSERT_EQ(*ExecuteBuffer.VertexCount[TexturePageCount + 1], 4u);
+        const auto* v =
+            reinterpret_cast<const host::TLVertex*>(ExecuteBuffer.VertexBase[TexturePageCount + 1]);
+        const float xs[4] = {c.x0, c.x1, c.x1, c.x0}, ys[4] = {c.y0, c.y0, c.y1, c.y1};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(v[k].sx, xs[k]) << k;
+            EXPECT_EQ(v[k].sy, ys[k]) << k;
+            EXPECT_NEAR(v[k].sz, 0.015f - 2 * 0.0001f, 1e-7f) << k;
+            EXPECT_EQ(v[k].colour, static_cast<uint32_t>(255 - 96) << 24) << k;
+        }
+    }
+    FlushAllExecuteBuffers();
 }
 
 TEST_F(InRaceMenuTest, AValueItemIsOneCentredTextInFrenchAndTwoInEnglish) {
