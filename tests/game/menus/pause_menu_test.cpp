@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -157,6 +158,49 @@ TEST_F(PauseMenuTest, YesToRetireRetiresTheRunningCarsAndEndsTheSession) {
         EXPECT_EQ(GameVars.RaceExit, c.exit);
         EXPECT_EQ(FadeSpeed, -16);
     }
+}
+
+// YES to ABORT REPLAY stops the playback: no more input slots are taken, the link stops running,
+// the replay is switched off and the race program is told the playback has ended; the screen
+// fades out, and no exit code is set here. The player's running car is out as on a retirement.
+TEST_F(PauseMenuTest, YesToAbortReplayStopsThePlaybackAndFadesOut) {
+    ReplayMode = REPLAY_PLAYBACK;
+    ReplayEnded = 0;
+    LinkRunning = 1;
+    {
+        std::lock_guard<std::mutex> hold(InputLock);
+        Suspend = 0;
+    }
+    Car running{};
+    running.Controller = 0;
+    PlayerCars[0] = &running;
+    PlayerCars[1] = nullptr;
+    // A playback's menu follows this machine's own pad.
+    const auto press = [](uint16_t button) {
+        PadPacket pad = IdlePadPacket();
+        LocalPads[0].Store(pad);
+        Step(0);
+        pad.Buttons = static_cast<uint16_t>(~button);
+        LocalPads[0].Store(pad);
+        Step(0);
+        LocalPads[0].Store(IdlePadPacket());
+        Step(0);
+    };
+    PauseMenuSetup();
+    press(PAD_DOWN);
+    press(PAD_FACE_DOWN);  // the confirmation, NO first
+    press(PAD_UP);
+    press(PAD_FACE_DOWN);  // YES
+    EXPECT_EQ(running.FinishPosition, FINISH_RETIRED);
+    EXPECT_EQ(Suspend.load(), 1);
+    EXPECT_EQ(LinkRunning.load(), 0);
+    EXPECT_EQ(ReplayMode.load(), REPLAY_OFF);
+    EXPECT_EQ(ReplayEnded.load(), 1);
+    EXPECT_EQ(FadeSpeed, -16);
+    EXPECT_EQ(GameVars.RaceExit, RACE_EXIT_NONE);
+    ReplayEnded = 0;
+    std::lock_guard<std::mutex> hold(InputLock);
+    Suspend = 0;
 }
 
 // The music device's commands while a test runs: each one taken, the position asked for given.
