@@ -164,6 +164,25 @@ TEST_F(CarReplay, FewerThanAHundredAndFourSamplesMoveNoCar) {
     }
 }
 
+// A human car played back stands at twice the half height its sample holds; a sample whose half
+// height is 0 leaves the car's height as it was.
+TEST_F(CarReplay, AHumanCarTakesTwiceItsSamplesHalfHeight) {
+    const struct {
+        int16_t halfHeight;
+        int32_t height;
+    } cases[] = {{35, 70}, {-12, -24}, {210, 420}, {0, 333}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.halfHeight);
+        SetUp();
+        body_.Position.z = 333;
+        Recorded(120);
+        Put(0, 0, 1, 100, 200).Y = c.halfHeight;
+        ReadCarSample(body_, 0, 1);
+        EXPECT_EQ(body_.Position.x, 100);
+        EXPECT_EQ(body_.Position.z, c.height);
+    }
+}
+
 // The window looked through for the car's sample lies inside what was written: near the start
 // it would begin before the buffer, near the end past the samples recorded (where a sample left
 // from an earlier, longer recording may still lie).
