@@ -631,8 +631,8 @@ TEST(RaceProgramStages, TheRaceSoundFadesWithThePicture) {
     }
 }
 
-// Any button of this machine's pad ends a demo race (and its sound fades with the picture); in
-// a player's race the same press is the player's driving.
+// Any button of this machine's pad ends a demo race (the picture fades out at speed 16 and the
+// sound with it); in a player's race the same press is the player's driving.
 TEST(RaceProgramStages, AButtonEndsADemoRace) {
     for (const uint8_t demo : {uint8_t{1}, uint8_t{0}}) {
         SCOPED_TRACE(demo ? "demo" : "a player's race");
@@ -642,6 +642,10 @@ TEST(RaceProgramStages, AButtonEndsADemoRace) {
         staged.dispatch = {RACE_EXIT_SERIES_DONE};
         std::vector<uint16_t> exits;
         uint8_t soundFade = 0;
+        int16_t fadeSpeed = 0;  // as the exit code was first seen set
+        staged.run.everyFrame = [&] {
+            if (GameVars.RaceExit != RACE_EXIT_NONE && fadeSpeed == 0) fadeSpeed = FadeSpeed;
+        };
         staged.onFrame = [](int frame) {
             if (frame == 4) host::headless::SimulateKey("Space", true);
         };
@@ -659,6 +663,7 @@ TEST(RaceProgramStages, AButtonEndsADemoRace) {
                                                     : uint16_t{RACE_EXIT_SESSION_OVER}});
         if (demo) {
             EXPECT_EQ(soundFade, 1);
+            EXPECT_EQ(fadeSpeed, -16) << "the picture fades out at speed 16";
         }
         ASSERT_FALSE(staged.run.pages.empty());
         EXPECT_EQ(staged.run.pages.back(), DrawLoadingPage);

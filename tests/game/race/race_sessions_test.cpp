@@ -801,6 +801,43 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
     NextRun = NEXT_RUN_NORMAL;
 }
 
+// The winner's sequence follows a series alone: a single race whose lap goes into the table and
+// a duel's championship that does, each with the player first in the standings, lead to the
+// hiscore entry and to no winner's sequence.
+TEST_F(SessionEnd, NeitherASingleRaceNorADuelHasAWinnersSequence) {
+    const struct {
+        const char* what;
+        uint16_t type, duel;
+        uint8_t kind;
+    } cases[] = {
+        {"single race", RACE_SINGLE, 0, SEQUENCE_GP_HISCORE},
+        {"duel", RACE_CHAMPIONSHIP, 1, SEQUENCE_GP_HISCORE_CREDITS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        GameVars.RaceType = c.type;
+        GameVars.Duel = c.duel;
+        GameVars.Round = -1;
+        GameVars.Circuit = 2;
+        GameVars.ListenerCar = 0;
+        Cars[0].QualifyingTime = 60000;
+        record_.Hiscores.GrandPrixLaps[2][7].LapTime = 70000;
+        record_.Hiscores.GrandPrixChampionship[7].ScoreB = 10;
+        DriverPoints[3] = 90;  // player 1's driver leads the standings
+        WinSequence = 0;
+        NextRun = NEXT_RUN_NORMAL;
+        testing_support::DebugCapture debug;
+        CheckHiscoreAndWin();
+        EXPECT_EQ(NextRun.load(), NEXT_RUN_SEQUENCE);
+        EXPECT_EQ(+record_.SequenceKind, c.kind);
+        EXPECT_EQ(WinSequence, 0);
+        EXPECT_EQ(debug.text.find("WINNING SEQUENCE"), std::string::npos);
+        EXPECT_EQ(debug.text.find("HI-CREDITS"), std::string::npos);
+    }
+    NextRun = NEXT_RUN_NORMAL;
+}
+
 // A demo race and a two-player game never lead to the hiscore entry, whatever the result.
 TEST_F(SessionEnd, ADemoOrATwoPlayerGameNeverReachesTheHiscoreEntry) {
     const struct {
