@@ -363,6 +363,23 @@ TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
     EXPECT_EQ(PhraseEntryValue(349) & PHRASE_CACHED, 0u);
 }
 
+TEST_F(CommentaryTest, TheVoicePitchModeSetsThePitchPhrasesAreSpokenAt) {
+    struct Case {
+        int32_t mode;
+        uint16_t pitch;
+    };
+    for (const Case c : {Case{0, 256}, Case{1, 192}, Case{2, 224}, Case{3, 384}, Case{4, 512},
+                         Case{5, 256}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_NE(Open(), nullptr);
+        PreloadCommentary(3, 26, 0, c.mode);
+        EXPECT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, 0)}), 1);
+        ASSERT_EQ(FramesToSound(), 3);
+        EXPECT_EQ(CommentaryVoice.Pitch, c.pitch);
+        StopVoice(CommentaryVoice);
+    }
+}
+
 // --- Commentary events --------------------------------------------------------------------
 
 class CommentaryEventsTest : public CommentaryTest {

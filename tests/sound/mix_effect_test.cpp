@@ -129,6 +129,45 @@ TEST_F(MixEffectTest, TheReverbTakesItsFourLinesFromTheRate) {
     EXPECT_EQ(ReverbLines[3].length, 77u);
 }
 
+TEST_F(MixEffectTest, TheReverbsCombsDecayAndItsAllPassRings) {
+    // An impulse of 8192 through the combs (A 1,123 frames, decaying by 1/4; B 594 and C 947,
+    // decaying by 1/8) and the all-pass (D, 153 frames), worked out by hand at 22,050 Hz.
+    ASSERT_EQ(StartMixReverb(EFFECT_REVERB, 0), 0);
+    EnableMixReverb();
+    SetMixReverbLevel(127);
+    std::vector<int32_t> left, right;
+    Impulse(3, left, right);
+    struct Case {
+        const char* what;
+        uint32_t frame;
+        int32_t wet;
+    };
+    const Case cases[] = {
+        {"B's first return", 594, -6144},
+        {"the all-pass's first ring", 747, 3584},
+        {"its second", 900, 2688},
+        {"C's first return", 947, -6144},
+        {"A's first return", 1123, -6144},
+        {"B's second return: 7/8", 1188, -5376},
+        {"C's second return: 7/8", 1894, -5376},
+        {"A's second return: 3/4", 2246, -4608},
+        {"nothing between", 593, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(left[c.frame], c.wet);
+        EXPECT_EQ(right[c.frame], -c.wet);
+    }
+    // At the lowest level the wet signal is an eighth.
+    ASSERT_EQ(StartMixReverb(EFFECT_REVERB, 0), 0);
+    EnableMixReverb();
+    SetMixReverbLevel(0);
+    left.clear();
+    right.clear();
+    Impulse(1, left, right);
+    EXPECT_EQ(left[594], -768);
+}
+
 TEST_F(MixEffectTest, SetUpRulesAndSwitches) {
     EnableMixReverb();
     EXPECT_EQ(MixEffectOn.load(), 0) << "before any set-up";
