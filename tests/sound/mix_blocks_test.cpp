@@ -146,6 +146,40 @@ TEST_F(MixBlocksTest, Delay3DLeadsTheNearSide) {
     EXPECT_FALSE(late.flags & MIXCH_PLAYING);
 }
 
+TEST_F(MixBlocksTest, Delay3DLeadsAndQuietensByTheDistanceFromTheCentre) {
+    Build(SPEAKER_DELAY3D);
+    const uint8_t* data = Ramp(3000);
+    struct Case {
+        uint32_t d;
+        uint32_t lead22050, lead11025, farLevel;  // the far side's level of a voice at 31
+    };
+    const Case cases[] = {
+        {0, 0, 0, 31},    {1, 1, 1, 31},    {2, 2, 2, 29},    {3, 3, 3, 29},
+        {4, 4, 4, 27},    {5, 5, 5, 27},    {6, 6, 6, 25},    {7, 7, 7, 25},
+        {8, 9, 8, 23},    {9, 11, 9, 23},   {10, 13, 10, 21}, {11, 15, 11, 21},
+        {12, 17, 12, 19}, {13, 19, 13, 19}, {14, 22, 14, 17}, {15, 25, 15, 17},
+    };
+    for (const Case& c : cases) {
+        for (const uint16_t rate : {uint16_t{22050}, uint16_t{11025}}) {
+            const uint32_t lead = rate == 22050 ? c.lead22050 : c.lead11025;
+            for (const bool nearLeft : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "d " << c.d << " at " << rate << " Hz, near "
+                                                << (nearLeft ? "left" : "right"));
+                MixChannel ch = Channel(data, 3000);
+                ch.rate = rate;
+                ch.left = static_cast<uint8_t>(nearLeft ? 15 - c.d : 15 + c.d);
+                Run(MixBlockDelay3D, {&ch});
+                for (uint32_t i : {0u, 500u}) {
+                    const int32_t nearSum = nearLeft ? L(i) : R(i);
+                    const int32_t farSum = nearLeft ? R(i) : L(i);
+                    EXPECT_EQ(nearSum, T(31, data[i + lead])) << i;
+                    EXPECT_EQ(farSum, T(c.farLevel, data[i])) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MixBlocksTest, SecondImagePlacement) {
     Build(SPEAKER_QSOUND);
     const uint8_t* data = Ramp(2000);
