@@ -634,6 +634,29 @@ TEST_F(RaceSounds, TheSurfaceFlagTellsTrackGrassAndGravel) {
     }
 }
 
+TEST_F(RaceSounds, TheGrassRumbleGrowsWithSpeedAndFadesWithDistance) {
+    struct Case {
+        int32_t distance;
+        int16_t speed;
+        uint8_t volume, left;
+    };
+    const Case cases[] = {
+        {10, 200, 229, 9}, {10, 50, 89, 9},  {10, -50, 89, 9},  {10, 127, 228, 9},
+        {10, 128, 229, 9}, {2, 50, 100, 5},  {40, 200, 31, 24}, {8, 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance << " speed " << c.speed);
+        CarBody body{};
+        body.WheelSurfaces = 0x1000;
+        body.Speed = c.speed;
+        int32_t flag = SURFACE_ON_TRACK;
+        OffTrackSound(body, c.distance, flag);
+        EXPECT_EQ(V(OFF_TRACK_VOICE).Volume, c.volume);
+        EXPECT_EQ(V(OFF_TRACK_VOICE).Left, c.left);
+        EXPECT_EQ(V(OFF_TRACK_VOICE).Right, 15);
+    }
+}
+
 TEST_F(RaceSounds, TheWatchedHumanCarsSurfaceStirsTheCommentary) {
     Cars[0].Controller = 0;
     Cars[0].Body.Speed = 200;

@@ -62,6 +62,12 @@ TEST_F(SoundDriverTest, LoadSampleChecksTheImage) {
         {"data past the image", [](std::vector<uint8_t>& w) { Put32(w, 40, 801); }, -3, true},
         {"data size near 4 GB", [](std::vector<uint8_t>& w) { Put32(w, 40, 0xFFFFFFF0u); }, -3,
          true},
+        {"the header alone, announcing no samples",
+         [](std::vector<uint8_t>& w) {
+             w.resize(44);
+             Put32(w, 40, 0);
+         },
+         0, true},
         {"stereo", [](std::vector<uint8_t>& w) { w[22] = 2; }, -4, true},
         {"8 bits", [](std::vector<uint8_t>& w) { w[34] = 8; }, -4, true},
         {"44,100 Hz", [](std::vector<uint8_t>& w) { Put32(w, 24, 44100); }, -4, true},
@@ -90,6 +96,14 @@ TEST_F(SoundDriverTest, LoadSampleChecksTheImage) {
              Put32(w, 4, static_cast<uint32_t>(w.size()));
          },
          1, false},
+        {"compressed, the header alone, announcing no samples",
+         [](std::vector<uint8_t>& w) {
+             w.resize(44);
+             std::memcpy(w.data() + 12, "cmp ", 4);
+             Put32(w, 4, 44);
+             Put32(w, 40, 0);
+         },
+         0, false},
         // Refused for its format once decoded: the decoded copy goes back to the pool.
         {"compressed stereo",
          [](std::vector<uint8_t>& w) {
