@@ -14,6 +14,7 @@
 #include "sound/mix_effect.h"
 #include "sound/mixer.h"
 #include "sound/sound_driver.h"
+#include "sound/tunnel_echo.h"
 #include "tests/support/sound_bank_fixture.h"
 #include "tools/wave_writer.h"
 
@@ -315,6 +316,33 @@ TEST_F(VoicesTest, TheReverbDepthIsHalvedIntoTheEffectLevel) {
     }
     TurnReverbOff();
     EXPECT_EQ(MixEffectOn.load(), 0);
+}
+
+TEST_F(VoicesTest, TheTunnelEchoRampsInThreeStepsEachWay) {
+    WriteBank(Bank());
+    ASSERT_EQ(Start(), 1) << boxes;
+    TunnelEchoLevel = 0;
+    SetReverbDepth(255);  // the front end's level, so that the first step is seen to set it
+    struct Step {
+        bool inTunnel;
+        int32_t level;
+        bool on;
+    };
+    const Step steps[] = {{true, 16, true},  {true, 32, true},   {true, 48, true},
+                          {true, 48, true},  {false, 32, true},  {false, 16, true},
+                          {true, 32, true},  {false, 16, true},  {false, 0, false},
+                          {false, 0, false}, {true, 16, true}};
+    int k = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(k++);
+        UpdateTunnelEcho(s.inTunnel);
+        EXPECT_EQ(TunnelEchoLevel, s.level);
+        EXPECT_EQ(MixEffectOn.load(), s.on ? 1 : 0);
+        if (s.on) {
+            EXPECT_EQ(MixEffectShift.load(), 3) << "a depth of 48 at most: the quietest level";
+        }
+    }
+    TunnelEchoLevel = 0;
 }
 
 }  // namespace
