@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -438,6 +439,28 @@ TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWithoutACrash) {
     SpriteTable[SPRITE_B].Page = 3;
     EXPECT_NE(Load(textured), nullptr) << "the undamaged file";
     EXPECT_EQ(ModelTable.Count, 1);
+}
+
+TEST_F(ModelLoaderTest, AFileNamesAtMost63Textures) {
+    tools::WmfModel model = tools::TexturedBoxModel(50);
+    while (model.textures.size() < 63) {
+        const std::string name = "WIDE" + std::to_string(model.textures.size());
+        model.textures.push_back(name);
+        textureSprites[name] = SPRITE_A;
+    }
+    const Bytes most = Build(model);
+    EXPECT_NE(Load(most), nullptr) << "63 names";
+    // A 64th name before the end of the list; the writer refuses to make such a file.
+    const size_t end = TagAt(most, "TEXTURES") + 8 + 10 * 6 + 2 + 8 * 63;
+    ASSERT_EQ(most.at(end), 0) << "the list ends after the 63rd name";
+    Bytes more = most;
+    const char extra[8] = {'W', 'I', 'D', 'E', '6', '3', 0, 0};
+    more.insert(more.begin() + static_cast<std::ptrdiff_t>(end), extra, extra + 8);
+    textureSprites["WIDE63"] = SPRITE_A;
+    const int32_t before = ModelTable.Count;
+    EXPECT_EQ(Load(more, "wide.wmf"), nullptr) << "64 names";
+    EXPECT_EQ(ModelTable.Count, before);
+    EXPECT_TRUE(Logged("ERROR:model wide.wmf refused: more than 63 texture names"));
 }
 
 }  // namespace

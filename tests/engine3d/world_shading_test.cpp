@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -438,6 +439,20 @@ TEST(BuildDomeMesh, ABandOfQuadsAroundTheAxisOnOneSprite) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(v[3 * k + i], expected[k][i]);
     EXPECT_EQ(v[3 * 8], 0) << "a quarter turn round";
     EXPECT_EQ(v[3 * 8 + 1], 4096);
+    // Every segment: a low and a high vertex above the same point of the unit circle, a
+    // sixteenth of a turn on from the last; then the origin.
+    for (int i = 0; i < 16; ++i) {
+        const int16_t* low = v + 3 * (2 * i);
+        const int16_t* high = low + 3;
+        const double turn = 2 * 3.14159265358979 * i / 16;
+        EXPECT_NEAR(low[0], 4096 * std::cos(turn), 2) << "segment " << i;
+        EXPECT_NEAR(low[1], 4096 * std::sin(turn), 2) << "segment " << i;
+        EXPECT_EQ(low[2], -640) << "segment " << i;
+        EXPECT_EQ(high[0], low[0]) << "segment " << i;
+        EXPECT_EQ(high[1], low[1]) << "segment " << i;
+        EXPECT_EQ(high[2], 576) << "segment " << i;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(v[3 * 32 + i], 0) << "the origin vertex";
     EXPECT_EQ(PartPolygons(dome)[0], PolygonWord(0, 2, 1, 3));
     EXPECT_EQ(PartPolygons(dome)[15], PolygonWord(30, 0, 31, 1)) << "closing the ring";
     EXPECT_EQ(PartPolygons(dome)[16], 0u);
