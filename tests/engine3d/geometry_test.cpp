@@ -529,6 +529,9 @@ TEST_F(ViewTests, DepthLimitIsTheFarWholePlusTheRadius) {
 }
 
 TEST_F(ViewTests, SidePlanesAndWhatSuccessLeaves) {
+    // A point on a plane is inside it: the eye itself, a point of no size, lies on all four
+    // side planes and at depth 0.
+    EXPECT_EQ(SphereVisible(1000, 2000, 3000, camera, 0), 1);
     // 90 degrees across: a point as far to the side as ahead is on the plane.
     EXPECT_EQ(SphereVisible(1000 + 5000 + 200, 2000, 3000 + 5000, camera, 100), 0);
     EXPECT_EQ(SphereVisible(1000 - 5000 - 200, 2000, 3000 + 5000, camera, 100), 0);
