@@ -333,6 +333,19 @@ TEST_F(WorldShadingTest, DamagedWorldFilesAreRefusedAndLeaveNoWorld) {
     }
 }
 
+TEST_F(WorldShadingTest, FourLightBytesAPolygonAreEnough) {
+    struct Case {
+        uint32_t lightBytes;
+        bool shaded;
+    };
+    for (const Case c : {Case{8, true}, Case{7, false}}) {
+        auto file = WorldFile(2, 1, 1, {{Square(100, 0, 7)}, {Square(50, 0, 7)}});
+        lightBytes = c.lightBytes;
+        EXPECT_EQ(Shade(file) == nullptr, c.shaded) << c.lightBytes << " bytes for two polygons";
+        EXPECT_EQ(World.Columns * World.Rows, c.shaded ? 2 : 0) << c.lightBytes;
+    }
+}
+
 class UVTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
