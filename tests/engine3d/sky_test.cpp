@@ -207,8 +207,8 @@ TEST_F(BackdropTest, SixteenSpritesWithTheCircuitsLetterExceptOnTheBandedCircuit
     EXPECT_EQ(SkyColourTop, 0x50A0D0u);
     EXPECT_EQ(SkyColourHorizon, 0x708068u);
 
-    InitBackdrop({BANDED_SKY_CIRCUIT, 1, 0x50A0D0, 0x708068, 'B', false});
-    EXPECT_EQ(SpriteCount, 3 + 16) << "no backdrop on the banded-sky circuit";
+    InitBackdrop({4, 1, 0x50A0D0, 0x708068, 'B', false});
+    EXPECT_EQ(SpriteCount, 3 + 16) << "no backdrop on circuit 4";
     EXPECT_STREQ(BackdropNames[0], "BBAK01") << "the names take the letter all the same";
     EXPECT_EQ(SkyColourTop, WET_SKY_TOP) << "the wet sky ignores the circuit's colours";
     EXPECT_EQ(SkyColourHorizon, WET_SKY_HORIZON);
