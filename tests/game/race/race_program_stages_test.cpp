@@ -504,6 +504,38 @@ TEST(RaceProgramStages, TheWelcomeIsSaidAtTheFirstSessionOfEachLoad) {
     EXPECT_NE(spoken.starts[4].circuit, spoken.starts[0].circuit) << "the next round's";
 }
 
+// The gibberish mode alone, with the commentary on, loads the commentary at its low pitch (192);
+// with another hidden mode beside it, or without it, the commentary speaks at its own (256).
+TEST(RaceProgramStages, TheGibberishModeAloneLowersTheCommentarysPitch) {
+    const struct {
+        const char* what;
+        uint16_t cheats;
+        uint16_t pitch;
+    } cases[] = {
+        {"no hidden mode", 0, 256},
+        {"gibberish", CHEAT_GIBBERISH_MODE, 192},
+        {"gibberish and the bonus circuit", CHEAT_GIBBERISH_MODE | CHEAT_BONUS_TRACK, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static uint16_t cheats;
+        cheats = c.cheats;
+        SpeechPitch = 0;
+        StagedRun staged;
+        staged.run.sound = true;
+        staged.dispatch = {RACE_EXIT_SERIES_DONE};
+        uint16_t pitch = 0;
+        staged.sessionStart = [&] { pitch = SpeechPitch; };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.Session = SESSION_QUALIFY;
+            r.CdMode = RACE_AUDIO_COMMENTARY;
+            r.CheatMode = cheats;
+        });
+        EXPECT_EQ(pitch, c.pitch);
+    }
+}
+
 // In a random order the welcome is the round's name, the circuit's second introduction and
 // then its first; the bonus circuit has none.
 TEST(RaceProgramStages, ARandomOrderNamesTheRoundAndTheBonusCircuitHasNoWelcome) {
