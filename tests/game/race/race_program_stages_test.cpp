@@ -408,6 +408,30 @@ TEST(RaceProgramStages, TheNextSessionTakesTheStartFuelAndTheNextMusicTrack) {
     }
 }
 
+// With the music on, the next round of a series starts on the playlist's next track; with the
+// effects alone the track is left as it was.
+TEST(RaceProgramStages, TheNextRoundTakesTheNextMusicTrack) {
+    for (const uint8_t cdMode : {uint8_t{RACE_AUDIO_MUSIC}, uint8_t{RACE_AUDIO_OFF}}) {
+        SCOPED_TRACE(cdMode);
+        static uint8_t mode;
+        mode = cdMode;
+        StagedRun staged;
+        staged.dispatch = {RACE_EXIT_CONTINUE, RACE_EXIT_SERIES_DONE};
+        staged.sessionStart = [] { RaceMusicIndex = 5; };
+        staged.Start([](GameRecord& r) {
+            GrandPrixRecord(r);
+            r.GameType = RACE_CHAMPIONSHIP;
+            r.Session = SESSION_RACE;
+            r.CdMode = mode;
+            std::memset(r.CdPlayList, -1, sizeof r.CdPlayList);
+            r.CdPlayList[0] = 4;
+            r.CdPlayList[1] = 7;
+        });
+        ASSERT_EQ(Loads(staged.seen), (std::vector<int>{1, 2}));
+        EXPECT_EQ(staged.seen[1].music, cdMode == RACE_AUDIO_MUSIC ? 1 : 5);
+    }
+}
+
 // A record of two players on two machines that finds no link races on this machine alone: no
 // wait for another machine, no linked pause, and the other player's arrow only in the race.
 TEST(RaceProgramStages, ATwoMachineRecordWithoutALinkRacesHere) {
