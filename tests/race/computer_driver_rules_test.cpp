@@ -3,6 +3,7 @@
 // line, the distance and lap count, and the integration of speed, heading and position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -370,6 +371,281 @@ TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
         TrackOrder[1] = &me;
         TrackOrder[2] = &other;
         EXPECT_EQ(KeepToLine(1), c.keeps);
+    }
+}
+
+// Changing into the lane of a candidate node. A car lies in that lane within 384 across of the
+// node, or driven faster than 10 towards it (looking ahead also towards the node after it,
+// behind towards the node before it). Ahead within 16,640 the first such car closes the lane
+// closer than 512, crawling (below a quarter of its node's speed) or, within 3840, when I am not
+// at least 10 slower; any crawler farther along the lane closes it too. Following a crawler, a car
+// in the lane that does not crawl, or crawls farther off than mine, is passed. Behind within 2560
+// the first car in the lane closes it nearer than 1024, not from 1792, and between when it is
+// ahead of me in the race; following a crawler, a driven car there, or one 1024 back, does not.
+TEST_F(DriverRulesOnALine, ALaneIsClearOfTheCarsAheadAndBehindInIt) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& me = AddCar(20, 1);
+    CarAI& f = AddCar(30, 1);  // the first car ahead
+    CarAI& g = AddCar(40, 1);  // one farther along, or the crawler I follow
+    CarAI& b = AddCar(10, 1);  // one behind
+    LineNode* lane = &LineSections[21].Lanes[0];
+    LineNode* own[] = {f.Node, g.Node, b.Node};
+    const LineNode* next = NextNode(lane);
+    const LineNode* before = PrevLaneNode(lane);
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(before, nullptr);
+    for (LineNode* node : {own[0], own[1], own[2], lane}) node->Speed = 200;  // crawling below 50
+    enum Heads : uint8_t { OWN, LANE, NEXT, BEFORE };  // the node a car heads for
+    struct Car {
+        int32_t gap;     // ahead (f, g) or behind (b); 0: far away
+        int32_t across;  // from the lane's node
+        int16_t speed;
+        Heads heads;
+        uint8_t mode;
+    };
+    constexpr Car AWAY = {0, 5000, 100, OWN, AI_RACING};
+    struct Case {
+        const char* what;
+        Car f, g, b;
+        int16_t mySpeed;
+        bool following;       // the crawler g
+        uint8_t itsPosition;  // b's, mine being 5
+        bool clear;
+    };
+    const Case cases[] = {
+        {"nobody in the lane", {1000, 2000, 100, OWN, AI_RACING}, AWAY, AWAY, 90, false, 9, true},
+        {"ahead within 512", {511, 0, 100, OWN, AI_RACING}, AWAY, AWAY, 90, false, 9, false},
+        {"ahead at 512", {512, 0, 100, OWN, AI_RACING}, AWAY, AWAY, 90, false, 9, true},
+        {"384 across is in the lane",
+         {511, -384, 100, OWN, AI_RACING},
+         AWAY,
+         AWAY,
+         90,
+         false,
+         9,
+         false},
+        {"385 across is not", {511, 385, 100, OWN, AI_RACING}, AWAY, AWAY, 90, false, 9, true},
+        {"heading for the node", {511, 2000, 11, LANE, AI_RACING}, AWAY, AWAY, 0, false, 9, false},
+        {"heading for the one after it",
+         {511, 2000, 11, NEXT, AI_RACING},
+         AWAY,
+         AWAY,
+         0,
+         false,
+         9,
+         false},
+        {"heading for it at 10", {511, 2000, 10, LANE, AI_RACING}, AWAY, AWAY, 0, false, 9, true},
+        {"a free car heading for it",
+         {511, 2000, 50, LANE, AI_FREE},
+         AWAY,
+         AWAY,
+         0,
+         false,
+         9,
+         true},
+        {"a crawler ahead", {5000, 0, 49, OWN, AI_RACING}, AWAY, AWAY, 0, false, 9, false},
+        {"a car at a quarter of its node's speed",
+         {5000, 0, 50, OWN, AI_RACING},
+         AWAY,
+         AWAY,
+         0,
+         false,
+         9,
+         true},
+        {"a crawler at 16,640", {16640, 0, 10, OWN, AI_RACING}, AWAY, AWAY, 0, false, 9, false},
+        {"a crawler beyond it", {16641, 0, 10, OWN, AI_RACING}, AWAY, AWAY, 0, false, 9, true},
+        {"within 3840, less than 10 slower",
+         {3839, 0, 100, OWN, AI_RACING},
+         AWAY,
+         AWAY,
+         91,
+         false,
+         9,
+         false},
+        {"at 3840", {3840, 0, 100, OWN, AI_RACING}, AWAY, AWAY, 91, false, 9, true},
+        {"a crawler farther along",
+         {1000, 0, 100, OWN, AI_RACING},
+         {6000, 0, 10, OWN, AI_RACING},
+         AWAY,
+         90,
+         false,
+         9,
+         false},
+        {"a car farther along that does not crawl",
+         {1000, 0, 100, OWN, AI_RACING},
+         {6000, 0, 100, OWN, AI_RACING},
+         AWAY,
+         90,
+         false,
+         9,
+         true},
+        {"a crawler beyond 16,640",
+         {1000, 0, 100, OWN, AI_RACING},
+         {16641, 0, 10, OWN, AI_RACING},
+         AWAY,
+         90,
+         false,
+         9,
+         true},
+        {"following a crawler: past a car that does not crawl",
+         {3000, 0, 100, OWN, AI_RACING},
+         {2000, 2000, 10, OWN, AI_RACING},
+         AWAY,
+         150,
+         true,
+         9,
+         true},
+        {"not following it, I am too fast for that car",
+         {3000, 0, 100, OWN, AI_RACING},
+         {2000, 2000, 10, OWN, AI_RACING},
+         AWAY,
+         150,
+         false,
+         9,
+         false},
+        {"following a crawler: past a crawler beyond it",
+         {3000, 0, 10, OWN, AI_RACING},
+         {2000, 2000, 10, OWN, AI_RACING},
+         AWAY,
+         150,
+         true,
+         9,
+         true},
+        {"following a crawler: not past a crawler nearer than mine",
+         {3000, 0, 10, OWN, AI_RACING},
+         {4000, 2000, 10, OWN, AI_RACING},
+         AWAY,
+         150,
+         true,
+         9,
+         false},
+        {"following a crawler: not past a crawler as far off",
+         {3000, 0, 10, OWN, AI_RACING},
+         {3000, 2000, 10, OWN, AI_RACING},
+         AWAY,
+         150,
+         true,
+         9,
+         false},
+        {"behind within 1024", AWAY, AWAY, {1023, 0, 100, OWN, AI_RACING}, 90, false, 9, false},
+        {"behind at 1024, behind me in the race",
+         AWAY,
+         AWAY,
+         {1024, 0, 100, OWN, AI_RACING},
+         90,
+         false,
+         6,
+         true},
+        {"behind at 1024, level in the race",
+         AWAY,
+         AWAY,
+         {1024, 0, 100, OWN, AI_RACING},
+         90,
+         false,
+         5,
+         true},
+        {"behind at 1791, ahead of me in the race",
+         AWAY,
+         AWAY,
+         {1791, 0, 100, OWN, AI_RACING},
+         90,
+         false,
+         4,
+         false},
+        {"behind at 1792, ahead of me in the race",
+         AWAY,
+         AWAY,
+         {1792, 0, 100, OWN, AI_RACING},
+         90,
+         false,
+         4,
+         true},
+        {"behind, off the lane", AWAY, AWAY, {500, 2000, 100, OWN, AI_RACING}, 90, false, 9, true},
+        {"behind, heading for the node",
+         AWAY,
+         AWAY,
+         {500, 2000, 11, LANE, AI_RACING},
+         90,
+         false,
+         9,
+         false},
+        {"behind, heading for the node before it",
+         AWAY,
+         AWAY,
+         {500, 2000, 11, BEFORE, AI_RACING},
+         90,
+         false,
+         9,
+         false},
+        {"behind, heading for the one after it",
+         AWAY,
+         AWAY,
+         {500, 2000, 11, NEXT, AI_RACING},
+         90,
+         false,
+         9,
+         true},
+        {"following a crawler: a driven car close behind",
+         AWAY,
+         {2000, 2000, 10, OWN, AI_RACING},
+         {500, 0, 100, OWN, AI_RACING},
+         90,
+         true,
+         9,
+         true},
+        {"following a crawler: a free car close behind",
+         AWAY,
+         {2000, 2000, 10, OWN, AI_RACING},
+         {500, 0, 100, OWN, AI_FREE},
+         90,
+         true,
+         9,
+         false},
+        {"following a crawler: a free car 1024 behind",
+         AWAY,
+         {2000, 2000, 10, OWN, AI_RACING},
+         {1024, 0, 100, OWN, AI_FREE},
+         90,
+         true,
+         4,
+         true},
+    };
+    const int32_t home = me.Distance;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarAI* cars[] = {&f, &g, &b};
+        const Car* wanted[] = {&c.f, &c.g, &c.b};
+        for (int k = 0; k < 3; ++k) {
+            CarAI& car = *cars[k];
+            const Car& w = *wanted[k];
+            const int32_t gap = w.gap == 0 ? LapLength / 2 : k == 2 ? -w.gap : w.gap;
+            car.Distance = home + gap;
+            car.Lateral = lane->TrackT + w.across;
+            car.Speed = w.speed;
+            car.Mode = w.mode;
+            car.Node = w.heads == LANE     ? lane
+                       : w.heads == NEXT   ? const_cast<LineNode*>(next)
+                       : w.heads == BEFORE ? const_cast<LineNode*>(before)
+                                           : own[k];
+        }
+        b.Position = c.itsPosition;
+        me.Position = 5;
+        me.Distance = home;
+        me.Speed = c.mySpeed;
+        me.StartRun = 0;
+        me.Pressed = 0;
+        me.Following = c.following ? 1 : 0;
+        me.Near = c.following ? &g : nullptr;
+        // The track order: the farthest ahead first, me last.
+        CarAI* order[] = {&f, &g, &b};
+        std::sort(std::begin(order), std::end(order), [&](const CarAI* x, const CarAI* y) {
+            return ((x->Distance - home) % LapLength + LapLength) % LapLength >
+                   ((y->Distance - home) % LapLength + LapLength) % LapLength;
+        });
+        RunningOrderCount = 4;
+        for (int k = 0; k < 3; ++k) TrackOrder[k + 1] = order[k];
+        TrackOrder[4] = &me;
+        EXPECT_EQ(IsLaneClear(4, lane), c.clear);
     }
 }
 

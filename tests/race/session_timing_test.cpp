@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "race/circuit_table.h"
 #include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
 #include "race/lap_lines.h"
 #include "race/racing_lines.h"
 #include "race/rosters.h"
@@ -357,6 +357,24 @@ TEST_F(RaceClassification, TheWinnerAndTheCarsStillRunningBehindHim) {
     // Nobody completed a lap: the race has no fastest lap (the pole time is no lap of it).
     EXPECT_EQ(BestLap, NO_LAP_TIME);
     EXPECT_EQ(BestLapDriver, -1);
+}
+
+// Every car of the field past the flag: the classification lists them all by finishing place,
+// the last one too, each with its own line time and laps.
+TEST_F(RaceClassification, AFieldThatAllFinishedIsListedByFinishingPlace) {
+    CarAIs[3].Retired = 0;
+    const uint8_t places[4] = {3, 1, 4, 2};
+    for (int32_t i = 0; i < 4; ++i) {
+        Cars[i].FinishPosition = places[i];
+        Cars[i].LineTime = 280000u + 1000u * places[i];
+        Cars[i].Laps = 4;
+    }
+    BuildRaceClassification();
+    EXPECT_EQ(Order(), (std::vector<int32_t>{1, 3, 0, 2}));
+    for (int32_t row = 0; row < 4; ++row) {
+        EXPECT_EQ(Classification[row].Time, 281000u + 1000u * static_cast<uint32_t>(row)) << row;
+        EXPECT_EQ(Classification[row].Laps, 4) << row;
+    }
 }
 
 TEST_F(RaceClassification, ALapTooShortToMeasureGivesTheRunningCarsTheWinnersTime) {

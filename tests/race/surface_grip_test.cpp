@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "race/game_vars_block.h"
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"
 #include "race/car.h"
 #include "race/car_physics.h"
+#include "race/game_vars_block.h"
 #include "race/surface_grip.h"
 
 namespace {
@@ -125,23 +125,33 @@ TEST_F(GripFixture, KerbsDrawFromTheGameGeneratorAndShakeTheCar) {
 TEST_F(GripFixture, ALiftedWheelShakesTheCar) {
     struct Case {
         bool arcade;
+        int32_t wheel, clearance;  // above the mean of the four
         int32_t roll, pitch, bump, bumpRate;
     };
-    // Wheel 1 (front right) 30 above the mean.
-    for (const Case& c : {Case{false, 80, 80, -30, -170}, Case{true, 20, 20, -30, -35}}) {
+    // Roll falls for the left wheels 0 and 2, pitch rises for the front wheels 0 and 1.
+    const Case cases[] = {
+        {false, 1, 30, 80, 80, -30, -170},   {true, 1, 30, 20, 20, -30, -35},
+        {false, 0, 30, -80, 80, -30, -170},  {true, 0, 30, -20, 20, -30, -35},
+        {false, 2, 30, -80, -80, -30, -170}, {true, 2, 30, -20, -20, -30, -35},
+        {false, 3, 11, 80, -80, -11, -113},  {true, 3, 11, 20, -20, -11, -16},
+        {false, 3, 10, 0, 0, 0, 0},          {true, 3, 10, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "arcade " << c.arcade << " wheel " << c.wheel << " by " << c.clearance);
         SetUp();
         CarBody& body = Cars[CAR].Body;
         body.WheelSurfaces = 0x0100;
         body.Speed = 40;
-        body.WheelClearance[1] = 30;
+        body.WheelClearance[c.wheel] = c.clearance;
         if (c.arcade)
             ArcadeSurfaceGrip(CAR);
         else
             SimSurfaceGrip(CAR);
-        EXPECT_EQ(body.Roll, c.roll) << c.arcade;
-        EXPECT_EQ(body.Pitch, c.pitch) << c.arcade;
-        EXPECT_EQ(body.Bump, c.bump) << c.arcade;
-        EXPECT_EQ(body.BumpRate, c.bumpRate) << c.arcade;
+        EXPECT_EQ(body.Roll, c.roll);
+        EXPECT_EQ(body.Pitch, c.pitch);
+        EXPECT_EQ(body.Bump, c.bump);
+        EXPECT_EQ(body.BumpRate, c.bumpRate);
     }
 }
 

@@ -9,9 +9,6 @@
 #include <vector>
 
 #include "engine3d/model.h"
-#include "race/game_vars_block.h"
-#include "race/scene_camera.h"
-#include "race/race_tasks.h"
 #include "platform/execute_buffer.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -20,10 +17,13 @@
 #include "platform/polygon_backend.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/race_step.h"
+#include "race/race_tasks.h"
 #include "race/rosters.h"
+#include "race/scene_camera.h"
 #include "tests/support/model_pages.h"
 #include "tests/support/page_buffers.h"
 
@@ -272,6 +272,78 @@ TEST_F(WingDamage, ATurnedPartBouncesOffItsFloor) {
     EXPECT_EQ(BounceDebrisCorners(d, spin, extent, 10), 6);
 }
 
+// The corners past the floor, taken in order 0..7, turn the part: each adds (z x 64) / its depth
+// half-size to the x spin and (x x 64) / its length half-size to the z spin, and both keep 3/4.
+TEST_F(WingDamage, TheCornersPastTheFloorSpinThePart) {
+    struct Case {
+        int32_t clearance;
+        int32_t depth, spinX, spinZ;
+    };
+    const Case cases[] = {
+        {20, 0, 0, 0},        // none
+        {10, 6, -37, -19},    // the four lowest
+        {-20, 36, -91, -26},  // all eight
+    };
+    for (const Case& c : cases) {
+        Debris d{};
+        LevelRotation(0, d.Attitude.M);
+        d.ExtentX = 32;
+        d.ExtentY = 16;
+        d.ExtentZ = 16;
+        const int16_t spin[3] = {0, 0, 0};
+        const int16_t extent[3] = {32, 16, 16};
+        EXPECT_EQ(BounceDebrisCorners(d, spin, extent, c.clearance), c.depth) << c.clearance;
+        EXPECT_EQ(d.SpinX, c.spinX) << c.clearance;
+        EXPECT_EQ(d.SpinZ, c.spinZ) << c.clearance;
+    }
+}
+
+// One step of a flying part, high in the air and landing on its floor: it moves by its velocity
+// / 16 after gravity, bounces off the floor keeping 3400 / 4096 of its velocity (the fall turned
+// upwards), loses 1/16 of its x and z spin and keeps 4000 / 4096 of its velocity, the fall + 10.
+TEST_F(WingDamage, AFlyingPartMovesBouncesAndSlows) {
+    struct Case {
+        const char* what;
+        int32_t y;
+        int16_t vy, spinX, spinZ;
+        int32_t afterY;
+        int16_t vx, vz, afterVY, afterSpinX, afterSpinZ;
+    };
+    const Case cases[] = {
+        {"in the air", 0, -200, 20, -16, -12, 156, -313, -166, 18, -15},
+        {"landing", 1000, 0, 0, 0, 984, 128, -260, -7, -35, -18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Debris d{};
+        LevelRotation(0, d.Attitude.M);
+        d.ExtentX = 32;
+        d.ExtentY = 16;
+        d.ExtentZ = 16;
+        d.FloorY = 1000;
+        d.Gravity = 20;
+        d.Drag = 4000;
+        d.Bounce = 3400;
+        d.Life = 5;
+        d.Y = c.y;
+        d.VX = 160;
+        d.VZ = -320;
+        d.VY = c.vy;
+        d.SpinX = c.spinX;
+        d.SpinZ = c.spinZ;
+        EXPECT_EQ(UpdateDebris(d), 1);
+        EXPECT_EQ(d.X, 10);
+        EXPECT_EQ(d.Z, -20);
+        EXPECT_EQ(d.Y, c.afterY);
+        EXPECT_EQ(d.VX, c.vx);
+        EXPECT_EQ(d.VZ, c.vz);
+        EXPECT_EQ(d.VY, c.afterVY);
+        EXPECT_EQ(d.SpinX, c.afterSpinX);
+        EXPECT_EQ(d.SpinZ, c.afterSpinZ);
+        EXPECT_EQ(d.Life, 4);
+    }
+}
+
 // The flying wing drawn through the engine: a car model of two boxes, the rear wing (part 0)
 // textured on page 1 and the front wing (part 1) on page 2.
 class DebrisDrawing : public testing_support::DeviceTest {
@@ -282,7 +354,8 @@ protected:
         InitMemoryPool(pool.data(), 512);
         ResetModelTable();
         testing_support::UsePagedModels();
-        ASSERT_NE(testing_support::LoadPagedModel(testing_support::PagedBoxes({1, 2}, 30)), nullptr);
+        ASSERT_NE(testing_support::LoadPagedModel(testing_support::PagedBoxes({1, 2}, 30)),
+                  nullptr);
         // Camera space is (x, height, ground z); the eye 300 units above the origin.
         SceneCamera = FixedMatrix{};
         SceneCamera.M[0][0] = SceneCamera.M[1][2] = SceneCamera.M[2][1] = 4096;
