@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine3d/geometry.h"
 #include "game/display/race_display.h"
+#include "platform/graphics_device.h"
 #include "race/game_vars_block.h"
 #include "tests/support/hud_frame.h"
+#include "tests/support/page_buffers.h"
 
 namespace {
 
@@ -116,6 +119,25 @@ TEST_F(DashGaugesTest, EverySegmentIsHalfTransparent) {
         EXPECT_TRUE(Near(shown, over(under.r, c.r), over(under.g, c.g), over(under.b, c.b), 10))
             << "segment " << c.segment << " at " << c.revs << " revs: " << shown.r << "," << shown.g
             << "," << shown.b << " over " << under.r << "," << under.g << "," << under.b;
+    }
+}
+
+// The arc's corner colours as drawn on the solid page, in drawing order: a lit segment i red 10 i,
+// green 96 - 4 i, then the unlit ones black, every one at alpha 128.
+TEST_F(DashGaugesTest, EachSegmentsColourAndAlpha) {
+    for (const int32_t lit : {0, 9, 24}) {
+        Show("revs_colours");
+        GameVars.EngineRevs = 650 * lit;
+        DrawRevCounter(290, 266);
+        std::vector<uint32_t> runs;  // the colours, each run of equal corners once
+        for (const host::TLVertex& v : testing_support::PageVertices(TexturePageCount + 1))
+            if (runs.empty() || runs.back() != v.colour) runs.push_back(v.colour);
+        Show("revs_colours");
+        std::vector<uint32_t> want;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(lit); ++i)
+            want.push_back(128u << 24 | 10 * i << 16 | (96 - 4 * i) << 8);
+        if (lit < 24) want.push_back(128u << 24);
+        EXPECT_EQ(runs, want) << lit << " segments lit";
     }
 }
 
