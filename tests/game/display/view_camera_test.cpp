@@ -347,4 +347,39 @@ TEST_F(ViewCameraTest, EachEditButtonMovesItsValue) {
     EXPECT_EQ(ViewState.Height, height);
 }
 
+// The view looks the way the car heads, or, unlocked and moving forwards, the way it travels: a
+// car heading along the ground axis while sliding off towards heading 512 is seen as a car
+// headed 512 would be; locked, standing or reversing, as a car headed 0.
+TEST_F(ViewCameraTest, TheViewFollowsTheDirectionOfTravelOnlyUnlockedAndMovingForwards) {
+    GameVars.ViewedCar = 0;
+    const auto yawOfHeading = [](int32_t heading) {
+        LevelRotation(heading, Cars[0].Body.Rotation);
+        Cars[0].Body.Speed = 0;
+        Cars[0].Body.Velocity64 = {};
+        InitViewCamera();
+        return ViewCamera.Yaw;
+    };
+    const int16_t alongHeading = yawOfHeading(0), alongTravel = yawOfHeading(512);
+    ASSERT_NE(alongHeading, alongTravel);
+    FixedRotation travel{};
+    LevelRotation(512, travel);
+    struct Case {
+        uint8_t locked;
+        int32_t speed, sign;  // the speed and which way along heading 512 it moves
+        bool followsTravel;
+    };
+    const Case cases[] = {
+        {0, 300, 1, true}, {1, 300, 1, false}, {0, 0, 1, false}, {0, -300, -1, false}};
+    for (const Case& c : cases) {
+        GameVars.CameraLocked = c.locked;
+        LevelRotation(0, Cars[0].Body.Rotation);
+        Cars[0].Body.Speed = c.speed;
+        Cars[0].Body.Velocity64 = {c.sign * 2000 * travel[0][2], c.sign * 2000 * travel[1][2], 0};
+        InitViewCamera();
+        EXPECT_NEAR(ViewCamera.Yaw, c.followsTravel ? alongTravel : alongHeading, 2)
+            << "locked " << int{c.locked} << " speed " << c.speed;
+    }
+    GameVars.CameraLocked = 0;
+}
+
 }  // namespace
