@@ -224,4 +224,26 @@ TEST_F(PromptTest, ThePromptPiecesRepeatEveryCycle) {
     }
 }
 
+// A page text's width is the span its alignment gave it: one right-aligned at 280 ends at 280, a
+// left-aligned one at 20 ends where the same text right-aligned there would start; however many
+// texts follow it.
+TEST_F(PromptTest, APageTextsWidthIsTheSpanItsAlignmentGaveIt) {
+    for (const int32_t font : {MainFont, ArcadeFont, TimingFont}) {
+        for (const char* text : {"F.LAP", "1:29.123", "W", "PUSH ENTER TO CONTINUE"}) {
+            Clear();
+            const StringNode* right =
+                AddPageText(font, text, 280, 40, PAGE_WHITE, PAGE_WHITE, PAGE_WHITE, TEXT_RIGHT);
+            const StringNode* left =
+                AddPageText(font, text, 20, 60, PAGE_WHITE, PAGE_WHITE, PAGE_WHITE, TEXT_LEFT);
+            const StringNode* ends =
+                AddPageText(font, text, 300, 80, PAGE_WHITE, PAGE_WHITE, PAGE_WHITE, TEXT_RIGHT);
+            AddPageText(font, "MMMM", 0, 100, PAGE_WHITE, PAGE_WHITE, PAGE_WHITE, TEXT_LEFT);
+            EXPECT_GT(PageTextWidth(right), 0) << text;
+            EXPECT_EQ(right->X + PageTextWidth(right), 280) << text;
+            EXPECT_EQ(left->X + PageTextWidth(left), 20 + (300 - ends->X)) << text;
+            EXPECT_EQ(PageTextWidth(ends), 300 - ends->X) << text;
+        }
+    }
+}
+
 }  // namespace

@@ -191,6 +191,39 @@ TEST_F(ResultPagesTest, PlayersBelowTheTableComeInFinishingOrder) {
     EXPECT_EQ(winner->X + Width(winner), 280);
 }
 
+// The fastest lap's holder is named at x 60; the arcade font's "F.LAP" reaches past x 60, and there
+// the name follows the label after a blank, as "F.LAP NAME" would be laid out.
+TEST_F(ResultPagesTest, TheFastestLapsNameIsClearOfItsLabel) {
+    Classify({1, 2, 3});
+    BestLap = 89123;
+    BestLapDriver = 3;
+    for (const uint16_t arcade : {uint16_t{0}, uint16_t{1}}) {
+        Clear();
+        GameVars.ArcadeMode = arcade;
+        ResultFont = arcade ? ArcadeFont : MainFont;
+        ShowRaceClassification();
+        const int32_t y = 55 + 4 * 12;
+        StringNode* label = On(ResultFont, "F.LAP", y);
+        StringNode* name = On(ResultFont, GetDriverShortName(3), y);
+        ASSERT_NE(label, nullptr) << arcade;
+        ASSERT_NE(name, nullptr) << arcade;
+        SelectFont(ResultFont);
+        StringNode* spaced = AddString(0, 0, "F.LAP X");
+        StringNode* unspaced = AddString(0, 0, "F.LAPX");
+        const int32_t blank = Width(spaced) - Width(unspaced);
+        RemoveString(spaced);
+        RemoveString(unspaced);
+        const int32_t labelEnd = label->X + Width(label);
+        std::printf("arcade %d label %d end %d name %d blank %d\n", arcade, label->X, labelEnd, name->X, blank);
+        EXPECT_EQ(label->X, 20);
+        if (labelEnd < 60) {
+            EXPECT_EQ(name->X, 60) << arcade;
+        } else {
+            EXPECT_EQ(name->X, labelEnd + blank) << arcade;
+        }
+    }
+}
+
 // A car behind by whole laps shows the laps, "+1 LAP" or "+n LAPS"; on the winner's lap the time.
 TEST_F(ResultPagesTest, TheGapIsInLapsOrInTime) {
     struct Case {
