@@ -382,4 +382,26 @@ TEST_F(ViewCameraTest, TheViewFollowsTheDirectionOfTravelOnlyUnlockedAndMovingFo
     GameVars.CameraLocked = 0;
 }
 
+// L2 or R2 held alone leaves the look-back button as it is; with the roving camera, L2 and R2
+// held together make it the custom preset's height button instead.
+TEST_F(ViewCameraTest, OnlyTheRovingCamerasEditTakesTheLookBackButton) {
+    struct Case {
+        uint16_t cheat, held;
+        bool looksBack;
+    };
+    const Case cases[] = {
+        {0, PAD_L2, true},          {0, PAD_R2, true}, {0, PAD_L2 | PAD_R2, true},
+        {ROVING_CAMERA, PAD_L2, true}, {ROVING_CAMERA, PAD_R2, true},
+        {ROVING_CAMERA, PAD_L2 | PAD_R2, false},
+    };
+    for (const Case& c : cases) {
+        record.CheatMode = c.cheat;
+        InitViewingCameras();
+        ViewState.LookBack = 0;
+        Frame(0);
+        Frame(static_cast<uint16_t>(LOOK_BACK_BUTTON | c.held));
+        EXPECT_EQ(ViewState.LookBack != 0, c.looksBack) << c.cheat << " " << c.held;
+    }
+}
+
 }  // namespace
