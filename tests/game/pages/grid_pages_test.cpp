@@ -110,7 +110,7 @@ TEST_F(GridTest, EnterEndsTheGridAndOtherButtonsSpeedItUp) {
         CurrentPads[1] = IdlePadPacket();
         GridInput();
         EXPECT_EQ(GridState.StepsPerFrame, c.steps) << c.buttons;
-        EXPECT_EQ(FadeSpeed < 0, c.ends) << c.buttons;
+        EXPECT_EQ(FadeSpeed, c.ends ? -16 : 0) << c.buttons;
     }
     CurrentPads[0] = IdlePadPacket();
 }

@@ -78,6 +78,18 @@ TEST_F(PageRunnerTest, EnterHeldOverTwoPagesEndsOnlyTheFirst) {
     EXPECT_EQ(MenuInputMode.load(), 0);
 }
 
+// A page fades in by 16 a step and, once ENTER is pressed, out by 16 a step.
+TEST_F(PageRunnerTest, APageFadesInAndOutBySixteenAStep) {
+    std::vector<int16_t> speeds;  // each fade speed the frames see, once a run
+    Run(PAGE_PROMPT, [&](int32_t) {
+        if (FadeSpeed != 0 && (speeds.empty() || speeds.back() != FadeSpeed))
+            speeds.push_back(FadeSpeed);
+        host::SetKeyDown(KEY_RETURN, FullyShown());
+    });
+    host::SetKeyDown(KEY_RETURN, false);
+    EXPECT_EQ(speeds, (std::vector<int16_t>{16, -16}));
+}
+
 // The loading page needs no input: it ends as soon as it has faded fully in, and stays shown.
 TEST_F(PageRunnerTest, TheLoadingPageEndsOnceFullyShown) {
     const int32_t frames = Run(PAGE_LOADING, nullptr);

@@ -36,6 +36,8 @@ int32_t ComesBackAt = 0;
 int32_t ClosedAt = 0;
 // Whether a frame after the first was shown on the fast clock.
 bool FastFrameSeen = false;
+// The fade speeds the frames were shown at, each run once.
+std::vector<int16_t> FadeSpeeds;
 
 void CountFrames(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
@@ -45,6 +47,8 @@ void CountFrames(const uint8_t*, uint32_t, void*) {
     const bool dead = LinkErrors.load() >= LINK_DEAD_ERRORS;
     if (dead) ++DeadFrames;
     if (Frames > 1 && host::FastClock()) FastFrameSeen = true;
+    if (FadeSpeed != 0 && (FadeSpeeds.empty() || FadeSpeeds.back() != FadeSpeed))
+        FadeSpeeds.push_back(FadeSpeed);
     // With KESTREL_PAGES_PNG_DIR=DIR the wait page and the dead-link page are kept as pictures.
     const char* dir = std::getenv("KESTREL_PAGES_PNG_DIR");
     if (dir != nullptr && (dead ? Frames == 3 : Frames == 40)) {
@@ -75,6 +79,7 @@ protected:
         LastFrame = host::PresentedFrameCount();
         Frames = DeadFrames = ComesBackAt = ClosedAt = 0;
         FastFrameSeen = false;
+        FadeSpeeds.clear();
         LogicSteps = 0;
         host::SetExecuteObserver(CountFrames, nullptr);
     }
@@ -154,7 +159,7 @@ TEST_F(LinkWaitsTest, TheLostLinkPageEndsWhenGivenUpOrWhenTheLinkIsDown) {
         EXPECT_EQ(LinkAborted.load(), c.aborted);
         EXPECT_EQ(LinkErrors.load(), 0u);
         EXPECT_EQ(LinkPacedBySteps.load(), 1u);
-        EXPECT_GT(FadeSpeed, 0) << "the race fades in again";
+        EXPECT_EQ(FadeSpeed, 16) << "the race fades in again";
         // The race then steps on, unpaused: the START that gave the link up, still held, is
         // not a press that pauses it.
         Link.link = 0;
@@ -227,7 +232,7 @@ TEST_F(LinkWaitsTest, TheDeadLinkPageIsDrawnInEveryLanguage) {
 }
 
 // The link layer closes the link while the wait page shows: the wait ends at its next test, the
-// page's fade stopped where it stood.
+// page's fade (in by 16 a step) stopped where it stood.
 TEST_F(LinkWaitsTest, ALinkClosedDuringTheWaitEndsIt) {
     ClosedAt = 50;
     LinkWaitForOther();
@@ -235,6 +240,7 @@ TEST_F(LinkWaitsTest, ALinkClosedDuringTheWaitEndsIt) {
     EXPECT_EQ(DeadFrames, 0);
     EXPECT_EQ(FadeSpeed, 0);
     EXPECT_EQ(FadeLevel, 255) << "faded in by then";
+    EXPECT_EQ(FadeSpeeds, std::vector<int16_t>{16});
     EXPECT_EQ(uint16_t{GameVars.RaceExit}, RACE_EXIT_NONE);
     EXPECT_EQ(LinkAborted.load(), 0u);
 }
@@ -252,7 +258,7 @@ TEST_F(LinkWaitsTest, ALinkThatComesBackEndsThePageWithAFadeIn) {
     EXPECT_EQ(LogicSteps, 0);
     EXPECT_GE(Frames, 5);
     EXPECT_EQ(LinkAborted.load(), 0u);
-    EXPECT_GT(FadeSpeed, 0);
+    EXPECT_EQ(FadeSpeed, 16);
     EXPECT_EQ(FadeLevel, 0);
 }
 
