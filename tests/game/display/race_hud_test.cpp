@@ -20,6 +20,8 @@
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/session_timing.h"
+#include "sound/commentary_events.h"
+#include "sound/sound_driver.h"
 #include "tests/support/hud_frame.h"
 #include "tools/race_sprites.h"
 
@@ -622,6 +624,46 @@ TEST_F(RaceHudTest, ADemoRaceIsCaptionedWithItsCircuit) {
         EXPECT_EQ(Find(MainFont, caption.c_str()), nullptr);
         EXPECT_FALSE(HasSprite(RaceSpriteFrames.Logo, 20, 23));
     }
+}
+
+// While the wrong-way warning holds (more than 10 steps the wrong way, the aids not off) and the
+// viewed car goes faster than 10, each frame tells the commentary (event 39, the viewed car).
+TEST_F(RaceHudTest, GoingTheWrongWayFastIsToldToTheCommentary) {
+    struct Case {
+        int16_t count, aid;
+        int32_t speed;
+        bool told;
+    };
+    const Case cases[] = {
+        {11, 0, 11, true}, {11, 0, 10, false}, {40, 0, 300, true}, {10, 0, 300, false},
+        {40, 2, 300, false}, {40, 1, 300, true},
+    };
+    const GameVarsBlock saved = GameVars;
+    const uint8_t soundOn = SoundOn.load();
+    GameVars.Sound = RACE_AUDIO_COMMENTARY;
+    GameVars.ArcadeMode = 0;
+    GameVars.ViewedCar = 1;
+    SoundOn = 1;
+    const int16_t slot = car().PlayerSlot;
+    car().PlayerSlot = 0;
+    for (const Case& c : cases) {
+        InitEventTable();
+        ClearPendingEvents();
+        PlayerRaceRecords[0].WrongWayCount = c.count;
+        PlayerRaceRecords[0].AidMode = c.aid;
+        car().Body.Speed = c.speed;
+        DrawRaceOverlay();
+        bool told = false;
+        for (uint32_t i = 0; i < PendingEventCount; ++i)
+            told = told || (PendingEvents[i].Event == 39 && PendingEvents[i].Car == 1);
+        EXPECT_EQ(told, c.told) << c.count << " steps, aid " << c.aid << ", speed " << c.speed;
+    }
+    ClearPendingEvents();
+    SoundOn = soundOn;
+    car().PlayerSlot = slot;
+    car().Body.Speed = 0;
+    PlayerRaceRecords[0].WrongWayCount = PlayerRaceRecords[0].AidMode = 0;
+    GameVars = saved;
 }
 
 }  // namespace
