@@ -212,6 +212,35 @@ TEST_F(RacePanelsTest, ADemoRaceEndsAtItsTimeLimit) {
     GameVars.DemoMode = 0;
 }
 
+// A demo race of 60 s: the time-remaining panel once more than the limit has passed, the race
+// left (code 8, the sound fading) once more than 3 s after it.
+TEST_F(RacePanelsTest, ADemoRaceShowsItsTimeUpOnlyPastTheLimit) {
+    struct Case {
+        uint32_t elapsed;
+        bool timeUp;
+        uint8_t exit;
+    };
+    const Case cases[] = {
+        {59999, false, 0}, {60000, false, 0}, {60001, true, 0}, {63000, true, 0}, {63001, true, 8}};
+    GameVars.DemoMode = 1;
+    GameVars.TimeLimit = 60000;
+    StartMoment = 1000;
+    for (const Case& c : cases) {
+        Clear();
+        GameVars.RaceExit = 0;
+        GameVars.SoundFade = 0;
+        HudPanelTimer = 0;
+        SteadyClock = 1000 + c.elapsed;
+        DrawRaceMessages();
+        EXPECT_EQ(Find(MainFont, "TIME REMAINING 0:00") != nullptr, c.timeUp) << c.elapsed;
+        EXPECT_EQ(GameVars.RaceExit, c.exit) << c.elapsed;
+        EXPECT_EQ(GameVars.SoundFade, c.exit == 8 ? 1 : 0) << c.elapsed;
+    }
+    GameVars.RaceExit = 0;
+    GameVars.SoundFade = 0;
+    GameVars.DemoMode = 0;
+}
+
 TEST_F(RacePanelsTest, EveryPanelTextStaysInTheBand) {
     void (*const panels[])() = {HudPanelLapTimes,       HudPanelLapsLeft, HudPanelTimeLeft,
                                 HudPanelClassification, HudPanelNearest,  HudPanelLeader,
