@@ -784,6 +784,33 @@ TEST_F(RacePanelsTest, EachPanelsTextsStandWhereThePanelPutsThem) {
     Viewed().CarNumber = number;
 }
 
+// The fastest-lap panel names a car of this race: a car slot past the field that still holds the
+// holder's driver (or no driver, with no fastest lap yet) is not read.
+TEST_F(RacePanelsTest, TheFastestLapPanelReadsOnlyTheCarsInTheRace) {
+    const Car saved[2] = {Cars[2], Cars[5]};
+    const uint16_t cars = GameVars.NumCars;
+    GameVars.NumCars = 4;
+    for (const int16_t driver : {int16_t{0}, int16_t{34}}) {  // the roster's first and last
+        Clear();
+        Cars[2].Driver = Cars[5].Driver = driver;
+        Cars[2].QualifyingTime = 88888;
+        Cars[5].QualifyingTime = 77777;
+        BestLapDriver = driver;
+        HudPanelFastestLap();
+        EXPECT_NE(Find(TimingFont, "1:28.888"), nullptr) << driver;
+        EXPECT_EQ(Find(TimingFont, "1:17.777"), nullptr) << "the car past the field";
+    }
+    Clear();
+    BestLapDriver = -1;
+    Cars[5].Driver = -1;
+    HudPanelFastestLap();
+    EXPECT_EQ(Find(MainFont, "FASTEST LAP"), nullptr) << "no fastest lap yet";
+    EXPECT_NE(Find(MainFont, "THIS LAP"), nullptr) << "but the lap times";
+    Cars[2] = saved[0];
+    Cars[5] = saved[1];
+    GameVars.NumCars = cars;
+}
+
 // The classification panel's six rows in two columns of three, 13 apart from y 182: the surname
 // ten past the column and the gap ending 148 past it, in yellow.
 TEST_F(RacePanelsTest, TheClassificationPanelsRowsStandInTwoColumns) {
