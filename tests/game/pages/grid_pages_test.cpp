@@ -91,6 +91,44 @@ TEST_F(GridTest, EveryPlaceComesToRestOnTheScreen) {
     for (int32_t i = 0; i < 26; ++i) EXPECT_TRUE(seen[i]) << "place " << i + 1;
 }
 
+// A frame of the grid scrolled to -640: the first four places in their pairs, even places at
+// y 60 and odd ones at 138 and 60 further right, each plate with its driver, team and time
+// beside it, 34 to the right, a line of 11 apart.
+TEST_F(GridTest, TheGridFrameSetsThePlacesOutInPairs) {
+    GameVars.QualifyCount = 4;
+    for (int32_t i = 0; i < 4; ++i)
+        QualifyingOrder[i] = {90000u + 1000u * i, static_cast<uint16_t>(2 * i)};
+    GridState.Scroll = -640;
+    GridFrame();
+    struct Place {
+        int32_t x, y;
+        const char* time;
+    };
+    const Place places[] = {
+        {16, 60, "1:30.000"}, {76, 138, "1:31.000"}, {216, 60, "1:32.000"}, {276, 138, "1:33.000"}};
+    for (int32_t i = 0; i < 4; ++i) {
+        const Place& p = places[i];
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.FirstPlace, p.x, p.y)) << "place " << i + 1;
+        const int32_t driver = 2 * i, team = DriverRoster[driver].Team;
+        char line[64];
+        std::snprintf(line, sizeof line, "%s  %s", GetDriverSurname(driver),
+                      FormatSmallNumber(DriverRoster[driver].CarNumber));
+        const StringNode* name = hud_test::Find(MainFont, line);
+        std::snprintf(line, sizeof line, "%s %s", TeamRoster[team].Name, TeamRoster[team].Engine);
+        const StringNode* teamLine = hud_test::Find(MainFont, line);
+        const StringNode* time = hud_test::Find(MainFont, p.time);
+        ASSERT_NE(name, nullptr) << "place " << i + 1;
+        ASSERT_NE(teamLine, nullptr) << "place " << i + 1;
+        ASSERT_NE(time, nullptr) << "place " << i + 1;
+        EXPECT_EQ(name->X, p.x + 34);
+        EXPECT_EQ(name->Y, p.y);
+        EXPECT_EQ(teamLine->X, p.x + 34);
+        EXPECT_EQ(teamLine->Y, p.y + 11);
+        EXPECT_EQ(time->X, p.x + 34);
+        EXPECT_EQ(time->Y, p.y + 22);
+    }
+}
+
 // ENTER (fresh) with no fade running ends the grid; any other button held runs four steps a frame.
 TEST_F(GridTest, EnterEndsTheGridAndOtherButtonsSpeedItUp) {
     struct Case {
