@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "game/race/game_vars.h"
 #include "host/display.h"
 #include "platform/frame_pacing.h"
+#include "platform/graphics_device.h"
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
+#include "tests/support/page_buffers.h"
 #include "tests/support/pages_frame.h"
 
 namespace {
@@ -137,6 +140,36 @@ TEST_F(PromptTest, APromptPageShowsTheTagsAndThePage) {
     GameVars.PageMode = PAGE_PLAIN;
     PageFrame();
     EXPECT_FALSE(HasSprite(RaceSpriteFrames.TagA, 80, 172));
+}
+
+// The prompt panel dims the page from y 100 to 380 across the screen (black at level 96); a plain
+// page has no such panel.
+TEST_F(PromptTest, APromptPageIsDimmedFromOneHundredTo380) {
+    GameVars.PageDraw = UpdateNothing;
+    for (const int32_t mode : {PAGE_PROMPT, PAGE_PLAIN}) {
+        PresentFrame(PRESENT_NORMAL);
+        GameVars.PageMode = static_cast<uint16_t>(mode);
+        PageFrame();
+        const std::vector<host::TLVertex> v = testing_support::PageVertices(TexturePageCount + 1);
+        PresentFrame(PRESENT_NORMAL);
+        if (mode == PAGE_PLAIN) {
+            EXPECT_TRUE(v.empty());
+            continue;
+        }
+        ASSERT_FALSE(v.empty());
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (const host::TLVertex& c : v) {
+            left = std::min(left, c.sx);
+            right = std::max(right, c.sx);
+            top = std::min(top, c.sy);
+            bottom = std::max(bottom, c.sy);
+            EXPECT_EQ(c.colour, uint32_t{255 - 96} << 24);
+        }
+        EXPECT_EQ(left, 0.0f);
+        EXPECT_EQ(right, 640.0f);
+        EXPECT_EQ(top, 100.0f);
+        EXPECT_EQ(bottom, 380.0f);
+    }
 }
 
 // The prompt says what this machine's pad is, centred on 160, in the rule set's font.
