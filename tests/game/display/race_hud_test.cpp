@@ -635,8 +635,8 @@ TEST_F(RaceHudTest, GoingTheWrongWayFastIsToldToTheCommentary) {
         bool told;
     };
     const Case cases[] = {
-        {11, 0, 11, true}, {11, 0, 10, false}, {40, 0, 300, true}, {10, 0, 300, false},
-        {40, 2, 300, false}, {40, 1, 300, true},
+        {11, 0, 11, true},   {11, 0, 10, false},  {40, 0, 300, true},
+        {10, 0, 300, false}, {40, 2, 300, false}, {40, 1, 300, true},
     };
     const GameVarsBlock saved = GameVars;
     const uint8_t soundOn = SoundOn.load();

@@ -390,8 +390,11 @@ TEST_F(ViewCameraTest, OnlyTheRovingCamerasEditTakesTheLookBackButton) {
         bool looksBack;
     };
     const Case cases[] = {
-        {0, PAD_L2, true},          {0, PAD_R2, true}, {0, PAD_L2 | PAD_R2, true},
-        {ROVING_CAMERA, PAD_L2, true}, {ROVING_CAMERA, PAD_R2, true},
+        {0, PAD_L2, true},
+        {0, PAD_R2, true},
+        {0, PAD_L2 | PAD_R2, true},
+        {ROVING_CAMERA, PAD_L2, true},
+        {ROVING_CAMERA, PAD_R2, true},
         {ROVING_CAMERA, PAD_L2 | PAD_R2, false},
     };
     for (const Case& c : cases) {

@@ -191,8 +191,8 @@ TEST_F(ResultPagesTest, PlayersBelowTheTableComeInFinishingOrder) {
     EXPECT_EQ(winner->X + Width(winner), 280);
 }
 
-// The fastest lap's holder is named at x 60; the arcade font's "F.LAP" reaches past x 60, and there
-// the name follows the label after a blank, as "F.LAP NAME" would be laid out.
+// The fastest lap's label at x 20 and its holder's name at x 60, clear of the label, in both rule
+// sets' fonts.
 TEST_F(ResultPagesTest, TheFastestLapsNameIsClearOfItsLabel) {
     Classify({1, 2, 3});
     BestLap = 89123;
@@ -207,20 +207,9 @@ TEST_F(ResultPagesTest, TheFastestLapsNameIsClearOfItsLabel) {
         StringNode* name = On(ResultFont, GetDriverShortName(3), y);
         ASSERT_NE(label, nullptr) << arcade;
         ASSERT_NE(name, nullptr) << arcade;
-        SelectFont(ResultFont);
-        StringNode* spaced = AddString(0, 0, "F.LAP X");
-        StringNode* unspaced = AddString(0, 0, "F.LAPX");
-        const int32_t blank = Width(spaced) - Width(unspaced);
-        RemoveString(spaced);
-        RemoveString(unspaced);
-        const int32_t labelEnd = label->X + Width(label);
-        std::printf("arcade %d label %d end %d name %d blank %d\n", arcade, label->X, labelEnd, name->X, blank);
-        EXPECT_EQ(label->X, 20);
-        if (labelEnd < 60) {
-            EXPECT_EQ(name->X, 60) << arcade;
-        } else {
-            EXPECT_EQ(name->X, labelEnd + blank) << arcade;
-        }
+        EXPECT_EQ(label->X, 20) << arcade;
+        EXPECT_EQ(name->X, 60) << arcade;
+        EXPECT_LT(label->X + Width(label), name->X) << arcade;
     }
 }
 
