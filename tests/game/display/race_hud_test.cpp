@@ -163,7 +163,19 @@ TEST_F(RaceHudTest, WithoutASessionBestTheBestBoxShowsNoTime) {
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->X, 12);
     EXPECT_EQ(left->Y, 32);
-    EXPECT_NE(Find(MainFont, "BEST TIME"), nullptr);
+    // The boxes' labels in orange: "BEST TIME" from x 12, "LAP TIME" ending at 308, on y 20.
+    StringNode* best = Find(MainFont, "BEST TIME");
+    StringNode* lap = Find(MainFont, "LAP TIME");
+    ASSERT_NE(best, nullptr);
+    ASSERT_NE(lap, nullptr);
+    EXPECT_EQ(best->X, 12);
+    EXPECT_EQ(lap->X + hud_test::Width(lap), 308);
+    for (const StringNode* label : {best, lap}) {
+        EXPECT_EQ(label->Y, 20);
+        EXPECT_EQ(label->R, 192);
+        EXPECT_EQ(label->G, 96);
+        EXPECT_EQ(label->B, 0);
+    }
     StringNode* running = TextEndingAt(290, 32);
     ASSERT_NE(running, nullptr) << "the running time in the short format";
     EXPECT_TRUE(hud_test::Holds(running, MainFont, "20.0"));
@@ -276,6 +288,17 @@ TEST_F(RaceHudTest, LowFuelIsPostedOnlyWhenItMatters) {
             EXPECT_EQ(line->X + hud_test::Width(line) / 2, 160);
         }
     }
+    // The message stays 240 / FrameStep frames, so as long at one step a frame.
+    FrameStep = 1;
+    Clear();
+    Cars[GameVars.ListenerCar].Fuel = short5;
+    GameVars.FuelLoad = 1;
+    GameVars.RaceLaps = 5;
+    HudMessage = {nullptr, 0};
+    SteadyClock = 115001;
+    DrawRaceHud();
+    EXPECT_EQ(HudMessage.Frames, 239);
+    FrameStep = 2;
 }
 
 TEST_F(RaceHudTest, TheMessageCountRunsInFramesAndWaitsWhilePaused) {

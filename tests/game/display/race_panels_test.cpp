@@ -881,6 +881,55 @@ TEST_F(RacePanelsTest, TheDuelPanelShowsBothCarsAndTheGaps) {
     for (StringNode* n : Strings()) EXPECT_NE(n->Y, 204);
 }
 
+// The rival panel duels with the car of the other player's driver, when that car is in this race
+// and is not the viewed car; otherwise it shows the lap times.
+TEST_F(RacePanelsTest, TheRivalPanelDuelsWithTheOtherPlayersCar) {
+    const int32_t viewed = GameVars.ViewedCar, rival = viewed == 1 ? 2 : 1;
+    const Car saved[3] = {Cars[viewed], Cars[rival], Cars[4]};
+    const uint16_t cars = GameVars.NumCars;
+    const int16_t playerDriver = GameVars.PlayerDriver[1];
+    GameVars.NumCars = 4;
+    Cars[viewed].PlayerSlot = 0;
+    Cars[viewed].Driver = 9;
+    for (const int32_t car : {viewed, rival}) {
+        Cars[car].Laps = 4;
+        Cars[car].LapLineState = 2;
+    }
+    Cars[viewed].LapStartTime = 100000;
+    Cars[viewed].Split1Time = 30000;
+    Cars[rival].LapStartTime = 98000;
+    Cars[rival].Split1Time = 30500;
+    CarAIs[viewed].Position = 3;
+    CarAIs[rival].Position = 2;
+    struct Case {
+        const char* what;
+        int16_t driver, rivalsCar, pastTheField;  // the other player's driver; the drivers of
+                                                  // the rival's car and of car 4
+        bool duel;
+    };
+    const Case cases[] = {
+        {"the rival in the race", 7, 7, 7, true},
+        {"the roster's first driver", 0, 0, 0, true},
+        {"no other player", -1, -1, -1, false},
+        {"the rival's car past the field", 7, 8, 7, false},
+        {"the other player's driver is the viewed car's", 9, 8, 9, false},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        GameVars.PlayerDriver[1] = c.driver;
+        Cars[rival].Driver = c.rivalsCar;
+        Cars[4].Driver = c.pastTheField;
+        HudPanelRival();
+        EXPECT_EQ(Find(TimingFont, "+1.500") != nullptr, c.duel) << c.what;
+        EXPECT_EQ(Find(MainFont, "THIS LAP") == nullptr, c.duel) << c.what;
+    }
+    Cars[viewed] = saved[0];
+    Cars[rival] = saved[1];
+    Cars[4] = saved[2];
+    GameVars.NumCars = cars;
+    GameVars.PlayerDriver[1] = playerDriver;
+}
+
 // Which panel the band shows by session: practice opens with the time remaining for its first
 // 6 s, the pit lane shows the stop, a car short of fuel the fuel panel, else the timing board; the
 // race shows the lap times once this machine's player is done, the fuel panel when short, else

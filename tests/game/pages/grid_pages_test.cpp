@@ -35,6 +35,15 @@ int32_t PlatesDrawn() {
     return n;
 }
 
+// Where a text of the pages centred on x 160 starts.
+int32_t CentredOn160(int32_t font, const char* text) {
+    StringNode* ref =
+        AddPageText(font, text, 160, 0, PAGE_WHITE, PAGE_WHITE, PAGE_WHITE, TEXT_CENTRE);
+    const int32_t x = ref->X;
+    RemoveString(ref);
+    return x;
+}
+
 class GridTest : public pages_test::PagesTest {
 protected:
     void SetUp() override {
@@ -219,12 +228,19 @@ TEST_F(GridTest, TheSessionEndMessageSaysHowThePlayersRaceEnded) {
         StringNode* title = hud_test::Find(TimingFont, c.title);
         ASSERT_NE(title, nullptr) << c.title;
         EXPECT_EQ(title->Y, c.titleY);
+        EXPECT_EQ(title->X, CentredOn160(TimingFont, c.title)) << c.title;
         StringNode* line = hud_test::Find(MainFont, c.line);
         ASSERT_NE(line, nullptr) << c.line;
         EXPECT_EQ(line->Y, c.lineY);
+        EXPECT_EQ(line->X, CentredOn160(MainFont, c.line)) << c.line;
         const bool placed = c.finish != FINISH_RETIRED;
         EXPECT_EQ(HasSprite(RaceSpriteFrames.FirstPlace, 144, 115), placed);
-        EXPECT_EQ(hud_test::Find(MainFont, "BEST LAP 1:23.456") != nullptr, placed);
+        const StringNode* best = hud_test::Find(MainFont, "BEST LAP 1:23.456");
+        EXPECT_EQ(best != nullptr, placed);
+        if (best != nullptr) {
+            EXPECT_EQ(best->Y, 152);
+            EXPECT_EQ(best->X, CentredOn160(MainFont, "BEST LAP 1:23.456"));
+        }
     }
 }
 
