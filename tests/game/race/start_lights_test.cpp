@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine3d/car_models.h"
+#include "engine3d/geometry.h"
 #include "game/race/game_vars.h"
 #include "game/race/race_sessions.h"
 #include "game/race/tasks.h"
@@ -383,6 +385,39 @@ TEST_F(StartLightsFrame, TheLightsComeOnRedOneASecondThenGreenAndStayUntilTheGan
         EXPECT_EQ(drawn > 0, m.gantry);
     }
     EXPECT_GT(gantryPixels, 500u) << "the gantry itself";
+}
+
+// A glow is drawn only when its whole square, h either way of the light's point on the screen,
+// lies on the 640 x 480 screen: reaching column 639 or row 479 it is drawn, reaching 640 or 480
+// it is not, nor reaching left of column 0 or above row 0. A light 1280 ahead of an eye at the
+// origin, seen from 320: its point is x / 4 + 320, y / 4 + 240, and a glow of size 32 has h 8.
+TEST_F(StartLightsFrame, AGlowIsDrawnOnlyWithItsWholeSquareOnTheScreen) {
+    SetProjection(641, 481, 20000, 320, 50);
+    InitGeometry();
+    SetTranslationXYZ(0, 0, 0);
+    const struct {
+        int16_t x, y;
+        int16_t screenX, screenY;
+        int32_t drawn;
+    } cases[] = {
+        {1244, 0, 631, 240, 1},  // right edge at 639
+        {1248, 0, 632, 240, 0},  // at 640
+        {-1248, 0, 8, 240, 1},   // left edge at 0
+        {-1252, 0, 7, 240, 0},   // at -1
+        {0, 924, 320, 471, 1},   // bottom edge at 479
+        {0, 928, 320, 472, 0},   // at 480
+        {0, -928, 320, 8, 1},    // top edge at 0
+        {0, -932, 320, 7, 0},    // at -1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        const ShortVector light{c.x, c.y, 1280};
+        int16_t screen[2] = {0, 0};
+        ASSERT_EQ(TransformPointPersp(light, screen), 320);
+        ASSERT_EQ(screen[0], c.screenX);
+        ASSERT_EQ(screen[1], c.screenY);
+        EXPECT_EQ(DrawLightGlow(light, 32, EffectSprites[EFFECT_GLOW], 0xC00000), c.drawn);
+    }
 }
 
 }  // namespace
