@@ -634,6 +634,15 @@ TEST_F(PitMenuDrawTest, WhatEachItemShowsInItsState) {
              PitMenus[0].ItemState[PIT_FRONT_WING] = PIT_ITEM_DONE;
          },
          f.NoseCone, 64, 24, 16, "DONE", 80, 52},
+        {"a repaired rear wing",
+         [] {
+             PitMenus[0].Column = 2;
+             PitMenus[0].Row = 0;
+             PitMenus[0].ItemState[PIT_REAR_WING] = PIT_ITEM_DONE;
+         },
+         f.RearWing, 224, 24, 16, "DONE", 240, 52},
+        {"the fuel stopped", [] { PitMenus[0].ItemState[PIT_FUEL] = PIT_ITEM_DONE; }, f.Fuel, 144,
+         74, 240, "FUEL", 160, 102},
         {"MORE DOWNFORCE at the most",
          [] {
              PitMenus[0].Column = 0;
