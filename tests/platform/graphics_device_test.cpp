@@ -19,6 +19,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class GraphicsDeviceTest : public ::testing::Test {
 protected:
@@ -255,6 +256,16 @@ TEST_F(GraphicsDeviceTest, FailedStepsShowTheirBoxAndGoOn) {
     EXPECT_EQ(TexturePageHandle[0], 0u);
     SetBackgroundColour(10, 20, 30);  // without a material: nothing to set
     PresentFrame(PRESENT_NORMAL);
+}
+
+TEST_F(GraphicsDeviceTest, TheStartUpStateRunsInASceneOfItsOwn) {
+    // The first scene of all is the start-up state's, and it ends before the first frame's.
+    host::FailDisplayCall(host::DisplayCall::BeginScene, host::DDERR_GENERIC);
+    host::FailDisplayCall(host::DisplayCall::EndScene, host::DDERR_GENERIC);
+    const std::string boxes = testing_support::BoxesShownBy([] { InitGraphics(); });
+    EXPECT_THAT(boxes, HasSubstr("setenv begin scene"));
+    EXPECT_THAT(boxes, HasSubstr("setenv end scene"));
+    EXPECT_THAT(boxes, Not(HasSubstr("execute buffs begin scene")));
 }
 
 TEST_F(GraphicsDeviceTest, MissingDeviceEndsTheProgram) {
