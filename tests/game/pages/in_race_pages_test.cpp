@@ -291,4 +291,36 @@ TEST_F(PromptTest, APageTextsWidthIsTheSpanItsAlignmentGaveIt) {
     }
 }
 
+// The tags under the prompt, the result pages' and the grid title's, are drawn opaque.
+TEST_F(PromptTest, TheTagsAreOpaque) {
+    GameVars.PageDraw = UpdateNothing;
+    GameVars.PageMode = PAGE_PROMPT;
+    struct Case {
+        const char* what;
+        void (*draw)();
+    };
+    const Case cases[] = {{"the prompt panel", PageFrame},
+                          {"the result pages' prompt",
+                           [] {
+                               // At the point of its cycle that shows the tags.
+                               for (int32_t k = 0;
+                                    k < 720 && !HasSprite(RaceSpriteFrames.TagA, 80, 220); ++k) {
+                                   Clear();
+                                   PromptTags(220);
+                               }
+                           }},
+                          {"the grid's title", [] { ShowStartingGrid(0); }}};
+    for (const Case& c : cases) {
+        Clear();
+        c.draw();
+        int32_t tags = 0;
+        for (const hud_test::DrawnSprite& d : hud_test::Sprites()) {
+            if (d.frame != RaceSpriteFrames.TagA && d.frame != RaceSpriteFrames.TagB) continue;
+            ++tags;
+            EXPECT_EQ(d.transparency, 255) << c.what;
+        }
+        EXPECT_EQ(tags, 2) << c.what;
+    }
+}
+
 }  // namespace

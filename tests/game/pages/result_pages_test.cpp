@@ -15,6 +15,7 @@
 #include "game/pages/grid_pages.h"
 #include "game/pages/in_race_pages.h"
 #include "game/race/game_vars.h"
+#include "host/host.h"
 #include "race/car.h"
 #include "race/circuit_table.h"
 #include "race/lap_lines.h"
@@ -79,7 +80,7 @@ InkRows FontInkRows(const char* name) {
 std::string OverlappingLines(const InkRows& ink) {
     struct Box {
         std::string what;
-        int32_t line;  // a text's y, or -1 for a sprite
+        int32_t line;                      // a text's y, or -1 for a sprite
         int32_t left, top, right, bottom;  // right and bottom past the box
     };
     std::vector<Box> boxes;
@@ -887,6 +888,30 @@ TEST_F(ResultPagesTest, TheCreditsPageCountsTheChancesLeft) {
             EXPECT_EQ(s->B, PAGE_WHITE);
         }
     }
+}
+
+// After practice and qualifying the debug output lists the cars by their best lap, quickest
+// first.
+TEST_F(ResultPagesTest, TheDebugClassificationOfQualifyingIsByBestLap) {
+    Classify({5, 7, 9, 11, 13});
+    const uint32_t best[5] = {91000, 89000, 93000, 88000, 90000};
+    for (int32_t c = 0; c < 5; ++c) Cars[c].QualifyingTime = best[c];
+    std::vector<std::string> lines;
+    host::SetDebugSink(testing_support::CollectDebugText, &lines);
+    GameVars.Session = SESSION_QUALIFY;
+    PrintClassification();
+    host::SetDebugSink(nullptr, nullptr);
+    std::vector<size_t> at;  // where each driver's row is, in the cars' order of best laps
+    for (const int32_t driver : {11, 7, 13, 5, 9}) {
+        const std::string name = GetDriverShortName(driver);
+        size_t row = lines.size();
+        for (size_t k = 0; k < lines.size(); ++k)
+            if (lines[k].find(name) != std::string::npos) row = k;
+        at.push_back(row);
+    }
+    for (size_t k = 0; k < at.size(); ++k) ASSERT_LT(at[k], lines.size()) << k;
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    EXPECT_TRUE(std::adjacent_find(at.begin(), at.end()) == at.end());
 }
 
 }  // namespace
