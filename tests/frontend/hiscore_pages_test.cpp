@@ -341,6 +341,16 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixCardsShowRankAndResultUnderTheirHeading
             if (t.y == line1 && t.text == number && Same(t.colour, CYAN)) car = &t;
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->x, 16 + (MeasureText(name) + 20) / 2 - MeasureText(number) / 4);
+        // The name in white from x 16, the team and its engine in cyan below it.
+        const Text* shownName = At(texts, 16, line1);
+        ASSERT_NE(shownName, nullptr);
+        EXPECT_EQ(shownName->text, name);
+        EXPECT_TRUE(Same(shownName->colour, WHITE));
+        const TeamRosterEntry& team = TeamRoster[DriverRoster[3].Team];
+        const Text* shownTeam = At(texts, 16, line2);
+        ASSERT_NE(shownTeam, nullptr);
+        EXPECT_EQ(shownTeam->text, std::string(team.Name) + " " + team.Engine);
+        EXPECT_TRUE(Same(shownTeam->colour, CYAN));
     }
 }
 
@@ -372,9 +382,14 @@ TEST_F(HiscorePageTextsTest, TheArcadeSeriesPagesOrderTheirColumnsByTheTable) {
         const struct {
             int32_t x;
             const char* text;
-        } headings[] = {{c1, "NAME"}, {c2, c.second}, {c3, c.third}, {c4, "TEAM"}};
+            int32_t y;
+        } headings[] = {{-(MeasureText(c.title) / 4), c.title, -90},
+                        {c1, "NAME", -70},
+                        {c2, c.second, -70},
+                        {c3, c.third, -70},
+                        {c4, "TEAM", -70}};
         for (const auto& h : headings) {
-            const Text* t = At(texts, h.x, -70);
+            const Text* t = At(texts, h.x, h.y);
             ASSERT_NE(t, nullptr) << h.text;
             EXPECT_EQ(t->text, h.text);
             EXPECT_TRUE(Same(t->colour, YELLOW));

@@ -12,7 +12,9 @@
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/hiscore/hiscore_tables.h"
 #include "frontend/hiscore/initials_entry.h"
+#include "host/clock.h"
 #include "platform/control_words.h"
+#include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_tick.h"
 #include "tests/support/two_d.h"
@@ -149,6 +151,36 @@ TEST_F(HiscoreProgramTest, EachSequenceKindGetsItsEntryScreenAndItsRuleSetsTable
     EXPECT_EQ(RunHiscores(), 0u);
     EXPECT_EQ(Frames, 0);
     EXPECT_EQ(std::memcmp(&record.Hiscores, &before, sizeof before), 0);
+}
+
+// 200 frames in, long after the fade-in, the screen ends as the entry does: the fade-out and
+// HiscoreDone.
+int16_t FadeAtTheEnd = -1;
+void EndTheScreenAtFrame200() {
+    if (++Frames == 200) {
+        FadeAtTheEnd = FadeSpeed;
+        FadeOut(2);
+        HiscoreDone = 1;
+    }
+    if (Frames > 2000) Quit = 1;
+}
+
+TEST_F(HiscoreProgramTest, TheProgramEndsOnceItsFadeToBlackHasRunOut) {
+    WriteDefaultHiscores(record.Hiscores);
+    record.SequenceKind = SEQUENCE_ARCADE_HISCORE;
+    record.PendingResult = PendingResult{1000, 5, 1, 10, 2, RESULT_SINGLE_RACE};
+    Frames = 0;
+    FadeAtTheEnd = -1;
+    HiscoreFrameObserver = EndTheScreenAtFrame200;
+    host::SetFastClock(true);
+    EXPECT_EQ(RunHiscores(), 0u);
+    host::SetFastClock(false);
+    EXPECT_EQ(FadeAtTheEnd, 0) << "the program waits for the screen's end, not for the fade-in";
+    EXPECT_LT(Frames, 2000) << "it ends by itself";
+    // From 255 down to black at 2 a frame: not before 128 frames.
+    EXPECT_GE(Frames - 200, 128);
+    EXPECT_EQ(FadeLevel, 0);
+    EXPECT_EQ(FadeSpeed, 0);
 }
 
 // The front end's sound bank with its menu rings, and music 5 alone.

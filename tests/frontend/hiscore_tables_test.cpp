@@ -121,6 +121,19 @@ TEST_F(HiscoreTablesTest, RestoringTheDefaultsTwiceGivesTheSameTables) {
     EXPECT_EQ(std::memcmp(&first, &record.Hiscores, sizeof first), 0);
 }
 
+// The defaults go into the 2,560 bytes of the tables and nowhere else in the record.
+TEST_F(HiscoreTablesTest, TheDefaultsLeaveTheRestOfTheRecordAsItWas) {
+    std::memset(static_cast<void*>(&record), 0x5A, sizeof record);
+    InitHiscores();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    const size_t first = offsetof(GameRecord, Hiscores), end = first + 2560;
+    ASSERT_EQ(sizeof record.Hiscores, 2560u);
+    for (size_t i = 0; i < sizeof record; ++i)
+        if (i < first || i >= end) {
+            ASSERT_EQ(bytes[i], 0x5A) << "byte " << i;
+        }
+}
+
 // Rows of driver 0 (team 0); the result's driver is of another team whose rating the case sets.
 TEST_F(HiscoreTablesTest, ALapGoesToItsPlaceWithTheTieBreakOfTheTeamRating) {
     const uint8_t rowDriver = 0;

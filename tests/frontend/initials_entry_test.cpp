@@ -174,11 +174,74 @@ TEST_F(InitialsEntryTest, TheTyreIsItsCrossSectionSweptInTwentySixSteps) {
     }
 }
 
+// The two words stand letter by letter on the far side wall, each letter between profile points
+// 7 and 6 of its step and the next: the first word's 9 on steps 22 to 25 and on past 0 to 4, the
+// second's 5 on steps 11 to 15, at colour 64. Only the first word may show the 27th texture.
+TEST_F(InitialsEntryTest, TheTyresFarWallCarriesItsTwoWords) {
+    BuildTyre();
+    for (int32_t k = 0; k < 9 + 5; ++k) {
+        SCOPED_TRACE(k);
+        const int32_t step = k < 9 ? (22 + k) % 26 : 11 + (k - 9), next = (step + 1) % 26;
+        const int16_t* corners[4] = {state.TyrePoints[step][7], state.TyrePoints[next][7],
+                                     state.TyrePoints[step][6], state.TyrePoints[next][6]};
+        for (int c = 0; c < 4; ++c)
+            for (int n = 0; n < 3; ++n) EXPECT_EQ(state.WordPoints[k][c][n], corners[c][n]);
+        const Prim& q = state.WordLetters[k];
+        EXPECT_EQ(q.Page, 3);
+        EXPECT_EQ(q.U0 % 8, 0);
+        EXPECT_LE(q.U0 / 8, k < 9 ? 26 : 25);
+        EXPECT_EQ(q.Corner[0].R, 64.0f);
+        EXPECT_EQ(q.Corner[3].B, 64.0f);
+    }
+}
+
 TEST_F(InitialsEntryTest, TheTyresShadingIsBrightestFacingTheLight) {
     EXPECT_EQ(TyreBrightness(0), 45);
     EXPECT_EQ(TyreBrightness(2048), 0);
     for (int32_t i = 1; i < BRIGHTNESS_ENTRIES; ++i)
         EXPECT_LE(TyreBrightness(i), TyreBrightness(i - 1));
+}
+
+// Each side quad joins profile points p and p + 1 of its step (corners 0 and 1) and of the next
+// step (corners 2 and 3). With a = step x 158 - drum angle, a tread vertex takes the entry of
+// 2048 - (a - 79) (less 158 on the next step), a rim vertex a - 79 (a + 79 on the next step), a
+// side-wall vertex 1024; an angle past the table folds back (12 bits, then 4095 minus it).
+TEST_F(InitialsEntryTest, TheTyresSidesAreShadedByTheirAngleToTheLight) {
+    const struct {
+        uint16_t drum;
+        int32_t step, quad;
+        int32_t entries[4];
+    } cases[] = {
+        // Step 7 at drum 0: a = 1106, nothing to fold.
+        {0, 7, 0, {1021, 1021, 863, 863}},    // tread to tread
+        {0, 7, 4, {1027, 1027, 1185, 1185}},  // rim to rim
+        {0, 7, 2, {1024, 1024, 1024, 1024}},  // the side wall
+        {0, 7, 1, {1021, 1024, 863, 1024}},   // tread, then the side wall
+        {0, 7, 3, {1024, 1027, 1024, 1185}},  // side wall, then the rim
+        // Step 20 at drum 0: a = 3160; the tread's -1033 and -1191 and the rim's 3081 and 3239
+        // fold to 1032, 1190, 1014 and 856.
+        {0, 20, 0, {1032, 1032, 1190, 1190}},
+        {0, 20, 4, {1014, 1014, 856, 856}},
+        // Step 0 at drum 1000: a = -1000; the tread's 3127 and 2969 fold to 968 and 1126, the
+        // rim's -1079 and -921 to 1078 and 920.
+        {1000, 0, 0, {968, 968, 1126, 1126}},
+        {1000, 0, 4, {1078, 1078, 920, 920}},
+    };
+    BuildTyre();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "drum " << c.drum << ", step " << c.step << ", quad " << c.quad);
+        state.DrumAngle = c.drum;
+        ShadeTyre();
+        const Prim& side = state.TyreSides[c.step * TYRE_PROFILE + c.quad];
+        for (int corner = 0; corner < 4; ++corner) {
+            SCOPED_TRACE(corner);
+            const auto b = static_cast<float>(TyreBrightness(c.entries[corner]));
+            EXPECT_EQ(side.Corner[corner].R, b);
+            EXPECT_EQ(side.Corner[corner].G, b);
+            EXPECT_EQ(side.Corner[corner].B, b);
+        }
+    }
 }
 
 TEST_F(InitialsEntryTest, AHeldUpScrollsAfterTheDelayAtTheRateAndWrapsFromZToA) {
@@ -271,6 +334,11 @@ TEST_F(InitialsEntryTest, TheBackdropIsFourQuartersOfTheScreen) {
             EXPECT_EQ(found->Right(), quarters[i].left + 320);
             EXPECT_EQ(found->Bottom(), quarters[i].top + 240);
             for (const host::TLVertex& v : found->v) EXPECT_EQ(v.colour, 0xFF808080u);
+            // Quarter n shows texture BACKn: its own quad stands there.
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(q.Corner[c].X, quarters[i].left + static_cast<float>(c % 2 * 320)) << c;
+                EXPECT_EQ(q.Corner[c].Y, quarters[i].top + static_cast<float>(c / 2 * 240)) << c;
+            }
             EXPECT_EQ(q.Corner[0].Z, 10000.0f);
             EXPECT_EQ(q.U3 - q.U0, 40 + i - 2);
             EXPECT_EQ(q.V3 - q.V0, 30 + i - 1);
@@ -327,7 +395,7 @@ TEST_F(InitialsEntryTest, EachScreenEndsByItselfAfterItsTimeOut) {
     const struct {
         bool arcade;
         int frames;
-    } cases[] = {{true, ARCADE_TIME_OUT}, {false, GP_TIME_OUT}};
+    } cases[] = {{true, 600}, {false, 1200}};
     for (const auto& c : cases) {
         ResetEntryCounters();
         HiscoreDone = 0;
@@ -637,10 +705,17 @@ TEST_F(InitialsEntryTest, TheArcadePageSwingsBackTheShorterWayWithoutTurningOver
         ++frames;
     }
     ASSERT_LT(frames, 2000);
+    const Prim swaying = state.Overlay;
     Frame(PAD_FACE_DOWN);
     ASSERT_EQ(state.Done, 1);
-    // The page as drawn: its top edge left to right and above its bottom edge.
+    // The way back starts from where the page leans: on the confirmation's frame it is drawn
+    // within a few pixels of the frame before.
     const PrimVertex* c = state.Overlay.Corner;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(c[i].X, swaying.Corner[i].X, 8.0f) << i;
+        EXPECT_NEAR(c[i].Y, swaying.Corner[i].Y, 8.0f) << i;
+    }
+    // The page as drawn: its top edge left to right and above its bottom edge.
     for (int f = 1; f <= 220; ++f) {
         SCOPED_TRACE(f);
         Frame(0);
@@ -715,6 +790,84 @@ TEST_F(InitialsEntryTest, TheArcadePageSwingsBackAndComesCloserAfterTheConfirmat
     for (int f = 199; f < 260; ++f) EXPECT_EQ(widths[static_cast<size_t>(f)], widths[198]) << f;
 }
 
+// Before the sway starts the page stands square at 520 in depth: the 560 x 400 panel spans
+// 319 + 320 x / 520 across and 239 + 320 y / 520 down (the projection of the front end), each
+// glyph at its depth x 4 + 6000; back from the sway it stands at 320.
+TEST_F(InitialsEntryTest, TheArcadePageStandsAtItsDistanceBehindTheTyre) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    const auto spans = [this](int32_t d) {
+        const PrimVertex* c = state.Overlay.Corner;
+        EXPECT_EQ(c[0].X, static_cast<float>(319 + 320 * -280 / d));
+        EXPECT_EQ(c[3].X, static_cast<float>(319 + 320 * 280 / d));
+        EXPECT_EQ(c[0].Y, static_cast<float>(239 + 320 * -200 / d));
+        EXPECT_EQ(c[3].Y, static_cast<float>(239 + 320 * 200 / d));
+        EXPECT_EQ(quads[0].Corner[0].Z, static_cast<float>(d / 4 * 4 + 6000));
+    };
+    ASSERT_GT(HiscoreGlyphs.Count, 0);
+    for (int f = 1; f <= 100; ++f) Frame(0);
+    {
+        SCOPED_TRACE("swaying page");
+        spans(520);
+    }
+    Confirm();
+    for (int f = 1; f <= 220; ++f) Frame(0);
+    SCOPED_TRACE("back from the sway");
+    spans(320);
+}
+
+// While entering, with a controller type known, the four prompts stand at y 220: DIR1A at x
+// -20, DIR1B at 60, DIR2A at the page width - 140 and DIR2B at the width - 60, drawn as they
+// are. After the confirmation they slide outwards by twice the spin counter, which rises by 2 a
+// frame, and go once it reaches 129. With no controller known there are none.
+TEST_F(InitialsEntryTest, TheArcadePromptsStandBelowTheTyreAndSlideOutAfterTheConfirmation) {
+    struct Shown {
+        int32_t frame, x, y;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto prompts = [] {
+        std::vector<Shown> out;
+        SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
+        for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next) {
+            EXPECT_EQ(node->Transparency, 255);
+            out.push_back({node->Frame, node->X, node->Y});
+        }
+        DrawSprites();
+        return out;
+    };
+    for (int32_t k = 0; k < PROMPT_SPRITES; ++k) state.Prompts[k] = 10 + k;
+    const auto at = [](int32_t spread) {
+        return std::vector<Shown>{
+            {10, -20 - spread, 220}, {11, 60 - spread, 220}, {12, 180 + spread, 220},
+            {13, 260 + spread, 220}};
+    };
+    SetPadType(CurrentPads[0], PAD_TYPE_DIGITAL);
+    StartArcadeHiscore();
+    DrawSprites();
+    for (int f = 0; f < 3; ++f) {
+        Frame(0);
+        EXPECT_EQ(prompts(), at(0)) << f;
+    }
+    Frame(PAD_RIGHT);
+    Frame(0);
+    Frame(PAD_RIGHT);
+    Frame(0);
+    DrawSprites();
+    Frame(PAD_FACE_DOWN);
+    ASSERT_EQ(state.Done, 1);
+    EXPECT_EQ(prompts(), at(0)) << "the confirmation's frame";
+    for (int f = 1; f <= 70; ++f) {
+        Frame(0);
+        SCOPED_TRACE(f);
+        EXPECT_EQ(prompts(), f <= 64 ? at(4 * f) : std::vector<Shown>{});
+    }
+    SetPadType(CurrentPads[0], PAD_TYPE_NONE);
+    state = HiscoreStateBlock{};
+    StartArcadeHiscore();
+    Frame(0);
+    EXPECT_TRUE(prompts().empty());
+}
+
 // The title sprite stands at (page width / 2 - 80, 16) every frame of the entry.
 TEST_F(InitialsEntryTest, TheGrandPrixTitleStandsAboveTheCells) {
     StartGp();
@@ -763,8 +916,10 @@ TEST_F(InitialsEntryTest, TheGrandPrixPromptShowsFor180FramesOf205OnceAControlle
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
             if (node->Y == PAGE_HEIGHT - 20 &&
-                (node->X == PAGE_WIDTH / 2 - 80 || node->X == PAGE_WIDTH / 2))
+                (node->X == PAGE_WIDTH / 2 - 80 || node->X == PAGE_WIDTH / 2)) {
+                EXPECT_EQ(node->Transparency, 255) << "drawn as they are";
                 ++n;
+            }
         DrawSprites();
         return n;
     };
