@@ -141,4 +141,51 @@ TEST_F(DashGaugesTest, EachSegmentsColourAndAlpha) {
     }
 }
 
+// The duel bars and the fuel bar as drawn on the white page: each corner where the bar's edges
+// are and in the bar's own colour, opaque: the duel bars orange at their outer ends and dark red at
+// their inner ones, the fuel bar red.
+TEST_F(DashGaugesTest, TheBarsCornersAndColours) {
+    constexpr uint32_t ORANGE = 0xFFF0C000u, DARK_RED = 0xFF200000u, RED = 0xFFF02020u;
+    struct Corner {
+        float x, y;
+        uint32_t colour;
+    };
+    struct Case {
+        const char* what;
+        void (*draw)();
+        std::vector<Corner> corners;
+    };
+    const Case cases[] = {
+        {"the duel bars",
+         DrawDashPanel,
+         {{100, 370, ORANGE},
+          {240, 370, DARK_RED},
+          {240, 386, DARK_RED},
+          {100, 386, ORANGE},
+          {400, 370, DARK_RED},
+          {540, 370, ORANGE},
+          {540, 386, ORANGE},
+          {400, 386, DARK_RED}}},
+        {"a fuel bar of 25 at (100, 150)",
+         [] { DrawBarGauge(100, 150, 25); },
+         {{246, 334, RED}, {264, 334, RED}, {264, 384, RED}, {246, 384, RED}}},
+    };
+    for (const Case& c : cases) {
+        Show("bars_corners");
+        c.draw();
+        const std::vector<host::TLVertex> drawn = testing_support::PageVertices(TexturePageCount);
+        Show("bars_corners");
+        for (const Corner& want : c.corners) {
+            bool found = false;
+            for (const host::TLVertex& v : drawn)
+                found = found || (v.sx == want.x && v.sy == want.y && v.colour == want.colour);
+            EXPECT_TRUE(found) << c.what << ": (" << want.x << ", " << want.y << ") " << std::hex
+                               << want.colour;
+        }
+        for (const host::TLVertex& v : drawn)
+            EXPECT_TRUE(v.colour == ORANGE || v.colour == DARK_RED || v.colour == RED)
+                << c.what << std::hex << v.colour;
+    }
+}
+
 }  // namespace
