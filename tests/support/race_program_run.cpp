@@ -32,7 +32,14 @@ namespace {
 
 RaceProgramRun* Current = nullptr;
 
+// The frames a run may present before it is taken for one that never ends (a session or a page
+// that does not end): it is quit then, so that the test fails at once rather than at its time-out.
+// The runs of the tests present a thousand at most.
+constexpr uint64_t RUN_FRAME_LIMIT = 4000;
+
 struct Watch {
+    uint64_t firstFrame = 0;
+    bool overrun = false;
     uint64_t lastFrame = 0;
     int sessionFrame = 0;
     void (*lastPage)() = nullptr;
@@ -50,6 +57,11 @@ void Executed(const uint8_t*, uint32_t, void*) {
     const uint64_t n = host::PresentedFrameCount();
     if (n == Watched.lastFrame) return;
     Watched.lastFrame = n;
+    if (n - Watched.firstFrame > RUN_FRAME_LIMIT) {
+        Watched.overrun = true;
+        Quit = 1;
+        return;
+    }
     if (PageShowing()) {
         // A copy: the block is packed.
         void (*const page)() = GameVars.PageDraw;
@@ -136,6 +148,7 @@ int RaceProgramRun::Run() {
     SessionEndObserver = SessionEnded;
     Current = this;
     Watched = Watch{};
+    Watched.firstFrame = host::PresentedFrameCount();
     host::SetExecuteObserver(Executed, nullptr);
     Quit = 0;
     NextRun = NEXT_RUN_NORMAL;
@@ -147,6 +160,7 @@ int RaceProgramRun::Run() {
     host::headless::SimulateKey("Space", true);
     host::headless::SimulateKey("Space", false);
     const int status = WinMain(nullptr, nullptr, "", 1);
+    if (Watched.overrun) ADD_FAILURE() << "the race ran past " << RUN_FRAME_LIMIT << " frames";
 
     host::SetExecuteObserver(nullptr, nullptr);
     host::headless::SimulateKey("Return", false);
