@@ -875,6 +875,44 @@ TEST_F(CommentaryTriggersTest, ANewCarAheadWithSomebodyRightBehindIsCommentedByT
     }
 }
 
+TEST_F(CommentaryTriggersTest, TheRemarksAreTheSessionsAndTheWeatherPairTheSkys) {
+    struct Case {
+        int16_t session;
+        std::vector<int> remarks;  // by remark number
+    };
+    const Case cases[] = {
+        {SESSION_RACE, {1, 2, 4, 8, 7, 12, 10, 11, 9, 5, 6, 3}},
+        {SESSION_PRACTICE, {4, 1, 4, 8, 7, 12, 7, 12, 9, 5, 6, 3}},
+        {SESSION_QUALIFY, {4, 1, 4, 8, 7, 12, 7, 12, 9, 5, 6, 3}},
+    };
+    const PhraseGroup groups[12] = {PG_REMARK1, PG_REMARK2,  PG_REMARK3,  PG_REMARK4,
+                                    PG_REMARK5, PG_REMARK6,  PG_REMARK7,  PG_REMARK8,
+                                    PG_REMARK9, PG_REMARK10, PG_REMARK11, PG_REMARK12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        GameVars.Session = c.session;
+        FillSessionEvents();
+        for (size_t i = 0; i < 12; ++i)
+            EXPECT_EQ(RemarkList[i], PhraseOf(groups[c.remarks[i] - 1], 0)) << i;
+    }
+    struct Sky {
+        uint8_t weather;
+        int32_t language;
+        uint32_t first;
+    };
+    for (const Sky s : {Sky{0, 0, 0}, Sky{1, 0, 4}, Sky{0, 5, 0}, Sky{1, 5, 2}}) {
+        SCOPED_TRACE(testing::Message() << "weather " << int{s.weather} << " language "
+                                        << s.language);
+        SetupPhraseGroups(CommentaryIndex, s.language);
+        GameVars.Weather = s.weather;
+        FillSessionEvents();
+        EXPECT_EQ(WeatherPair[0], PhraseOf(PG_WEATHER_REMARKS, s.first));
+        EXPECT_EQ(WeatherPair[1], PhraseOf(PG_WEATHER_REMARKS, s.first + 1));
+    }
+    SetupPhraseGroups(CommentaryIndex, 0);
+    GameVars.Weather = 0;
+}
+
 TEST_F(CommentaryTriggersTest, AWeatherRemarkMayComeHalfwayBetweenTwoFillers) {
     const std::set<uint32_t> weather = {WeatherPair[0], WeatherPair[1]};
     for (const int at : {1275, 850, 1274}) {
