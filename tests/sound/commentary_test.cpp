@@ -646,6 +646,18 @@ TEST_F(CommentaryEventsTest, SingleRemarksNeverBorrowTheNextGroupsPhrases) {
     }
 }
 
+TEST_F(CommentaryEventsTest, TheVariantsComeInTheirFixedOrderAndWrapAfter32) {
+    const std::vector<uint32_t> order = {0, 1, 2, 3, 1, 0, 3, 2, 0, 3, 2, 1, 3, 2, 0, 1,
+                                         2, 3, 0, 1, 2, 0, 3, 1, 0, 2, 1, 3, 1, 0, 3, 2};
+    PhraseVariantCursor = 0;
+    std::vector<uint32_t> walked;
+    for (int i = 0; i < 34; ++i) walked.push_back(NextPhraseVariant());
+    std::vector<uint32_t> expected = order;
+    expected.push_back(0);
+    expected.push_back(1);
+    EXPECT_EQ(walked, expected);
+}
+
 // Every group's first entry in the two layouts and its entries, in group order.
 TEST(PhraseGroupRowsTest, EveryGroupStartsWhereTheIndexLayoutPutsIt) {
     const struct {

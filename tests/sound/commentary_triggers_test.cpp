@@ -638,6 +638,48 @@ TEST_F(CommentaryTriggersTest, LineCrossingsCommentLapsGapsAndSplits) {
     EXPECT_EQ(events(), (Events{{26, 12}}));
 }
 
+TEST_F(CommentaryTriggersTest, AFastOrSlowTimeIsCalledOneTimeInFourAt192) {
+    struct Case {
+        const char* what;
+        int16_t session;
+        uint16_t state;
+        uint32_t time;  // the split or the lap
+    };
+    const Case cases[] = {
+        {"practice, a faster first split", SESSION_PRACTICE, 2, 19800},
+        {"practice, a slower second split", SESSION_PRACTICE, 3, 40200},
+        {"qualifying, a lap better than the best", SESSION_QUALIFY, 1, 59000},
+        {"qualifying, a slower first split", SESSION_QUALIFY, 2, 20500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int called = 0;
+        for (uint32_t seed = 1; seed <= 64; ++seed) {
+            Field(26, c.session, seed);
+            BestSplit1 = 20000;
+            BestSplit2 = 40000;
+            PrevBestLap = 60000;
+            Frame();
+            RaceClock += 1000;
+            Cars[0].LineTime = RaceClock;
+            Cars[0].LapLineState = c.state;
+            Cars[0].PrevSplit1Time = 30000;  // a lap completed before
+            if (c.state == 1) Cars[0].LastLapTime = c.time;
+            if (c.state == 2) Cars[0].Split1Time = c.time;
+            if (c.state == 3) Cars[0].Split2Time = c.time;
+            Frame();
+            const uint32_t fast = PhraseOf(PG_FAST_TIME, 0);
+            for (const Said& s : said) {
+                if (s.value != fast) continue;
+                EXPECT_EQ(s.priority, 192);
+                ++called;
+            }
+        }
+        EXPECT_GT(called, 4) << "of 64";
+        EXPECT_LT(called, 32) << "of 64";
+    }
+}
+
 TEST_F(CommentaryTriggersTest, ThePodiumIsSpokenOnceAndTheRunningOrderStops) {
     StartIn(5);  // car 4 leads, car 1 is second and car 2 third
     for (const int car : {4, 1, 2}) {
