@@ -214,6 +214,26 @@ TEST_F(ResultPagesTest, TheFastestLapsNameIsClearOfItsLabel) {
     }
 }
 
+// Every row of the table has its place at x 40 in the title colour, a retired car's too, whose
+// time is "DNF".
+TEST_F(ResultPagesTest, EveryRowHasItsPlaceARetiredCarsToo) {
+    Classify({1, 2, 3, 4, 5});
+    Cars[3].FinishPosition = FINISH_RETIRED;
+    ShowRaceClassification();
+    for (int32_t row = 0; row < 5; ++row) {
+        const int32_t y = 55 + 12 * row;
+        const StringNode* place = On(MainFont, std::to_string(row + 1).c_str(), y);
+        ASSERT_NE(place, nullptr) << "row " << row;
+        EXPECT_EQ(place->X, 40);
+        EXPECT_EQ(place->R, 240);
+        EXPECT_EQ(place->G, 208);
+        EXPECT_EQ(place->B, 0);
+    }
+    const StringNode* dnf = On(MainFont, "DNF", 55 + 12 * 3);
+    ASSERT_NE(dnf, nullptr);
+    EXPECT_EQ(dnf->X + Width(dnf), 280);
+}
+
 // A car behind by whole laps shows the laps, "+1 LAP" or "+n LAPS"; on the winner's lap the time.
 TEST_F(ResultPagesTest, TheGapIsInLapsOrInTime) {
     struct Case {
