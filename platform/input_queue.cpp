@@ -21,6 +21,7 @@ uint16_t PitMenuShown = 0;
 uint16_t (*PauseLocks)() = nullptr;
 uint32_t StepCount = 0;
 uint32_t LinkedFrameSlots = 0;
+bool InputFrameTaken = true;
 void (*AbortHook)() = nullptr;
 uint32_t TickMark = 0;
 uint16_t MenuPads[2] = {};
@@ -216,6 +217,7 @@ int32_t RunInputFrames(void (*logic)(), bool (*over)()) {
 
 void WaitInputFrame(void (*callback)()) {
     KeepLinkTime();
+    InputFrameTaken = true;
     if (Link.link.load() == 1) {
         const uint32_t start = host::TimeMs();
         uint32_t checks = 0;
@@ -240,6 +242,7 @@ void WaitInputFrame(void (*callback)()) {
         }
         // Giving up leaves the incomplete slot where it is; the frame sees no buttons.
         if (!taken) CurrentPads[0] = CurrentPads[1] = IdlePadPacket();
+        InputFrameTaken = taken;
     } else {
         TakeConsumerReset();
         const PadPacket local = LocalPads[0].Load();
@@ -247,6 +250,18 @@ void WaitInputFrame(void (*callback)()) {
         CurrentPads[1] = local;
     }
     if (callback != nullptr) callback();
+}
+
+void WaitUntilTheOtherHasTheLastSlot() {
+    KeepLinkTime();
+    const uint32_t start = host::TimeMs();
+    while (LinkExchangeRunning()) {
+        const uint16_t other = static_cast<uint16_t>(1u << (1 - (MachineNumber.load() & 1)));
+        const uint16_t next = Next(InputQueue.ReadIndex);
+        if ((InputQueue.SlotState[next].load(std::memory_order_acquire) & other) != 0) return;
+        if (LinkErrors.load() >= LINK_DEAD_ERRORS || WaitOver(start)) return;
+        host::SleepMs(1);
+    }
 }
 
 bool NextSlotComplete() {

@@ -76,6 +76,17 @@ int32_t RunInputFrames(void (*logic)(), bool (*over)() = nullptr);
 // runs the callback.
 void WaitInputFrame(void (*callback)());
 
+// False from a linked WaitInputFrame whose wait gave up, for its callback and until the next
+// call: the step's packets are idle ones, not a slot the other machine shares. True otherwise.
+extern bool InputFrameTaken;
+
+// Linked, once the front end has taken its last slot: waits until the other machine's half of
+// the slot after it is in. The other machine sends that half only once it holds the last slot
+// whole, so this machine's tick, which would answer its requests to send again, is not stopped
+// while it still waits for this machine's half. Also ends when the exchange is over, the link is
+// dead or the wait's limit passes.
+void WaitUntilTheOtherHasTheLastSlot();
+
 // Waits for the slot after ReadIndex to be complete; 0 when the link is dead, the time limit
 // passed, the window lost the focus or the program is ending. The front end waits so before
 // each frame.

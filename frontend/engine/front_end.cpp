@@ -40,6 +40,7 @@
 
 uint32_t CachePresent = 0;
 uint32_t FrontEndTexturePageView = 0;
+int32_t PadTypeCaptures = 0;
 void (*FrontEndFrameObserver)() = nullptr;
 SequencePrograms SequenceRunnerPrograms = {RunCredits, RunHiscores};
 
@@ -131,8 +132,12 @@ bool FadeOutPass(int32_t& musicLevel) {
 }
 
 void TearDown() {
-    // Two linked machines leave their menus on the same slot.
-    if (Link.link.load() == 1) DebugPrint("Linked menus left on slot %u", LinkedFrameSlots);
+    // Two linked machines leave their menus on the same slot; the one that gets there first
+    // keeps answering the other until that one has it too.
+    if (Link.link.load() == 1) {
+        WaitUntilTheOtherHasTheLastSlot();
+        DebugPrint("Linked menus left on slot %u", LinkedFrameSlots);
+    }
     DebugPrint("Out of main loop");
     FrontEndSound.StopCDAudio();
     FrontEndSound.StopSound();
@@ -256,9 +261,14 @@ uint32_t RunFrontEnd() {
         return 0;
     }
     StartMenus();
-    int32_t padTypeCapture = PAD_TYPE_CAPTURE_FRAMES;
+    PadTypeCaptures = PAD_TYPE_CAPTURE_FRAMES;
 
     int32_t musicLevel = 0;
+    // The last step stood still (linked, without a shared slot). The fade and the way out move
+    // on with the steps that run, once between two of them: after one that stood still they wait
+    // for the next that runs.
+    bool stood = false;
+    int32_t shownBoxes = 0;
     for (;;) {
         if (host::PumpMessage()) continue;
         if (AppActive == 0) {
@@ -271,20 +281,19 @@ uint32_t RunFrontEnd() {
         SetDrawMode2D();
         FrontEndSound.ServiceCommentary();
         FrontEndSound.ConvertNextSamplePiece();
-        if (FadeOutPass(musicLevel)) break;
-        UpdateFade();
+        if (!stood) {
+            if (FadeOutPass(musicLevel)) break;
+            UpdateFade();
+            shownBoxes = PanelBoxCount;
+        }
+        // A step that stood still built no boxes: those of the last step stay.
+        PanelBoxCount = shownBoxes;
         SubmitPanelBoxes();
 
         EndFrontEndFrame();
         ResetPrimList();
-        WaitInputFrame(HandleFrontEndInput);
-        if (padTypeCapture > 0) {
-            const uint16_t machine = MachineNumber < 2 ? MachineNumber.load() : 0;
-            ScreenEngineState.PadType = PadType(CurrentPads[machine]);
-            --padTypeCapture;
-        }
-        UpdateSprites();
-        UpdateStrings();
+        WaitInputFrame(RunFrontEndStep);
+        stood = MenusStandStill();
         if (FrontEndFrameObserver != nullptr) FrontEndFrameObserver();
 
         DrawFrontEndPicture();
@@ -295,6 +304,18 @@ uint32_t RunFrontEnd() {
 
     TearDown();
     return 0;
+}
+
+void RunFrontEndStep() {
+    HandleFrontEndInput();
+    if (MenusStandStill()) return;
+    if (PadTypeCaptures > 0) {
+        const uint16_t machine = MachineNumber < 2 ? MachineNumber.load() : 0;
+        ScreenEngineState.PadType = PadType(CurrentPads[machine]);
+        --PadTypeCaptures;
+    }
+    UpdateSprites();
+    UpdateStrings();
 }
 
 uint32_t RunSequence() {

@@ -24,6 +24,14 @@ void SetupFrontEndResources();
 // with the error already shown.
 void SetupFrontEnd();
 
+// The step of the menus' loop that WaitInputFrame runs on the step's pads: the engine's step,
+// the pad type taken on the first steps, the sprites' and texts' updates. A linked step without
+// a shared slot moves nothing of it (MenusStandStill).
+void RunFrontEndStep();
+
+// Pad-type captures left for RunFrontEndStep; RunFrontEnd starts it at 2.
+extern int32_t PadTypeCaptures;
+
 // 1: the texture pages are drawn over the menus, a debug view (0 at start).
 extern uint32_t FrontEndTexturePageView;
 

@@ -232,7 +232,62 @@ uint16_t LocalPadType() {
     return PadType(CurrentPads[machine]);
 }
 
+// The failed link's prompt at the head of the screen, or a blank in its place.
+void ShowLinkPrompt(bool shown) {
+    char text[TEXT_MAX_LENGTH * 2 + 24] = " ";
+    if (shown)
+        std::snprintf(text, sizeof text, "%s %s - Press Enter", FrontEndText(TEXT_LINK_MODE),
+                      FrontEndText(TEXT_CANCELLED));
+    MakeText(&LinkPrompt, text, MenuFont, 410, 18, 14, 0xFF, ALIGN_CENTRE);
+    if (shown) SetTextMode(&LinkPrompt, WIDGET_PULSE);
+}
+
+// The prompt's text alone, made again whether or not the engine asks the widgets for it: the
+// widgets' refresh request belongs to the shared steps.
+void RemakeLinkPrompt(bool shown) {
+    ScreenEngineBlock& e = ScreenEngineState;
+    const uint8_t refresh = e.RefreshTexts;
+    e.RefreshTexts = 1;
+    ShowLinkPrompt(shown);
+    e.RefreshTexts = refresh;
+}
+
+// This machine gives a failed link up: it goes on alone.
+void KillFailedLink() {
+    ScreenEngineBlock& e = ScreenEngineState;
+    MenuPads[0] = 0;
+    LinkErrors = 0;
+    GiveUpLink("\nLink Killed\n");
+    e.LinkKillTimer = 1;
+    e.LinkState = 0;
+    e.LinkDeadPrompt = 0;
+}
+
+// A linked step without a shared slot. Only what is this machine's own happens: once the link
+// counts as dead the prompt shows, and Enter on this machine's pad gives the link up, after
+// which the menus go on alone in the same step. A change of screen stands still with the rest,
+// so Enter is taken in one too (it goes on alone, and the slide home follows it).
+void StandStill() {
+    ScreenEngineBlock& e = ScreenEngineState;
+    if (LinkErrors < LINK_DEAD_ERRORS) return;
+    e.LinkDeadPrompt = 1;
+    const uint16_t own = static_cast<uint16_t>(~LocalPads[0].Load().Buttons);
+    if ((own & PAD_FACE_DOWN) && !(own & PAD_SELECT) && e.LinkKillTimer == 0) {
+        KillFailedLink();
+        UpdateFrontEnd();
+        if (e.Entering) FrontEndSound.StopVoice(VOICE_FE_SLIDE);
+        return;
+    }
+    RemakeLinkPrompt(true);
+    // The prompt fades in by itself; nothing else is updated.
+    if (LinkPrompt != nullptr && LinkPrompt->Update != nullptr) LinkPrompt->Update(LinkPrompt);
+}
+
 }  // namespace
+
+bool MenusStandStill() {
+    return Link.link.load() == 1 && !InputFrameTaken && ScreenEngineState.LeaveFrontEnd == 0;
+}
 
 void GiveUpLink(const char* message) {
     CloseLink();
@@ -243,6 +298,16 @@ void GiveUpLink(const char* message) {
 
 void HandleFrontEndInput() {
     ScreenEngineBlock& e = ScreenEngineState;
+    if (MenusStandStill()) {
+        StandStill();
+        return;
+    }
+    // A linked step on a shared slot: the link is alive, whatever its count of time-outs says at
+    // this moment on this machine, and a prompt raised while it stalled goes.
+    if (Link.link.load() == 1 && e.LinkDeadPrompt) {
+        e.LinkDeadPrompt = 0;
+        RemakeLinkPrompt(false);
+    }
     if (QuitPrompt == 1) {
         ReadKeyboard();
         const KeyArray keys = KeyState.Load();
@@ -264,23 +329,12 @@ void HandleFrontEndInput() {
     if (!TransitionRuns()) {
         if (Link.link != 0) {
             pads = static_cast<uint16_t>(~(CurrentPads[0].Buttons & CurrentPads[1].Buttons));
-            if (LinkErrors >= LINK_DEAD_ERRORS) e.LinkDeadPrompt = 1;
         } else {
             pads = static_cast<uint16_t>(~CurrentPads[0].Buttons);
         }
     }
     if (pads == 0xFFFF || (pads & PAD_SELECT) || LeaveCount != 0) pads = 0;
     MenuPads[0] = pads;
-
-    if (LinkErrors >= LINK_DEAD_ERRORS && (MenuPads[0] & PAD_FACE_DOWN) && e.LinkKillTimer == 0 &&
-        !TransitionRuns()) {
-        MenuPads[0] = 0;
-        LinkErrors = 0;
-        GiveUpLink("\nLink Killed\n");
-        e.LinkKillTimer = 1;
-        e.LinkState = 0;
-        e.LinkDeadPrompt = 0;
-    }
 
     UpdateFrontEnd();
     if (e.Entering) FrontEndSound.StopVoice(VOICE_FE_SLIDE);
@@ -367,7 +421,9 @@ void ReadMenuInput(MenuButton* selected) {
     }
 
     const uint16_t pads = MenuPads[0];
-    const char typed = (pads == 0 && AnalogX == 0) ? GetKeyChar() : 0;
+    // A typed character comes from this machine's keyboard alone, not from the slots both linked
+    // machines share: linked, it is not read (it would hold the input on one machine only).
+    const char typed = (pads == 0 && AnalogX == 0 && Link.link.load() != 1) ? GetKeyChar() : 0;
     bool input = true;
     if ((pads & PAD_LEFT) || AnalogX == -1) {
         Sideways(selected, MENU_EVENT_LEFT);
@@ -466,16 +522,8 @@ void RunScreen() {
         e.RefreshTexts = 0;
     }
 
-    if (e.LinkDeadPrompt) {
-        e.RefreshTexts = 1;
-        char text[TEXT_MAX_LENGTH * 2 + 24];
-        std::snprintf(text, sizeof text, "%s %s - Press Enter", FrontEndText(TEXT_LINK_MODE),
-                      FrontEndText(TEXT_CANCELLED));
-        MakeText(&LinkPrompt, text, MenuFont, 410, 18, 14, 0xFF, ALIGN_CENTRE);
-        SetTextMode(&LinkPrompt, WIDGET_PULSE);
-    } else {
-        MakeText(&LinkPrompt, " ", MenuFont, 410, 18, 14, 0xFF, ALIGN_CENTRE);
-    }
+    if (e.LinkDeadPrompt) e.RefreshTexts = 1;
+    ShowLinkPrompt(e.LinkDeadPrompt != 0);
 }
 
 void ShowHelpLines() {

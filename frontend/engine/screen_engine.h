@@ -89,9 +89,15 @@ extern uint32_t QuitPrompt;     // 1 while the quit question shows
 extern uint8_t FilePageState;   // the file screen's step
 extern uint32_t LeaveCount;     // the front end's fade-out passes, 0 until it leaves
 
-// The per-slot callback of the front end's loop: the quit question, the menu pad word, killing a
-// failed link, then one engine step.
+// The per-slot callback of the front end's loop: the quit question, the menu pad word, then one
+// engine step; in a linked step without a shared slot only the failed link's prompt and its kill.
 void HandleFrontEndInput();
+
+// True for a linked step whose wait for the next slot gave up (the other machine's half is late)
+// while the menus are in use: the other machine's menus wait for this one's half meanwhile, so
+// nothing of the menus moves in it (no engine step, no sprite or text update, no fade step), and
+// both go on from the same state on the same slot.
+bool MenusStandStill();
 
 // One engine step: the delay, entering, slide-in, idle or slide-out state of the current screen.
 void UpdateFrontEnd();

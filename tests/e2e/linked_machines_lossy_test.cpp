@@ -72,15 +72,11 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& test) {
 
 const Case CASES[] = {{1, Slowed::None}, {2, Slowed::None}, {3, Slowed::None}};
 
-// The menus can still part by one slot, though both machines go on into the race: seen with
-// seed 3 alone (385 against 386), and more often with one machine's frames slowed (384 against
-// 385, 381 against 380). Off until that is mended; run them with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, LossyLinkedMachines, ::testing::ValuesIn(CASES),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyLinkedMachines, ::testing::ValuesIn(CASES), CaseName);
 
 const Case SLOWED_CASES[] = {{4, Slowed::Client}, {5, Slowed::Server}};
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_SlowedSeeds, LossyLinkedMachines,
-                         ::testing::ValuesIn(SLOWED_CASES), CaseName);
+INSTANTIATE_TEST_SUITE_P(SlowedSeeds, LossyLinkedMachines, ::testing::ValuesIn(SLOWED_CASES),
+                         CaseName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The screen engine stepped with synthetic pad words on a small script: repeat schedules, moves,
-// select and back, typed characters, the screen history, the idle count and the attract time-out.
+// select and back, typed characters, the screen history, the idle count and the attract time-out,
+// and linked steps with and without a slot both machines share.
 #include "frontend/engine/screen_engine.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "frontend/content/record_fields.h"
+#include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
 #include "frontend/engine/menu_functions.h"
 #include "frontend/engine/title_sprites.h"
@@ -166,6 +168,7 @@ protected:
         LeaveCount = 0;
         Link.link = 0;
         LinkErrors = 0;
+        InputFrameTaken = true;
         KeyState.Store(KeyArray{});
     }
 
@@ -189,9 +192,22 @@ protected:
         CurrentPads[0].Buttons = static_cast<uint16_t>(~held);
         CurrentPads[1] = IdlePadPacket();
         CurrentPads[1].Buttons = static_cast<uint16_t>(~otherHeld);
-        HandleFrontEndInput();
-        UpdateSprites();
-        UpdateStrings();
+        RunFrontEndStep();
+    }
+
+    // A linked step whose wait for the slot gave up, with these buttons held on this machine's
+    // own pad: the step's packets are idle ones.
+    void StepWithoutASlot(uint16_t ownHeld = 0) {
+        host::AdvanceClock(IDLE_COUNT_MS);
+        LocalPads[0].Update([ownHeld](PadPacket& p) {
+            p = IdlePadPacket();
+            p.Buttons = static_cast<uint16_t>(~ownHeld);
+        });
+        CurrentPads[0] = CurrentPads[1] = IdlePadPacket();
+        InputFrameTaken = false;
+        RunFrontEndStep();
+        InputFrameTaken = true;
+        LocalPads[0].Store(IdlePadPacket());
     }
 
     bool Idle() const {
@@ -508,12 +524,22 @@ TEST_F(ScreenEngineTest, AFailedLinkRaisesThePromptAndIgnoresThePad) {
     Settle();
     Link.link = 1;
     LinkErrors = LINK_DEAD_ERRORS;
-    Step(PAD_DOWN);
+    StepWithoutASlot(PAD_DOWN);
     EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 1);
-    for (int i = 0; i < 5; ++i) Step(PAD_DOWN);
+    for (int i = 0; i < 5; ++i) StepWithoutASlot(PAD_DOWN);
     EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
-    Link.link = 0;
+    // A late half that is not yet counted as a dead link raises no prompt.
+    ScreenEngineState.LinkDeadPrompt = 0;
+    LinkErrors = LINK_DEAD_ERRORS - 1;
+    StepWithoutASlot(PAD_DOWN);
+    EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 0);
+    // The link back, a slot both machines share: the prompt goes and the pad counts again.
+    ScreenEngineState.LinkDeadPrompt = 1;
     LinkErrors = 0;
+    Step(0, PAD_DOWN);
+    EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 0);
+    EXPECT_EQ(Selected(), FindSymbolNumber("h_step"));
+    Link.link = 0;
 }
 
 TEST_F(ScreenEngineTest, EnterKillsAFailedLinkAndTheMenusSlideHome) {
@@ -528,7 +554,7 @@ TEST_F(ScreenEngineTest, EnterKillsAFailedLinkAndTheMenusSlideHome) {
     ScreenEngineState.LinkState = 2;
     // No tick fills the queue here: a paused tick ends the wait for the next slot at once.
     VBLPaused = 1;
-    Step(PAD_FACE_DOWN);
+    StepWithoutASlot(PAD_FACE_DOWN);
     VBLPaused = 0;
     EXPECT_EQ(Link.link, 0);
     EXPECT_EQ(LinkErrors.load(), 0u);
@@ -546,6 +572,143 @@ TEST_F(ScreenEngineTest, EnterKillsAFailedLinkAndTheMenusSlideHome) {
     EXPECT_EQ(CurrentScreen, ScreenList);
     EXPECT_EQ(Selected(), FindSymbolNumber("home_single"));
     EXPECT_EQ(record.ScreenHistoryDepth, 0);
+}
+
+// The link fails while the screen changes: the change stands still with the menus, and Enter
+// gives the link up there too; the change then ends alone and the menus slide home.
+TEST_F(ScreenEngineTest, EnterGivesAFailedLinkUpInTheMiddleOfAChangeOfScreen) {
+    Settle();
+    Select("h_go");
+    Link.link = 1;
+    Step(0, PAD_FACE_DOWN);
+    ASSERT_EQ(ScreenEngineState.SlideOut, 1);
+    LinkErrors = LINK_DEAD_ERRORS;
+    VBLPaused = 1;
+    StepWithoutASlot();
+    EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 1);
+    EXPECT_EQ(Link.link, 1);
+    StepWithoutASlot(PAD_FACE_DOWN);
+    VBLPaused = 0;
+    EXPECT_EQ(Link.link, 0);
+    EXPECT_EQ(ScreenEngineState.LinkDeadPrompt, 0);
+    Settle();
+    EXPECT_EQ(CurrentScreen->Number, FindSymbolNumber("scr_next"));
+    Step();
+    Settle();
+    EXPECT_EQ(CurrentScreen, ScreenList);
+}
+
+// What a linked step leaves of the menus, on a slot both machines share.
+struct EngineTrace {
+    int16_t screen, selected;
+    uint8_t enterDelay, entering, slideIn, slideOut, heldEvent;
+    uint16_t holdFrames;
+    uint8_t prompt;
+    bool operator==(const EngineTrace&) const = default;
+};
+
+void PrintTo(const EngineTrace& t, std::ostream* os) {
+    *os << "screen " << t.screen << " selected " << t.selected << " delay " << int{t.enterDelay}
+        << " entering " << int{t.entering} << " in " << int{t.slideIn} << " out " << int{t.slideOut}
+        << " held " << int{t.heldEvent} << "/" << t.holdFrames << " prompt " << int{t.prompt};
+}
+
+// The other machine's buttons on each shared slot of the walk: Enter on h_go (the slide to the
+// next screen), Down held there (a move, then its repeats), Enter again (home).
+uint16_t WalkPads(int slot) {
+    if (slot == 0 || slot == 100) return PAD_FACE_DOWN;
+    if (slot >= 80 && slot < 96) return PAD_DOWN;
+    return 0;
+}
+constexpr int WALK_SLOTS = 180;
+
+struct Stall {
+    int before;  // the shared slot it comes before
+    int steps;   // steps whose wait gave up
+    bool dead;   // the link counted as dead (the prompt shows), or a half only late
+};
+
+// The walk on the linked queue, with steps that have no shared slot before one of its slots:
+// what each shared step left.
+std::vector<EngineTrace> LinkedWalk(const Stall* stall) {
+    Link.link = 1;
+    ResetInputQueue();
+    std::vector<EngineTrace> trace;
+    for (int slot = 0; slot < WALK_SLOTS; ++slot) {
+        if (stall != nullptr && stall->before == slot) {
+            for (int i = 0; i < stall->steps; ++i) {
+                // This machine's half is in, the other machine's is not.
+                const uint16_t next =
+                    static_cast<uint16_t>((InputQueue.ReadIndex + 1) % INPUT_SLOTS);
+                InputQueue.SlotState[next] = 1;
+                LinkErrors = stall->dead ? LINK_DEAD_ERRORS : 0;
+                host::AdvanceClock(IDLE_COUNT_MS);
+                WaitInputFrame(RunFrontEndStep);
+                InputQueue.SlotState[next] = 0;
+            }
+            LinkErrors = 0;
+        }
+        const uint16_t next = static_cast<uint16_t>((InputQueue.ReadIndex + 1) % INPUT_SLOTS);
+        InputQueue.Slots[next][0] = IdlePadPacket();
+        InputQueue.Slots[next][1] = IdlePadPacket();
+        InputQueue.Slots[next][1].Buttons = static_cast<uint16_t>(~WalkPads(slot));
+        InputQueue.SlotState[next] = SLOT_COMPLETE;
+        host::AdvanceClock(IDLE_COUNT_MS);
+        WaitInputFrame(RunFrontEndStep);
+        const ScreenEngineBlock& e = ScreenEngineState;
+        trace.push_back({CurrentScreen->Number, CurrentScreen->Selected, e.EnterDelay, e.Entering,
+                         e.SlideIn, e.SlideOut, e.HeldEvent, e.HoldFrames, e.LinkDeadPrompt});
+    }
+    Link.link = 0;
+    return trace;
+}
+
+// Linked, the menus take one shared slot per step. A step whose wait gave up (the other
+// machine's half late, or the link counted dead) is one the other machine never ran: the menus
+// stand still in it, so every shared slot finds them as it would without it, in a transition,
+// in a held button's repeats, and after the failed link's prompt.
+TEST_F(ScreenEngineTest, LinkedStepsWithoutASharedSlotMoveNothing) {
+    Settle();
+    Select("h_go");
+    const std::vector<EngineTrace> plain = LinkedWalk(nullptr);
+    // The walk does what it says: the next screen idle before the Down, home at the end.
+    ASSERT_EQ(plain[79].screen, FindSymbolNumber("scr_next"));
+    ASSERT_EQ(plain[79].slideIn | plain[79].entering | plain[79].enterDelay, 0);
+    ASSERT_EQ(plain[99].selected, FindSymbolNumber("n_home"));
+    ASSERT_EQ(plain.back().screen, FindSymbolNumber("scr_home"));
+
+    const Stall stalls[] = {
+        {1, 1, true},     // the slide-out has begun
+        {12, 4, false},   // further into the change of screen, a half late
+        {85, 3, true},    // Down held
+        {100, 2, true},   // the prompt up, and Enter on the slot after it
+        {101, 6, false},  // the slide home has begun
+    };
+    for (const Stall& stall : stalls) {
+        TearDown();
+        SetUp();
+        Settle();
+        Select("h_go");
+        EXPECT_EQ(LinkedWalk(&stall), plain) << "stalled before slot " << stall.before;
+    }
+}
+
+// Linked, a character typed on this machine's keyboard is not in the shared slots: it does not
+// hold the input on this machine alone, so a fresh press after it acts at once, as on the other.
+TEST_F(ScreenEngineTest, LinkedATypedCharacterDoesNotHoldTheInput) {
+    Settle();
+    Select("h_step");
+    Link.link = 1;
+    Step(0, PAD_RIGHT);
+    KeyArray keys{};
+    keys.Keys[KEY_Q] = 0x80;
+    KeyState.Store(keys);
+    Step();
+    Step();
+    KeyState.Store(KeyArray{});
+    Step(0, PAD_RIGHT);
+    EXPECT_EQ(Events, (std::vector<int32_t>{MENU_EVENT_RIGHT, MENU_EVENT_RIGHT}));
+    Link.link = 0;
 }
 
 // Each kind takes the pad its own way: a move to the neighbour on that side, or the event to
