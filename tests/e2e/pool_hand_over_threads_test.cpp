@@ -57,8 +57,9 @@ void PlayAnEngineLoop() {
     FrontEndSound.PlayVoice(1);
 }
 
+// A minute only guards against a hang: a busy machine may hold the timer's thread for seconds.
 bool WaitUntilMixing() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!Mixing() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5));
     return Mixing();

@@ -338,11 +338,12 @@ public:
     RawWire& operator=(const RawWire&) = delete;
     bool ok() const { return fd_ >= 0; }
 
-    // The next datagram of this game's wire of the kind to toPort, within two seconds (the socket
-    // keeps all it saw since it was made or drained).
+    // The next datagram of this game's wire of the kind to toPort (the socket keeps all it saw
+    // since it was made or drained). Half a minute only guards against a hang: a busy machine
+    // may hold the link's thread for seconds.
     std::optional<Seen> Next(uint8_t kind, uint16_t toPort) {
         std::vector<uint8_t> buffer(65536);
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;

@@ -29,7 +29,9 @@ TEST_F(CommentaryThreadsTest, ThreePhrasesPlayInTurnBesideTheTimer) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The phrases move on with the timer's ticks, not with the clock: the deadline only guards
+    // against a hang (a busy machine may stall either thread for seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int frames = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         ServiceCommentary();
