@@ -15,6 +15,7 @@
 #include "engine3d/geometry.h"
 #include "frontend/credits/credits.h"
 #include "frontend/engine/front_end_sound.h"
+#include "host/clock.h"
 #include "platform/control_words.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
@@ -146,6 +147,7 @@ TEST(CreditLinesTest, EveryLineKeepsToItsPlaceInTheCreditsFonts) {
 // of the team and race number named, a circuit beside its plan with its event.
 TEST(CreditLinesTest, TeamsDriversAndCircuitsShowTheirOwnCarsAndPlans) {
     InitTeamRoster();
+    InitDriverRoster();
     int teams = 0, drivers = 0, circuits = 0;
     char name[16];
     for (int32_t row = 0; row < CREDIT_LINE_ROWS; ++row) {
@@ -167,6 +169,22 @@ TEST(CreditLinesTest, TeamsDriversAndCircuitsShowTheirOwnCarsAndPlans) {
                 ++drivers;
                 const int number = std::atoi(second.c_str() + car.size());
                 EXPECT_TRUE(number == team.Car1 || number == team.Car2) << number;
+                // A roster driver of that car (drivers who share a number are alternatives
+                // for it), by his whole name.
+                std::vector<std::string> named;
+                for (int32_t d = 0; d < DRIVER_COUNT; ++d) {
+                    const DriverRosterEntry& e = DriverRoster[d];
+                    if (e.Team != t || e.CarNumber != number) continue;
+                    std::string whole;
+                    for (const char* part : {e.First, e.Middle, e.Surname}) {
+                        if (part == nullptr || *part == '\0') continue;
+                        if (!whole.empty()) whole += ' ';
+                        whole += part;
+                    }
+                    named.push_back(whole);
+                }
+                EXPECT_NE(std::find(named.begin(), named.end(), first), named.end())
+                    << "car " << number;
                 ASSERT_EQ(line.Photo, static_cast<uint32_t>(1 + t));
                 EXPECT_STREQ(CreditPictureNames[line.Photo], name);
             }
@@ -312,7 +330,7 @@ TEST_F(CreditsTest, EachLineRisesFromBelowTheScreenAndLeavesItsSlotPastTheTop) {
 }
 
 // Tile 0 (top left) starts its turn 261 frames in, the bottom-right tile 300 frames in: ten
-// frames darker, the other logo, thirteen frames brighter, then held.
+// frames darker, the other logo, thirteen frames brighter, then held; 300 frames on, again.
 TEST_F(CreditsTest, TheMosaicTurnsDiagonallyFromTheTopLeftTile) {
     struct Look {
         int frame;
@@ -327,6 +345,11 @@ TEST_F(CreditsTest, TheMosaicTurnsDiagonallyFromTheTopLeftTile) {
         {270, 0, 1, 16, 0},     // level -2: the other logo, fading in
         {283, 0, 1, 128, 128},  // level 11: held
         {299, 55, 0, 128, 128}, {309, 55, 1, 16, 0},
+        // The next turn 300 frames after the first, from the held level 11: 10 on its first
+        // frame (7 and 13, kept to 8), -2 twelve frames later and the first logo again.
+        {560, 0, 1, 128, 128},
+        {561, 0, 1, 112, 128},
+        {573, 0, 0, 16, 0},
     };
     int frame = 0;
     for (const Look& look : looks) {
@@ -620,6 +643,35 @@ TEST_F(CreditsProgramTest, TheCreditsTakeTheirPicturesAndLogosFromTheirSet) {
     for (int k = 0; k < CREDIT_PICTURES; ++k) EXPECT_EQ(Seen.pictureWidths[k], 8 + k) << k;
     ASSERT_EQ(Seen.logoWidths.size(), 6u);
     for (int h = 0; h < 6; ++h) EXPECT_EQ(Seen.logoWidths[h], 50 + h) << logos[h];
+}
+
+// 100 frames in, after the fade-in, the credits are ended as a button ends them: they go on
+// until the fade-out has run out.
+int EndFrames = 0;
+int16_t FadeAtTheEnd = -1;
+void EndTheCreditsAtFrame100() {
+    if (++EndFrames == 100) {
+        FadeAtTheEnd = FadeSpeed;
+        FadeOut(4);
+        CreditsFinished = 1;
+    }
+    if (EndFrames > 1000) Quit = 1;
+}
+
+TEST_F(CreditsProgramTest, TheCreditsEndOnceTheirFadeOutHasRunOut) {
+    record.MusicVolume = 80;
+    EndFrames = 0;
+    FadeAtTheEnd = -1;
+    CreditsFrameObserver = EndTheCreditsAtFrame100;
+    host::SetFastClock(true);
+    EXPECT_EQ(RunCredits(), 0u);
+    host::SetFastClock(false);
+    EXPECT_EQ(FadeAtTheEnd, 0) << "the fade-in is over";
+    EXPECT_LT(EndFrames, 1000) << "they end by themselves";
+    // From 255 to black at 4 a frame: not before 64 frames.
+    EXPECT_GE(EndFrames - 100, 64);
+    EXPECT_EQ(FadeLevel, 0);
+    EXPECT_EQ(FadeSpeed, 0);
 }
 
 TEST_F(CreditsProgramTest, TheWindowsCloseEndsTheCreditsAtOnceAndTheMusicStillFades) {
