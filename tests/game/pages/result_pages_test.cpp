@@ -934,4 +934,21 @@ TEST_F(ResultPagesTest, TheDebugClassificationOfQualifyingIsByBestLap) {
     EXPECT_TRUE(std::adjacent_find(at.begin(), at.end()) == at.end());
 }
 
+// After a race the debug output's last line names the fastest lap's driver, the roster's first
+// driver too, and "-" while nobody has one.
+TEST_F(ResultPagesTest, TheDebugClassificationNamesTheFastestLapsDriver) {
+    Classify({0, 7, 9});
+    BestLap = 89123;
+    for (const int32_t driver : {0, 7, -1}) {
+        BestLapDriver = static_cast<int16_t>(driver);
+        std::vector<std::string> lines;
+        host::SetDebugSink(testing_support::CollectDebugText, &lines);
+        PrintClassification();
+        host::SetDebugSink(nullptr, nullptr);
+        ASSERT_FALSE(lines.empty());
+        const std::string name = driver >= 0 ? GetDriverShortName(driver) : "-";
+        EXPECT_EQ(lines.back().rfind("BEST LAP " + name + " ", 0), 0u) << lines.back();
+    }
+}
+
 }  // namespace
