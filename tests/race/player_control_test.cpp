@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "race/game_vars_block.h"
 #include "platform/button_repeat.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
@@ -13,6 +12,7 @@
 #include "race/car.h"
 #include "race/car_physics.h"
 #include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
 #include "race/player_control.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
@@ -81,8 +81,8 @@ struct ControlFixture : testing::Test {
 };
 
 TEST_F(ControlFixture, SelectMasksTheFaceButtons) {
-    CurrentPads[0] = Pad(PAD_SELECT | PAD_FACE_DOWN | PAD_FACE_LEFT | PAD_FACE_UP |
-                         PAD_FACE_RIGHT | PAD_LEFT);
+    CurrentPads[0] =
+        Pad(PAD_SELECT | PAD_FACE_DOWN | PAD_FACE_LEFT | PAD_FACE_UP | PAD_FACE_RIGHT | PAD_LEFT);
     EXPECT_EQ(PlayerCarButtons(Cars[0]), PAD_SELECT | PAD_LEFT);
     CurrentPads[1] = Pad(PAD_FACE_DOWN);
     Cars[0].Controller = 1;
@@ -120,6 +120,26 @@ TEST_F(ControlFixture, BrakeHoldCountsToTheGripLimitThenLocks) {
         EXPECT_EQ(Cars[0].BrakeHold, 45) << c.grip;
         ASSERT_EQ(eventCount, 1);
         EXPECT_EQ(events[0], 1) << c.grip;  // wheels locked
+    }
+}
+
+// The brake counts and brakes only a car rolling forwards; rolling backwards it drives the car
+// forwards at 2000, and at a standstill it does nothing.
+TEST_F(ControlFixture, TheBrakeActsOnlyOnACarRollingForwards) {
+    struct Case {
+        int32_t speed;
+        int32_t brakeHold, throttle, pedal, events;
+    } cases[] = {{1, 1, 0, 2, 1}, {0, 0, 0, 0, 0}, {-20, 0, 2000, 1, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, c.speed);
+        MenuPads[0] = PAD_FACE_LEFT;
+        eventCount = 0;
+        PadCarControl(0);
+        EXPECT_EQ(Cars[0].BrakeHold, c.brakeHold) << c.speed;
+        EXPECT_EQ(body.Throttle, c.throttle) << c.speed;
+        EXPECT_EQ(Cars[0].PedalState, c.pedal) << c.speed;
+        EXPECT_EQ(eventCount, c.events) << c.speed;
     }
 }
 
@@ -400,8 +420,8 @@ TEST_F(AssistFixture, TheAssistsGainsAtEachDifficulty) {
         {1, 1000, 0, 365},
         {2, 1000, 0, 218},
         {0, -1000, 0, -512},
-        {0, 2000, 0, 1000},    // held at 1000
-        {0, 4000, 0, -50},     // wrapped: 96 the other way
+        {0, 2000, 0, 1000},  // held at 1000
+        {0, 4000, 0, -50},   // wrapped: 96 the other way
         // offset: (-o x k2) >> 12 with k2 = 200, 140, 80
         {0, 0, 1000, -49},
         {1, 0, 1000, -35},
@@ -431,17 +451,13 @@ TEST_F(AssistFixture, ThePitSideOfThePitStretchHasNoAssist) {
         int32_t entryS, exitS, entryT, distance, offset;
         int16_t aidMode;
     } cases[] = {
-        {1000, 3000, 600, 2000, 513, 2},
-        {1000, 3000, 600, 2000, 512, 1},
+        {1000, 3000, 600, 2000, 513, 2},   {1000, 3000, 600, 2000, 512, 1},
         {1000, 3000, 600, 2000, -600, 1},  // the track side
-        {1000, 3000, -600, 2000, -513, 2},
-        {1000, 3000, -600, 2000, 600, 1},
-        {1000, 3000, 600, 1000, 600, 0},   // the ends are not inside
-        {1000, 3000, 600, 3000, 600, 0},
-        {1000, 3000, 600, 999, 600, 0},
-        {9000, 1000, 600, 500, 600, 2},    // across the start line
-        {9000, 1000, 600, 9500, 600, 2},
-        {9000, 1000, 600, 5000, 600, 0},
+        {1000, 3000, -600, 2000, -513, 2}, {1000, 3000, -600, 2000, 600, 1},
+        {1000, 3000, 600, 1000, 600, 0},  // the ends are not inside
+        {1000, 3000, 600, 3000, 600, 0},   {1000, 3000, 600, 999, 600, 0},
+        {9000, 1000, 600, 500, 600, 2},  // across the start line
+        {9000, 1000, 600, 9500, 600, 2},   {9000, 1000, 600, 5000, 600, 0},
     };
     GameVars.Difficulty = 0;
     for (const Case& c : cases) {
@@ -536,9 +552,9 @@ TEST(AnalogueCalibrate, MapsThroughThePlayersCalibration) {
         int32_t steer, accelerate, brake;
         int32_t steerOut, accelerateOut, brakeOut;
     } cases[] = {
-        {133, 14, 255, 128, 0, 0},              // inside the dead zone; pedal below 15
+        {133, 14, 255, 128, 0, 0},                    // inside the dead zone; pedal below 15
         {228, 200, 0, 128 + 90 * 128 / 100, 255, 0},  // full travel
-        {0, 105, 0, 128 - 115, 128, 0},         // held at the maximum; half the pedal
+        {0, 105, 0, 128 - 115, 128, 0},               // held at the maximum; half the pedal
     };
     for (const Case& c : cases) {
         PadPacket pad{};

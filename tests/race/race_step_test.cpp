@@ -213,12 +213,9 @@ TEST_F(RaceStep, TheCapRunsFromTheNodesSpeedToTheNextOnes) {
         uint32_t fraction;
         int32_t skill, cap;
     } cases[] = {
-        {100, 4196, 0, 4096, 100},
-        {100, 4196, 2048, 4096, 2148},
-        {100, 4196, 4095, 4096, 4195},
-        {100, 4196, 4095, 2048, 2097},
-        {4196, 100, 4095, 4096, 101},
-        {3100, 100, 1, 4096, 3100},  // -3000 / 4096 is 0, not -1
+        {100, 4196, 0, 4096, 100},     {100, 4196, 2048, 4096, 2148},
+        {100, 4196, 4095, 4096, 4195}, {100, 4196, 4095, 2048, 2097},
+        {4196, 100, 4095, 4096, 101},  {3100, 100, 1, 4096, 3100},  // -3000 / 4096 is 0, not -1
     };
     for (const Case& c : cases) {
         ComputerCar(0, 1);
@@ -265,6 +262,36 @@ TEST_F(RaceStep, AWallRetiresAComputerCarExceptOnTheWalledCircuit) {
         }
         EXPECT_EQ(body.ContactFlags, CONTACT_TAKE_VELOCITY);
         EXPECT_EQ(body.Velocity.y, 0);
+    }
+}
+
+// A computer car out of its driver's hands runs on a quarter of the grip. Its driver takes it
+// back once it no longer skids, unless it is retired; otherwise its controls are let go.
+TEST_F(RaceStep, AFreeComputerCarRunsOnAQuarterGripUntilItsDriverTakesItBack) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        uint8_t retired;
+        int16_t skid;
+        bool takenBack;
+    } cases[] = {{0, 0, true}, {1, 0, true}, {2, 0, false}, {0, 5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "retired " << int{c.retired} << " skid " << c.skid);
+        ComputerCar(0, 1);
+        Race(1);
+        CarBody& body = Cars[0].Body;
+        body.Grip = 4096;
+        body.Skid = c.skid;
+        body.Steering = 300;
+        body.Throttle = 2000;
+        body.RearLongSlip = 50;
+        CarAIs[0].Mode = AI_FREE;
+        CarAIs[0].Retired = c.retired;
+        UpdateRaceCars();
+        EXPECT_EQ(body.Grip, 1024);
+        EXPECT_EQ(CarAIs[0].Mode, c.takenBack ? AI_REJOIN : AI_FREE);
+        EXPECT_EQ(body.Steering, c.takenBack ? 300 : 0);
+        EXPECT_EQ(body.Throttle, c.takenBack ? 2000 : 0);
+        EXPECT_EQ(body.RearLongSlip, c.takenBack ? 50 : 0);
     }
 }
 
