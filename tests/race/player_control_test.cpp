@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/button_repeat.h"
+#include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input.h"
 #include "platform/input_queue.h"
@@ -141,6 +142,38 @@ TEST_F(ControlFixture, TheBrakeActsOnlyOnACarRollingForwards) {
         EXPECT_EQ(Cars[0].PedalState, c.pedal) << c.speed;
         EXPECT_EQ(eventCount, c.events) << c.speed;
     }
+}
+
+// A car not racing is held on its grid place (no throttle, no brake), except in the arcade rules
+// during a fade delay or with an empty tank: then only its throttle is cut and it still brakes.
+TEST_F(ControlFixture, ACarNotRacingIsHeldUnlessFadingOrOutOfFuel) {
+    struct Case {
+        const char* what;
+        uint8_t arcade;
+        uint16_t fade;
+        int32_t fuel;
+        bool held;
+    } cases[] = {
+        {"held on the grid", 0, 0, 50 << 16, true},
+        {"an empty tank", 0, 0, 0, false},
+        {"the arcade fade", 1, 5, 50 << 16, false},
+        {"a fade outside the arcade rules", 0, 5, 50 << 16, true},
+    };
+    const uint16_t fade = FadeDelay;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarBody& body = Place(0, 0);
+        GameVars.ArcadeMode = c.arcade;
+        FadeDelay = c.fade;
+        PlayerRaceRecords[0].Racing = 0;
+        Cars[0].Fuel = c.fuel;
+        Roll(body, 200);
+        MenuPads[0] = PAD_FACE_LEFT | PAD_FACE_DOWN;
+        PadCarControl(0);
+        EXPECT_EQ(body.Throttle, 0);
+        EXPECT_EQ(Cars[0].PedalState, c.held ? 0 : 2);
+    }
+    FadeDelay = fade;
 }
 
 TEST_F(ControlFixture, RevvingOnTheGridCostsALateStart) {
