@@ -404,11 +404,12 @@ TEST_F(DriverRulesOnALine, ALaneIsClearOfTheCarsAheadAndBehindInIt) {
         uint8_t mode;
     };
     constexpr Car AWAY = {0, 5000, 100, OWN, AI_RACING};
+    constexpr uint8_t FOLLOWING_F = 2;
     struct Case {
         const char* what;
         Car f, g, b;
         int16_t mySpeed;
-        bool following;       // the crawler g
+        uint8_t following;    // 1 the crawler g, FOLLOWING_F the car f
         uint8_t itsPosition;  // b's, mine being 5
         bool clear;
     };
@@ -527,6 +528,14 @@ TEST_F(DriverRulesOnALine, ALaneIsClearOfTheCarsAheadAndBehindInIt) {
          true,
          9,
          false},
+        {"following the crawler in that lane, farther from mine",
+         {3000, 0, 10, OWN, AI_RACING},
+         {4000, 2000, 10, OWN, AI_RACING},
+         AWAY,
+         150,
+         FOLLOWING_F,
+         9,
+         false},
         {"behind within 1024", AWAY, AWAY, {1023, 0, 100, OWN, AI_RACING}, 90, false, 9, false},
         {"behind at 1024, behind me in the race",
          AWAY,
@@ -635,7 +644,7 @@ TEST_F(DriverRulesOnALine, ALaneIsClearOfTheCarsAheadAndBehindInIt) {
         me.StartRun = 0;
         me.Pressed = 0;
         me.Following = c.following ? 1 : 0;
-        me.Near = c.following ? &g : nullptr;
+        me.Near = c.following == FOLLOWING_F ? &f : c.following ? &g : nullptr;
         // The track order: the farthest ahead first, me last.
         CarAI* order[] = {&f, &g, &b};
         std::sort(std::begin(order), std::end(order), [&](const CarAI* x, const CarAI* y) {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "race/circuit_data.h"
 #include "race/computer_drivers.h"
+#include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/race_step.h"
 #include "race/rosters.h"
@@ -320,6 +320,14 @@ TEST_F(LapLines, ImprovedQualifyingLapsResortTheGrid) {
     Lap(1, 100000, 5000);
     EXPECT_EQ(Cars[1].QualifyingPlace, 0);
     EXPECT_EQ(Cars[1].QualifyingTime, 90000u);
+    // So does a lap only as fast, and it leaves the session's best with the car that drove it
+    // first.
+    Cross(2, 0, 10000);
+    Lap(2, 10000);
+    EXPECT_EQ(BestLapDriver, 1);
+    Lap(1, 195000);
+    EXPECT_EQ(Cars[1].QualifyingPlace, 0);
+    EXPECT_EQ(BestLapDriver, 1);
 }
 
 TEST_F(LapLines, AGrandPrixRaceFinishesTheLeaderAndStopsALappedPlayer) {
@@ -475,6 +483,19 @@ TEST_F(LapLines, ATunnelIsEnteredFromItsOuterSide) {
     EXPECT_EQ(Cars[3].TunnelArmed, 0);
 }
 
+TEST_F(LapLines, OnlyTheCircuitsTunnelsCount) {
+    LineAcross(TunnelLinesA[1], TUNNEL_Z - 5000);  // left over beyond the circuit's one tunnel
+    ClearRegion(TunnelLinesB[1]);
+    At(2, TUNNEL_Z - 4500, 1000);
+    At(2, TUNNEL_Z - 5500, 1033);
+    EXPECT_EQ(Cars[2].Tunnel, 0);
+    TunnelCount = 2;
+    At(2, TUNNEL_Z - 4500, 1066);
+    At(2, TUNNEL_Z - 5500, 1100);
+    EXPECT_EQ(Cars[2].Tunnel, 2);
+    ClearRegion(TunnelLinesA[1]);
+}
+
 TEST_F(LapLines, TheCarAheadAndTheGapToIt) {
     // Car 2 in second place behind car 1, both on the same lap.
     CarAIs[0].Position = 3;
@@ -501,6 +522,44 @@ TEST_F(LapLines, TheCarAheadAndTheGapToIt) {
     for (int32_t car : {1, 2}) {
         EXPECT_GE(Cars[car].BaseSkill, 4000 - 100);
         EXPECT_LE(Cars[car].BaseSkill, 4096);
+    }
+}
+
+// The gap to the same car ahead, at each line: its time minus mine for the point I have reached
+// (split 1, split 2, the lap), against its previous lap's when it is a lap ahead, and 599,999
+// when it is further ahead. The gap before is kept.
+TEST_F(LapLines, TheGapToTheCarAheadIsTakenAtThePointReached) {
+    GameVars.RaceLaps = 10;
+    CarAIs[0].Position = 3;
+    CarAIs[1].Position = 1;
+    CarAIs[2].Position = 2;
+    Cars[1].Laps = Cars[2].Laps = 2;
+    Cars[2].LapLineState = 1;
+    Cars[2].LapStartTime = 100000;
+    Cars[2].AheadCar = 1;
+    Cars[1].Split1Time = 30500;
+    Cars[1].Split2Time = 58000;
+    Cars[1].LastLapTime = 89000;
+    Cars[1].PrevSplit1Time = 29000;
+    struct Step {
+        int32_t z;
+        uint32_t clock;
+        uint16_t itsLaps;
+        int32_t gap, before;
+    } steps[] = {
+        {SPLIT1_Z, 130000, 2, 500, 0},         // 30,500 - 30,000
+        {SPLIT2_Z, 160000, 2, -2000, 500},     // 58,000 - 60,000
+        {0, 190000, 3, -1000, -2000},          // 89,000 - 90,000, it crossed first
+        {SPLIT1_Z, 221000, 4, -2000, -1000},   // a lap ahead: 29,000 - 31,000
+        {SPLIT2_Z, 250000, 5, 599999, -2000},  // two laps ahead
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.clock);
+        Cars[1].Laps = s.itsLaps;
+        Cross(2, s.z, s.clock);
+        EXPECT_EQ(Cars[2].AheadCar, 1);
+        EXPECT_EQ(Cars[2].GapAhead, s.gap);
+        EXPECT_EQ(Cars[2].PrevGapAhead, s.before);
     }
 }
 

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/replay.h"
 #include "race/car.h"
 #include "race/car_placement.h"
 #include "race/circuit_table.h"
+#include "race/game_vars_block.h"
+#include "race/lap_lines.h"
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 
@@ -224,6 +225,30 @@ TEST_F(ArcadeFixture, ACheckpointExtendsOnceForTwoPlayers) {
     ASSERT_EQ(count, 2);
     EXPECT_EQ(events[0], 42);  // every fourth announcement, the first included
     EXPECT_EQ(events[1], 41);
+}
+
+// Back at the line after both splits, a race's leading player with fuel extends the time by the
+// lap line's allowance: the line's checkpoint is passed; with an empty tank it is not.
+TEST_F(ArcadeFixture, TheLapLineExtendsTheTimeAtItsCheckpoint) {
+    for (int32_t fuel : {50 << 16, 0}) {
+        SCOPED_TRACE(fuel);
+        SetUp();
+        GameVars.RaceLaps = 3;
+        ArcadeStartLine(0);
+        ArcadeSplit1(0);
+        FadeSpeed = 0;
+        ArcadeSplit2(0);
+        FadeSpeed = 0;
+        ASSERT_EQ(ArcadeTimer, 4080 + (36 + 19) * 60);
+        ASSERT_EQ(ArcadeCheckpoint, 3);
+        Cars[0].Laps = 1;
+        Cars[0].Fuel = fuel;
+        CheckSessionEnd(0);
+        EXPECT_EQ(ArcadeTimer, 4080 + (36 + 19 + (fuel != 0 ? 18 : 0)) * 60);
+        EXPECT_EQ(PlayerRaceRecords[0].Stage, fuel != 0 ? 4 : 3);
+        EXPECT_EQ(ArcadeCheckpoint, fuel != 0 ? 4 : 3);
+        EXPECT_EQ(PlayerRaceRecords[0].Crossings, 4);
+    }
 }
 
 TEST_F(ArcadeFixture, SplitsAreIgnoredInPracticeDuringAFadeAndWithoutFuel) {
