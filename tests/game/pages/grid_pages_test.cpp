@@ -358,6 +358,34 @@ TEST_F(GridLoopTest, TheSequenceEndsOnAFreshEnter) {
     EXPECT_LT(GridState.Hold, 300) << "the sequence ran its steps";
 }
 
+// START on the grid pauses the race that follows it (the race's first step opens the pause
+// menu), and ENTER still ends the grid: the grid takes FACE DOWN from either pad, paused or not.
+TEST_F(GridLoopTest, StartOnTheGridPausesTheRaceToComeAndEnterStillEndsTheGrid) {
+    InitDriverRoster();
+    GameVars.QualifyCount = 4;
+    for (int32_t i = 0; i < 4; ++i)
+        QualifyingOrder[i] = {90000u + 10u * i, static_cast<uint16_t>(i)};
+    static uint64_t start = 0, frames = 0;
+    start = host::PresentedFrameCount();
+    frames = 0;
+    host::SetExecuteObserver(
+        [](const uint8_t*, uint32_t, void*) {
+            const uint64_t now = host::PresentedFrameCount() - start;
+            if (now == frames) return;
+            frames = now;
+            if (frames == 40) host::SetKeyDown(KEY_ESCAPE, true);
+            if (frames == 50) host::SetKeyDown(KEY_ESCAPE, false);
+            if (frames == 80) host::SetKeyDown(KEY_RETURN, true);
+            if (frames == 90) host::SetKeyDown(KEY_RETURN, false);
+        },
+        nullptr);
+    RunGridSequence();
+    host::SetExecuteObserver(nullptr, nullptr);
+    EXPECT_GT(frames, 80u);
+    EXPECT_EQ(FadeLevel, 0) << "the grid ended on ENTER";
+    EXPECT_EQ(PauseState, 1) << "the race starts paused by player 1";
+}
+
 // The title block is drawn only from x -320 to 320: the grid's title for the kind of race at its
 // offset, with the two tags under it.
 TEST_F(GridTest, TheTitleBlockIsDrawnOnlyWithinItsRange) {
