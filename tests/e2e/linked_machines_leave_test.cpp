@@ -25,6 +25,7 @@ using testing_support::LinkProcess;
 using testing_support::Press;
 using testing_support::RetireFromTheRace;
 using testing_support::WaitFor;
+using testing_support::WALK_ENDS_MS;
 
 std::string TheWayIn() {
     return testing_support::EndTheTitle() + testing_support::PressLinkPlay(2500);
@@ -37,8 +38,8 @@ std::string ServerRaces(int ms) {
 
 // Player 2: into the race, the accelerator held from the end of the walk.
 std::string ClientRaces() {
-    return TheWayIn() + testing_support::WalkIntoTheRace() + WaitFor(27000, "RandomSeed = $") +
-           "27000 down A\n";
+    return TheWayIn() + testing_support::WalkIntoTheRace() +
+           WaitFor(WALK_ENDS_MS, "RandomSeed = $") + std::to_string(WALK_ENDS_MS) + " down A\n";
 }
 
 // How many times a line that starts with prefix came, after the link's start.
@@ -105,7 +106,7 @@ protected:
 // Player 2 retires from the race: both players' cars retire at that moment and the race ends,
 // on both machines alike, each machine's page speaking of its own player.
 TEST_F(LinkedRaceLeft, OnePlayersRetirementEndsTheRaceForBoth) {
-    Start(TheWayIn() + ServerRaces(8000), ClientRaces() + RetireFromTheRace(32000));
+    Start(TheWayIn() + ServerRaces(8000), ClientRaces() + RetireFromTheRace(WALK_ENDS_MS + 5000));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(BothUntil(SessionEndShown)) << Outputs();
     for (const LinkProcess* p : {server_.get(), client_.get()}) {
@@ -183,7 +184,7 @@ TEST_F(LinkedRaceLeft, TheOtherMachineReportedGoneInTheRaceLeavesTheRaceToGoOn) 
 TEST_F(LinkedRaceLeft, TheOtherMachineQuittingInTheRaceLeavesTheRaceToGoOn) {
     const std::string server = TheWayIn() + ServerRaces(8000) +
                                WaitFor(9000, "Destroy player or group") + RetireFromTheRace(11000);
-    Start(server, ClientRaces() + "33000 close\n");
+    Start(server, ClientRaces() + std::to_string(WALK_ENDS_MS + 6000) + " close\n");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Until(*server_, SessionEndShown)) << Outputs();
     const LinkProcess& s = *server_;

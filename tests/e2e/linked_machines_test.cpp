@@ -41,8 +41,9 @@ std::string ShortenTheChampionship() {
 // crosses the line, the Arcade count-down starts, and when it runs out the race is over for both
 // players (exit 7) and each machine writes its classification.
 std::string WalkIntoTheRaceAndDriveOff() {
-    return testing_support::WalkIntoTheRace() + WaitFor(27000, "RandomSeed = $") +
-           "27000 down A\n";
+    using testing_support::WALK_ENDS_MS;
+    return testing_support::WalkIntoTheRace() + WaitFor(WALK_ENDS_MS, "RandomSeed = $") +
+           std::to_string(WALK_ENDS_MS) + " down A\n";
 }
 
 // The record dump the front end leaves as it hands over to the race, once the link's start is

@@ -28,14 +28,6 @@ std::string PressLinkPlay(int ms) {
     return script + Press(ms + 4300, "Up") + Press(ms + 5000, "Return");
 }
 
-namespace {
-
-// Returns enough for the menus and the grid, with some to spare; a busy machine loses some of
-// them in the screens' slides.
-constexpr int WALK_RETURNS = 26;
-
-}  // namespace
-
 std::string WaitFor(int ms, const char* text) {
     return std::to_string(ms) + " wait " + text + "\n";
 }

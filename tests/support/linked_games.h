@@ -34,8 +34,17 @@ std::string PressLinkPlay(int ms);
 // The joining machine's way into an Arcade single race once its link has started (the script's
 // wait for that): Return, again and again, walks the linked menus with their first choices
 // (Arcade, a single race, the teams and drivers, the circuit, the race session) and ends the
-// starting grid's pages. Returns in the race do nothing there.
+// starting grid's pages. Returns in the race do nothing there. The menus' slides, the loading
+// and the pages take the longer the busier the machine, and a Return in a slide is lost, while
+// the keys come on the clock: there are Returns enough for a machine that runs its frames at a
+// fraction of their pace, most of them left over on a quiet one.
 std::string WalkIntoTheRace();
+constexpr int WALK_RETURNS = 60;
+// When the walk's last Return has been let go, from the wait for the link's start. A later wait
+// for a moment of the race comes at this time or after it: a wait counts the keys after it from
+// its own time or from its line, whichever is later, so one before the walk's end whose line had
+// already come would let all of them go at once.
+constexpr int WALK_ENDS_MS = 8500 + 700 * WALK_RETURNS;
 // A wait of the script, from `ms`, for a debug line that starts with `text`: the lines after it
 // count their times from it.
 std::string WaitFor(int ms, const char* text);
