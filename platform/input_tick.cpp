@@ -36,9 +36,10 @@ namespace {
 constexpr uint16_t QUEUE_RESET_DELAY = 5;  // StartDelay at which the queue starts afresh
 constexpr int32_t ANALOGUE_CENTRE = 128;   // the steering value of a wheel held straight
 
-// Buttons pressed in the linked ticks that waited for the other machine's half and so filled no
-// slot: the next slot carries them, so that a press (however long) made while the link stalls is
-// not lost. Tick thread only.
+// Buttons pressed in the ticks that filled no slot, as the linked ones that waited for the other
+// machine's half or the ones that found the queue full: the next slot carries them, so that a
+// press (however short) made while the link stalls or the game falls behind is not lost. Tick
+// thread only.
 uint16_t gPressedWhileWaiting = 0;
 
 void TickCallback(void*) {
@@ -277,15 +278,19 @@ void VBLTick() {
             const uint16_t left = static_cast<uint16_t>(StartDelay.load() - 1);
             StartDelay = left;
             if (left == QUEUE_RESET_DELAY) ResetInputQueueLocked();
-        } else if (QueueFull() || Suspend.load() != 0) {
+        } else if (Suspend.load() != 0) {
             if (Suspend.load() == 2) LinkErrors = LINK_DEAD_ERRORS;
+        } else if (QueueFull()) {
+            // The game is a whole queue behind (a busy machine): what is pressed meanwhile waits
+            // for the next slot, as in a link's stall.
+            gPressedWhileWaiting = static_cast<uint16_t>(waited | ~QueuedPad(pad).Buttons);
         } else if (ReplayMode.load() == REPLAY_PLAYBACK) {
             PlayReplaySlots();
         } else {
             OutgoingPad = QueuedPad(pad);
+            const uint16_t pressedNow = static_cast<uint16_t>(~OutgoingPad.Buttons);
+            OutgoingPad.Buttons = static_cast<uint16_t>(OutgoingPad.Buttons & ~waited);
             if (LinkExchangeRunning()) {
-                const uint16_t pressedNow = static_cast<uint16_t>(~OutgoingPad.Buttons);
-                OutgoingPad.Buttons = static_cast<uint16_t>(OutgoingPad.Buttons & ~waited);
                 send = LinkedSlot(resend);
                 if (send < 0) gPressedWhileWaiting = static_cast<uint16_t>(waited | pressedNow);
             } else {

@@ -171,6 +171,29 @@ TEST_F(InputQueueTest, AKeyReachesTheStepOfItsTick) {
     }
 }
 
+// A press made and let go while the queue is full (the game a whole queue behind, as on a busy
+// machine) reaches the slot after the full queue's, and that slot alone.
+TEST_F(InputQueueTest, APressMadeWhileTheQueueIsFullReachesTheNextSlot) {
+    MenuInputMode = 1;
+    Ticks(15);
+    ASSERT_EQ(CompleteSlots(), 15);
+    ASSERT_TRUE(host::headless::SimulateKey("Return", true));
+    Ticks(2);
+    ASSERT_TRUE(host::headless::SimulateKey("Return", false));
+    Ticks(1);
+    ASSERT_EQ(CompleteSlots(), 15);
+    while (RunInputFrames(Logic) > 0) {
+    }
+    Ticks(2);
+    while (RunInputFrames(Logic) > 0) {
+    }
+    ASSERT_EQ(gSeen[0].size(), 17u);
+    for (size_t step = 0; step < gSeen[0].size(); ++step) {
+        const uint16_t expected = step == 15 ? static_cast<uint16_t>(~PAD_FACE_DOWN) : 0xFFFF;
+        EXPECT_EQ(uint16_t{gSeen[0][step].Buttons}, expected) << "step " << step;
+    }
+}
+
 TEST_F(InputQueueTest, NoTicksRunWhileTheWindowHasNoFocus) {
     VBLPaused = 1;
     const uint32_t count = TickCount;
