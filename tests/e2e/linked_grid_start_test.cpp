@@ -43,6 +43,16 @@ std::string TheWayIn() {
     return testing_support::EndTheTitle() + testing_support::PressLinkPlay(2500);
 }
 
+// The pause menu's way to RETIRE FROM RACE and its YES, once the pause is shown, with seconds
+// between the keys: over this link a slot completes only a few times a second, and a key that
+// falls while the menu is still opening is not taken.
+std::string RetireOverTheBadLink(int ms, const char* paused) {
+    constexpr int GAP = 5000;
+    return Press(ms, "Escape") + WaitFor(ms + 200, paused) + Press(ms + 200 + GAP, "Down") +
+           Press(ms + 200 + 2 * GAP, "Return") + Press(ms + 200 + 3 * GAP, "Up") +
+           Press(ms + 200 + 4 * GAP, "Return");
+}
+
 // START on the grid, then Return to end the grid (either player's FACE DOWN ends it, and the
 // other machine's Returns may run out on a bad network, which slows the menus); the pause waited
 // for, then START again to go on (a short press, or held for two seconds); once the start lights
@@ -53,7 +63,7 @@ std::string PausesOnTheGrid(const Case& c) {
                        testing_support::Returns(9500, 3) + WaitFor(12000, paused);
     keys += c.resume == Resume::Press ? Press(14000, "Escape")
                                       : std::string("14000 down Escape\n16000 up Escape\n");
-    return keys + WaitFor(16500, "GO") + testing_support::RetireFromTheRace(19500);
+    return keys + WaitFor(16500, "GO") + RetireOverTheBadLink(19500, paused);
 }
 
 bool SessionEndShown(const LinkProcess& p) {
