@@ -16,9 +16,13 @@
 #include "game/pages/result_pages.h"
 #include "game/race/game_vars.h"
 #include "host/headless/headless.h"
+#include "host/headless/joystick_controls.h"
+#include "host/joystick.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
+#include "platform/input.h"
 #include "platform/input_queue.h"
+#include "platform/input_tick.h"
 #include "platform/replay.h"
 #include "race/race_step.h"
 #include "race/rosters.h"
@@ -724,6 +728,53 @@ TEST(RaceProgramStages, AButtonEndsADemoRace) {
         ASSERT_FALSE(staged.run.pages.empty());
         EXPECT_EQ(staged.run.pages.back(), DrawLoadingPage);
     }
+}
+
+// SELECT and START held together (a game controller's back and start buttons) leave the race at
+// once: no session end, no result page, no loading page and no further session; the input tick
+// stops.
+TEST(RaceProgramStages, SelectAndStartLeaveTheRaceAtOnce) {
+    bool held = false;
+    const auto release = [&held] {
+        held = false;
+        host::SetJoystickButtons(0);
+        host::RemoveScriptedJoystick();
+        JoystickPresent = 0;
+        ControlMode = CONTROL_KEYBOARD;
+        JoyType = JOY_DIGITAL;
+    };
+    StagedRun staged;
+    int ends = 0;
+    size_t pagesAtAbort = 0;
+    staged.onFrame = [&](int frame) {
+        if (frame != 4 || staged.seen.size() != 1) return;
+        host::ScriptJoystick(host::ControllerJoystickCaps());
+        LookForJoystick();
+        ControlMode = CONTROL_JOYSTICK;
+        JoyType = JOY_DIGITAL;
+        host::SetJoystickButtons((1u << host::JOY_BUTTON_BACK) | (1u << host::JOY_BUTTON_START));
+        held = true;
+        pagesAtAbort = staged.run.pages.size();
+    };
+    // A race that went on shows the next session's title or starts a session again: the buttons
+    // are let go there, so that it can be seen to go on.
+    staged.run.page = [&](void (*)()) {
+        if (held) release();
+    };
+    staged.sessionStart = [&] {
+        if (held) release();
+    };
+    staged.onEnd = [&] { ++ends; };
+    staged.Start([](GameRecord& r) {
+        GrandPrixRecord(r);
+        r.Session = SESSION_PRACTICE;
+    });
+    const uint32_t tick = TickTimer.load();
+    release();
+    EXPECT_EQ(Sessions(staged.seen), std::vector<int>{SESSION_PRACTICE});
+    EXPECT_EQ(ends, 0) << "an aborted session has no end";
+    EXPECT_EQ(staged.run.pages.size(), pagesAtAbort) << "no page after the abort";
+    EXPECT_EQ(tick, 0u) << "the input tick stops";
 }
 
 // Whatever the session before left (a won race, its sound fade, an empty tank's count, the
