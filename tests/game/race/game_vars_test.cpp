@@ -149,12 +149,15 @@ TEST_F(GameVarsTest, RoundsTakeTheirWeatherCircuitAndLadderRival) {
         record_.CircuitOrder[r] = static_cast<uint8_t>((r * 5) % 17);
         record_.WetRounds[r] = static_cast<uint8_t>(r % 2);
     }
-    // Weather 1 is wet every round; 2 takes the round's flag (round 4 at index 3).
+    // A season with the bonus circuit ends on it, in round 18.
+    record_.CircuitOrder[17] = 17;
+    // Weather 1 is wet every round; 2 takes the round's flag (round 4 at index 3, the last round
+    // 18 at index 17).
     const struct {
         uint8_t weather;
         int8_t round;
         uint16_t wet;
-    } weather[] = {{1, 4, 1}, {1, 5, 1}, {0, 4, 0}, {2, 4, 1}, {2, 5, 0}};
+    } weather[] = {{1, 4, 1}, {1, 5, 1}, {0, 4, 0}, {2, 4, 1}, {2, 5, 0}, {2, 18, 1}};
     for (const auto& c : weather) {
         record_.GameType = RACE_CHAMPIONSHIP;
         record_.Weather = c.weather;
@@ -169,6 +172,10 @@ TEST_F(GameVarsTest, RoundsTakeTheirWeatherCircuitAndLadderRival) {
     InitGameVars(&record_);
     SetupRound();
     EXPECT_EQ(+GameVars.Circuit, 15) << "round 4 of the random order, stored at index 3";
+    record_.Round = 18;
+    InitGameVars(&record_);
+    SetupRound();
+    EXPECT_EQ(+GameVars.Circuit, 17) << "round 18 of the random order, stored at index 17";
     // The ladder: every rung so far of the player's own team moves the rival on one.
     record_.GameType = RACE_LADDER;
     const struct {
