@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -403,6 +404,28 @@ TEST_F(UVTableTest, PlainAndGridEntriesTakeTheSpritePlaceAndSquareUp) {
     EXPECT_FLOAT_EQ(UVRecords[0].UV[0], 64.5f / 256);
     EXPECT_FLOAT_EQ(UVRecords[0].UV[7], 191.5f / 256);
     EXPECT_FLOAT_EQ(UVRecords[1].UV[3], 191.5f / 256);
+}
+
+TEST_F(UVTableTest, TheEndEntryIsNotConvertedNorItsRecordFilled) {
+    // A sprite at the end entry's texture number 0, so that an end entry taken as an entry
+    // would no longer be all zeros.
+    SpriteTable[1] = SpriteFrame{};
+    SpriteTable[1].X = 5;
+    SpriteTable[1].Y = 9;
+    SpriteTable[1].Unused = 0x1234;
+    SpriteTable[1].Page = 6;
+    for (const size_t entries : {size_t{2}, size_t{UV_RECORD_COUNT}}) {
+        auto table = Table(entries);
+        if (entries < UV_RECORD_COUNT) UVRecords[entries].UV[0] = -1.0f;
+        ASSERT_EQ(GenerateUVTable(table.data(), static_cast<uint32_t>(table.size()), 1), nullptr)
+            << entries << " entries fit";
+        EXPECT_EQ(Words(table, entries - 1)[5], Corner(127, 191)) << entries << ": the last entry";
+        EXPECT_EQ(Words(table, entries), (std::array<uint16_t, 6>{})) << entries << ": the end";
+        if (entries < UV_RECORD_COUNT) {
+            EXPECT_EQ(UVRecords[entries].UV[0], -1.0f) << "no record for the end entry";
+        }
+    }
+    SpriteTable[1] = SpriteFrame{};
 }
 
 TEST_F(UVTableTest, TablesThatDoNotFitAreRefusedUntouched) {
