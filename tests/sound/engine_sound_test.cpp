@@ -175,17 +175,22 @@ TEST_F(RaceSounds, TheCameraAtTheCarQuietsTheLayers) {
 
 TEST_F(RaceSounds, TheMasterLevelFollowsThePedalAndTheDistance) {
     struct Case {
-        int32_t pedal, halfDistance, master;
+        int32_t revs, pedal, halfDistance, master;
     };
     // 1,400 revs: 127 + 200 accelerating (held to 255), 127 + 100 / 2 braking, 127 + 100 / 6
-    // neither; then scaled by 191 - 7 (e - 4) within 31..191.
+    // neither; 301 revs: 127 + 43, 127 + 21 / 2 and 127 + 21 / 6; then scaled by 191 - 7 (e - 4)
+    // within 31..191.
     const Case cases[] = {
-        {1, 4, 255 * 191 / 255}, {2, 4, 177 * 191 / 255},  {0, 4, 143 * 191 / 255},
-        {0, 0, 143 * 191 / 255}, {0, 10, 143 * 149 / 255}, {0, 100, 143 * 31 / 255},
+        {1400, 1, 4, 255 * 191 / 255},  {1400, 2, 4, 177 * 191 / 255},
+        {1400, 0, 4, 143 * 191 / 255},  {1400, 0, 0, 143 * 191 / 255},
+        {1400, 0, 10, 143 * 149 / 255}, {1400, 0, 100, 143 * 31 / 255},
+        {301, 1, 4, 170 * 191 / 255},   {301, 2, 4, 137 * 191 / 255},
+        {301, 0, 4, 130 * 191 / 255},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pedal * 1000 + c.halfDistance);
-        EngineMix(1400, c.pedal, c.halfDistance);
+        SCOPED_TRACE(testing::Message()
+                     << c.revs << " revs, pedal " << c.pedal << ", e " << c.halfDistance);
+        EngineMix(c.revs, c.pedal, c.halfDistance);
         EXPECT_EQ(::EngineSound.Master, c.master);
     }
 }
@@ -483,6 +488,38 @@ TEST_F(RaceSounds, TheDopplerPitchKeepsTheLastPitchWhenTheCarsCloseTooFast) {
     const SoundListener rushing{{10 * 128, 0, 0}, {-2000 * 128, 0, 0}, 0};
     PlaceCrowdSound(CROWD_VOICE, rushing, CrowdSources);
     EXPECT_EQ(V(CROWD_VOICE).Pitch, 321);
+}
+
+TEST_F(RaceSounds, TheCrowdSoundsHigherAsTheListenerClosesOnItAndLowerAsItDrawsAway) {
+    struct Case {
+        const char* what;
+        int32_t x, z;    // the listener's place, in units of 128, from the crowd point
+        int32_t vx, vz;  // the listener's velocity, in units of 128
+        int32_t pitch;
+    };
+    // 255 x 1000 x dist / (dot + 1000 x dist), the dot taken of the crowd's place and velocity
+    // less the listener's.
+    const Case cases[] = {
+        {"closing along x", 10, 0, -500, 0, 510},
+        {"closing along z", 0, 10, 0, -500, 510},
+        {"drawing away along z", 0, 10, 0, 250, 204},
+        {"closing on a slant", 6, 8, -300, -400, 510},
+        {"drawing away on a slant", -6, -8, -150, -200, 204},
+        {"crossing", 0, 10, 300, 0, 255},
+        {"standing", 6, 8, 0, 0, 255},
+    };
+    CrowdCount = 1;
+    CrowdNulls[0] = {0, 0, 0};
+    SetupCrowdSources(SESSION_RACE);
+    Playing(CROWD_VOICE, 10);
+    SoundState.FalloffDistance = 512;
+    SoundState.PanWidth = 4096;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SoundListener listener{{c.x * 128, c.z * 128, 0}, {c.vx * 128, c.vz * 128, 0}, 0};
+        PlaceCrowdSound(CROWD_VOICE, listener, CrowdSources);
+        EXPECT_EQ(V(CROWD_VOICE).Pitch, c.pitch);
+    }
 }
 
 TEST_F(RaceSounds, TheFieldSetsHowManyOpponentsAreHeard) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/memory_pool.h"
@@ -52,6 +53,25 @@ TEST_F(MixLoopsTest, SampleTableGoldenValues) {
             if (c.bits != bits) continue;
             EXPECT_EQ(T(c.level, c.code), c.value)
                 << bits << " bits, level " << c.level << ", code " << c.code;
+        }
+    }
+}
+
+TEST_F(MixLoopsTest, TheTablesWriteNothingBeyondTheirOwnPoolMemory) {
+    constexpr uint8_t FREE = 0xA5;
+    for (const int32_t mode :
+         {SPEAKER_MONO, SPEAKER_STEREO, SPEAKER_DELAY3D, SPEAKER_QSOUND, SPEAKER_SURROUND}) {
+        for (const uint16_t bits : {uint16_t{16}, uint16_t{8}}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << bits << " bits");
+            uint8_t* const start = Pool.PoolTop;
+            std::fill(start, Pool.TrashFloor, FREE);
+            Build(mode, bits);
+            const uint8_t* const end = Pool.PoolTop;
+            ASSERT_GE(reinterpret_cast<const uint8_t*>(MixSampleTable), start);
+            size_t spoiled = 0;
+            for (const uint8_t* p = end; p < Pool.TrashFloor; ++p) spoiled += *p != FREE;
+            EXPECT_EQ(spoiled, 0u) << "bytes changed in the free pool after the tables";
+            SetMemoryTop(start);
         }
     }
 }

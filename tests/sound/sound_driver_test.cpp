@@ -201,6 +201,50 @@ TEST_F(SoundDriverTest, ShortAndOddImagesAreRefusedWithoutReadingPastThem) {
     }
 }
 
+TEST_F(SoundDriverTest, ASecondImageIsUsedOnlyWhenItFitsTheSample) {
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_QSOUND, 22050), 0);
+    const std::vector<int16_t> tone = testing_support::Tone(400, 50, 8000);
+    const std::vector<uint8_t> good = tools::WaveImage(tone);
+    tools::WaveImageOptions stereo;
+    stereo.channels = 2;  // the same 800 bytes of data as 200 frames
+    tools::WaveImageOptions narrow;
+    narrow.bits = 8;
+    tools::WaveImageOptions halfRate;
+    halfRate.rate = 11025;
+    std::vector<uint8_t> notWave = good;
+    notWave[11] = 'X';
+    std::vector<uint8_t> compressed = good;
+    std::memcpy(compressed.data() + 12, "cmp ", 4);
+    Put32(compressed, 4, static_cast<uint32_t>(compressed.size()));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        bool used;
+    };
+    const Case cases[] = {
+        {"mono, 16 bits, 22,050 Hz, the sample's size", good, true},
+        {"not WAVE", notWave, false},
+        {"stereo", tools::WaveImage(tone, stereo), false},
+        {"8 bits, the sample's size",
+         tools::WaveImage(testing_support::Tone(800, 50, 8000), narrow), false},
+        {"11,025 Hz", tools::WaveImage(tone, halfRate), false},
+        {"one sample short", tools::WaveImage(testing_support::Tone(399, 50, 8000)), false},
+        {"one sample long", tools::WaveImage(testing_support::Tone(401, 50, 8000)), false},
+        {"compressed", compressed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> sample = good;
+        std::vector<uint8_t> second = c.image;
+        uint8_t* pointer = sample.data();
+        const int32_t id = LoadSample(&pointer, static_cast<uint32_t>(sample.size()), second.data(),
+                                      static_cast<uint32_t>(second.size()), 0);
+        ASSERT_GE(id, 0) << "the sample loads, with its second image or without it";
+        EXPECT_EQ((MixSlots[id].flags & SLOT_HAS_IMAGE) != 0, c.used);
+        UnloadSample(id);
+    }
+}
+
 TEST_F(SoundDriverTest, HalfRateSamplesAreUpsampled) {
     ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
     tools::WaveImageOptions options;
@@ -434,6 +478,34 @@ TEST_F(SoundDriverTest, PlaysNeedRunningOutputAndRouteByTheHardwareBit) {
     EXPECT_EQ(PlaySample(-5, 255, 15, 15, 256, 0), -1);  // a failed load's id
     EXPECT_EQ(SetMixVoiceLimit(9), 8);
     EXPECT_EQ(SetMixVoiceLimit(4), 4);
+}
+
+TEST_F(SoundDriverTest, TheChannelControlsReachChannelZeroAsAnyOther) {
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+    std::vector<uint8_t> wave = tools::WaveImage(testing_support::Tone(3000, 30, 5000));
+    uint8_t* image = wave.data();
+    const int32_t id = LoadSample(&image, static_cast<uint32_t>(wave.size()), nullptr, 0, 0);
+    ASSERT_EQ(id, 0);
+    StartSoundOutput();
+    ASSERT_EQ(PlaySample(id, 255, 15, 15, 256, PLAY_LOOP), 0);
+    ASSERT_EQ(PlaySample(id, 255, 15, 15, 256, PLAY_LOOP), 1);
+    for (const int32_t handle : {0, 1}) {
+        SCOPED_TRACE(handle);
+        const MixChannel* record = MixChannels[handle].record;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(SetChannelVolume(handle, 100), 100);
+        EXPECT_EQ(record->volume, 100 >> 3);
+        SetChannelPitch(handle, 512);
+        EXPECT_EQ(record->pitch, 512);
+        SetChannelPan(handle, 7);
+        EXPECT_EQ(record->left, 7);
+        SetChannelRight(handle, 40);
+        EXPECT_EQ(record->right, 30);
+        SetChannelFlag(handle, PLAY_LOOP, 0);
+        EXPECT_FALSE(record->flags & MIXCH_LOOP);
+        StopChannel(handle);
+        EXPECT_EQ(MixChannels[handle].request.load(), MIX_REQ_STOP);
+    }
 }
 
 TEST_F(SoundDriverTest, OutputAndAuxiliaryVolumes) {
