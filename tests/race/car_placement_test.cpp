@@ -96,6 +96,10 @@ TEST_F(PlacementFixture, ACarStartsFromTheRaceHeaderReset) {
     EXPECT_EQ(CarAIs[4].Position, 5);
     EXPECT_EQ(RaceOrder[5], &CarAIs[4]);
     EXPECT_EQ(CarAIs[4].StepValue, 355);
+    // The lanes and the gap the computer driver keeps to the cars around it.
+    EXPECT_EQ(CarAIs[4].LaneWidth, 256);
+    EXPECT_EQ(CarAIs[4].SideWidth, 384);
+    EXPECT_EQ(CarAIs[4].FollowGap, 640);
     EXPECT_EQ(CarAIs[4].CurveSpeeds, car.Handling.PeakSpeed);
     EXPECT_EQ(car.BaseSkill, CarAIs[4].Skill);
     const uint16_t* models = TeamRoster[DriverRoster[10].Team].Models;

@@ -144,6 +144,22 @@ TEST_F(ControlFixture, TheBrakeActsOnlyOnACarRollingForwards) {
     }
 }
 
+// The brake presses both axles by 400 in the arcade rules and by 200 otherwise.
+TEST_F(ControlFixture, TheArcadeRulesBrakeTwiceAsHard) {
+    struct Case {
+        uint8_t arcade;
+        int32_t brake;
+    } cases[] = {{1, 400}, {0, 200}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        GameVars.ArcadeMode = c.arcade;
+        Roll(body, 200);
+        MenuPads[0] = PAD_FACE_LEFT;
+        PadCarControl(0);
+        EXPECT_EQ(body.FrontLongSlip, c.brake) << +c.arcade;
+    }
+}
+
 // A car not racing is held on its grid place (no throttle, no brake), except in the arcade rules
 // during a fade delay or with an empty tank: then only its throttle is cut and it still brakes.
 TEST_F(ControlFixture, ACarNotRacingIsHeldUnlessFadingOrOutOfFuel) {

@@ -419,6 +419,23 @@ TEST_F(RaceClassification, ARaceLeftWithoutAWinnerIsTimedAtThePolePace) {
     EXPECT_EQ(Classification[2].Time, first);
 }
 
+// The gaps of a race left without a winner run from 123 to 750 x laps ms inclusive, the draw taken
+// modulo the range's 2128 values at 3 laps: seeds whose next draw is 0, 2127 and 2128 give the
+// first car the smallest gap, the largest, and the smallest again.
+TEST_F(RaceClassification, ARaceLeftWithoutAWinnerDrawsGapsFrom123To750PerLap) {
+    struct Case {
+        uint16_t seed;
+        uint32_t gap;
+    } cases[] = {{1771, 123}, {63822, 2250}, {5371, 123}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        SetUp();
+        record_.RandomSeed = c.seed;
+        BuildRaceClassification();
+        EXPECT_EQ(Classification[0].Time, 3u * 90000u + 7000u + c.gap);
+    }
+}
+
 // A race left without a winner after laps were driven: its fastest lap stays the lap a car
 // drove, and the winner's time is never quicker than that lap on every lap of the race (the pole
 // pace, or the fastest lap's when that was slower).

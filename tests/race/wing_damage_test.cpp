@@ -247,6 +247,14 @@ TEST_F(WingDamage, DebrisStartsAboveItsFloorFallsNoFurtherAndLives101Updates) {
     EXPECT_EQ(d.VY, (2 - 12) << 4);
     EXPECT_EQ(d.VX, 3 << 4);
     EXPECT_EQ(d.Model, 7);
+    // The wing's box, and how it spins, bounces and slows.
+    EXPECT_EQ(d.ExtentX, 32);
+    EXPECT_EQ(d.ExtentY, 16);
+    EXPECT_EQ(d.ExtentZ, 16);
+    EXPECT_EQ(d.SpinX, 20);
+    EXPECT_EQ(d.Bounce, 3400);
+    EXPECT_EQ(d.Drag, 4000);
+    EXPECT_EQ(d.Gravity, 20);
     int32_t updates = 0;
     while (DebrisTaskHandler(&d, TASK_UPDATE) != 0) {
         ++updates;
