@@ -371,6 +371,36 @@ TEST_F(ComputerDrivers, InThePitLaneACarTurnsInOnceItsBoxLiesWithinOneBoxAhead) 
     }
 }
 
+// The turn-in holds at a box exactly one spacing ahead: 1280 ahead turns in when the nearer
+// neighbouring box is 1280 away, and not when it is 1279 away.
+TEST_F(ComputerDrivers, ACarTurnsInWithItsBoxExactlyOneSpacingAhead) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    LineNode saved[PIT_BOX_COUNT];
+    std::copy(PitBoxes, PitBoxes + PIT_BOX_COUNT, saved);
+    const struct {
+        int32_t neighbour;
+        uint8_t state;
+    } cases[] = {{1280, PIT_TURNING_IN}, {1279, PIT_LANE_IN}};
+    for (const auto& c : cases) {
+        PitBoxes[4].X = PitBoxes[4].Z = 128 * 100;
+        PitBoxes[3].X = PitBoxes[4].X + c.neighbour;
+        PitBoxes[3].Z = PitBoxes[4].Z;
+        PitBoxes[5].X = PitBoxes[4].X;
+        PitBoxes[5].Z = PitBoxes[4].Z - 5000;
+        car.PitBox = 4;
+        car.PitState = PIT_LANE_IN;
+        car.PitTimer = 100;
+        car.Following = 0;
+        car.X = PitBoxes[4].X;
+        car.Z = PitBoxes[4].Z + 1280;  // heading 0 points to -Z: the box lies straight ahead
+        car.Heading = 0;
+        DriveInPitLane(car);
+        EXPECT_EQ(car.PitState, c.state) << c.neighbour;
+    }
+    std::copy(saved, saved + PIT_BOX_COUNT, PitBoxes);
+}
+
 TEST_F(ComputerDrivers, ARejoiningCarTurnsTowardsTheNodeItChose) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(30, 1);

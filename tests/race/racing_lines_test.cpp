@@ -190,6 +190,24 @@ TEST_F(RacingLinesTest, LanesLinkToTheirPreferredSuccessorAndTwoAlternatives) {
     }
 }
 
+// Two sections of the same costs keep every lane's line into the second, whatever the costs of
+// the section after them.
+TEST_F(RacingLinesTest, TheSameCostsKeepTheLanesWhateverComesAfter) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    for (int32_t s = 0; s < SECTIONS; ++s) {
+        const bool same = s == 10 || s == 11;
+        spec.sections[s][0].Cost = same ? 0 : 1;
+        spec.sections[s][1].Cost = same ? 1 : 0;
+        spec.sections[s][2].Cost = same ? 2 : 1;
+    }
+    ASSERT_TRUE(LoadLines(spec));
+    for (int32_t lane = 0; lane < LINE_LANES; ++lane) {
+        const LineNode* next = NextNode(&LineSections[10].Lanes[lane]);
+        EXPECT_EQ(SectionOf(next), 11) << lane;
+        EXPECT_EQ(LaneOf(next), lane) << lane;
+    }
+}
+
 TEST_F(RacingLinesTest, LapLengthRunsOnFromTheLastRacingNodeToTheFirst) {
     ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
     EXPECT_NEAR(LapLength, 2 * 3.14159265 * RADIUS, 20);

@@ -245,6 +245,20 @@ TEST(LocateChain, OffTheTrackKeepsTheSectionAndClampsTheCell) {
     EXPECT_EQ(FindSectionBySearch(loc, {0, 100000, 0}, 0), -1);  // beyond the search range
 }
 
+// The last-resort scan tries every cell of the grid, the last row's and the last column's too.
+TEST(LocateChain, TheScanFindsEveryCellToTheGridsLastRowAndColumn) {
+    Track track(Straight());
+    const struct {
+        int32_t column, row;
+    } cases[] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}, {2, 1}};
+    for (const auto& c : cases) {
+        SurfaceLocator loc = At(0);
+        ASSERT_EQ(ScanSectionsForPoint(loc, CellCentre(0, c.column, c.row), 0), 0) << c.column;
+        EXPECT_EQ(loc.Column, c.column) << c.row;
+        EXPECT_EQ(loc.Row, c.row) << c.column;
+    }
+}
+
 // A road along z at y 0, a bridge across its middle at y -800 and the road that goes on from
 // the bridge's far end.
 class Bridge : public ::testing::Test {
@@ -327,6 +341,25 @@ TEST(WholeGridTest, TinyCellsGiveTheFixedCoordinates) {
     EXPECT_EQ(packed >> 20, 2028u);  // not 2048: the guessed cell's own value
     EXPECT_EQ(PointInSectionGrid(grid, 3, 3, 70, 10), 0u);
     EXPECT_EQ(PointInSectionGrid(grid, 3, 3, -1, 10), 0u);
+}
+
+// A narrow first column (x 0 to 8 of 64) misleads the guess from the outer corners: x = 20 is
+// guessed in it and found by the search in the second, whose tiny cell gives 2048 for U and V.
+TEST(WholeGridTest, TinyCellsFoundBeyondTheGuessGive2048) {
+    tools::TrackDataBuilder builder;
+    tools::SectionSpec spec;
+    spec.columns = 3;
+    spec.rows = 2;
+    spec.grid = {{0, 0, 0, 0},  {8, 0, 0, 0},  {64, 0, 0, 0},
+                 {0, 32, 0, 0}, {8, 32, 0, 0}, {64, 32, 0, 0}};
+    ASSERT_EQ(builder.AddSection(spec), 0);
+    Track track(builder);
+    const GridVertex* grid = SectionGrid(TrackSections.Sections[0]);
+    ASSERT_EQ(GuessSectionCell(grid, 3, 2, 20, 10), 0);
+    const uint32_t packed = PointInSectionGrid(grid, 3, 2, 20, 10);
+    EXPECT_EQ(packed & 0xFFu, 1u);
+    EXPECT_EQ((packed >> 8) & 0xFFFu, 2048u);
+    EXPECT_EQ(packed >> 20, 2048u);
 }
 
 TEST(WholeGridTest, GuessesTheCellFromTheOuterCorners) {
