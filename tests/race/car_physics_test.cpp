@@ -195,6 +195,37 @@ TEST(CarPhysics, InNeutralTheEngineDrivesNothingAndTheRevsFollowTheThrottle) {
     EXPECT_EQ(body.Revs, 3494 * 15 >> 4);
 }
 
+// The wheels turn by twice the speed a step, less the slip: the rear by the drive slip / 64 in
+// gear (none in neutral), the front by the front slip bias / 64; at speed -1 neither turns.
+TEST(CarPhysics, TheWheelsTurnByTwiceTheSpeedLessTheirSlip) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        int32_t speed, gear, rearSlip, frontBias;
+        int32_t rearTurn, frontTurn;
+    };
+    const Case cases[] = {
+        {100, 0, -640, 0, 200, 200},
+        {100, 1, -640, 0, 220, 200},
+        {100, 0, 0, 640, 200, 180},
+        {-1, 1, -640, 640, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.Velocity64 = {0, c.speed * 64, 0};
+        body.Velocity = {0, c.speed, 0};
+        body.Speed = c.speed;
+        body.Gear = c.gear;
+        body.RearLongSlip = c.rearSlip;
+        body.FrontSlipBias = c.frontBias;
+        const uint16_t rear = body.RearWheelAngle, front = body.FrontWheelAngle;
+        CarPhysicsStep(body, 0, 0, 0);
+        EXPECT_EQ(static_cast<uint16_t>(body.RearWheelAngle - rear), c.rearTurn & 0xFFFF)
+            << c.speed << " gear " << c.gear;
+        EXPECT_EQ(static_cast<uint16_t>(body.FrontWheelAngle - front), c.frontTurn & 0xFFFF)
+            << c.speed << " bias " << c.frontBias;
+    }
+}
+
 TEST(TorqueCurve, RisesToThePeakAndFallsToTheTopSpeed) {
     struct Case {
         const char* what;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine3d/scenery.h"
 #include "engine3d/sky.h"
+#include "engine3d/uv_table.h"
 #include "engine3d/world_shading.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -107,6 +109,52 @@ TEST_F(WorldLoadersTest, TheLavaModeColoursTheSky) {
     EXPECT_EQ(SkyColourTop, CurrentCircuit.SkyColour);
     EXPECT_EQ(SkyColourHorizon, CurrentCircuit.HorizonColour);
     Record = saved;
+}
+
+// A UV entry a track-section vertex selects turns its corners as a grid entry only when that
+// vertex begins a cell of the grid: the vertices of the last column and of the last row begin none.
+TEST_F(WorldLoadersTest, OnlyAVertexThatBeginsACellMakesAGridEntry) {
+    Write(built);
+    SpriteCount = 1;
+    LoadWorld();
+    ASSERT_NE(UVTable, nullptr);
+    // The last UV entry, a scenery one that no track vertex selects.
+    uint32_t k = 0;
+    while (UVTable[k + 1].Texture != 0 || UVTable[k + 1].Corner0 != 0) ++k;
+    for (int32_t i = 0; i < TrackSections.Count; ++i) {
+        const TrackSection& s = TrackSections.Sections[i];
+        const GridVertex* g = SectionGrid(s);
+        for (int32_t v = 0; v < s.Rows * s.Columns; ++v) ASSERT_NE(g[v].Info & 0xFFFu, k);
+    }
+    const UVTableEntry plain = UVTable[k];
+    const TrackSection& first = TrackSections.Sections[0];
+    const int32_t columns = first.Columns, rows = first.Rows;
+    const GridVertex* grid = SectionGrid(first);
+    const uint8_t* file = CurrentWorld.File;
+    const auto offset = [&](int32_t r, int32_t c) {
+        return reinterpret_cast<const uint8_t*>(&grid[r * columns + c].Info) - file;
+    };
+    const struct {
+        const char* what;
+        ptrdiff_t at;
+        bool grid;
+    } cases[] = {
+        {"the first vertex", offset(0, 0), true},
+        {"the last column's", offset(0, columns - 1), false},
+        {"the one before it", offset(0, columns - 2), true},
+        {"the last row's", offset(rows - 1, 0), false},
+        {"the row before it", offset(rows - 2, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools::BuiltCircuit circuit = built;
+        uint8_t* info = circuit.world.data() + c.at;
+        info[0] = static_cast<uint8_t>(k);
+        info[1] = static_cast<uint8_t>((info[1] & 0xF0) | (k >> 8));
+        Write(circuit);
+        LoadWorld();
+        EXPECT_EQ(std::memcmp(&UVTable[k], &plain, sizeof plain) != 0, c.grid);
+    }
 }
 
 TEST_F(WorldLoadersTest, DamagedSceneryFilesRefuseTheCircuitWithTheirReason) {
