@@ -697,7 +697,7 @@ TEST_F(SessionEnd, AWonSeventeenRoundChampionshipUnlocksTheBonusCircuit) {
 
 // The ladder's table ranks the rung reached (13 less the round lost in, 1 for a completed ladder),
 // then the points, then the team: a result goes in unless row 7 holds a better rung, the same
-// rung with more points, or both the same with a team rated no higher than the player's. A
+// rung with more points, or both the same with a team rated below the player's. A
 // completed championship ranks the points, then the place in the standings, then the team; no
 // points never go in. A result in the table from one of the first three places of a series is
 // followed by the winner's sequence.
@@ -715,6 +715,11 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
                     stronger = t;
                 }
     ASSERT_GE(player, 0);
+    // The player's team mate: a team rated the same.
+    int16_t mate = -1;
+    for (int16_t d = 0; d < 35 && mate < 0; ++d)
+        if (d != player && DriverRoster[d].Team == DriverRoster[player].Team) mate = d;
+    ASSERT_GE(mate, 0);
     std::vector<int16_t> others;
     for (int16_t d = 0; d < 35 && others.size() < 3; ++d)
         if (d != player) others.push_back(d);
@@ -738,6 +743,8 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
          0},
         {"rung and points the same, a stronger team", RACE_LADDER, 5, 6, 0, 8, 6, stronger, true, 8,
          1},
+        {"rung and points the same, a team rated the same", RACE_LADDER, 5, 6, 0, 8, 6, mate, true,
+         8, 1},
         {"ladder completed: rung 1", RACE_LADDER, -1, 6, 0, 1, 5, 3, true, 1, 1},
         {"ladder, second in the standings", RACE_LADDER, 5, 6, 9, 9, 0, 3, true, 8, 2},
         {"ladder, fourth in the standings", RACE_LADDER, 5, 6, 9, 9, 0, 3, true, 8, 0},
@@ -748,6 +755,8 @@ TEST_F(SessionEnd, TheSeriesTablesRankTheRungOrThePointsThenThePlaceAndTheTeam) 
         {"championship, the same points and place", RACE_CHAMPIONSHIP, -1, 40, 50, 2, 40, weaker,
          false, 0, 0},
         {"championship, the same, a stronger team", RACE_CHAMPIONSHIP, -1, 40, 50, 2, 40, stronger,
+         true, 2, 2},
+        {"championship, the same, a team rated the same", RACE_CHAMPIONSHIP, -1, 40, 50, 2, 40, mate,
          true, 2, 2},
         {"championship without points", RACE_CHAMPIONSHIP, -1, 0, 0, 8, 0, 3, false, 0, 0},
         {"championship not completed", RACE_CHAMPIONSHIP, 6, 40, 0, 8, 0, 3, false, 0, 0},
