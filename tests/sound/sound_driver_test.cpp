@@ -245,6 +245,40 @@ TEST_F(SoundDriverTest, ASecondImageIsUsedOnlyWhenItFitsTheSample) {
     }
 }
 
+TEST_F(SoundDriverTest, TheLoadFlagsChooseTheBackEnd) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint32_t hardwareBuffers, hardwareMemory;
+        bool buffer;
+    };
+    // The sample's data is 800 bytes.
+    const Case cases[] = {
+        {"no flag", 0, 4, 100000, false},
+        {"preferred, a free hardware buffer and room", LOAD_PREFER_BUFFER, 1, 800, true},
+        {"preferred, no free hardware buffer", LOAD_PREFER_BUFFER, 0, 100000, false},
+        {"preferred, one byte short of room", LOAD_PREFER_BUFFER, 1, 799, false},
+        {"forced", LOAD_FORCE_BUFFER, 0, 0, true},
+        {"forced and preferred", LOAD_FORCE_BUFFER | LOAD_PREFER_BUFFER, 0, 0, true},
+    };
+    const std::vector<uint8_t> wave = tools::WaveImage(testing_support::Tone(400, 50, 8000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::SoundDeviceDesc device = host::DefaultSoundDevice();
+        device.hardwareStaticBuffers = c.hardwareBuffers;
+        device.hardwareMemory = c.hardwareMemory;
+        host::SetSoundDevice(device);
+        ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+        std::vector<uint8_t> image = wave;
+        uint8_t* pointer = image.data();
+        const int32_t id =
+            LoadSample(&pointer, static_cast<uint32_t>(image.size()), nullptr, 0, c.flags);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ((id & HARDWARE_SOUND_BIT) != 0, c.buffer);
+        ShutdownSoundDriver();
+    }
+}
+
 TEST_F(SoundDriverTest, HalfRateSamplesAreUpsampled) {
     ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
     tools::WaveImageOptions options;

@@ -194,6 +194,37 @@ TEST_F(VoicesTest, AChannelsLevelIsTheVoiceScaledByItsGroup) {
     EXPECT_EQ(BufferVolumeOf(v), BufferVolumeTable[63 * 127 / 255]);
 }
 
+TEST_F(VoicesTest, TheGroupVolumesReachEveryMixerChannelChannelZeroAmongThem) {
+    WriteBank(Bank());
+    ASSERT_EQ(Start(), 1) << boxes;
+    Voice& first = Voices[0];
+    Voice& second = Voices[2];
+    SetVoiceGroup(first, SOUND_GROUP_MENU);
+    SetVoiceGroup(second, SOUND_GROUP_MENU);
+    ASSERT_EQ(PlayVoice(first), 1);
+    ASSERT_EQ(PlayVoice(second), 1);
+    ASSERT_EQ(first.Channel, 0);
+    ASSERT_EQ(second.Channel, 1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint8_t level;  // the channel's volume, 0..255 kept as 0..31
+    };
+    const Case cases[] = {
+        {"the group at 128", [] { SetGroupVolume(SOUND_GROUP_MENU, 128); }, 128 >> 3},
+        {"every group at 64", [] { SetAllGroupVolumes(64); }, 64 >> 3},
+        {"the group down by 32", [] { AddGroupVolume(SOUND_GROUP_MENU, -32); }, 32 >> 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (const Voice* v : {&first, &second}) {
+            ASSERT_NE(MixChannels[v->Channel].record, nullptr);
+            EXPECT_EQ(MixChannels[v->Channel].record->volume, c.level) << "channel " << v->Channel;
+        }
+    }
+}
+
 TEST_F(VoicesTest, AddVoiceVolumeStaysWithinItsBounds) {
     WriteBank(Bank());
     ASSERT_EQ(Start(), 1) << boxes;
