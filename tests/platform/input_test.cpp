@@ -680,9 +680,12 @@ TEST_F(InputTest, WaitKeyOrButtonEndsOnAKeyAButtonOrThePollLimit) {
     const std::vector<Case> cases = {
         {"a key", {KEY_SPACE, KEY_A}, 0, 3, KEY_A},
         {"button 1", {KEY_A}, 0x01, 3, -1},
+        {"button 2", {KEY_A}, 0x02, 3, -1},
+        {"button 3", {KEY_A}, 0x04, 3, -1},
         {"button 4", {}, 0x08, 0, -1},
         {"button 5", {KEY_SPACE}, 0x10, 3, KEY_SPACE},
         {"buttons 1 and 2", {}, 0x03, 3, -1},
+        {"buttons 1 and 2 together are no button alone", {KEY_A}, 0x03, 3, KEY_A},
         {"nothing", {}, 0, 3, -1},
     };
     host::ScriptJoystick(host::StandardJoystickCaps());

@@ -234,6 +234,14 @@ TEST_F(SaveFileTest, ClearingASlotKeepsItsNameAndRecord) {
     EXPECT_EQ(LoadSaveSlot(2), 0);
 }
 
+TEST_F(SaveFileTest, TheFirstAndLastSlotsClearToo) {
+    for (const int32_t slot : {0, 9}) {
+        StoreSaveSlot(slot, "EDGE");
+        ClearSaveSlot(slot);
+        EXPECT_EQ(+SaveSlots[slot].Empty, SAVE_SLOT_EMPTY) << slot;
+    }
+}
+
 TEST_F(SaveFileTest, WritesTheSlotsAndReadsThemBack) {
     for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) {
         record.RandomSeed = static_cast<uint16_t>(i * 1000);
