@@ -350,7 +350,7 @@ TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDown) {
     WriteLanguageFile("SPN");
     Record = nullptr;
     struct Seen {
-        bool recordPlaced, seedAndDefaults, hooked, shifts;
+        bool recordPlaced, seedAndDefaults, hooked, shifts, cursorHidden;
         uint8_t language, sequenceKind;
         int32_t phase;
     };
@@ -366,6 +366,9 @@ TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDown) {
         seen.language = Record ? Record->Language : 0xFF;
         seen.sequenceKind = Record ? Record->SequenceKind : 0xFF;
         seen.phase = ProgramPhase;
+        // The cursor's display count is below 0 while hidden: one show brings it back to 0.
+        seen.cursorHidden = host::ShowCursor(true) == 0;
+        host::ShowCursor(false);
         Quit = 1;
         return uint32_t{0};
     };
@@ -376,6 +379,7 @@ TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDown) {
     EXPECT_TRUE(seen.seedAndDefaults);
     EXPECT_TRUE(seen.hooked);
     EXPECT_TRUE(seen.shifts);
+    EXPECT_TRUE(seen.cursorHidden) << "the mouse cursor is hidden over the game";
     EXPECT_EQ(seen.language, 3);
     EXPECT_EQ(seen.sequenceKind, SEQUENCE_GP_HISCORE_CREDITS);
     EXPECT_EQ(seen.phase, PHASE_FRONT_END);
@@ -387,6 +391,9 @@ TEST_F(EntryTest, StartUpPlacesEverythingInTheMainBufferAndShutsDown) {
     EXPECT_EQ(Events, std::vector<std::string>{"stop vbl"});
     EXPECT_EQ(KeyboardHook, 0u);
     EXPECT_EQ(std::filesystem::file_size(data_.File("save.dat")), SAVE_FILE_SIZE);
+    // ... and shows the cursor again: its count is back at 0, one hide takes it below.
+    EXPECT_EQ(host::ShowCursor(false), -1);
+    host::ShowCursor(true);
 }
 
 TEST_F(EntryTest, StartUpFailuresEndTheProgramOrOnlyReachTheDebugOutput) {
