@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "game/display/track_cameras.h"
@@ -404,6 +405,32 @@ TEST_F(ViewCameraTest, OnlyTheRovingCamerasEditTakesTheLookBackButton) {
         Frame(0);
         Frame(static_cast<uint16_t>(LOOK_BACK_BUTTON | c.held));
         EXPECT_EQ(ViewState.LookBack != 0, c.looksBack) << c.cheat << " " << c.held;
+    }
+}
+
+// Once the car has turned, the view's yaw closes a quarter of the way to the new heading each
+// step, half of it with the preset's swing on.
+TEST_F(ViewCameraTest, TheViewTurnsAfterTheCarByAQuarterOrWithSwingByAHalf) {
+    GameVars.ViewedCar = 0;
+    Cars[0].Body.Speed = 0;
+    const auto snapped = [](int32_t heading) {
+        LevelRotation(heading, Cars[0].Body.Rotation);
+        InitViewCamera();
+        return int32_t{ViewCamera.Yaw};
+    };
+    const auto wrapped = [](int32_t a) { return ((a % 4096) + 4096 + 2048) % 4096 - 2048; };
+    const int32_t from = snapped(0), turn = wrapped(snapped(800) - from);
+    ASSERT_GT(std::abs(turn), 400);
+    struct Case {
+        uint16_t swing;
+        int32_t divisor;
+    };
+    for (const Case& c : {Case{0, 4}, Case{1, 2}}) {
+        snapped(0);
+        ViewState.Swing = c.swing;
+        LevelRotation(800, Cars[0].Body.Rotation);
+        CarRelativeView(Cars[0].Body);
+        EXPECT_NEAR(wrapped(ViewCamera.Yaw - from), turn / c.divisor, 1) << "swing " << c.swing;
     }
 }
 

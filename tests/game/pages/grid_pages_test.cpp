@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "game/display/race_texts.h"
 #include "game/pages/in_race_pages.h"
@@ -98,6 +101,38 @@ TEST_F(GridTest, EveryPlaceComesToRestOnTheScreen) {
         }
     }
     for (int32_t i = 0; i < 26; ++i) EXPECT_TRUE(seen[i]) << "place " << i + 1;
+}
+
+// Two pairs on the grid: the title rests at the centre through its hold of 300 steps (counted
+// down while at or above 0, then a step to the next stage), stage 2 scrolls 320, the later
+// stages 200 with holds of 60, and once the scroll has passed -1100 the sequence starts over
+// from 0, scrolls the title in over 320 steps and holds it 120.
+TEST_F(GridTest, TheGridScrollsAndRestsByItsStagesAndStartsOverWithAShorterHold) {
+    GameVars.QualifyCount = 4;
+    struct Run {
+        bool moving;
+        int32_t steps, scroll;  // the steps of the run and the scroll at its end
+    };
+    const Run expected[] = {{false, 302, -320}, {true, 320, -640},  {false, 62, -640},
+                            {true, 200, -840},  {false, 62, -840},  {true, 200, -1040},
+                            {false, 62, -1040}, {true, 61, -1101},  {true, 320, -320},
+                            {false, 122, -320}, {true, 320, -640}};
+    std::vector<Run> runs;
+    for (int32_t step = 0; step < 4000 && runs.size() <= std::size(expected); ++step) {
+        const int32_t before = GridState.Scroll;
+        AdvanceGrid();
+        const bool moving = GridState.Scroll != before, restarted = GridState.Scroll > before;
+        if (runs.empty() || runs.back().moving != moving || restarted)
+            runs.push_back({moving, 0, 0});
+        ++runs.back().steps;
+        runs.back().scroll = GridState.Scroll;
+    }
+    ASSERT_GT(runs.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(runs[i].moving, expected[i].moving) << "run " << i;
+        EXPECT_EQ(runs[i].steps, expected[i].steps) << "run " << i;
+        EXPECT_EQ(runs[i].scroll, expected[i].scroll) << "run " << i;
+    }
 }
 
 // A frame of the grid scrolled to -640: the first four places in their pairs, even places at
@@ -356,6 +391,40 @@ TEST_F(GridLoopTest, TheSequenceEndsOnAFreshEnter) {
     EXPECT_EQ(FadeLevel, 0);
     EXPECT_EQ(FrameStep, 2);
     EXPECT_LT(GridState.Hold, 300) << "the sequence ran its steps";
+}
+
+// The sequence takes one step a displayed frame, four with a button other than ENTER held: over
+// 50 frames of the title's hold the hold counts down by 50, or by 200.
+TEST_F(GridLoopTest, EachFrameTakesOneStepOrFourWithAButtonHeld) {
+    InitDriverRoster();
+    GameVars.QualifyCount = 4;
+    for (int32_t i = 0; i < 4; ++i)
+        QualifyingOrder[i] = {90000u + 10u * i, static_cast<uint16_t>(i)};
+    for (const auto& [key, steps] : {std::pair<uint8_t, int32_t>{0, 1}, {KEY_UP, 4}}) {
+        SCOPED_TRACE(steps);
+        if (key != 0) host::SetKeyDown(key, true);
+        WaitTicks(1);
+        static uint64_t start = 0, frames = 0;
+        static int32_t holdAt20 = 0, holdAt70 = 0;
+        start = host::PresentedFrameCount();
+        frames = 0;
+        host::SetExecuteObserver(
+            [](const uint8_t*, uint32_t, void*) {
+                const uint64_t now = host::PresentedFrameCount() - start;
+                if (now == frames) return;
+                frames = now;
+                if (frames == 20) holdAt20 = GridState.Hold;
+                if (frames == 70) holdAt70 = GridState.Hold;
+                if (frames == 75) host::SetKeyDown(KEY_RETURN, true);
+            },
+            nullptr);
+        RunGridSequence();
+        host::SetExecuteObserver(nullptr, nullptr);
+        host::SetKeyDown(KEY_RETURN, false);
+        if (key != 0) host::SetKeyDown(key, false);
+        EXPECT_GT(frames, 75u);
+        EXPECT_EQ(holdAt20 - holdAt70, 50 * steps);
+    }
 }
 
 // START on the grid pauses the race that follows it (the race's first step opens the pause
