@@ -215,6 +215,57 @@ TEST_F(RaceHudTest, AfterASplitTheTimeFreezesAndTheDifferenceFlashes) {
     EXPECT_EQ(TextEndingAt(308, 48), nullptr);
 }
 
+// In a race with a second player's driver, driver 0 among them, the split's flashing delta gives
+// way to the gap between the two cars at that line, shown only when there is one.
+TEST_F(RaceHudTest, WithASecondPlayerTheDeltaGivesWayToTheGapBetweenTheirCars) {
+    GameVars.Session = SESSION_RACE;
+    GameVars.NumCars = 4;
+    GameVars.ViewedCar = 1;
+    for (int32_t c = 0; c < 4; ++c) {
+        Cars[c].Driver = static_cast<int16_t>(10 + c);
+        Cars[c].PlayerSlot = -1;
+    }
+    Car& ahead = Cars[2];
+    BestLap = 80000;
+    BestSplit1 = 19000;  // the delta: "+1.000"
+    struct Case {
+        int16_t secondDriver;
+        uint16_t aheadState;
+        const char* shown;  // at the right of line 48, or nullptr
+    };
+    const Case cases[] = {
+        {-1, 2, "+1.000"},
+        {0, 2, "+1.500"},  // the car ahead crossed split 1 1.5 s earlier
+        {0, 1, nullptr},   // the car ahead not yet at split 1: no gap
+        {12, 2, "+1.500"},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        car().PlayerSlot = 0;
+        GameVars.PlayerDriver[0] = car().Driver;
+        GameVars.PlayerDriver[1] = c.secondDriver;
+        if (c.secondDriver >= 0) ahead.Driver = c.secondDriver;
+        CarAIs[1].Position = 2;
+        CarAIs[2].Position = 1;
+        car().Laps = ahead.Laps = 2;
+        car().LapLineState = 2;
+        ahead.LapLineState = c.aheadState;
+        car().LapStartTime = 10000;
+        ahead.LapStartTime = 8500;
+        car().Split1Time = ahead.Split1Time = 20000;
+        car().LineTime = SteadyClock - 1500;
+        DrawRaceHud();
+        StringNode* right = TextEndingAt(308, 48);
+        if (c.shown == nullptr) {
+            EXPECT_EQ(right, nullptr) << c.secondDriver;
+        } else {
+            ASSERT_NE(right, nullptr) << c.secondDriver;
+            EXPECT_TRUE(hud_test::Holds(right, MainFont, c.shown)) << c.secondDriver;
+        }
+    }
+    GameVars.PlayerDriver[1] = -1;
+}
+
 TEST_F(RaceHudTest, AGainAtTheLineShowsInDarkRed) {
     BestLap = 80000;
     PrevBestLap = 81000;

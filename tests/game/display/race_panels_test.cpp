@@ -669,6 +669,14 @@ TEST_F(RacePanelsTest, EachPanelsTextsStandWhereThePanelPutsThem) {
          HudPanelLapsLeft,
          {{0, "2 LAPS REMAINING", CENTRE, 160, 185, 240, 208, 0}},
          0},
+        {"laps remaining with car 0 leading",
+         [] {
+             Classification[0].Car = 0;
+             Cars[0].Laps = 7;
+         },
+         HudPanelLapsLeft,
+         {{0, "3 LAPS REMAINING", CENTRE, 160, 185, 240, 208, 0}},
+         0},
         {"time remaining",
          [] {
              GameVars.TimeLimit = 754000;

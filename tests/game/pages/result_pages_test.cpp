@@ -419,6 +419,7 @@ TEST_F(ResultPagesTest, RowsReadOnlyTheCarsDriversAndTeamsThatExist) {
         {"a car's driver past the roster", [] { Cars[1].Driver = 99; }},
         {"a negative driver", [] { Cars[2].Driver = -3; }},
         {"a driver's team past the teams", [] { DriverRoster[0].Team = 50; }},
+        {"a driver's team one past the last", [] { DriverRoster[0].Team = TEAM_COUNT; }},
         {"player drivers past the roster",
          [] {
              GameVars.PlayerDriver[0] = 77;
