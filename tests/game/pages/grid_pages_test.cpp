@@ -113,9 +113,9 @@ TEST_F(GridTest, TheGridScrollsAndRestsByItsStagesAndStartsOverWithAShorterHold)
         bool moving;
         int32_t steps, scroll;  // the steps of the run and the scroll at its end
     };
-    const Run expected[] = {{false, 302, -320}, {true, 320, -640},  {false, 62, -640},
-                            {true, 200, -840},  {false, 62, -840},  {true, 200, -1040},
-                            {false, 62, -1040}, {true, 61, -1101},  {true, 320, -320},
+    const Run expected[] = {{false, 302, -320}, {true, 320, -640}, {false, 62, -640},
+                            {true, 200, -840},  {false, 62, -840}, {true, 200, -1040},
+                            {false, 62, -1040}, {true, 61, -1101}, {true, 320, -320},
                             {false, 122, -320}, {true, 320, -640}};
     std::vector<Run> runs;
     for (int32_t step = 0; step < 4000 && runs.size() <= std::size(expected); ++step) {

@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/display/race_texts.h"
 #include "game/race/game_vars.h"
 #include "host/display.h"
+#include "host/headless/display_controls.h"
+#include "platform/execute_buffer.h"
 #include "platform/frame_pacing.h"
 #include "platform/graphics_device.h"
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
+#include "platform/triangle_emit.h"
 #include "tests/support/page_buffers.h"
 #include "tests/support/pages_frame.h"
 
@@ -320,6 +326,137 @@ TEST_F(PromptTest, TheTagsAreOpaque) {
             EXPECT_EQ(d.transparency, 255) << c.what;
         }
         EXPECT_EQ(tags, 2) << c.what;
+    }
+}
+
+// The backdrop's cloth, every vertex of one draw in the order drawn (the white page's batch read
+// as each part of it goes to the card), with a clip rectangle wide enough that no quad is clipped.
+class ClothTest : public pages_test::PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        clip = ClipRect;
+        ClipRect = {-100000.0f, -100000.0f, 100000.0f, 100000.0f};
+        FlushAllExecuteBuffers();
+    }
+    void TearDown() override {
+        host::SetExecuteObserver(nullptr, nullptr);
+        ClipRect = clip;
+        PagesTest::TearDown();
+    }
+    static std::vector<host::TLVertex> Draw() {
+        std::vector<host::TLVertex> drawn;
+        host::SetExecuteObserver(
+            [](const uint8_t*, uint32_t, void* user) {
+                auto* out = static_cast<std::vector<host::TLVertex>*>(user);
+                const std::vector<host::TLVertex> v =
+                    testing_support::PageVertices(TexturePageCount);
+                out->insert(out->end(), v.begin(), v.end());
+            },
+            &drawn);
+        DrawResultsBackdrop();
+        FlushAllExecuteBuffers();
+        host::SetExecuteObserver(nullptr, nullptr);
+        return drawn;
+    }
+    static int32_t Depth(const host::TLVertex& v) {
+        return static_cast<int32_t>(std::lround(1.0f / v.rhw));
+    }
+    // A draw, then 2047 more, then the draw after them: every phase half a turn further.
+    static std::pair<std::vector<host::TLVertex>, std::vector<host::TLVertex>> HalfATurnApart() {
+        std::vector<host::TLVertex> first = Draw();
+        for (int32_t n = 1; n < 2048; ++n) DrawResultsBackdrop();
+        FlushAllExecuteBuffers();
+        return {std::move(first), Draw()};
+    }
+    ClipRectangle clip{};
+};
+
+// 14 x 14 quads at screen depth 0.99, 140 away with a wave in depth of up to 4 terms of 4.12
+// shifted right by 9 (at most 32 either way); each quad's grey from its first corner's height
+// against the point a row and a column on, 8 to a unit over 16 and held to 0..127, offset by 0
+// or 32 alternately along each row and from row to row.
+TEST_F(ClothTest, TheClothIsAChequeredFlagOfGreysByItsSlope) {
+    const std::vector<host::TLVertex> v = Draw();
+    ASSERT_EQ(v.size(), 14u * 14u * 4u);
+    int32_t check[14][14] = {};
+    int32_t widest = 0;
+    for (int32_t q = 0; q < 14 * 14; ++q) {
+        const int32_t r = q / 14, c = q % 14;
+        for (int32_t k = 0; k < 4; ++k) {
+            const host::TLVertex& corner = v[4 * q + k];
+            EXPECT_FLOAT_EQ(corner.sz, 0.99f);
+            widest = std::max(widest, std::abs(Depth(corner) - 140));
+        }
+        const int32_t slope = 8 * (Depth(v[4 * q]) - Depth(v[4 * q + 2])) + 16;
+        check[r][c] = static_cast<int32_t>(v[4 * q].colour & 255) - std::clamp(slope, 0, 127);
+        EXPECT_TRUE(check[r][c] == 0 || check[r][c] == 32) << r << ", " << c << ": " << check[r][c];
+        if (c > 0) {
+            EXPECT_NE(check[r][c], check[r][c - 1]) << r << ", " << c;
+        }
+        if (r > 0) {
+            EXPECT_NE(check[r][c], check[r - 1][c]) << r << ", " << c;
+        }
+    }
+    EXPECT_LE(widest, 32);
+    EXPECT_GT(widest, 16) << "the wave is of its full size";
+}
+
+// Every phase of the wave advances by 15 or 25 in 4096 a call: 2048 calls on, each is half a turn
+// further and every displacement is the opposite of what it was.
+TEST_F(ClothTest, HalfATurnOfEveryPhaseLaterTheWaveIsTheOtherWayUp) {
+    const auto [first, later] = HalfATurnApart();
+    ASSERT_EQ(first.size(), later.size());
+    ASSERT_FALSE(first.empty());
+    int32_t moved = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        const int32_t a = Depth(first[i]) - 140, b = Depth(later[i]) - 140;
+        EXPECT_NEAR(a + b, 0, 1) << "vertex " << i << ": " << a << " then " << b;
+        moved += a != b;
+    }
+    EXPECT_GT(moved, 0);
+}
+
+// The points start at x and y -240, 30 apart, and the grid is moved 30 to the right: its eighth
+// column and ninth row cross the view's centre line. Half a turn of the wave apart, each of their
+// points stands as far on one side of it as it stood on the other (seen on the screen as the
+// offset from the centre times the depth), while the next column and row stand 30 further on.
+TEST_F(ClothTest, TheClothIsCentredOnItsEighthColumnAndNinthRow) {
+    const auto [first, later] = HalfATurnApart();
+    ASSERT_EQ(first.size(), 14u * 14u * 4u);
+    ASSERT_EQ(later.size(), first.size());
+    const float midX = 320.0f * ViewportScaleX, midY = 240.0f * ViewportScaleY;
+    // The mean over a column (or a row) of the points' offsets both times, by the depth.
+    const auto mean = [&](bool column, int32_t line) {
+        double sum = 0.0;
+        for (int32_t k = 0; k < 14; ++k) {
+            const int32_t q = column ? 14 * k + line : 14 * line + k;
+            for (const std::vector<host::TLVertex>* v : {&first, &later}) {
+                const host::TLVertex& p = (*v)[4 * static_cast<size_t>(q)];
+                sum += static_cast<double>((column ? p.sx - midX : p.sy - midY) / p.rhw);
+            }
+        }
+        return sum / 28.0;
+    };
+    for (const bool column : {true, false}) {
+        SCOPED_TRACE(column ? "columns" : "rows");
+        const int32_t centre = column ? 7 : 8;
+        const double onCentre = mean(column, centre),
+                     unit = (mean(column, centre + 1) - onCentre) / 30;
+        ASSERT_GT(unit, 0.0);
+        // The wave's shift right by 9 rounds down: half a unit at most to the left or above.
+        EXPECT_GT(onCentre / unit, -0.75);
+        EXPECT_LT(onCentre / unit, 0.25);
+        // Each point's displacement from its place, a sum of two terms: at most 16 either way.
+        double widest = 0.0;
+        for (int32_t q = 0; q < 14 * 14; ++q) {
+            const host::TLVertex& p = first[4 * static_cast<size_t>(q)];
+            const double offset = static_cast<double>((column ? p.sx - midX : p.sy - midY) / p.rhw);
+            const int32_t place = 30 * ((column ? q % 14 : q / 14) - centre);
+            widest = std::max(widest, std::abs(offset / unit - place));
+        }
+        EXPECT_LT(widest, 16.5);
+        EXPECT_GT(widest, 12.0) << "the wave is of its full size";
     }
 }
 
