@@ -404,18 +404,26 @@ TEST_F(GridLoopTest, EachFrameTakesOneStepOrFourWithAButtonHeld) {
         SCOPED_TRACE(steps);
         if (key != 0) host::SetKeyDown(key, true);
         WaitTicks(1);
-        static uint64_t start = 0, frames = 0;
-        static int32_t holdAt20 = 0, holdAt70 = 0;
+        // The hold and the frame count where the 20th frame and the 70th or the first after them
+        // is drawn.
+        static uint64_t start = 0, frames = 0, from = 0, to = 0;
+        static int32_t holdFrom = 0, holdTo = 0;
         start = host::PresentedFrameCount();
-        frames = 0;
+        frames = from = to = 0;
         host::SetExecuteObserver(
             [](const uint8_t*, uint32_t, void*) {
                 const uint64_t now = host::PresentedFrameCount() - start;
                 if (now == frames) return;
                 frames = now;
-                if (frames == 20) holdAt20 = GridState.Hold;
-                if (frames == 70) holdAt70 = GridState.Hold;
-                if (frames == 75) host::SetKeyDown(KEY_RETURN, true);
+                if (from == 0 && frames >= 20) {
+                    from = frames;
+                    holdFrom = GridState.Hold;
+                }
+                if (to == 0 && frames >= 70) {
+                    to = frames;
+                    holdTo = GridState.Hold;
+                }
+                if (frames >= 75) host::SetKeyDown(KEY_RETURN, true);
             },
             nullptr);
         RunGridSequence();
@@ -423,7 +431,9 @@ TEST_F(GridLoopTest, EachFrameTakesOneStepOrFourWithAButtonHeld) {
         host::SetKeyDown(KEY_RETURN, false);
         if (key != 0) host::SetKeyDown(key, false);
         EXPECT_GT(frames, 75u);
-        EXPECT_EQ(holdAt20 - holdAt70, 50 * steps);
+        ASSERT_GT(to, from);
+        // The frame is read where the card draws it, which may fall before or after its steps.
+        EXPECT_NEAR(holdFrom - holdTo, static_cast<int32_t>(to - from) * steps, steps);
     }
 }
 
