@@ -14,9 +14,11 @@
 
 #include "engine3d/geometry.h"
 #include "frontend/credits/credits.h"
+#include "frontend/engine/front_end.h"
 #include "frontend/engine/front_end_sound.h"
 #include "host/clock.h"
 #include "platform/control_words.h"
+#include "platform/execute_buffer.h"
 #include "platform/fonts.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
@@ -25,6 +27,7 @@
 #include "platform/pad_packet.h"
 #include "platform/sprites.h"
 #include "platform/text_objects.h"
+#include "platform/textures.h"
 #include "race/circuit_table.h"
 #include "race/rosters.h"
 #include "tests/support/two_d.h"
@@ -205,6 +208,48 @@ TEST(CreditLinesTest, TeamsDriversAndCircuitsShowTheirOwnCarsAndPlans) {
     EXPECT_EQ(circuits, 17);
 }
 
+// The notices the licences of what the game is made with ask to be shown, each word for word
+// over consecutive lines (a line's two texts read as one, upper case as the credits write).
+TEST(CreditLinesTest, TheCreditsShowTheNoticesTheLicencesAskFor) {
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+    } notices[] = {
+        {"the language", {"WRITTEN IN C++20 BUILT BY GCC AND CMAKE"}},
+        {"the window, sound and input library",
+         {"SDL2 SIMPLE DIRECTMEDIA LAYER", "ZLIB LICENCE THE SDL PROJECT"}},
+        {"the picture library", {"LIBPNG THE PNG REFERENCE LIBRARY", "ZLIB ZLIB LICENCE"}},
+        {"the music's libraries",
+         {"LIBOGG AND LIBVORBIS XIPH.ORG FOUNDATION", "BSD 3-CLAUSE LICENCE COPYRIGHT XIPH.ORG"}},
+        {"the typefaces' copyright and trademark",
+         {"COPYRIGHT (C) 2003 BITSTREAM, INC. ALL RIGHTS RESERVED.",
+          "DEJAVU SANS CHANGES: PUBLIC DOMAIN",
+          "BITSTREAM VERA IS A TRADEMARK OF BITSTREAM, INC."}},
+        {"the speech",
+         {"ESPEAK-NG THE COMMENTATORS' VOICES", "GNU GPL VERSION 3 THE ESPEAK-NG AUTHORS"}},
+        {"the lettering's credit",
+         {"PORTIONS OF THIS SOFTWARE ARE COPYRIGHT (C) 2022",
+          "THE FREETYPE PROJECT WWW.FREETYPE.ORG"}},
+        {"the tests' framework",
+         {"GOOGLETEST COPYRIGHT 2008 GOOGLE INC.", "BSD 3-CLAUSE LICENCE ALL RIGHTS RESERVED"}},
+        {"the benchmarks' framework",
+         {"GOOGLE BENCHMARK COPYRIGHT 2015 GOOGLE INC.",
+          "APACHE LICENCE 2.0 WWW.APACHE.ORG/LICENSES"}},
+    };
+    std::vector<std::string> shown;
+    for (int32_t row = 0; row < CREDIT_LINE_ROWS; ++row) {
+        const CreditLine& line = CreditLines[row];
+        shown.push_back(std::string(line.Text1) +
+                        (line.Text2 != nullptr ? std::string(" ") + line.Text2 : std::string()));
+    }
+    for (const auto& notice : notices) {
+        SCOPED_TRACE(notice.what);
+        const auto at =
+            std::search(shown.begin(), shown.end(), notice.lines.begin(), notice.lines.end());
+        EXPECT_TRUE(at != shown.end()) << notice.lines.front();
+    }
+}
+
 TEST_F(CreditsTest, FaceDownOrStartEndsTheCreditsOnlyOutsideAFade) {
     const struct {
         const char* what;
@@ -279,6 +324,16 @@ TEST_F(CreditsTest, PhotoLinesAlternateTheirColumnsAndAHeadingResetsThem) {
     EXPECT_EQ(CreditsState->EndTimer, CREDITS_END_FRAMES) << "the last row starts the end timer";
 }
 
+TEST_F(CreditsTest, ANewLineComesEveryFiftyFrames) {
+    std::vector<int> spawned;
+    for (int frame = 1; frame <= 160; ++frame) {
+        const int16_t before = CreditsState->LineCounter;
+        Frame();
+        if (CreditsState->LineCounter != before) spawned.push_back(frame);
+    }
+    EXPECT_EQ(spawned, (std::vector<int>{50, 100, 150}));
+}
+
 TEST_F(CreditsTest, WithEverySlotInUseTheRowWaitsForAFreeOne) {
     for (int32_t k = 0; k < CREDIT_SLOTS; ++k) SpawnCreditLine();
     ASSERT_EQ(CreditsState->LineCounter, CREDIT_SLOTS);
@@ -344,7 +399,8 @@ TEST_F(CreditsTest, TheMosaicTurnsDiagonallyFromTheTopLeftTile) {
         {269, 0, 0, 0, 32},     // level -1
         {270, 0, 1, 16, 0},     // level -2: the other logo, fading in
         {283, 0, 1, 128, 128},  // level 11: held
-        {299, 55, 0, 128, 128}, {309, 55, 1, 16, 0},
+        {299, 55, 0, 128, 128},
+        {309, 55, 1, 16, 0},
         // The next turn 300 frames after the first, from the held level 11: 10 on its first
         // frame (7 and 13, kept to 8), -2 twelve frames later and the first logo again.
         {560, 0, 1, 128, 128},
@@ -535,11 +591,17 @@ TEST_F(CreditsLayoutTest, TheTilesWaveOverTheGridAndShowTheirPieceOfTheLogo) {
             }
             // The left half's page for the left four columns, the right half's for the others.
             EXPECT_EQ(q.Page, DEVELOPER_PAGE + (c < 4 ? 0 : 1));
+            // Each corner takes its side of the piece: u from the left to the right edge, v from
+            // the top to the bottom one.
             const int cc = c % 4;
-            EXPECT_EQ(q.U0, 16 + 128 * cc / 4);
-            EXPECT_EQ(q.U3, 16 + 128 * (cc + 1) / 4);
-            EXPECT_EQ(q.V0, 32 + 112 * r / 7);
-            EXPECT_EQ(q.V3, 32 + 112 * (r + 1) / 7);
+            const int left = 16 + 128 * cc / 4, right = 16 + 128 * (cc + 1) / 4;
+            const int top = 32 + 112 * r / 7, bottom = 32 + 112 * (r + 1) / 7;
+            const int u[4] = {q.U0, q.U1, q.U2, q.U3}, vv[4] = {q.V0, q.V1, q.V2, q.V3};
+            const int wantU[4] = {left, right, left, right}, wantV[4] = {top, top, bottom, bottom};
+            for (int v = 0; v < 4; ++v) {
+                EXPECT_EQ(u[v], wantU[v]) << "corner " << v;
+                EXPECT_EQ(vv[v], wantV[v]) << "corner " << v;
+            }
             // At full level the tile is drawn at 128 (8 x 16), semi-transparent.
             for (const PrimVertex& v : q.Corner) {
                 EXPECT_EQ(v.R, 128.0f);
@@ -708,6 +770,47 @@ TEST_F(CreditsProgramTest, TheWindowsCloseEndsTheCreditsAtOnceAndTheMusicStillFa
         EXPECT_EQ(CdVolumes, fade);
         EXPECT_EQ(CdStops, 1);
     }
+}
+
+// The texture-page debug view over the credits: each page's tile (the whole page, 128 units
+// square, in its column and row), drawn only while the view's flag is 1.
+int PagesViewed = -1;
+void CountViewedPagesAndClose() {
+    if (PagesViewed < 0) {
+        PagesViewed = 0;
+        for (uint32_t page = 0; page < TEXTURE_PAGE_COUNT; ++page) {
+            if (ExecuteBuffer.VertexCount[page] == nullptr) continue;
+            const auto* v = reinterpret_cast<const host::TLVertex*>(ExecuteBuffer.VertexBase[page]);
+            const float x = static_cast<float>(page / 4 * 128),
+                        y = static_cast<float>(page % 4 * 128);
+            for (uint32_t i = 0; i < *ExecuteBuffer.VertexCount[page]; ++i) {
+                if (v[i].sx == x + 128 && v[i].sy == y + 128 && v[i].tu == 1.0f &&
+                    v[i].tv == 1.0f) {
+                    ++PagesViewed;
+                    break;
+                }
+            }
+        }
+    }
+    Quit = 1;
+}
+
+TEST_F(CreditsProgramTest, TheTexturePageViewShowsOnlyWhileItsFlagIsOne) {
+    record.MusicVolume = 80;
+    CreditsFrameObserver = CountViewedPagesAndClose;
+    for (const uint32_t flag : {0u, 1u}) {
+        SCOPED_TRACE(flag);
+        FrontEndTexturePageView = flag;
+        PagesViewed = -1;
+        Quit = 0;
+        EXPECT_EQ(RunCredits(), 0u);
+        ASSERT_GE(PagesViewed, 0);
+        if (flag == 1)
+            EXPECT_GT(PagesViewed, 0);
+        else
+            EXPECT_EQ(PagesViewed, 0);
+    }
+    FrontEndTexturePageView = 0;
 }
 
 }  // namespace
