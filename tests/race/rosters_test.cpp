@@ -109,6 +109,16 @@ TEST(Rosters, ShortNameLiesAtThePoolTopAndTheNextCallOverwritesIt) {
     ForgetMemoryPool();
 }
 
+// A driver number outside the roster, or a driver without a first name, gives a blank initial.
+TEST(Rosters, AShortNameWithoutAFirstNameHasABlankInitial) {
+    InitDriverRoster();
+    EXPECT_STREQ(GetDriverShortName(-1), " . ");
+    EXPECT_STREQ(GetDriverShortName(DRIVER_COUNT), " . ");
+    SetDriver(4, "", "", "TESTER", 9, 99, 71);
+    EXPECT_STREQ(GetDriverShortName(4), " . TESTER");
+    InitDriverRoster();
+}
+
 // With less room left at the pool's top than the text needs, the name is still whole and the
 // trash blocks above the free room keep their bytes.
 TEST(Rosters, AShortNameThatDoesNotFitThePoolLeavesTheTrashAlone) {
