@@ -340,10 +340,10 @@ TEST_F(PauseMenuTest, EachMenuHasItsOwnPanel) {
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
-        EXPECT_NEAR(left, 320 - 24 * c.width, 1);
-        EXPECT_NEAR(right + 1, 320 + 24 * c.width, 1);
-        EXPECT_NEAR(top, 176 - 24 * c.height, 1);
-        EXPECT_NEAR(bottom + 1, 176 + 24 * c.height, 1);
+        EXPECT_EQ(left, 320 - 24 * c.width);
+        EXPECT_EQ(right + 1, 320 + 24 * c.width);
+        EXPECT_EQ(top, 176 - 24 * c.height);
+        EXPECT_EQ(bottom + 1, 176 + 24 * c.height);
     }
 }
 
