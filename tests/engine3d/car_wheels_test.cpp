@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "engine3d/car_models.h"
@@ -58,6 +59,28 @@ TEST_F(CarWheelsTest, TheFourMeshes) {
     EXPECT_EQ(v[3 * 2 + 2], 0);
     ModelTable.Count = MODEL_TABLE_SIZE - 3;
     EXPECT_FALSE(BuildWheelMeshes()) << "no room for four more";
+}
+
+TEST_F(CarWheelsTest, RingZeroHoldsEveryProfilePointEnlarged) {
+    ModelTable.Count = 0;
+    WheelMeshBase = 0;
+    ASSERT_TRUE(BuildWheelMeshes());
+    // Profile points (lateral, radius) at angle 0, each times 31 / 30: the radius lies along
+    // the second component and the third is 0.
+    using Points = std::vector<std::array<int16_t, 2>>;
+    const Points a = {{-18, -17}, {-23, -31}, {-16, -37}, {16, -37}, {23, -31}, {18, -17}};
+    const Points b = {{-23, -17}, {-23, -37}, {23, -37}, {23, -17}};
+    const Points c = {{-23, -37}, {23, -37}};
+    const Points* profiles[WHEEL_MESH_COUNT] = {&a, &b, &b, &c};
+    for (int m = 0; m < WHEEL_MESH_COUNT; ++m) {
+        const auto* v = reinterpret_cast<const int16_t*>(PartVertices(ModelTable.Models[m]));
+        for (size_t k = 0; k < profiles[m]->size(); ++k) {
+            const std::array<int16_t, 3> vertex = {v[3 * k], v[3 * k + 1], v[3 * k + 2]};
+            const std::array<int16_t, 3> expected = {(*profiles[m])[k][0], (*profiles[m])[k][1],
+                                                     0};
+            EXPECT_EQ(vertex, expected) << "mesh " << m << ", point " << k;
+        }
+    }
 }
 
 TEST_F(CarWheelsTest, SixSegmentCaps) {

@@ -146,6 +146,9 @@ TEST_F(DrawListTest, SetViewedObjectMatrix) {
         {{29001, 0, 2500}, 0},                            // 28001 across
         {{29000, 0, 2500}, 1},                            // 28000 still passes
         {{1000, 28001, 30000}, 0},
+        {{1000, 28000, 30000}, 1},                        // 28000 up and 28000 ahead pass
+        {{1000, -28000, 2500}, 1},
+        {{1000, 0, 30001}, 0},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(SetViewedObjectMatrix(camera, identity, test.position), test.result)

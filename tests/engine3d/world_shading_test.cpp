@@ -317,6 +317,12 @@ TEST_F(WorldShadingTest, DamagedWorldFilesAreRefusedAndLeaveNoWorld) {
              reinterpret_cast<uint8_t*>(p)[p->TextureOffset] = 2;
          },
          4096, "UV entry 2 of 1"},
+        {"the UV table's end entry",
+         [](auto& f) {
+             ModelHeader* p = PartAt(f, 0);
+             reinterpret_cast<uint8_t*>(p)[p->TextureOffset] = 1;
+         },
+         4096, "UV entry 1 of 1"},
         {"more lit polygons than the buffer holds", [](auto&) {}, 4, "buffer holds 1"},
         {"a part in two chains", [](auto& f) { std::memcpy(f.data() + 8, f.data() + 4, 4); }, 4096,
          "two chains"},
