@@ -125,6 +125,22 @@ TEST_F(CarWheelsTest, TheBandMovesRoundTheTread) {
     }
 }
 
+TEST_F(CarWheelsTest, EachRoutineLightsItsMeshsVerticesAndNoMore) {
+    struct Case {
+        void (*light)(int32_t spin, int32_t segments);
+        int32_t segments, vertices;
+    };
+    const Case cases[] = {{LightWheel6, 10, 66}, {LightWheel4, 8, 36}, {LightWheel4, 6, 28},
+                          {LightWheel2, 6, 14}};
+    for (const Case& c : cases) {
+        for (int32_t k = 0; k <= c.vertices; ++k) VertexBuffer[k].Light = -1.0f;
+        c.light(1000, c.segments);
+        for (int32_t k = 0; k < c.vertices; ++k)
+            EXPECT_GE(VertexBuffer[k].Light, 0.0f) << c.vertices << " vertices, vertex " << k;
+        EXPECT_EQ(VertexBuffer[c.vertices].Light, -1.0f) << c.vertices << " vertices: the next one";
+    }
+}
+
 TEST_F(CarWheelsTest, TheOtherProfiles) {
     LightWheel4(0, 8);  // step 64: w 64, 128, 192, 256 -> 254 on ring 3: b 32
     EXPECT_EQ(Lights(0, 4), (std::vector<int32_t>{0, 80, 64, 0}));
