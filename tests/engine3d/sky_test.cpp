@@ -215,4 +215,13 @@ TEST_F(BackdropTest, SixteenSpritesWithTheCircuitsLetterExceptOnTheBandedCircuit
     EXPECT_EQ(SkyColourGround, SKY_GROUND);
 }
 
+TEST_F(BackdropTest, ASpriteTableWithRoomForFourTakesFourAndStopsFull) {
+    SpriteCount = SPRITE_TABLE_SIZE - 4;
+    InitBackdrop({2, 0, 0x50A0D0, 0x708068, 'Q', false});
+    EXPECT_EQ(SpriteCount, SPRITE_TABLE_SIZE);
+    EXPECT_EQ(SpriteTable[SPRITE_TABLE_SIZE - 1].W, 16) << "the fourth image";
+    EXPECT_STREQ(TextureSet, "TEXTURES") << "the texture set is given back";
+    SpriteCount = 0;
+}
+
 }  // namespace
