@@ -363,6 +363,32 @@ TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
     EXPECT_EQ(PhraseEntryValue(349) & PHRASE_CACHED, 0u);
 }
 
+TEST_F(CommentaryTest, ThePreloadListEndsWhereItsGroupsEnd) {
+    struct Case {
+        int32_t language;
+        std::vector<uint32_t> cached, uncached;
+    };
+    // The connectors: 13 of each, also in the fifth language, where each group has 15; the whole
+    // groups around them, and their neighbours outside the list.
+    const Case cases[] = {
+        {0,
+         {508, 520, 521, 533, 342, 345, 358, 423, 436, 443, 455, 489, 507, 645, 656, 673, 674},
+         {534, 346, 359, 419, 657}},
+        {3, {670}, {645, 656}},
+        {5, {456, 468, 471, 483, 310, 437, 455, 596, 607}, {469, 470, 484, 485, 486, 311, 608}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language);
+        ASSERT_NE(Open(), nullptr);
+        SetupPhraseGroups(CommentaryIndex, c.language);
+        PreloadCommentary(3, 26, c.language, 0);
+        for (const uint32_t entry : c.cached)
+            EXPECT_NE(PhraseEntryValue(entry) & PHRASE_CACHED, 0u) << entry;
+        for (const uint32_t entry : c.uncached)
+            EXPECT_EQ(PhraseEntryValue(entry) & PHRASE_CACHED, 0u) << entry;
+    }
+}
+
 TEST_F(CommentaryTest, TheVoicePitchModeSetsThePitchPhrasesAreSpokenAt) {
     struct Case {
         int32_t mode;
