@@ -394,7 +394,8 @@ TEST_F(GridLoopTest, TheSequenceEndsOnAFreshEnter) {
 }
 
 // The sequence takes one step a displayed frame, four with a button other than ENTER held: over
-// 50 frames of the title's hold the hold counts down by 50, or by 200.
+// 50 frames of the title's hold, with the title at the centre, the hold counts down by 50, or by
+// 200.
 TEST_F(GridLoopTest, EachFrameTakesOneStepOrFourWithAButtonHeld) {
     InitDriverRoster();
     GameVars.QualifyCount = 4;
@@ -404,24 +405,31 @@ TEST_F(GridLoopTest, EachFrameTakesOneStepOrFourWithAButtonHeld) {
         SCOPED_TRACE(steps);
         if (key != 0) host::SetKeyDown(key, true);
         WaitTicks(1);
-        // The hold and the frame count where the 20th frame and the 70th or the first after them
-        // is drawn.
+        // The sequence as its first frame is drawn, before any step; the hold and the frame count
+        // where the 20th frame and the 70th or the first after them is drawn.
+        static GridSequenceState opening{};
+        static bool opened = false;
         static uint64_t start = 0, frames = 0, from = 0, to = 0;
-        static int32_t holdFrom = 0, holdTo = 0;
+        static int32_t holdFrom = 0, holdTo = 0, scrollFrom = 0, scrollTo = 0;
         start = host::PresentedFrameCount();
         frames = from = to = 0;
+        opened = false;
         host::SetExecuteObserver(
             [](const uint8_t*, uint32_t, void*) {
+                if (!opened) opening = GridState;
+                opened = true;
                 const uint64_t now = host::PresentedFrameCount() - start;
                 if (now == frames) return;
                 frames = now;
                 if (from == 0 && frames >= 20) {
                     from = frames;
                     holdFrom = GridState.Hold;
+                    scrollFrom = GridState.Scroll;
                 }
                 if (to == 0 && frames >= 70) {
                     to = frames;
                     holdTo = GridState.Hold;
+                    scrollTo = GridState.Scroll;
                 }
                 if (frames >= 75) host::SetKeyDown(KEY_RETURN, true);
             },
@@ -434,6 +442,12 @@ TEST_F(GridLoopTest, EachFrameTakesOneStepOrFourWithAButtonHeld) {
         ASSERT_GT(to, from);
         // The frame is read where the card draws it, which may fall before or after its steps.
         EXPECT_NEAR(holdFrom - holdTo, static_cast<int32_t>(to - from) * steps, steps);
+        EXPECT_EQ(opening.Scroll, -320);
+        EXPECT_EQ(opening.Stage, 1);
+        EXPECT_EQ(opening.Hold, 300);
+        EXPECT_EQ(opening.ScrollTimer, 0);
+        EXPECT_EQ(scrollFrom, -320) << "the title block rests on the centre through its hold";
+        EXPECT_EQ(scrollTo, -320);
     }
 }
 
