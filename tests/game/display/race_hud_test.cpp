@@ -93,8 +93,12 @@ TEST_F(RaceHudTest, TheArcadeSpeedShowsOnlyTheDigitsItNeeds) {
         int32_t speed;
         std::vector<std::pair<int32_t, int32_t>> digits;  // frame, x
     };
+    // In km/h speeds 11 and 12 show 9 and 10, 118 and 119 show 99 and 100.
     const Case cases[] = {
         {9, {{n0 + 7, 258}}},
+        {11, {{n0 + 9, 258}}},
+        {12, {{n0 + 1, 247}, {n0 + 0, 258}}},
+        {118, {{n0 + 9, 247}, {n0 + 9, 258}}},
         {119, {{n0 + 1, 236}, {n0 + 0, 247}, {n0 + 0, 258}}},
         {-119, {{n0 + 1, 236}, {n0 + 0, 247}, {n0 + 0, 258}}},
     };
