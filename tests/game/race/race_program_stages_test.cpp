@@ -586,20 +586,28 @@ TEST(RaceProgramStages, ARandomOrderNamesTheRoundAndTheBonusCircuitHasNoWelcome)
         EXPECT_EQ(q.priorities[1], 255);
         EXPECT_EQ(q.priorities[2], 255);
     }
-    {
-        SCOPED_TRACE("the bonus circuit");
+    // Circuit 16, the last of the season, is welcomed (its one phrase queued and taken at once
+    // to be spoken); the bonus circuit 17 is not.
+    const struct {
+        uint8_t track;
+        uint8_t tail, head;
+    } circuits[] = {{16, 1, 0}, {17, 0, 7}};
+    for (const auto& c : circuits) {
+        SCOPED_TRACE(int(c.track));
+        static uint8_t track;
+        track = c.track;
         SpokenRun spoken;
         spoken.dispatch = {RACE_EXIT_SERIES_DONE};
         spoken.Start([](GameRecord& r) {
             GrandPrixRecord(r);
-            r.Track = 17;
+            r.Track = track;
             r.Session = SESSION_QUALIFY;
             r.CdMode = RACE_AUDIO_COMMENTARY;
         });
         ASSERT_EQ(spoken.starts.size(), 1u);
-        EXPECT_EQ(spoken.starts[0].circuit, 17);
-        EXPECT_EQ(spoken.starts[0].tail, 0);
-        EXPECT_EQ(spoken.starts[0].head, 7);
+        EXPECT_EQ(spoken.starts[0].circuit, c.track);
+        EXPECT_EQ(spoken.starts[0].tail, c.tail);
+        EXPECT_EQ(spoken.starts[0].head, c.head);
     }
 }
 
