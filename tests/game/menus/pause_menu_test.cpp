@@ -1050,6 +1050,17 @@ TEST_F(PauseMenuTest, TheCarOfAMachineThatIsGoneLeavesTheRaceAndItsPlaybackAtThe
         EXPECT_EQ(cars[1].FinishPosition, out ? FINISH_RETIRED : 0);
     }
     EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE) << "a playback ends where its recording does";
+    // Also when this machine's player had finished before the other machine went: the
+    // recording goes on past that moment, and so does its playback.
+    fresh();
+    cars[0].FinishPosition = 1;
+    PlayerRaceRecords[0].Racing = 0;
+    PlayerRaceRecords[0].Finished = 1;
+    SteadyClock = 7200;
+    RetireLeavingPlayers();
+    EXPECT_EQ(cars[1].FinishPosition, FINISH_RETIRED);
+    EXPECT_EQ(int{GameVars.RaceExit}, RACE_EXIT_NONE);
+    EXPECT_EQ(FadeSpeed, 0);
 
     // This machine's player already out of the race when the other machine goes: nobody races
     // on, and the race ends.
