@@ -656,6 +656,26 @@ TEST_F(DriverRulesOnALine, ALaneIsClearOfTheCarsAheadAndBehindInIt) {
         TrackOrder[4] = &me;
         EXPECT_EQ(IsLaneClear(4, lane), c.clear);
     }
+    // Heading for the far lane behind the crawler I follow, which drives in that lane: the
+    // crawler lies nearer the lane than the node after mine, and the lane is not clear.
+    f.Distance = home + 3000;
+    f.Lateral = lane->TrackT;
+    f.Speed = 10;
+    f.Node = own[0];
+    g.Distance = home + LapLength / 2 + 200;
+    b.Distance = home - LapLength / 2 + 100;
+    g.Lateral = b.Lateral = lane->TrackT + 5000;
+    me.Node = &LineSections[21].Lanes[2];
+    me.Distance = home;
+    me.Speed = 150;
+    me.Following = 1;
+    me.Near = &f;
+    RunningOrderCount = 4;
+    TrackOrder[1] = &g;
+    TrackOrder[2] = &b;
+    TrackOrder[3] = &f;
+    TrackOrder[4] = &me;
+    EXPECT_FALSE(IsLaneClear(4, lane));
 }
 
 // The distance along the lap is measured from the node before the car's node, along its
