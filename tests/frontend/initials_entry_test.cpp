@@ -196,8 +196,16 @@ TEST_F(InitialsEntryTest, TheTyresFarWallCarriesItsTwoWords) {
 }
 
 TEST_F(InitialsEntryTest, TheTyresShadingIsBrightestFacingTheLight) {
-    EXPECT_EQ(TyreBrightness(0), 45);
-    EXPECT_EQ(TyreBrightness(2048), 0);
+    // b = (cos + 4096) x 255 / 8192, x 5 / 7, squared / 512, x 5 / 7, each step truncated.
+    const struct {
+        int32_t angle, brightness;
+    } entries[] = {
+        {0, 45},     // 255, 182, 64, 45
+        {1024, 10},  // a quarter turn, cos 0: 127, 90, 15, 10
+        {600, 29},   // cos 2480: 204, 145, 41, 29
+        {2048, 0},   // 0, 0, 0, 0
+    };
+    for (const auto& e : entries) EXPECT_EQ(TyreBrightness(e.angle), e.brightness) << e.angle;
     for (int32_t i = 1; i < BRIGHTNESS_ENTRIES; ++i)
         EXPECT_LE(TyreBrightness(i), TyreBrightness(i - 1));
 }
@@ -379,6 +387,49 @@ TEST_F(InitialsEntryTest, OnlyACrossWithNoFadeConfirmsOnTheThirdSlot) {
     }
 }
 
+// The confirmation gives the new row its three initials and leaves every other byte of the
+// tables as the insertion left them: the row's driver and its time or scores too.
+TEST_F(InitialsEntryTest, TheConfirmationWritesOnlyTheNewRowsInitials) {
+    const struct {
+        bool arcade;
+        uint8_t kind;
+    } cases[] = {{true, RESULT_SINGLE_RACE},  {false, RESULT_SINGLE_RACE}, {true, RESULT_LADDER},
+                 {false, RESULT_LADDER},      {true, RESULT_CHAMPIONSHIP}, {false, RESULT_CHAMPIONSHIP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.arcade ? "Arcade " : "Grand Prix ") << int{c.kind});
+        record.Hiscores = HiscoreTables{};
+        InitHiscores();
+        record.PendingResult.Kind = c.kind;
+        if (c.arcade) {
+            StartArcade();
+        } else {
+            ClearGlyphs();
+            const auto insert = c.kind == RESULT_LADDER         ? InsertGpLadder
+                                : c.kind == RESULT_CHAMPIONSHIP ? InsertGpChampionship
+                                                                : InsertGpLapTime;
+            insert();
+            StartGpHiscore();
+            Frame(0);
+        }
+        ASSERT_NE(HiscoreNewRow, nullptr);
+        HiscoreTables expected = record.Hiscores;
+        const auto at = reinterpret_cast<char*>(HiscoreNewRow) -
+                        reinterpret_cast<char*>(&record.Hiscores);
+        std::memcpy(reinterpret_cast<char*>(&expected) + at, "CAY", 3);
+        Press(PAD_UP);
+        Press(PAD_UP);
+        Press(PAD_RIGHT);
+        Press(PAD_RIGHT);
+        Press(PAD_DOWN);
+        Press(PAD_DOWN);
+        Frame(PAD_FACE_DOWN);
+        ASSERT_EQ(state.Done, 1);
+        EXPECT_EQ(Initials(), "CAY");
+        EXPECT_EQ(HiscoreNewRow->Driver, record.PendingResult.Driver);
+        EXPECT_EQ(std::memcmp(&record.Hiscores, &expected, sizeof expected), 0);
+    }
+}
+
 TEST_F(InitialsEntryTest, ACrossHeldFromTheConfirmationDoesNotEndTheScreen) {
     StartGp();
     Confirm();
@@ -548,6 +599,26 @@ TEST_F(InitialsEntryTest, TheTyreTurnsToShowTheCurrentSlotsLetter) {
         EXPECT_EQ(shown(), step.letter);
         // The slot shows the letter too.
         EXPECT_EQ(state.Slots[state.Slot].Quad.U0, 8 * step.letter);
+    }
+}
+
+// Once the tyre has backed away every point of it is in front of the eye: each frame draws its
+// 26 faces, the 14 letters of its two words and the three cells from the letter textures, each
+// once, whatever letter it has turned to and however it is tilted.
+TEST_F(InitialsEntryTest, EachFrameDrawsTheTyresFacesAndWordsOnce) {
+    StartArcade();
+    for (int i = 0; i < 70; ++i) Frame(0);
+    const auto drawn = [this](uint16_t held) {
+        FlushBuffers();
+        Frame(held);
+        return Quads(3).size();
+    };
+    for (int letter = 1; letter <= 2 * LETTER_COUNT; ++letter) {
+        SCOPED_TRACE(letter);
+        ASSERT_EQ(drawn(PAD_UP), 26u + 14u + 3u);
+        for (int f = 0; f < 12; ++f) ASSERT_EQ(drawn(0), 26u + 14u + 3u) << f;
+        const uint16_t tilt = letter % 2 == 0 ? PAD_L1 : PAD_L2;
+        ASSERT_EQ(drawn(PAD_FACE_UP | PAD_FACE_RIGHT | tilt), 26u + 14u + 3u);
     }
 }
 
@@ -788,6 +859,90 @@ TEST_F(InitialsEntryTest, TheArcadePageSwingsBackAndComesCloserAfterTheConfirmat
     // Nearer every frame down to 320, then still.
     EXPECT_GT(widths[198], widths[0]);
     for (int f = 199; f < 260; ++f) EXPECT_EQ(widths[static_cast<size_t>(f)], widths[198]) << f;
+}
+
+// The tyre stands between the letter cells (depth 10) and the page behind it (each glyph and
+// its backing panel at depth x 4 + 6000, about 520 away): every corner of its
+// faces, words and sides is nearer than all of the page, on every letter it turns to.
+TEST_F(InitialsEntryTest, TheTyreStandsInFrontOfThePage) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 70; ++i) Frame(0);  // backed away and upright again
+    for (int letter = 1; letter <= LETTER_COUNT; ++letter) {
+        Press(PAD_UP);
+        for (int f = 0; f < 10; ++f) Frame(0);
+        SCOPED_TRACE(letter);
+        float page = 1e9f;
+        for (const PrimVertex& v : state.Overlay.Corner) page = std::min(page, v.Z);
+        for (int32_t i = 0; i < HiscoreGlyphs.Count; ++i)
+            for (const PrimVertex& v : quads[static_cast<size_t>(i)].Corner)
+                page = std::min(page, v.Z);
+        ASSERT_GT(page, 6000.0f);
+        const auto inFront = [page](const Prim& q, const char* what, int32_t i) {
+            for (const PrimVertex& v : q.Corner) {
+                ASSERT_GT(v.Z, 10.0f) << what << " " << i;
+                ASSERT_LT(v.Z, page) << what << " " << i;
+            }
+        };
+        for (int32_t i = 0; i < TYRE_STEPS; ++i) inFront(state.Faces[i], "face", i);
+        for (int32_t i = 0; i < TYRE_WORD_LETTERS; ++i) inFront(state.WordLetters[i], "word", i);
+        for (int32_t i = 0; i < TYRE_SIDES; ++i) inFront(state.TyreSides[i], "side", i);
+    }
+}
+
+// The glyph room past the page's last glyph holds nothing of the page (here a quad on a page of
+// its own): neither the Arcade page, swaying or swinging back, nor the Grand Prix card and table
+// ever draw it.
+TEST_F(InitialsEntryTest, NoScreenDrawsTheGlyphRoomPastItsPage) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
+    const uint32_t unused = TexturePageCount - 1;
+    const auto fill = [&] {
+        Prim stale{};
+        stale.Page = static_cast<int32_t>(unused);
+        for (int c = 0; c < 4; ++c) {
+            stale.Corner[c].X = static_cast<float>(100 + 40 * (c % 2));
+            stale.Corner[c].Y = static_cast<float>(100 + 40 * (c / 2));
+            stale.Corner[c].Z = 200.0f;
+            stale.Corner[c].R = stale.Corner[c].G = stale.Corner[c].B = 255.0f;
+            stale.Corner[c].Alpha = 255.0f;
+        }
+        std::fill(quads.begin(), quads.end(), stale);
+        GlyphSource far{};
+        for (int c = 0; c < 4; ++c) {
+            far.Corner[c][0] = static_cast<int16_t>(-100 + 60 * (c % 2));
+            far.Corner[c][1] = static_cast<int16_t>(-60 + 40 * (c / 2));
+        }
+        std::fill(sources.begin(), sources.end(), far);
+    };
+    const auto frame = [this, unused](uint16_t held) {
+        FlushBuffers();
+        Frame(held);
+        FadeSpeed = 0;
+        return Quads(unused).size();
+    };
+    const uint16_t confirm[] = {PAD_RIGHT, 0, PAD_RIGHT, 0, PAD_FACE_DOWN, 0};
+    {
+        SCOPED_TRACE("arcade");
+        fill();
+        StartArcade();
+        ASSERT_GT(HiscoreGlyphs.Count, 0);
+        for (int f = 0; f < 250; ++f) ASSERT_EQ(frame(0), 0u) << f;
+        for (uint16_t key : confirm) ASSERT_EQ(frame(key), 0u);
+        ASSERT_EQ(state.Done, 1);
+        for (int f = 0; f < 220; ++f) ASSERT_EQ(frame(0), 0u) << f;
+    }
+    SCOPED_TRACE("grand prix");
+    fill();
+    state = HiscoreStateBlock{};
+    HiscoreState = &state;
+    ResetEntryCounters();
+    StartGp();
+    ASSERT_GT(HiscoreGlyphs.Count, 0);
+    for (int f = 0; f < 20; ++f) ASSERT_EQ(frame(0), 0u) << f;
+    for (uint16_t key : confirm) ASSERT_EQ(frame(key), 0u);
+    ASSERT_EQ(state.Done, 1);
+    for (int f = 0; f < 250; ++f) ASSERT_EQ(frame(0), 0u) << f;
+    ASSERT_TRUE(Entry.GpPageBuilt);
 }
 
 // Before the sway starts the page stands square at 520 in depth: the 560 x 400 panel spans
@@ -1083,5 +1238,6 @@ TEST_F(InitialsEntryTest, EndingTheGrandPrixScreenOpensTheScrollingTableAtOnce) 
     // Every row drawn: the last at 2 x (100 + 14 x 7), a line of the font high.
     EXPECT_FLOAT_EQ(lowest, 2.0f * (100 + 14 * 7) + static_cast<float>(FontHeight));
 }
+
 
 }  // namespace
