@@ -283,19 +283,26 @@ TEST_F(InputQueueTest, PauseRules) {
         uint16_t players;
         uint16_t demo;
         uint16_t pitMenu;
+        int locks;       // what the race's pause locks say, -1 none installed
         int presser;     // whose START: 0 or 1
         int unpauser;    // who presses next, -1 nobody
         uint16_t after;  // PauseState after the first press
         uint16_t last;   // PauseState at the end
     };
     const Case cases[] = {
-        {"player 1 pauses and resumes", 1, 0, 0, 0, 0, 1, 0},
-        {"player 2 pauses a two-player race", 2, 0, 0, 1, 1, 2, 0},
-        {"player 2 of a one-player race", 1, 0, 0, 1, -1, 0, 0},
-        {"player 1 cannot resume player 2's pause", 2, 0, 0, 1, 0, 2, 2},
-        {"a demo race", 1, 1, 0, 0, -1, 0, 0},
-        {"a pit-stop menu", 1, 0, 1, 0, -1, 0, 0},
+        {"player 1 pauses and resumes", 1, 0, 0, -1, 0, 0, 1, 0},
+        {"player 2 pauses a two-player race", 2, 0, 0, -1, 1, 1, 2, 0},
+        {"player 2 of a one-player race", 1, 0, 0, -1, 1, -1, 0, 0},
+        {"player 1 cannot resume player 2's pause", 2, 0, 0, -1, 1, 0, 2, 2},
+        {"a demo race", 1, 1, 0, -1, 0, -1, 0, 0},
+        {"a pit-stop menu", 1, 0, 1, -1, 0, -1, 0, 0},
+        {"player 1 locked, player 2 pauses", 2, 0, 0, 1, 1, 1, 2, 0},
+        {"player 1 locked cannot pause", 2, 0, 0, 1, 0, -1, 0, 0},
+        {"player 2 locked, player 1 pauses", 2, 0, 0, 2, 0, 0, 1, 0},
+        {"player 2 locked cannot pause", 2, 0, 0, 2, 1, -1, 0, 0},
+        {"the locks, not this machine's pit menu", 2, 0, 1, 0, 1, 1, 2, 0},
     };
+    static uint16_t locks = 0;
     const PadPacket idle = IdlePadPacket();
     const PadPacket start = Pressed(PAD_START);
     for (const Case& c : cases) {
@@ -303,6 +310,8 @@ TEST_F(InputQueueTest, PauseRules) {
         InputPlayers = c.players;
         PauseDisabled = c.demo;
         PitMenuShown = c.pitMenu;
+        locks = static_cast<uint16_t>(c.locks < 0 ? 0 : c.locks);
+        PauseLocks = c.locks < 0 ? nullptr : +[]() { return locks; };
         auto press = [&](int who) {
             PutSlot(who == 0 ? start : idle, who == 1 ? start : idle);
             PutSlot(idle, idle);
@@ -314,7 +323,9 @@ TEST_F(InputQueueTest, PauseRules) {
         if (c.unpauser >= 0) press(c.unpauser);
         EXPECT_EQ(PauseState, c.last) << c.name;
     }
+    PauseLocks = nullptr;
     InputPlayers = 1;
+    PitMenuShown = 0;
 }
 
 TEST_F(InputQueueTest, AControllerThatGoesAwayPausesTheGame) {
