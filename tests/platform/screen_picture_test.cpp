@@ -98,6 +98,12 @@ TEST_F(ScreenPictureTest, PixelsConvertToTheDisplaysFormat) {
     PutLE16(pixel, 0xF801);
     ConvertPicture(pixel, 1, bgr);
     EXPECT_EQ(GetLE16(pixel), 0x081F);
+    // Only the pixels asked for: the one after them stays as it was.
+    uint8_t row[6];
+    for (int i = 0; i < 3; ++i) PutLE16(row + 2 * i, 0xFFFF);
+    ConvertPicture(row, 2, FORMAT_555);
+    EXPECT_EQ(GetLE16(row + 2), 0x7FFF);
+    EXPECT_EQ(GetLE16(row + 4), 0xFFFF);
 }
 
 TEST_F(ScreenPictureTest, LoadScreenPictureReadsThePicturesSetOfIngame) {
