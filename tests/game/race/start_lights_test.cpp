@@ -137,6 +137,28 @@ TEST_F(StartLightsTest, TheStagesRunInOrderAndTheStartReleasesThePlayers) {
     EXPECT_EQ(PlayerRaceRecords[0].Racing, 0);
 }
 
+// Each stage's window by the race clock, its first and last milliseconds (the start at 7000).
+TEST_F(StartLightsTest, EachStageTakesItsWindowToTheMillisecond) {
+    const struct {
+        uint32_t clock;
+        uint16_t from, to;
+    } cases[] = {
+        {999, 0, 0},  {1000, 0, 1}, {1999, 0, 1}, {2000, 0, 0}, {1999, 1, 1}, {2000, 1, 2},
+        {2999, 1, 2}, {3000, 1, 1}, {2999, 2, 2}, {3000, 2, 3}, {6999, 2, 3}, {7000, 2, 2},
+        {7000, 3, 3}, {7001, 3, 4}, {9000, 3, 4}, {9001, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clock) + " from stage " + std::to_string(c.from));
+        SetUp();
+        SetupStartLights();
+        ASSERT_EQ(+GameVars.StartTime, 7000u);
+        GameVars.StartStage = c.from;
+        RaceClock = c.clock;
+        UpdateStartSequence();
+        EXPECT_EQ(+GameVars.StartStage, c.to);
+    }
+}
+
 TEST_F(StartLightsTest, APausedRaceStopsItsClockAndTheFirstStepAfterGoesOn) {
     GameVars.RaceExit = RACE_EXIT_NONE;
     GameVars.StartTime = 7000;
