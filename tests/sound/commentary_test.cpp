@@ -672,6 +672,29 @@ TEST_F(CommentaryEventsTest, SingleRemarksNeverBorrowTheNextGroupsPhrases) {
     }
 }
 
+TEST_F(CommentaryEventsTest, AMaskOf16SaysTheFirstThreeVariantsAndRarelyTheFourth) {
+    // Event 15: a remark alone, from its own group of four.
+    PendingEvent pending{};
+    pending.Event = 15;
+    pending.Priority = 255;
+    pending.Lifetime = 5;
+    pending.VariantMask = 16;
+    int said[4] = {};
+    constexpr int PLAYS = 320;
+    for (int i = 0; i < PLAYS; ++i) {
+        ClearPhraseQueue();
+        ASSERT_EQ(PlayCommentaryEvent(CommentaryEvents[15], pending), 1);
+        const auto queued = Queued();
+        ASSERT_EQ(queued.size(), 1u);
+        for (uint32_t k = 0; k < 4; ++k)
+            if (queued[0].first == PhraseOf(PG_EVENT15, k)) ++said[k];
+    }
+    EXPECT_EQ(said[0] + said[1] + said[2] + said[3], PLAYS);
+    for (int k = 0; k < 3; ++k) EXPECT_GT(said[k], PLAYS / 8) << "variant " << k;
+    // One time in 32 every variant may be said: the fourth in about one of those four.
+    EXPECT_LT(said[3], PLAYS / 16);
+}
+
 TEST_F(CommentaryEventsTest, TheVariantsComeInTheirFixedOrderAndWrapAfter32) {
     const std::vector<uint32_t> order = {0, 1, 2, 3, 1, 0, 3, 2, 0, 3, 2, 1, 3, 2, 0, 1,
                                          2, 3, 0, 1, 2, 0, 3, 1, 0, 2, 1, 3, 1, 0, 3, 2};

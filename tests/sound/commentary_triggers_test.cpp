@@ -223,6 +223,16 @@ TEST_F(CommentaryTriggersTest, TheLeadAndTheFirstSixAreAnnouncedOnceUntilTheyAre
     }
     // Seventh is outside the first six: back in sixth is announced again.
     EXPECT_EQ(Events(), (std::vector<int>{22, 21, 22}));
+
+    Field(26, SESSION_RACE);
+    StartIn(8);
+    Forget();
+    for (const int place : {5, 6, 5}) {
+        MoveWatchedCarTo(place);
+        Frames(90);
+    }
+    // A place lost within the first six keeps them said.
+    EXPECT_EQ(Events(), (std::vector<int>{22, 21, 20}));
 }
 
 TEST_F(CommentaryTriggersTest, NothingIsTriggeredInTheFirstTwoSecondsAfterTheStart) {
