@@ -373,4 +373,53 @@ TEST_F(SceneryDrawTest, AFrameDrawsFarSceneryPartsAndObjectsAndDropsBeyondTheNod
     }
 }
 
+// One ground square straight ahead of an eye at the origin looking along z, of radius 28 (its
+// half diagonal): the part is drawn while its centre lies no more than 28 behind the eye and no
+// more than 28 beyond the far limit of 20000.
+TEST_F(SceneryDrawTest, APartIsDrawnWhileItsCentreLiesBetweenTheEyeAndTheFarLimit) {
+    struct Case {
+        int16_t centreZ;  // units of 256 ahead
+        int32_t parts;
+    };
+    for (const Case c : {Case{78, 1}, Case{79, 0}, Case{0, 1}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.centreZ);
+        ResetSceneObjects();
+        ResetWorld();
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::vector<uint8_t> file(8, 0);
+        file[2] = file[3] = 1;
+        const char* tag = "UV_TABLE";
+        file.insert(file.end(), tag, tag + 8);
+        const uint8_t entry[12] = {0, 0, 1, 0, 63, 0, 0, 0, 0, 126, 0, 0};
+        file.insert(file.end(), entry, entry + 12);
+        file.insert(file.end(), 12, 0);
+        tools::WmfPart shape;
+        tools::AddVertex(shape, -20, -20, 0);
+        tools::AddVertex(shape, 20, -20, 0);
+        tools::AddVertex(shape, 20, 20, 0);
+        tools::AddVertex(shape, -20, 20, 0);
+        tools::WorldPart part;
+        part.vertices = shape.vertices;
+        part.polygons.push_back({tools::FacingQuad(shape, 0, 1, 2, 3, {0, 0, -1}).corners, 0, 7});
+        part.centre = {0, c.centreZ, 0};
+        std::string error;
+        ASSERT_TRUE(tools::AddSceneryCells(file, {{part}}, &error)) << error;
+        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
+        std::memcpy(world, file.data(), file.size());
+        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
+        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
+                             GridEntrySet{}),
+                  nullptr);
+        ASSERT_EQ(World.Cells[0].Geometry->Radius, 28);
+        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
+        FixedMatrix camera{};
+        // Rows: side, down, forward.
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        DrawScenery(camera, World);
+        EXPECT_EQ(SceneryDrawn.Parts, c.parts);
+    }
+}
+
 }  // namespace
