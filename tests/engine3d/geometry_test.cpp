@@ -165,6 +165,15 @@ TEST(Matrices, AnglesComposeAsXTimesYTimesZ) {
     MultiplyMatrix(rz, ry, rzy);
     MultiplyMatrix(rzy, rx, wrongOrder);
     EXPECT_NE(std::memcmp(fromAngles, wrongOrder, sizeof wrongOrder), 0);
+    // A matrix inside a larger record: what follows it stays as it was.
+    struct {
+        FixedRotation m;
+        int16_t after[3];
+    } record;
+    std::memset(&record, 0x5A, sizeof record);
+    MatrixFromAngles(angles, record.m);
+    EXPECT_EQ(std::memcmp(record.m, expected, sizeof expected), 0);
+    for (const int16_t word : record.after) EXPECT_EQ(word, 0x5A5A);
 }
 
 TEST(Matrices, MultiplyTransposeAndMultiplyInto) {
