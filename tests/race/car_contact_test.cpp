@@ -12,6 +12,7 @@
 #include "platform/game_record.h"
 #include "race/car_physics.h"
 #include "race/computer_drivers.h"
+#include "race/race_messages.h"
 #include "race/race_step.h"
 #include "tests/support/car.h"
 
@@ -387,6 +388,27 @@ TEST_F(ContactResponse, TheCrashDrawsDoNotDependOnTheSound) {
         EXPECT_GE(pitch, 207);
         EXPECT_LT(pitch, 303);
     }
+}
+
+TEST_F(ContactResponse, AboutOneCrashInFiveGetsTheBigRemarkAndTheRestTheSmallOne) {
+    static std::vector<int32_t> remarks;
+    remarks.clear();
+    CommentaryEventHook = [](int32_t event, int32_t car, int32_t variant) {
+        if (event == 0) {
+            EXPECT_EQ(variant, 16);
+        }
+        if (event == 0 || event == 40) remarks.push_back(event);
+        EXPECT_EQ(car, 1) << "the remark is about the other car";
+        return 1;
+    };
+    record.RandomSeed = 777;
+    constexpr int32_t CRASHES = 500;
+    for (int32_t k = 0; k < CRASHES; ++k) Blow(0, 300);
+    CommentaryEventHook = nullptr;
+    ASSERT_EQ(remarks.size(), static_cast<size_t>(CRASHES)) << "one of the two for every crash";
+    const auto big = std::count(remarks.begin(), remarks.end(), 0);
+    EXPECT_GT(big, CRASHES / 5 - 40);
+    EXPECT_LT(big, CRASHES / 5 + 40);
 }
 
 }  // namespace

@@ -248,3 +248,12 @@ TEST_F(PitLaneFixture, DrivingOnIsSteeredTowardTheNodeAndTheNodeIsKept) {
     StepCarInPitLane(body, 0, -2000, 0, 0);
     EXPECT_EQ(body.Throttle, -2000);
 }
+
+TEST_F(PitLaneFixture, ReversingSquareToTheExitIsNotPushed) {
+    SetupRegionQuad(PitExitLine, 500, 0, -500, 0);  // along -x: square to a car heading +z
+    CarBody& body = PlaceTestCar(0, 1, 0, 0);
+    const int32_t correction = LineSteerCorrection(0);
+    StepCarInPitLane(body, 0, -2000, 0, 0);
+    EXPECT_EQ(body.Throttle, -2000) << "only an axis pointing against the exit is pushed";
+    EXPECT_EQ(body.Steering, 2 * correction);
+}

@@ -152,6 +152,25 @@ TEST_F(Machine0, NothingHappensBeforeStep10OrOnMachine1) {
     MachineNumber = 0;
 }
 
+TEST_F(Machine0, OnlyMachine1BuildsAndSendsItsCarsTaggedWithItsStep) {
+    std::memset(CarStates, 0, sizeof CarStates);
+    StepCount = 42;
+    SendRaceCarStates();
+    CarStatePacket sent{};
+    std::memcpy(&sent, CarStates, sizeof sent);
+    EXPECT_EQ(sent.Key, 0u) << "machine 0 sends nothing";
+    MachineNumber = 1;
+    SendRaceCarStates();
+    MachineNumber = 0;
+    std::memcpy(&sent, CarStates, sizeof sent);
+    EXPECT_EQ(sent.Class, LINK_CLASS_MAILBOX);
+    EXPECT_EQ(sent.Key, 42u);
+    for (const int32_t i : {0, 13, MAX_CARS - 1}) {
+        const CarStateEntry want = EncodeCarState(Cars[i].Body);
+        EXPECT_EQ(std::memcmp(&sent.Entries[i], &want, sizeof want), 0) << "car " << i;
+    }
+}
+
 }  // namespace
 
 TEST(CarMotion, TheMoveSinceTheSnapshotBecomesTheVelocityAndTheSpeedTurnsTheWheels) {
