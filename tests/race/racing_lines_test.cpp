@@ -251,6 +251,47 @@ TEST_F(RacingLinesTest, PitLaneChainsFromItsEntryPastTheBoxesToItsExit) {
     EXPECT_EQ(SectionOf(PrevNode(&PitLaneNodes[0])), SECTIONS - 3);
 }
 
+// The ring's pit lane turned 14 sections on, so that it leaves from section 10 and rejoins at
+// section 17 without crossing the start line.
+tools::LineFileSpec PitLaneOffTheStart() {
+    constexpr int32_t TURN = 14;
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    spec.pitEntrySection += TURN - SECTIONS;
+    spec.pitExitSection += TURN;
+    auto move = [](LineNode& node, int32_t lane, double along) {
+        const double turned = along + TURN;
+        const int32_t section = static_cast<int32_t>(turned);
+        RingPoint(SECTIONS, RADIUS, GAP, lane, section,
+                  static_cast<int32_t>((turned - section) * 4096), node.X, node.Z);
+        node.Lane = static_cast<uint8_t>((node.Lane + TURN) % SECTIONS);
+    };
+    const int32_t nodes = static_cast<int32_t>(spec.pitNodes.size());
+    for (int32_t k = 0; k < nodes; ++k)
+        move(spec.pitNodes[k], -1, SECTIONS - 4 + (k + 1) * 7.0 / (nodes + 1));
+    for (int32_t k = 0; k < PIT_BOX_COUNT; ++k)
+        move(spec.boxes[k], -2, SECTIONS - 4 + (k + 2) * 7.0 / (nodes + 1));
+    return spec;
+}
+
+TEST_F(RacingLinesTest, TheSectionsBesideThePitLaneLieStrictlyBetweenItsEntryAndExit) {
+    // Leaving from the racing line itself, the entry and exit nodes are cost-0 nodes nearest
+    // the first and last pit-lane nodes, but they lie on the span's edges, not inside it.
+    for (const int32_t pitLane : {0, 1}) {
+        auto spec = PitLaneOffTheStart();
+        spec.pitLane = static_cast<uint32_t>(pitLane);
+        ASSERT_TRUE(LoadLines(spec));
+        ASSERT_EQ(PitEntryNode, &LineSections[10].Lanes[pitLane]);
+        ASSERT_EQ(PitExitNode, &LineSections[17].Lanes[pitLane]);
+        EXPECT_EQ(SectionOf(PrevNode(&PitLaneNodes[0])), 11) << pitLane;
+        EXPECT_EQ(SectionOf(PrevNode(&PitLaneNodes[PitNodeCount - 1])), 16) << pitLane;
+        for (int32_t k = 0; k < PitNodeCount; ++k) {
+            const int32_t side = SectionOf(PrevNode(&PitLaneNodes[k]));
+            EXPECT_TRUE(side > 10 && side < 17) << pitLane << ", " << k << ": " << side;
+        }
+        ClearComputerLines();
+    }
+}
+
 TEST_F(RacingLinesTest, APitNodeFarFromEverySectionTakesTheSectionOfTheNodeBefore) {
     auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
     spec.pitNodes[5].X += 300000;
