@@ -8,6 +8,7 @@
 #include <string>
 
 #include "race/game_vars_block.h"
+#include "race/rosters.h"
 
 namespace {
 
@@ -152,6 +153,17 @@ TEST_F(CircuitTableTest, RealTimesHoldTheTimedRowsOfEachCircuitWithThePoleNearTh
         for (const char* ch = row->Directory; *ch; ++ch) EXPECT_TRUE(*ch >= 'A' && *ch <= 'Z');
     }
     EXPECT_EQ(CircuitTableRow(18), nullptr);
+}
+
+TEST_F(CircuitTableTest, EachRealTimeIsSetByTheDriverOfThatCarNumber) {
+    InitDriverRoster();
+    for (int32_t id = 0; id < CIRCUIT_COUNT; ++id) {
+        for (const RealTimeRow* r = CircuitTableRow(id)->RealTimes; r->Driver != REAL_TIMES_END;
+             ++r) {
+            EXPECT_EQ(DriverRoster[r->Driver].CarNumber, r->CarNumber)
+                << "circuit " << id << ", driver " << int{r->Driver};
+        }
+    }
 }
 
 TEST_F(CircuitTableTest, CircuitZerosTellingRows) {
