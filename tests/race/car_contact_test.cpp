@@ -99,6 +99,24 @@ TEST_F(ComputerPass, TheFasterCarBehindTakesTheSpeedInFrontAndNoAcceleration) {
     EXPECT_EQ(ahead.Speed, 50);
 }
 
+TEST_F(ComputerPass, CarsUpTo256ApartAcrossTheTrackAreCompared) {
+    struct Case {
+        int32_t Lateral;
+        bool Compared;
+    };
+    for (const Case c : {Case{256, true}, Case{-256, true}, Case{257, false}, Case{-257, false}}) {
+        SetUp();
+        behind.Speed = 90;
+        behind.SpeedFine = 90 << 6;
+        ahead.Speed = 50;
+        ahead.SpeedFine = 50 << 6;
+        ahead.Lateral = 100;
+        behind.Lateral = 100 + c.Lateral;
+        ContactComputerCars(3);
+        EXPECT_EQ(behind.Speed, c.Compared ? 50 : 90) << c.Lateral;
+    }
+}
+
 TEST_F(ComputerPass, CarsEitherSideOfTheStartLineAreNeverCompared) {
     ahead.Distance = 40000;  // just before the line, the lap being 40,100 long
     behind.Distance = 20;    // just after it
