@@ -374,6 +374,10 @@ TEST(WholeGridTest, GuessesTheCellFromTheOuterCorners) {
         {-500, 1000, (3 << 8) | 0},
         {2000, 5000, (3 << 8) | 3},  // held inside the grid
         {-2000, -5000, 0},
+        {512, 0, (2 << 8) | 3},  // on the last column's far edge: the last cell
+        {600, 0, (2 << 8) | 3},
+        {0, 1024, (3 << 8) | 2},  // on the last row's far edge
+        {0, 1100, (3 << 8) | 2},
     };
     for (const Case& c : cases) EXPECT_EQ(GuessSectionCell(grid, 5, 5, c.x, c.z), c.guess) << c.x;
     const uint32_t packed = PointInSectionGrid(grid, 5, 5, 10, -300);
