@@ -237,6 +237,33 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
     }
 }
 
+// A bad save's row may name a driver past the roster's 35: the table shows the row with a blank
+// name ("-. ---") beside its own initials and time, and the other rows as ever.
+TEST_F(HiscorePageTextsTest, TheGrandPrixTableShowsARowOfADriverOutsideTheRosterNameless) {
+    HiscoreRow* table = record.Hiscores.GrandPrixLaps[3];
+    table[1].Driver = 35;
+    table[4].Driver = 255;
+    record.PendingResult.Circuit = 3;
+    BuildGpTablePage(RESULT_SINGLE_RACE);
+    const std::vector<Text> texts = Texts();
+    for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t y = 100 + 14 * i;
+        const Text* name = At(texts, 38, y);
+        const Text* initials = At(texts, 168, y);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(initials, nullptr);
+        EXPECT_EQ(initials->text, std::string(table[i].Initials, 3));
+        EXPECT_TRUE(Same(name->colour, WHITE));
+        if (i == 1 || i == 4) {
+            EXPECT_EQ(name->text, "-. ---");
+        } else {
+            const DriverRosterEntry& d = DriverRoster[table[i].Driver];
+            EXPECT_EQ(name->text, std::string(1, d.First[0]) + ". " + d.Surname);
+        }
+    }
+}
+
 TEST_F(HiscorePageTextsTest, TheGrandPrixSeriesPagesShowRungAndPointsOrPointsAndPosition) {
     const struct {
         uint8_t kind;

@@ -219,6 +219,44 @@ TEST_F(HiscoreTablesTest, LadderAndChampionshipKeepTheirOwnOrders) {
     }
 }
 
+// A bad save can hold a row whose driver byte is past the 35 drivers of the roster. Such a row
+// has no team and so no rating above anyone's: on a full tie even a result of the lowest-rated
+// team (rating 1) stays below it, and nothing is read past the roster.
+TEST_F(HiscoreTablesTest, ARowOfADriverOutsideTheRosterKeepsItsPlaceOnATie) {
+    const struct {
+        HiscoreOrder order;
+        uint8_t driver;
+    } cases[] = {{HiscoreOrder::Laps, 35},
+                 {HiscoreOrder::Laps, 255},
+                 {HiscoreOrder::Ladder, 35},
+                 {HiscoreOrder::Championship, 35}};
+    for (auto& team : TeamRoster) team.Rating = 100;
+    TeamRoster[DriverRoster[3].Team].Rating = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << static_cast<int>(c.order) << ", driver "
+                                        << int{c.driver});
+        HiscoreRow table[HISCORE_ROWS];
+        Rows(table, 0);
+        PendingResult result{};
+        result.Driver = 3;
+        if (c.order == HiscoreOrder::Laps) {
+            result.Time = 102000;  // row 2's lap
+        } else {
+            for (int32_t i = 0; i < HISCORE_ROWS; ++i) {
+                table[i].ScoreA = static_cast<uint16_t>(i + 1);
+                table[i].ScoreB = static_cast<uint16_t>(90 - 10 * i);
+            }
+            result.ScoreA = 3;  // row 2's scores
+            result.ScoreB = 70;
+        }
+        table[2].Driver = c.driver;
+        EXPECT_EQ(InsertHiscore(table, result, c.order), 3);
+        EXPECT_EQ(table[2].Driver, c.driver);
+        EXPECT_EQ(Initials(table[2]), "R2X");
+        EXPECT_EQ(table[3].Driver, 3);
+    }
+}
+
 TEST_F(HiscoreTablesTest, TheFirstLapOnTheBonusCircuitTakesRowZero) {
     InitHiscores();
     record.PendingResult.Circuit = 17;

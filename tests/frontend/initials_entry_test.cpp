@@ -195,6 +195,31 @@ TEST_F(InitialsEntryTest, TheTyresFarWallCarriesItsTwoWords) {
     }
 }
 
+// Each step's letter face lies on the near side wall, between profile points 2 and 3 of its step
+// and of the next, the last step's face closing the ring with step 0: its corners are those points
+// as the tyre is drawn (step's point 2, next's point 2, step's point 3, next's point 3).
+TEST_F(InitialsEntryTest, EachLetterFaceSpansPointsTwoAndThreeOfItsStepAndTheNext) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 140; ++i) Frame(0);  // backed away and upright again
+    DrawArcadeEntry();  // the tyre's matrix stays the current one
+    for (int32_t i = 0; i < TYRE_STEPS; ++i) {
+        SCOPED_TRACE(testing::Message() << "face " << i);
+        const int32_t next = (i + 1) % 26;
+        const int16_t* points[4] = {state.TyrePoints[i][2], state.TyrePoints[next][2],
+                                    state.TyrePoints[i][3], state.TyrePoints[next][3]};
+        for (int c = 0; c < 4; ++c) {
+            int16_t screen[2];
+            const int32_t depth =
+                TransformPointPersp(ShortVector{points[c][0], points[c][1], points[c][2]}, screen);
+            ASSERT_NE(depth, 0) << "corner " << c;
+            const PrimVertex& v = state.Faces[i].Corner[c];
+            EXPECT_EQ(v.X, screen[0]) << "corner " << c;
+            EXPECT_EQ(v.Y, screen[1]) << "corner " << c;
+        }
+    }
+}
+
 TEST_F(InitialsEntryTest, TheTyresShadingIsBrightestFacingTheLight) {
     // b = (cos + 4096) x 255 / 8192, x 5 / 7, squared / 512, x 5 / 7, each step truncated.
     const struct {
