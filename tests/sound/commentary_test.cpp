@@ -221,6 +221,32 @@ TEST_F(CommentaryTest, DamagedPhrasesCannotStartAndTheQueueGoesOn) {
     EXPECT_EQ(SoundState.SpeechGap, SPEECH_GAP_TICKS) << "a name that does not begin with a letter";
 }
 
+TEST_F(CommentaryTest, APhraseFileIsPlayedOnlyWhenItsNameBeginsWithALetter) {
+    struct Case {
+        const char* name;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"A1", true},  {"ZED", true},  {"a1", true},  {"zed", true},
+        {"@1", false}, {"[1", false}, {"`1", false}, {"{1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        phrases = {{"P0", tools::CompressedWave(Speech(3000))},
+                   {c.name, tools::CompressedWave(Speech(3000))}};
+        names[286] = c.name;  // event 0's first phrase, not cached
+        ASSERT_NE(Open(), nullptr);
+        SayPhrases(200, {PhraseOf(PG_EVENT0, 0)});
+        if (c.plays) {
+            EXPECT_EQ(FramesToSound(), 3);
+        } else {
+            EXPECT_EQ(SoundState.SpeechGap, SPEECH_GAP_TICKS);
+            EXPECT_EQ(FramesToSound(), -1);
+        }
+        StopVoice(CommentaryVoice);
+    }
+}
+
 TEST_F(CommentaryTest, ShortPhraseImagesAreRefusedWithoutReadingPastThem) {
     // Each image is a vector of exactly its length, so a read past its end is the sanitizer's.
     const std::vector<uint8_t> good = tools::CompressedWave(Speech(3200));  // 100 blocks

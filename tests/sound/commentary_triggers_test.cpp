@@ -648,6 +648,58 @@ TEST_F(CommentaryTriggersTest, LineCrossingsCommentLapsGapsAndSplits) {
     EXPECT_EQ(events(), (Events{{26, 12}}));
 }
 
+TEST_F(CommentaryTriggersTest, OnlyAQualifyingLapFasterThanTheBestIsCalledAFastTime) {
+    struct Case {
+        const char* what;
+        uint32_t lap;
+        uint32_t prevSplit1;  // 0: no lap completed before this one
+        bool fast;
+    };
+    const Case cases[] = {
+        {"a lap better than the best", 59000, 30000, true},
+        {"a lap as good as the best", 60000, 30000, false},
+        {"a lap slower than the best", 61000, 30000, false},
+        {"a quick first crossing that completes no lap", 59000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field(26, SESSION_QUALIFY);
+        PrevBestLap = 60000;
+        Frame();
+        RaceClock += 1000;
+        Cars[0].LineTime = RaceClock;
+        Cars[0].LapLineState = 1;
+        Cars[0].LastLapTime = c.lap;
+        Cars[0].PrevSplit1Time = c.prevSplit1;
+        Frame();
+        const std::vector<int> got = Events();
+        EXPECT_EQ(std::count(got.begin(), got.end(), 37), c.fast ? 1 : 0);
+    }
+}
+
+TEST_F(CommentaryTriggersTest, ALineCrossedInTheFirstTwoSecondsOrAfterTheFinishIsNotCommented) {
+    struct Case {
+        uint32_t sinceStart;
+        uint8_t raceOver;
+        bool commented;
+    };
+    const Case cases[] = {{500, 0, false}, {2000, 0, false}, {2001, 0, true}, {6000, 1, false}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sinceStart << " ms, race over " << int{c.raceOver});
+        Field(26, SESSION_RACE);
+        CommentaryRaceOver = c.raceOver;
+        RaceClock = START + c.sinceStart;
+        // The crossing that begins the first lap: event 19 once the triggers run.
+        Cars[0].Laps = 1;
+        Cars[0].LapLineState = 1;
+        Cars[0].LineTime = RaceClock;
+        Frame();
+        const std::vector<int> got = Events();
+        EXPECT_EQ(std::count(got.begin(), got.end(), 19), c.commented ? 1 : 0);
+    }
+    CommentaryRaceOver = 0;
+}
+
 TEST_F(CommentaryTriggersTest, AFastOrSlowTimeIsCalledOneTimeInFourAt192) {
     struct Case {
         const char* what;

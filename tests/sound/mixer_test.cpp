@@ -89,6 +89,17 @@ TEST_F(MixerTest, SlotsRunOutAndFreedOnesComeBack) {
     EXPECT_EQ(LoadFrames(10), -6);  // no memory for the stored codes
 }
 
+TEST_F(MixerTest, FreeingASlotBeyondTheTableIsRefused) {
+    for (int32_t i = 0; i < 128; ++i) ASSERT_EQ(LoadFrames(10), i);
+    for (const int32_t slot : {128, 200, 255, -1}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(FreeMixSample(slot), 1);
+    }
+    for (const int32_t id : {128, 255}) EXPECT_EQ(UnloadSample(id), 1) << id;
+    for (const SampleSlot& slot : MixSlots) EXPECT_NE(slot.data, nullptr);
+    EXPECT_EQ(LoadFrames(10), -5) << "every slot is still taken";
+}
+
 TEST_F(MixerTest, ChannelStartsAndTheirErrors) {
     const int32_t id = LoadFrames(2000);
     EXPECT_EQ(PlaySample(7, 255, 15, 15, 256, 0), -3);    // an empty slot
