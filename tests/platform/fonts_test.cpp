@@ -205,6 +205,30 @@ TEST_F(FontsTest, FontsThatCannotBePlacedAreEnteredWithoutGlyphs) {
     EXPECT_EQ(FontCount, 8);
 }
 
+// A font goes onto the page after the full ones; a place past the fifteen pages is refused.
+TEST_F(FontsTest, AFontPlacedPastTheLastPageIsRefused) {
+    WriteFonts({{"BIG.FNT", Fnt(testing_support::PatternFont(16, 20))}});
+    struct Case {
+        int32_t full;
+        bool loaded;
+    };
+    for (const Case c : {Case{14, true}, Case{15, false}}) {
+        SCOPED_TRACE(testing::Message() << c.full << " pages full");
+        InitTPages();
+        InitFonts();
+        messages.clear();
+        for (int32_t page = 0; page < c.full; ++page) AllocTextureSpace(256, 256);
+        ASSERT_EQ(LoadFont("BIG"), 0);
+        EXPECT_EQ(Logged("tpage out of range!!!\n"), !c.loaded);
+        EXPECT_EQ(Logged("read in font"), c.loaded);
+        EXPECT_EQ(FontHeight, c.loaded ? 20 : 0);
+        if (c.loaded) {
+            EXPECT_EQ(FontPage, 14);
+            EXPECT_EQ(FontGlyphV[0], 1);
+        }
+    }
+}
+
 TEST_F(FontsTest, CodesPastTheCharacterMapAreIgnored) {
     FntFont font = testing_support::PatternFont(8, 8);
     font.codes[0] = 200;  // would write into the width table after the 128-entry map

@@ -330,6 +330,21 @@ TEST_F(GraphicsDeviceTest, TextureFilterBytes) {
     EXPECT_EQ(Streams[0].size(), 24u);
 }
 
+// The filter change runs inside whatever scene is open: it neither begins nor ends one.
+TEST_F(GraphicsDeviceTest, TheTextureFilterRunsInTheOpenScene) {
+    InitGraphics();
+    Streams.clear();
+    host::SetExecuteObserver(KeepStream, nullptr);
+    host::FailDisplayCall(host::DisplayCall::BeginScene, host::DDERR_GENERIC, 2);
+    host::FailDisplayCall(host::DisplayCall::EndScene, host::DDERR_GENERIC, 2);
+    const std::string boxes = testing_support::BoxesShownBy([] {
+        SetTextureFilter(1);
+        SetTextureFilter(0);
+    });
+    EXPECT_EQ(boxes, "");
+    EXPECT_EQ(Streams.size(), 2u);
+}
+
 TEST_F(GraphicsDeviceTest, ScreenFormatFromTheDisplayMode) {
     struct Case {
         host::PixelFormat format;

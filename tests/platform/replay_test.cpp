@@ -360,6 +360,30 @@ TEST_F(ReplayTest, AStreamOfAnotherControllerTypeIsNotDecoded) {
     EXPECT_TRUE(testing_support::HasLine(messages, "Unknown packed controller"));
 }
 
+// Codes 1 to 8 of an analogue stream toggle the pad's eight buttons in the order they travel
+// over the link. Code 1 is START, which the logic always sees released, so it is left out.
+TEST_F(ReplayTest, AnAnalogueStreamTogglesItsButtonsByTheirCodes) {
+    const uint16_t buttons[8] = {PAD_START, PAD_UP, PAD_RIGHT,   PAD_DOWN,
+                                 PAD_LEFT,  PAD_R1, PAD_FACE_UP, PAD_FACE_RIGHT};
+    uint16_t eight = 0;
+    for (uint16_t b : buttons) eight = static_cast<uint16_t>(eight | b);
+    for (uint8_t code = 2; code <= 8; ++code) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        SetUp();
+        // The type becomes analogue; the code at once; one step; the code again; one step.
+        const uint8_t stream[] = {0xF2, static_cast<uint8_t>(code << 4),
+                                  static_cast<uint8_t>(code << 4 | 1), 0x01};
+        std::memcpy(buffer.data(), stream, sizeof stream);
+        ReplayEnd = buffer.data() + sizeof stream;
+        const std::vector<Step> played = PlayBack(1);
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(PadType(played[0][0]), PAD_TYPE_ANALOGUE);
+        EXPECT_EQ(uint16_t(~played[0][0].Buttons & eight), buttons[code - 1]);
+        EXPECT_EQ(uint16_t(~played[1][0].Buttons & eight), 0) << "toggled back";
+        EXPECT_FALSE(testing_support::HasLine(messages, "Unknown packed controller"));
+    }
+}
+
 TEST_F(ReplayTest, AFullBufferStopsTheRecordingAtTheLastWholeEvent) {
     struct Case {
         uint32_t size;

@@ -227,6 +227,29 @@ TEST_F(TexturesTest, EachFormLoadsTexelForTexelInBothKeyModes) {
     }
 }
 
+// With the pages before it full, an image goes onto the next page, up to the last one.
+TEST_F(TexturesTest, AnImageLandsOnThePageItIsPlacedOn) {
+    const SprImage image = SmallImage(SprForm::Colours256);
+    WriteSet("TEXTURES", {{"IMG.SPR", Spr(image)}});
+    for (int32_t full : {1, 2, 14}) {
+        SCOPED_TRACE(testing::Message() << full << " pages full");
+        InitTPages();
+        InitTextureTable();
+        PaletteSum = 0;
+        for (int32_t page = 0; page < full; ++page) AllocTextureSpace(256, 256);
+        AllocTextureSpace(16, 2);
+        const TextureRect* rect = GetTexture("IMG");
+        EXPECT_EQ(rect->Page, full);
+        EXPECT_EQ(rect->X, 16);
+        EXPECT_EQ(rect->Y, 0);
+        EXPECT_EQ(Texels(full, 16, 0, 5, 3), ExpectedTexels(image, true));
+        for (int32_t page = 0; page < TEXTURE_PAGE_COUNT; ++page) {
+            if (page == full) continue;
+            EXPECT_EQ(Texel(page, 16, 0), TestPattern(16, 0)) << "page " << page;
+        }
+    }
+}
+
 TEST_F(TexturesTest, SixteenColourRowsOfOddWidthWriteTheWholeLastPair) {
     SprImage image = SmallImage(SprForm::Colours16);
     image.width = 7;
