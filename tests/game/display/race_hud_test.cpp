@@ -416,6 +416,10 @@ TEST_F(RaceHudTest, TheLineGapComparesTheSameLineOfTheSameLap) {
     }
     EXPECT_EQ(LineGap(-1, 2), 0);
     EXPECT_EQ(LineGap(1, MAX_CARS), 0);
+    // A car behind past a line, and no car ahead of it.
+    behind.Laps = 2;
+    behind.LapLineState = 2;
+    EXPECT_EQ(LineGap(1, -1), 0);
 }
 
 TEST_F(RaceHudTest, TheGrandPrixDisplayDrawsSmallDigitsByHudStyle) {

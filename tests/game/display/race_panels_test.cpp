@@ -78,6 +78,13 @@ TEST_F(RacePanelsTest, TheSchedulerPicksTheMostRelevantPanel) {
              Leader().LapLineState = 1;
              Leader().LineTime = SteadyClock - 7999;
          }},
+        {"car 0 leading just crossed the line", 3, 1,
+         [] {
+             Classification[0].Car = 0;
+             Cars[0].Laps = 5;
+             Cars[0].LapLineState = 1;
+             Cars[0].LineTime = SteadyClock - 100;
+         }},
         {"no classification in the first lap", 1, 3, [] { Leader().Laps = 1; }},
         {"the classification from the leader's second lap", 1, 1, [] { Leader().Laps = 2; }},
         {"the fastest lap from the leader's second lap", 6, 6, [] { Leader().Laps = 2; }},

@@ -78,6 +78,17 @@ TEST(RaceTextsTest, EachFormatterKeepsItsOwnBuffer) {
 
 class PositionPlateTest : public hud_test::HudTest {};
 
+// A label that would run past the right edge of the display is moved back to end on it; one
+// that fits stays where it was put.
+TEST_F(PositionPlateTest, ALabelPastTheRightEdgeIsMovedBackOntoTheScreen) {
+    const StringNode* late = AddHudText(TimingFont, "LAST LAP", 310, 100, 255, 255, 255, TEXT_LEFT);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->X + hud_test::Width(late), 320);
+    const StringNode* fits = AddHudText(TimingFont, "LAST LAP", 10, 120, 255, 255, 255, TEXT_LEFT);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(fits->X, 10);
+}
+
 TEST_F(PositionPlateTest, ThePlateShowsThePositionsDigits) {
     const int32_t plate = RaceSpriteFrames.FirstPlace, n0 = RaceSpriteFrames.Number0;
     struct Case {

@@ -170,6 +170,30 @@ TEST_F(LinkWaitsTest, TheLostLinkPageEndsWhenGivenUpOrWhenTheLinkIsDown) {
     }
 }
 
+// One frame of the dead-link page gives the link up only when START is held and the caller
+// passes flag 0; without START, or with another flag, the link is kept.
+TEST_F(LinkWaitsTest, ADeadFrameGivesTheLinkUpOnlyOnStartWithFlagZero) {
+    struct Case {
+        const char* why;
+        bool startHeld;
+        int32_t flag;
+        uint32_t aborted;
+    };
+    for (const Case& c :
+         {Case{"START, flag 0", true, 0, 1}, Case{"no START, flag 0", false, 0, 0},
+          Case{"START, flag 1", true, 1, 0}, Case{"no START, flag 1", false, 1, 0}}) {
+        SCOPED_TRACE(c.why);
+        host::SetKeyDown(KEY_ESCAPE, c.startHeld);
+        WaitTicks(1);
+        LinkAborted = 0;
+        LinkErrors = LINK_DEAD_ERRORS;
+        LinkDeadFrame(c.flag);
+        EXPECT_EQ(LinkAborted.load(), c.aborted);
+        EXPECT_EQ(LinkErrors.load(), c.aborted == 1 ? 0u : uint32_t{LINK_DEAD_ERRORS});
+        host::SetKeyDown(KEY_ESCAPE, false);
+    }
+}
+
 // START on the dead-link page also comes from a game controller's start button, read as a
 // digital or an analogue pad.
 TEST_F(LinkWaitsTest, TheControllersStartGivesTheLinkUpToo) {

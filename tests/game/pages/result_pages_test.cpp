@@ -259,6 +259,18 @@ TEST_F(ResultPagesTest, TheGapIsInLapsOrInTime) {
     }
 }
 
+// In the classification the gaps count from the winner's laps: cars a lap or two down read
+// "+1 LAP" and "+2 LAPS", a car on the winner's lap its time behind.
+TEST_F(ResultPagesTest, TheClassificationShowsLappedCarsInLaps) {
+    Classify({1, 2, 3, 4});
+    Classification[2].Laps = 5;
+    Classification[3].Laps = 4;
+    ShowRaceClassification();
+    EXPECT_NE(On(MainFont, "+1.000", 55 + 12), nullptr);
+    EXPECT_NE(On(MainFont, "+1 LAP", 55 + 2 * 12), nullptr);
+    EXPECT_NE(On(MainFont, "+2 LAPS", 55 + 3 * 12), nullptr);
+}
+
 TEST_F(ResultPagesTest, OnePointIsAPtAndAnyOtherNumberPts) {
     const std::pair<int32_t, const char*> cases[] = {
         {1, "1 Pt "}, {0, "0 Pts"}, {2, "2 Pts"}, {272, "272 Pts"}};
