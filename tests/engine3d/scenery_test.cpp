@@ -292,6 +292,30 @@ protected:
         ForgetMemoryPool();
         DeviceTest::TearDown();
     }
+    // A world file's head and a UV table of one entry, ready for its scenery cells.
+    static std::vector<uint8_t> OneEntryUvFile() {
+        std::vector<uint8_t> file(8, 0);
+        file[2] = file[3] = 1;
+        const char* tag = "UV_TABLE";
+        file.insert(file.end(), tag, tag + 8);
+        const uint8_t entry[12] = {0, 0, 1, 0, 63, 0, 0, 0, 0, 126, 0, 0};
+        file.insert(file.end(), entry, entry + 12);
+        file.insert(file.end(), 12, 0);
+        return file;
+    }
+    // A flat square of 40 by 40 facing the camera, centred at `centre` (units of 256).
+    static tools::WorldPart GroundSquare(std::array<int16_t, 3> centre) {
+        tools::WmfPart shape;
+        tools::AddVertex(shape, -20, -20, 0);
+        tools::AddVertex(shape, 20, -20, 0);
+        tools::AddVertex(shape, 20, 20, 0);
+        tools::AddVertex(shape, -20, 20, 0);
+        tools::WorldPart part;
+        part.vertices = shape.vertices;
+        part.polygons.push_back({tools::FacingQuad(shape, 0, 1, 2, 3, {0, 0, -1}).corners, 0, 7});
+        part.centre = centre;
+        return part;
+    }
     std::vector<uint8_t> pool;
 };
 
@@ -303,25 +327,10 @@ TEST_F(SceneryDrawTest, AFrameDrawsFarSceneryPartsAndObjectsAndDropsBeyondTheNod
         FlushAllExecuteBuffers();
         ResetSceneObjects();
         InitMemoryPool(pool.data(), POOL_KB);
-        std::vector<uint8_t> file(8, 0);
-        file[2] = file[3] = 1;
-        const char* tag = "UV_TABLE";
-        file.insert(file.end(), tag, tag + 8);
-        const uint8_t entry[12] = {0, 0, 1, 0, 63, 0, 0, 0, 0, 126, 0, 0};
-        file.insert(file.end(), entry, entry + 12);
-        file.insert(file.end(), 12, 0);
+        std::vector<uint8_t> file = OneEntryUvFile();
         std::vector<tools::WorldPart> parts;
         for (int32_t k = 0; k < squares; ++k) {
-            tools::WmfPart shape;
-            tools::AddVertex(shape, -20, -20, 0);
-            tools::AddVertex(shape, 20, -20, 0);
-            tools::AddVertex(shape, 20, 20, 0);
-            tools::AddVertex(shape, -20, 20, 0);
-            tools::WorldPart part;
-            part.vertices = shape.vertices;
-            part.polygons.push_back({tools::FacingQuad(shape, 0, 1, 2, 3, {0, 0, -1}).corners, 0, 7});
-            part.centre = {static_cast<int16_t>(k % 10 - 5), static_cast<int16_t>(6 + k / 10), 1};
-            parts.push_back(part);
+            parts.push_back(GroundSquare({static_cast<int16_t>(k % 10 - 5), static_cast<int16_t>(6 + k / 10), 1}));
         }
         std::string error;
         ASSERT_TRUE(tools::AddSceneryCells(file, {parts}, &error)) << error;
@@ -386,22 +395,8 @@ TEST_F(SceneryDrawTest, APartIsDrawnWhileItsCentreLiesBetweenTheEyeAndTheFarLimi
         ResetSceneObjects();
         ResetWorld();
         InitMemoryPool(pool.data(), POOL_KB);
-        std::vector<uint8_t> file(8, 0);
-        file[2] = file[3] = 1;
-        const char* tag = "UV_TABLE";
-        file.insert(file.end(), tag, tag + 8);
-        const uint8_t entry[12] = {0, 0, 1, 0, 63, 0, 0, 0, 0, 126, 0, 0};
-        file.insert(file.end(), entry, entry + 12);
-        file.insert(file.end(), 12, 0);
-        tools::WmfPart shape;
-        tools::AddVertex(shape, -20, -20, 0);
-        tools::AddVertex(shape, 20, -20, 0);
-        tools::AddVertex(shape, 20, 20, 0);
-        tools::AddVertex(shape, -20, 20, 0);
-        tools::WorldPart part;
-        part.vertices = shape.vertices;
-        part.polygons.push_back({tools::FacingQuad(shape, 0, 1, 2, 3, {0, 0, -1}).corners, 0, 7});
-        part.centre = {0, c.centreZ, 0};
+        std::vector<uint8_t> file = OneEntryUvFile();
+        const tools::WorldPart part = GroundSquare({0, c.centreZ, 0});
         std::string error;
         ASSERT_TRUE(tools::AddSceneryCells(file, {{part}}, &error)) << error;
         uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
