@@ -97,6 +97,44 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     FontGlyphWidth = FontGlyphU = FontGlyphV = nullptr;
 }
 
+TEST(HiscorePagesTest, ATextureQuadIsOfTheTexturesSizeInsetByATexelOnEachSide) {
+    std::vector<Prim> quads(MAX_GLYPHS);
+    std::vector<GlyphSource> sources(MAX_GLYPHS);
+    std::vector<Rgb> colours(MAX_GLYPHS);
+    SetGlyphRoom(quads.data(), sources.data(), colours.data());
+    // 40 x 24 texels from (16, 64) on page 3.
+    const TextureRect texture{16, 64, 0, 40, 24, 3};
+    const struct {
+        bool centred;
+        float left;  // screen x of the left edge for a quad at page point (22, 99)
+    } cases[] = {{false, 44.0f}, {true, 24.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centred);
+        ClearGlyphs();
+        AddTextureQuad(22, 99, c.centred, &texture, ORANGE);
+        ASSERT_EQ(HiscoreGlyphs.Count, 1);
+        const Prim& q = quads[0];
+        EXPECT_EQ(q.Page, 3);
+        const float xs[4] = {c.left, c.left + 40, c.left, c.left + 40};
+        const float ys[4] = {198, 198, 222, 222};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(q.Corner[i].X, xs[i]) << i;
+            EXPECT_EQ(q.Corner[i].Y, ys[i]) << i;
+            EXPECT_EQ(q.Corner[i].Z, GLYPH_DEPTH) << i;
+            EXPECT_EQ(q.Corner[i].R, 192.0f) << i;
+            EXPECT_EQ(q.Corner[i].G, 128.0f) << i;
+            EXPECT_EQ(q.Corner[i].Alpha, 255.0f) << i;
+        }
+        EXPECT_EQ(q.U0, 17);
+        EXPECT_EQ(q.V0, 65);
+        EXPECT_EQ(q.U3, 16 + 40 - 1);
+        EXPECT_EQ(q.V3, 64 + 24 - 1);
+    }
+    AddTextureQuad(0, 0, false, nullptr, ORANGE);
+    EXPECT_EQ(HiscoreGlyphs.Count, 1);
+    SetGlyphRoom(nullptr, nullptr, nullptr);
+}
+
 // A page built into the glyph lists in the pattern font, and read back as the texts it shows:
 // each run of glyphs side by side on one line, its characters told by their texels.
 class HiscorePageTextsTest : public testing_support::TwoDTest {
