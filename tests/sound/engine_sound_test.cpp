@@ -173,6 +173,35 @@ TEST_F(RaceSounds, TheCameraAtTheCarQuietsTheLayers) {
     }
 }
 
+TEST(CarSoundDistance, IsTheThreeDimensionalDistanceInUnitsOf32UpTo512) {
+    struct Case {
+        const char* what;
+        LongVector eye, car;
+        int32_t distance;
+    };
+    constexpr int32_t U = 32;
+    const Case cases[] = {
+        {"at the eye", {0, 0, 0}, {0, 0, 0}, 0},
+        {"along the ground", {0, 0, 0}, {300 * U, 0, 0}, 300},
+        {"across the ground", {0, 0, 0}, {0, -300 * U, 0}, 300},
+        {"above the eye", {0, 0, 0}, {0, 0, 300 * U}, 300},
+        {"below the eye", {0, 0, 0}, {0, 0, -300 * U}, 300},
+        {"ahead and above", {0, 0, 0}, {0, 120 * U, 160 * U}, 200},
+        {"on all three axes", {0, 0, 0}, {20 * U, 30 * U, 60 * U}, 70},
+        {"from an eye away from the origin", {9000 * U, -4000 * U, 200 * U},
+         {9060 * U, -4000 * U, 120 * U}, 100},
+        {"part of a unit is dropped", {0, 0, 0}, {0, 0, 10 * U + 31}, 10},
+        {"just inside the limit", {0, 0, 0}, {511 * U, 0, 0}, 511},
+        {"far above", {0, 0, 0}, {0, 0, 2000 * U}, 512},
+        {"far off", {0, 0, 0}, {-5000 * U, 7000 * U, 0}, 512},
+    };
+    for (const Case& c : cases) {
+        Car car{};
+        car.Body.Position = c.car;
+        EXPECT_EQ(CarSoundDistance(c.eye, car), c.distance) << c.what;
+    }
+}
+
 TEST_F(RaceSounds, TheMasterLevelFollowsThePedalAndTheDistance) {
     struct Case {
         int32_t revs, pedal, halfDistance, master;

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "host/headless/sound_controls.h"
 #include "host/sound.h"
+#include "platform/memory_pool.h"
 #include "sound/buffer_sound.h"
 #include "sound/commentary_tick.h"
 #include "sound/mix_effect.h"
@@ -311,6 +313,29 @@ TEST_F(VoicesTest, ThePlayFlagsAreComposedFromTheVoice) {
         EXPECT_FALSE(entry.record->flags & MIXCH_ANTIPHASE);
     }
     EXPECT_EQ(found, 1);
+}
+
+TEST_F(VoicesTest, TheFlagsAndGroupForAllVoicesReachEveryBankVoiceAndNothingBeyond) {
+    WriteBank(Bank());
+    ASSERT_EQ(Start(), 1) << boxes;
+    // The next block of the pool lies right after the bank's four voices.
+    uint8_t* after = AllocMemory(2 * sizeof(Voice));
+    ASSERT_EQ(after, reinterpret_cast<uint8_t*>(Voices + BankVoiceCount));
+    std::memset(after, 0x5A, 2 * sizeof(Voice));
+
+    SetAllVoicesGroup(SOUND_GROUP_SPEECH);
+    SetAllVoicesFlags(PLAY_ANTIPHASE);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Voices[i].Group(), SOUND_GROUP_SPEECH) << "voice " << i;
+        EXPECT_EQ(Voices[i].Flags(), PLAY_ANTIPHASE) << "voice " << i;
+    }
+    SetAllVoicesFlags(0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Voices[i].Flags(), 0) << "voice " << i;
+        EXPECT_EQ(Voices[i].Group(), SOUND_GROUP_SPEECH) << "the group stays, voice " << i;
+    }
+    for (size_t b = 0; b < 2 * sizeof(Voice); ++b)
+        ASSERT_EQ(after[b], 0x5A) << "byte " << b << " past the bank's last voice";
 }
 
 TEST_F(VoicesTest, TheEndOfTheCommentaryChannelStartsTheSpeechGap) {
