@@ -191,6 +191,62 @@ TEST_F(ComputerDrivers, TheTurnScalesWithSpeedExceptWhenTurningOnTheSpot) {
     }
 }
 
+// A car turning on the spot drives on (takes up its node again) once it faces its node within
+// 128 either way; at 128 it goes on turning.
+TEST_F(ComputerDrivers, ATurningCarDrivesOnOnceItFacesItsNodeWithin128) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    LineNode* const node = car.Node;
+    const int16_t section = car.Section;
+    const struct {
+        int32_t off;  // the bearing of the node less the car's heading
+        uint8_t mode;
+    } cases[] = {{127, AI_RACING},   {128, AI_TURNING},       {-127, AI_RACING},
+                 {-128, AI_TURNING}, {4096 - 127, AI_RACING}, {2048, AI_TURNING}};
+    for (const auto& c : cases) {
+        car.Node = node;
+        car.Section = section;
+        car.Mode = AI_TURNING;
+        car.PitState = PIT_NONE;
+        car.SpeedFine = 0;
+        car.Accel = 0;
+        car.TurnRate = 0;
+        const int32_t bearing = car.HeadingToNode;
+        car.HeadingFine = static_cast<uint32_t>((bearing - c.off) & 0xFFF) << 6;
+        IntegrateComputerCars();
+        EXPECT_EQ(car.Mode, c.mode) << c.off;
+        EXPECT_EQ(car.Node, node) << c.off;
+        EXPECT_EQ(car.HeadingToNode, bearing) << c.off;
+    }
+}
+
+// A free car (the record of a human car) that has dropped back level with the node before its
+// own, or behind it, goes back to that section; one still ahead of it keeps its node.
+TEST_F(ComputerDrivers, AFreeCarLevelWithOrBehindTheNodeBeforeGoesBackASection) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(30, 1);
+    const int32_t s = 31;
+    LineNode* const node = &LineSections[s].Lanes[1];
+    const LineNode* const back = &LineSections[s - 1].Lanes[1];
+    ASSERT_EQ(PrevLaneNode(node), back);
+    const struct {
+        int32_t sixteenths;  // of the way from the node before towards the car's node
+        int32_t section;
+    } cases[] = {{1, s}, {0, s - 1}, {-1, s - 1}};
+    for (const auto& c : cases) {
+        car.Mode = AI_FREE;
+        car.PitState = PIT_NONE;
+        car.Node = node;
+        car.Section = static_cast<int16_t>(s);
+        car.Lateral = node->TrackT;
+        car.X = back->X + (node->X - back->X) * c.sixteenths / 16;
+        car.Z = back->Z + (node->Z - back->Z) * c.sixteenths / 16;
+        AdvanceLineNode();
+        EXPECT_EQ(car.Section, c.section) << c.sixteenths;
+        EXPECT_EQ(car.Node, &LineSections[c.section].Lanes[1]) << c.sixteenths;
+    }
+}
+
 TEST_F(ComputerDrivers, ACarTurningIntoItsBoxStopsThereAtProgress4096WhateverItsSpeed) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(20, 1);

@@ -269,6 +269,46 @@ TEST_F(ControlFixture, TheJoystickSteersTo2522EitherWay) {
     }
 }
 
+// The joystick's weight transfer: the speed change since the last step (held within 4 either
+// way) x 512 is smoothed in with weight 36 of 4096 (4060 kept); for the step the front grip is
+// scaled by 4096 less the smoothed value and the rear grip by 4096 plus it, then put back. With
+// both grips and both shares at 4096 the step's grip limits read the scales themselves.
+TEST_F(ControlFixture, TheJoysticksWeightTransferMovesGripBetweenTheAxles) {
+    struct Case {
+        int16_t smoothed;  // before the step
+        int32_t change;    // speed now less the speed of the last step
+        int16_t sample, after;
+    } cases[] = {
+        {0, 4, 2048, 18}, {18, 4, 2048, 35},  {0, 9, 2048, 18},     {0, -9, -2048, -18},
+        {0, 1, 512, 4},   {2048, 0, 0, 2030}, {-2048, 0, 0, -2030}, {4000, 0, 0, 3964},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        CarHandling& h = Cars[0].Handling;
+        h.FrontGripLow = h.FrontGripHigh = h.RearGripLow = h.RearGripHigh = 4096;
+        h.FrontShare = h.RearShare = 4096;
+        Roll(body, 50);
+        PlayerRaceRecord& r = PlayerRaceRecords[0];
+        r.SmoothedAccel = c.smoothed;
+        r.LastSpeed = static_cast<int16_t>(50 - c.change);
+        CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
+        CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
+        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 0;
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 0;
+        MenuPads[0] = 0;
+        JoystickCarControl(0);
+        EXPECT_EQ(r.LastSpeed, 50) << c.smoothed << " " << c.change;
+        EXPECT_EQ(r.AccelSample, c.sample) << c.smoothed << " " << c.change;
+        EXPECT_EQ(r.SmoothedAccel, c.after) << c.smoothed << " " << c.change;
+        EXPECT_EQ(body.RearGripLimit, 4096 + c.after) << c.smoothed << " " << c.change;
+        EXPECT_EQ(body.FrontGripLimit, 4096 - c.after) << c.smoothed << " " << c.change;
+        EXPECT_EQ(h.RearGripLow, 4096);
+        EXPECT_EQ(h.RearGripHigh, 4096);
+        EXPECT_EQ(h.FrontGripLow, 4096);
+        EXPECT_EQ(h.FrontGripHigh, 4096);
+    }
+}
+
 TEST_F(ControlFixture, TheCarsOwnPacketChoosesTheJoystickNotThisMachine) {
     // This machine is set to a joystick read as an analogue pad; the car's packet is digital.
     ControlMode = 2;
