@@ -709,4 +709,32 @@ TEST_F(PitMenuDrawTest, RunningJobsPulseWorking) {
     Show("pit_menu_working", [] { BuildPitMenu(GameVars.ViewedCar); });
 }
 
+// A job near its end still shows one "WORKING", under its own item and nowhere else, whatever
+// count of steps it has left.
+TEST_F(PitMenuDrawTest, AJobAboutToEndShowsOneWorkingUnderItsItem) {
+    const struct {
+        int32_t item, x, y;
+        uint16_t stepsLeft;
+    } cases[] = {
+        {PIT_FRONT_WING, 80, 34, 1},  {PIT_FRONT_WING, 80, 34, 3}, {PIT_REAR_WING, 240, 34, 1},
+        {PIT_SLICKS, 80, 84, 3},      {PIT_WETS, 240, 84, 1},      {PIT_LESS_DOWNFORCE, 196, 134, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.stepsLeft);
+        SetUp();
+        Clear();
+        PitMenus[0].ItemState[c.item] = PIT_ITEM_WORKING;
+        PitMenus[0].ItemTimer[c.item] = c.stepsLeft;
+        BuildPitMenu(GameVars.ViewedCar);
+        int32_t working = 0;
+        for (StringNode* s : hud_test::Strings()) {
+            if (!hud_test::Holds(s, TimingFont, "WORKING")) continue;
+            ++working;
+            EXPECT_EQ(s->Y, c.y);
+            EXPECT_NEAR(s->X + hud_test::Width(s) / 2, c.x, 1);
+        }
+        EXPECT_EQ(working, 1);
+    }
+}
+
 }  // namespace

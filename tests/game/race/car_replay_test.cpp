@@ -375,6 +375,24 @@ TEST_F(CarReplay, AComputerCarFollowsTheBendBetweenItsSamples) {
     EXPECT_LT(worst, sagitta / 8);
 }
 
+// A computer car whose samples have run out stays at its last one, also when the buffer still
+// holds, just past this recording, a sample of the car left from an earlier, longer session.
+TEST_F(CarReplay, AComputerCarPastItsLastSampleIgnoresAnOlderSessionsSamples) {
+    Recorded(300);
+    Put(250, 3, 100, 1000, -500, 1024, 12, 2);
+    Put(300, 3, 200, 90000, 90000, 0, 12, 6);
+    for (uint32_t frame = 1; frame <= 200; ++frame) {
+        ReplayFrame = frame;
+        const uint16_t flags = InterpolateReplayCar(body_, 3);
+        if (frame < 100) continue;
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(body_.Position.x, 1000);
+        EXPECT_EQ(body_.Position.y, -500);
+        EXPECT_EQ(flags, 0) << "a single key: its earlier flags are none";
+    }
+    EXPECT_EQ(ReplayCars[3].ReadIndex, 250u);
+}
+
 // A half turn between two samples has no short way: the difference is taken as -2048, so the car
 // turns through 3072 (not 1024) half way.
 TEST_F(CarReplay, AComputerCarTurnsAHalfTurnTheNegativeWay) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -31,6 +32,7 @@
 #include "race/car_contact.h"
 #include "race/car_physics.h"
 #include "race/car_placement.h"
+#include "race/circuit_table.h"
 #include "race/computer_drivers.h"
 #include "race/lap_lines.h"
 #include "race/race_clock.h"
@@ -39,10 +41,14 @@
 #include "race/racing_lines.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
+#include "race/track_sections.h"
 #include "race/wing_damage.h"
+#include "race/world_file.h"
 #include "tests/support/default_circuit.h"
 #include "tests/support/line_driver.h"
 #include "tests/support/race_state_hash.h"
+#include "tools/circuit_builder.h"
+#include "tools/default_circuits.h"
 
 // The winner's sequence CheckHiscoreAndWin chose (the place, 0 none).
 extern uint16_t WinSequence;
@@ -901,6 +907,44 @@ TEST_F(RaceSessions, TheShoulderButtonsActOnceFromTheSessionsStart) {
         EXPECT_FALSE(press(true)) << button << ": held, it does not repeat";
     }
     MenuPads[0] = 0;
+}
+
+// The end of a circuit's load: a circuit whose world file holds a track block without one
+// section has not loaded, and no session may start on it.
+class CircuitLoadEnd : public testing_support::DefaultCircuitTest {};
+
+TEST_F(CircuitLoadEnd, ACircuitWithoutTrackSectionsIsNotLoaded) {
+    const struct {
+        const char* what;
+        bool sections;
+    } cases[] = {{"a whole circuit", true}, {"no track section", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearComputerLines();
+        ClearTrackSections();
+        GameVars = GameVarsBlock{};
+        GameVars.Circuit = CIRCUIT;
+        GameVars.Difficulty = 2;
+        tools::BuiltCircuit circuit;
+        std::string error;
+        ASSERT_TRUE(tools::BuildCircuit(tools::DefaultCircuitDesign(CIRCUIT),
+                                        CircuitTableRow(CIRCUIT)->Directory, circuit, error))
+            << error;
+        if (!c.sections) {
+            // The first section's grid offset gives the count: 0, no section.
+            static const char TAG[] = "TRACKDAT";
+            const auto at = std::search(circuit.world.begin(), circuit.world.end(), TAG, TAG + 8);
+            ASSERT_NE(at, circuit.world.end());
+            const size_t grid = static_cast<size_t>(at - circuit.world.begin()) + 8 +
+                                offsetof(TrackSection, Grid);
+            std::memset(circuit.world.data() + grid, 0, sizeof(uint32_t));
+        }
+        std::vector<std::string> written;
+        ASSERT_TRUE(tools::WriteCircuit(dir.path(), circuit, written, error)) << error;
+        LoadWorld();
+        EXPECT_EQ(FinishTrackLoad(), c.sections);
+        EXPECT_EQ(GameVars.RaceExit, c.sections ? RACE_EXIT_LOADED : RACE_EXIT_NONE);
+    }
 }
 
 }  // namespace
