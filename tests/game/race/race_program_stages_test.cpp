@@ -711,10 +711,13 @@ TEST(RaceProgramStages, AButtonEndsADemoRace) {
         std::vector<uint16_t> exits;
         uint8_t soundFade = 0;
         int16_t fadeSpeed = 0;  // as the exit code was first seen set
+        int lastFrame = -1, exitFrame = -1;  // the session's frames before the exit code
         staged.run.everyFrame = [&] {
             if (GameVars.RaceExit != RACE_EXIT_NONE && fadeSpeed == 0) fadeSpeed = FadeSpeed;
+            if (GameVars.RaceExit != RACE_EXIT_NONE && exitFrame < 0) exitFrame = lastFrame + 1;
         };
-        staged.onFrame = [](int frame) {
+        staged.onFrame = [&lastFrame](int frame) {
+            lastFrame = frame;
             if (frame == 4) host::headless::SimulateKey("Space", true);
         };
         staged.onEnd = [&] {
@@ -730,6 +733,8 @@ TEST(RaceProgramStages, AButtonEndsADemoRace) {
         EXPECT_EQ(exits, std::vector<uint16_t>{demo ? uint16_t{RACE_EXIT_DEMO_KEY}
                                                     : uint16_t{RACE_EXIT_SESSION_OVER}});
         if (demo) {
+            EXPECT_GT(exitFrame, 4);
+            EXPECT_LT(exitFrame, SESSION_FRAMES) << "the press ends the demo";
             EXPECT_EQ(soundFade, 1);
             EXPECT_EQ(fadeSpeed, -16) << "the picture fades out at speed 16";
         }
