@@ -163,6 +163,14 @@ TEST_F(CarDrawingTest, RangeAndView) {
         bool drawn;
     };
     const Case cases[] = {
+        {{0, 20000, 0}, true},  // at the far limit
+        // The side planes run through the screen's edges 320 either side of the centre, 319.5
+        // from the eye: at 1000 ahead, 1363 across lies 255.4 outside the right one, within the
+        // margin of 256, and 1364 across lies 256.1 outside it.
+        {{1363, 1000, 0}, true},
+        {{1364, 1000, 0}, false},
+        {{-1363, 1000, 0}, true},
+        {{-1364, 1000, 0}, false},
         {{0, 1000, 32000}, true},    // far below, but within range and inside the side planes
         {{0, 1000, 32001}, false},   // one unit out of range
         {{0, 1000, -32001}, false},  // and the other way

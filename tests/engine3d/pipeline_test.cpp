@@ -213,13 +213,14 @@ TEST_F(PipelineTest, NearClippingOfTriangles) {
     }
 }
 
-// The near clip worked through by hand. Corners A (-10, -10), B (10, -10) and C (-10, 10) in
-// camera space, lights 10, 200 and 100, texture (0, 0), (0.5, 0) and (0, 0.5); the near ones at
-// depth 30 and the others at 400, so every edge meets the near plane (depth 50) at t = 20 / 370.
-// A new corner lies at camera (x, y) of the near end + (far end - near end) t, projected with the
-// near plane's scale 6.4 about the centre (320, 240) and snapped to 1/16; its light and texture
-// are interpolated by the same t, and its reciprocal w is 6.4 x 50 / 320 = 1. A far corner keeps
-// its projection: scale 0.8, reciprocal w 0.125.
+// The near clip worked through by hand. Corners A (-10, -10), B (10, -10), C (-10, 10) and, for a
+// quad, D (10, 10) in camera space, lights 10, 200, 100 and 50, texture (0, 0), (0.5, 0), (0, 0.5)
+// and (0.5, 0.5); the near ones at depth 30 and the others at 400, so every edge meets the near
+// plane (depth 50) at t = 20 / 370. A new corner lies at camera (x, y) of the near end + (far end -
+// near end) t, projected with the near plane's scale 6.4 about the centre (320, 240) and snapped
+// to 1/16; its light and texture are interpolated by the same t, and its reciprocal w is
+// 6.4 x 50 / 320 = 1. A far corner keeps its projection: scale 0.8, reciprocal w 0.125. A quad's
+// edge runs A, B, D, C; a triangle gives C twice, so C takes the fourth light and texture pair.
 TEST_F(PipelineTest, NearClippedCornersLieOnTheNearPlaneAtTheEdgesCrossing) {
     struct Corner {
         float sx, sy, rhw, tu, tv;
@@ -229,25 +230,40 @@ TEST_F(PipelineTest, NearClippedCornersLieOnTheNearPlaneAtTheEdgesCrossing) {
     const Corner wAB = {262.9375f, 176.0f, 1.0f, 0.5f * t, 0.0f, 20};  // x -8.9189, light 20.27
     const Corner wCA = {256.0f, 182.9375f, 1.0f, 0.0f, 0.5f * t, 14};  // y -8.9189, light 14.86
     const Corner wBC = {377.0625f, 182.9375f, 1.0f, 0.5f * (1 - t), 0.5f * t, 194};  // light 194.6
+    const Corner wBD = {384.0f, 182.9375f, 1.0f, 0.5f, 0.5f * t, 191};               // light 191.9
     const Corner b = {328.0f, 232.0f, 0.125f, 0.5f, 0.0f, 200};
     const Corner c = {312.0f, 248.0f, 0.125f, 0.0f, 0.5f, 100};
+    const Corner d = {328.0f, 248.0f, 0.125f, 0.5f, 0.5f, 50};
     struct Case {
         const char* name;
         float zB;
+        bool quad;
         std::vector<std::array<Corner, 3>> fan;
     };
     const Case cases[] = {
-        {"A near: W(A, B), B, C, W(C, A)", 400.0f, {{wAB, b, c}, {wAB, c, wCA}}},
-        {"A and B near: W(B, C), C, W(C, A)", 30.0f, {{wBC, c, wCA}}},
+        {"A near: W(A, B), B, C, W(C, A)", 400.0f, false, {{wAB, b, c}, {wAB, c, wCA}}},
+        {"A and B near: W(B, C), C, W(C, A)", 30.0f, false, {{wBC, c, wCA}}},
+        {"quad, A near: W(A, B), B, D, C, W(C, A)",
+         400.0f,
+         true,
+         {{wAB, b, d}, {wAB, d, c}, {wAB, c, wCA}}},
+        {"quad, A and B near: W(B, D), D, C, W(C, A)", 30.0f, true, {{wBD, d, c}, {wBD, c, wCA}}},
     };
-    const UVRecord record{{0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f}};
     for (const Case& test : cases) {
         FlushAllExecuteBuffers();
         Place(0, -10, -10, 30);
         Place(1, 10, -10, test.zB);
         Place(2, -10, 10, 400);
+        Place(3, 10, 10, 400);
+        const UVRecord record = test.quad
+                                    ? UVRecord{{0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f}}
+                                    : UVRecord{{0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f}};
         CurrentUVRecord = record;
-        DrawPolygon(record, PolygonWord(0, 1, 2, 2), 0x6464C80A);
+        if (test.quad) {
+            DrawPolygon(record, PolygonWord(0, 1, 2, 3), 0x3264C80A);
+        } else {
+            DrawPolygon(record, PolygonWord(0, 1, 2, 2), 0x6464C80A);
+        }
         const auto triangles = PageTriangleCorners(0);
         ASSERT_EQ(triangles.size(), test.fan.size()) << test.name;
         for (size_t i = 0; i < triangles.size(); ++i) {

@@ -215,6 +215,15 @@ TEST_F(BackdropTest, SixteenSpritesWithTheCircuitsLetterExceptOnTheBandedCircuit
     EXPECT_EQ(SkyColourGround, SKY_GROUND);
 }
 
+TEST_F(BackdropTest, AnEmptySpriteTableTakesTheSixteenBackdropSpritesFromTheStart) {
+    SpriteCount = 0;
+    SpriteTable[0].W = 0;
+    InitBackdrop({2, 0, 0x50A0D0, 0x708068, 'Q', false});
+    EXPECT_EQ(SpriteCount, 16);
+    EXPECT_EQ(SpriteTable[0].W, 16) << "the first backdrop image is sprite 0";
+    SpriteCount = 0;
+}
+
 TEST_F(BackdropTest, ASpriteTableWithRoomForFourTakesFourAndStopsFull) {
     SpriteCount = SPRITE_TABLE_SIZE - 4;
     InitBackdrop({2, 0, 0x50A0D0, 0x708068, 'Q', false});
