@@ -945,6 +945,57 @@ TEST_F(RacePanelsTest, TheRivalPanelDuelsWithTheOtherPlayersCar) {
     GameVars.PlayerDriver[1] = playerDriver;
 }
 
+// The leader panel duels with the car in first place, the viewed car behind it; with no car in
+// first place, or the viewed car there, it shows the lap times.
+TEST_F(RacePanelsTest, TheLeaderPanelDuelsWithTheCarInFirstPlace) {
+    const int32_t viewed = GameVars.ViewedCar, leader = viewed == 1 ? 2 : 1;
+    const Car saved[2] = {Cars[viewed], Cars[leader]};
+    const uint16_t cars = GameVars.NumCars;
+    uint8_t positions[MAX_CARS];
+    for (int32_t car = 0; car < MAX_CARS; ++car) positions[car] = CarAIs[car].Position;
+    GameVars.NumCars = 4;
+    Cars[viewed].Driver = 9;
+    Cars[leader].Driver = 7;
+    for (const int32_t car : {viewed, leader}) {
+        Cars[car].Laps = 4;
+        Cars[car].LapLineState = 2;
+    }
+    Cars[viewed].LapStartTime = 100000;
+    Cars[viewed].Split1Time = 30000;
+    Cars[leader].LapStartTime = 98000;
+    Cars[leader].Split1Time = 30500;
+    struct Case {
+        const char* what;
+        uint8_t viewedAt, leaderAt;  // their positions; every other car 5th or below
+        bool duel;
+    };
+    const Case cases[] = {
+        {"a leader ahead", 3, 1, true},
+        {"the leader just ahead", 2, 1, true},
+        {"no car in first place", 3, 2, false},
+        {"the viewed car leads", 1, 2, false},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        for (int32_t car = 0; car < MAX_CARS; ++car)
+            CarAIs[car].Position = static_cast<uint8_t>(5 + car);
+        CarAIs[viewed].Position = c.viewedAt;
+        CarAIs[leader].Position = c.leaderAt;
+        HudPanelLeader();
+        EXPECT_EQ(Find(TimingFont, "+1.500") != nullptr, c.duel) << c.what;
+        EXPECT_EQ(Find(MainFont, "THIS LAP") == nullptr, c.duel) << c.what;
+        if (!c.duel) continue;
+        StringNode* ahead = Find(MainFont, GetDriverSurname(Cars[leader].Driver));
+        ASSERT_NE(ahead, nullptr) << c.what;
+        EXPECT_EQ(ahead->X, 50) << c.what;
+        EXPECT_EQ(ahead->Y, 195) << c.what;
+    }
+    Cars[viewed] = saved[0];
+    Cars[leader] = saved[1];
+    for (int32_t car = 0; car < MAX_CARS; ++car) CarAIs[car].Position = positions[car];
+    GameVars.NumCars = cars;
+}
+
 // Which panel the band shows by session: practice opens with the time remaining for its first
 // 6 s, the pit lane shows the stop, a car short of fuel the fuel panel, else the timing board; the
 // race shows the lap times once this machine's player is done, the fuel panel when short, else

@@ -764,6 +764,41 @@ TEST_F(ResultPagesTest, TheClassificationStopsAtTheFirstUnplacedCar) {
     }
 }
 
+// A player among the first ten has his row there and only there: only the players outside them
+// come below the tenth row, in finishing order.
+TEST_F(ResultPagesTest, APlayerAmongTheTenIsNotAddedBelowThem) {
+    struct Case {
+        int16_t local, other;
+        std::vector<int16_t> below;  // the drivers under the tenth row, in order
+    };
+    // Driver d finishes d-th; driver 0 twelfth.
+    const Case cases[] = {
+        {0, 3, {0}},
+        {3, 11, {11}},
+        {2, 5, {}},
+        {0, 11, {11, 0}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Classify({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0});
+        GameVars.PlayerDriver[0] = c.local;
+        GameVars.PlayerDriver[1] = c.other;
+        ShowRaceClassification();
+        const std::string what = std::to_string(c.local) + " and " + std::to_string(c.other);
+        for (const int16_t driver : {c.local, c.other})
+            EXPECT_EQ(pages_test::Count(MainFont, Short(driver).c_str()), 1)
+                << "driver " << driver << ", " << what;
+        int32_t y = 55 + 10 * 12;
+        for (const int16_t driver : c.below) {
+            EXPECT_NE(On(MainFont, Short(driver).c_str(), y), nullptr)
+                << "driver " << driver << " on line " << y << ", " << what;
+            y += 12;
+        }
+        // The header's three, then place, name and time or gap of each row.
+        EXPECT_EQ(TextsAbovePrompt(), 3u + 3u * (10u + c.below.size())) << what;
+    }
+}
+
 // The duel's result: the verdict, the rival, and both drivers side by side, the one ahead left.
 TEST_F(ResultPagesTest, TheVersusResultPutsTheOneAheadOnTheLeft) {
     struct Case {
@@ -792,8 +827,14 @@ TEST_F(ResultPagesTest, TheVersusResultPutsTheOneAheadOnTheLeft) {
         EXPECT_EQ(verdict->G, PAGE_TITLE_G);
         EXPECT_NEAR(verdict->X * 2 + Width(verdict), 320, 1) << "centred";
         if (c.placed != nullptr) {
-            EXPECT_NE(On(MainFont, c.placed, 85), nullptr) << c.placed;
-            EXPECT_NE(On(TimingFont, "RUFUS T RIVALSON", 100), nullptr);
+            // Both lines white and centred on 160, as the verdict.
+            for (StringNode* line :
+                 {On(MainFont, c.placed, 85), On(TimingFont, "RUFUS T RIVALSON", 100)}) {
+                ASSERT_NE(line, nullptr) << c.placed;
+                EXPECT_NEAR(line->X * 2 + Width(line), 320, 1) << c.placed;
+                EXPECT_EQ(line->R, 240) << c.placed;
+                EXPECT_EQ(line->B, 240) << c.placed;
+            }
         } else {
             EXPECT_EQ(Find(TimingFont, "RUFUS T RIVALSON"), nullptr);
         }
