@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_pool.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "tests/support/data_root_pool.h"
@@ -360,6 +361,51 @@ TEST_F(RacingLinesTest, EachBoxTakesTheHeightOfTheNodeNearestByTheShiftedDiffere
     PitBoxes[0].Z = 0;
     AlignPitBoxes();
     EXPECT_EQ(PitBoxes[0].Y, 2);
+}
+
+// Only the pit lane's own nodes can give a box its height: a record lying in the pool right after
+// the last of them, even one on the box itself, is not one of them.
+TEST_F(RacingLinesTest, BoxesTakeTheirHeightFromThePitLaneNodesOnly) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    auto* after = reinterpret_cast<LineNode*>(AllocMemory(sizeof(LineNode)));
+    ASSERT_EQ(after, PitLaneNodes + PitNodeCount) << "the fixture needs the record next to them";
+    for (int32_t k = 0; k < PitNodeCount; ++k) PitLaneNodes[k].Y = static_cast<int16_t>(10 + k);
+    *after = PitBoxes[6];
+    after->Y = 999;
+    AlignPitBoxes();
+    for (int32_t k = 0; k < PIT_BOX_COUNT; ++k) {
+        EXPECT_NE(PitBoxes[k].Y, 999) << k;
+        EXPECT_GE(PitBoxes[k].Y, 10) << k;
+        EXPECT_LT(PitBoxes[k].Y, 10 + PitNodeCount) << k;
+    }
+}
+
+// Slopes and banks steeper than a byte can hold stop at its two ends, 0 and 254.
+TEST_F(RacingLinesTest, SteepSlopesAndBanksStopAtTheEndsOfTheirByte) {
+    auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+    for (auto& section : spec.sections) {
+        section[0].Cost = 1;
+        section[1].Cost = 1;
+        section[2].Cost = 0;  // racing on lane 2: lane 1, 500 across, gives the bank
+    }
+    // Sections lie about 3,142 apart along lane 0, so a pitch spans about 6,284.
+    spec.sections[11][0].Y = 7000;   // section 10 rises more than 45 degrees
+    spec.sections[31][0].Y = -7000;  // section 30 falls more than 45 degrees
+    spec.sections[5][1].Y = 700;     // banked more than 45 degrees one way
+    spec.sections[25][1].Y = -700;   // and the other
+    ASSERT_TRUE(LoadLines(spec));
+    ComputeLineAttitudes();
+    const struct {
+        int32_t section;
+        uint8_t pitch, bank;
+    } cases[] = {{10, 0, 127}, {30, 254, 127}, {5, 127, 0}, {25, 127, 254}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        for (const LineNode& node : LineSections[c.section].Lanes) {
+            EXPECT_EQ(node.Pitch, c.pitch);
+            EXPECT_EQ(node.Bank, c.bank);
+        }
+    }
 }
 
 TEST_F(RacingLinesTest, AttitudesAreLevelOnAFlatRingAndFlattenedStartLanesTakeLaneZerosHeight) {
