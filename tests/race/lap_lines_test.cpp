@@ -17,6 +17,7 @@
 #include "race/race_step.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
+#include "race/track_sections.h"
 #include "tools/circuit_files_writer.h"
 
 namespace {
@@ -494,6 +495,46 @@ TEST_F(LapLines, OnlyTheCircuitsTunnelsCount) {
     At(2, TUNNEL_Z - 5500, 1100);
     EXPECT_EQ(Cars[2].Tunnel, 2);
     ClearRegion(TunnelLinesA[1]);
+}
+
+// On the circuit whose road crosses itself, the tunnels count only for human cars off the upper
+// road; the others are kept out of every tunnel.
+TEST_F(LapLines, OnTheCrossingCircuitOnlyHumanCarsOffTheUpperRoadEnterTunnels) {
+    TrackSection upper{}, lower{};
+    upper.LevelGroup = 256;
+    lower.LevelGroup = 524;
+    const struct {
+        const char* what;
+        int16_t circuit;
+        bool human;
+        TrackSection* section;
+        uint8_t tunnel;
+    } cases[] = {
+        {"a human car on the upper road", 15, true, &upper, 0},
+        {"a human car on the lower road", 15, true, &lower, 1},
+        {"a human car on no section", 15, true, nullptr, 1},
+        {"a computer car on the lower road", 15, false, &lower, 0},
+        {"a computer car on another circuit", 14, false, &upper, 1},
+        {"a human car on another circuit's upper road", 14, true, &upper, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameVars.Circuit = c.circuit;
+        Cars[2].Controller = c.human ? 0 : -1;
+        Cars[2].Body.BodyLocator.Section = c.section;
+        Cars[2].Tunnel = 0;
+        Cars[2].TunnelArmed = 0;
+        At(2, TUNNEL_Z + 500, 1000);
+        EXPECT_EQ(Cars[2].TunnelArmed, c.tunnel);
+        At(2, TUNNEL_Z - 500, 1033);
+        EXPECT_EQ(Cars[2].Tunnel, c.tunnel);
+        // A car kept out loses the tunnel it was in.
+        Cars[2].Tunnel = 1;
+        Cars[2].TunnelArmed = 1;
+        At(2, TUNNEL_Z - 500, 1066);
+        EXPECT_EQ(Cars[2].Tunnel, c.tunnel);
+        EXPECT_EQ(Cars[2].TunnelArmed, c.tunnel);
+    }
 }
 
 TEST_F(LapLines, TheCarAheadAndTheGapToIt) {
