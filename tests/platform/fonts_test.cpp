@@ -78,7 +78,15 @@ TEST_F(FontsTest, ASecondFontLiesBelowTheFirst) {
 }
 
 TEST_F(FontsTest, TheWriterAndTheReaderRoundTrip) {
-    const FntFont source = testing_support::PatternFont(10, 12);
+    FntFont source = testing_support::PatternFont(10, 12);
+    // Rows of 5 bytes, back to back; no row repeats another's pixels at any offset.
+    uint32_t scramble = 12345;
+    for (std::vector<uint8_t>& bitmap : source.bitmaps) {
+        for (uint8_t& pixel : bitmap) {
+            scramble = scramble * 1103515245u + 12345u;
+            pixel = static_cast<uint8_t>(scramble >> 16 & 3);
+        }
+    }
     WriteFonts({{"SMALL.FNT", Fnt(source)}});
     ASSERT_EQ(LoadFont("SMALL"), 0);
     EXPECT_EQ(FontHeight, 12);

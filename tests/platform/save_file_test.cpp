@@ -242,6 +242,22 @@ TEST_F(SaveFileTest, TheFirstAndLastSlotsClearToo) {
     }
 }
 
+// Slots are numbered 0 to 9: any other number stores, loads and clears nothing (a number far off
+// would otherwise reach memory that is not there at all).
+TEST_F(SaveFileTest, ASlotNumberOutsideTheTableIsRefused) {
+    std::vector<uint8_t> before(SAVE_FILE_SIZE);
+    std::memcpy(before.data(), SaveSlots, SAVE_FILE_SIZE);
+    record.RandomSeed = 4321;
+    for (const int32_t slot : {INT32_MIN, INT32_MAX, -1, 10}) {
+        SCOPED_TRACE(slot);
+        StoreSaveSlot(slot, "OUTSIDE");
+        ClearSaveSlot(slot);
+        EXPECT_EQ(LoadSaveSlot(slot), 0);
+        EXPECT_EQ(+record.RandomSeed, 4321);
+        EXPECT_EQ(std::memcmp(SaveSlots, before.data(), SAVE_FILE_SIZE), 0);
+    }
+}
+
 TEST_F(SaveFileTest, WritesTheSlotsAndReadsThemBack) {
     for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i) {
         record.RandomSeed = static_cast<uint16_t>(i * 1000);

@@ -84,4 +84,15 @@ TEST_F(DebugTextTest, TheStoreAndTheListAreBounded) {
     EXPECT_EQ(*ExecuteBuffer.VertexCount[FontPage], 10u * 6);
 }
 
+// With room to spare in the store, the list still takes no more entries than it was given.
+TEST_F(DebugTextTest, AFullListTakesNoMoreEntriesWhateverRoomTheStoreHas) {
+    InitDebugText("DEBUG", 256, 2);
+    AddDebugText(0, 0, "%s", "A");
+    AddDebugText(0, 20, "%s", "B");
+    AddDebugText(0, 40, "%s", "C");
+    FlushBuffers();
+    DrawDebugTexts();
+    EXPECT_EQ(*ExecuteBuffer.VertexCount[FontPage], 2u * 6);
+}
+
 }  // namespace

@@ -331,14 +331,51 @@ TEST_F(TexturesTest, TextureHalvingHalvesRowsAndColumnsRoundingUp) {
     }
 }
 
+// At half width a 16-colour pair comes from two bytes, the low nibble of each: every other pixel.
+TEST_F(TexturesTest, SixteenColourImagesHalveTheirWidthByEveryOtherPixel) {
+    SprImage image;
+    image.form = SprForm::Colours16;
+    image.width = 8;
+    image.height = 6;
+    image.palette = Palette(16);
+    for (uint16_t r = 0; r < 6; ++r) {
+        for (uint16_t c = 0; c < 8; ++c)
+            image.pixels.push_back(static_cast<uint16_t>((r * 3 + c) % 16));
+    }
+    WriteSet("TEXTURES", {{"NARROW.SPR", Spr(image)}});
+    struct Case {
+        int32_t flags;
+        int32_t rows;
+        int32_t rowStep;  // source rows per texel row
+    };
+    for (const Case c : {Case{HALVE_WIDTH, 6, 1}, Case{HALVE_WIDTH | HALVE_HEIGHT, 3, 2}}) {
+        SCOPED_TRACE(c.flags);
+        InitTPages();
+        InitTextureTable();
+        PaletteSum = 0;
+        TextureHalving = c.flags;
+        const TextureRect* rect = GetTexture("NARROW");
+        ASSERT_EQ(rect->W, 4);
+        ASSERT_EQ(rect->H, c.rows);
+        std::vector<uint16_t> expected;
+        for (int32_t r = 0; r < c.rows; ++r) {
+            for (int32_t x = 0; x < 4; ++x)
+                expected.push_back(PageTexel(
+                    image.palette[image.pixels[size_t(r * c.rowStep) * 8 + size_t(x) * 2]], true));
+        }
+        EXPECT_EQ(Texels(rect->Page, rect->X, rect->Y, 4, c.rows), expected);
+        EXPECT_EQ(Texel(rect->Page, rect->X + 4, rect->Y), TestPattern(rect->X + 4, rect->Y));
+    }
+}
+
 // The wash leaves the colour key's neighbourhood alone: red and blue above 28, green below 20.
 TEST_F(TexturesTest, TheWashSparesColoursNearTheKeyOnly) {
     struct Case {
         uint32_t r, g, b;
         bool washed;
     } cases[] = {
-        {29, 19, 29, false}, {31, 0, 31, false}, {30, 10, 29, false},
-        {28, 19, 29, true},  {29, 20, 29, true}, {29, 19, 28, true},  {0, 0, 0, true},
+        {29, 19, 29, false}, {31, 0, 31, false}, {30, 10, 29, false}, {28, 19, 29, true},
+        {29, 20, 29, true},  {29, 19, 28, true}, {0, 0, 0, true},
     };
     Bytes palette(32, 0);
     uint8_t pixels[8] = {};
