@@ -76,8 +76,7 @@ TEST_F(CarWheelsTest, RingZeroHoldsEveryProfilePointEnlarged) {
         const auto* v = reinterpret_cast<const int16_t*>(PartVertices(ModelTable.Models[m]));
         for (size_t k = 0; k < profiles[m]->size(); ++k) {
             const std::array<int16_t, 3> vertex = {v[3 * k], v[3 * k + 1], v[3 * k + 2]};
-            const std::array<int16_t, 3> expected = {(*profiles[m])[k][0], (*profiles[m])[k][1],
-                                                     0};
+            const std::array<int16_t, 3> expected = {(*profiles[m])[k][0], (*profiles[m])[k][1], 0};
             EXPECT_EQ(vertex, expected) << "mesh " << m << ", point " << k;
         }
     }
@@ -105,11 +104,14 @@ TEST_F(CarWheelsTest, TheBandMovesRoundTheTread) {
         std::vector<int32_t> lights;
     };
     const Ring rings[] = {
-        {0, {0, 16, 96, 80, 16, 0}},    // the fixed highlight at ring 0
+        {0, {0, 16, 96, 80, 16, 0}},  // the fixed highlight at ring 0
+        {1, {0, 16, 48, 32, 16, 0}},   {2, {0, 16, 16, 0, 16, 0}},
         {3, {0, 16, 26, 10, 16, 0}},    // b 10
         {4, {32, 16, 77, 61, 16, 32}},  // b 61
         {5, {80, 16, 26, 10, 16, 80}},  // b 10; the rim's highlight half a turn away
-        {6, {32, 16, 16, 0, 16, 32}},
+        {6, {32, 16, 16, 0, 16, 32}},  {7, {0, 16, 16, 0, 16, 0}},
+        {8, {0, 16, 16, 0, 16, 0}},    {9, {0, 16, 48, 32, 16, 0}},
+        {10, {0, 16, 96, 80, 16, 0}},  // ring 10 closes onto ring 0
     };
     for (const Ring& r : rings) EXPECT_EQ(Lights(r.ring, 6), r.lights) << "ring " << r.ring;
     // Spin 4095: w 511 folds to 0 with the step negated, and reflects at 0 to 51 on ring 0.
@@ -130,14 +132,51 @@ TEST_F(CarWheelsTest, EachRoutineLightsItsMeshsVerticesAndNoMore) {
         void (*light)(int32_t spin, int32_t segments);
         int32_t segments, vertices;
     };
-    const Case cases[] = {{LightWheel6, 10, 66}, {LightWheel4, 8, 36}, {LightWheel4, 6, 28},
-                          {LightWheel2, 6, 14}};
+    const Case cases[] = {
+        {LightWheel6, 10, 66}, {LightWheel4, 8, 36}, {LightWheel4, 6, 28}, {LightWheel2, 6, 14}};
     for (const Case& c : cases) {
         for (int32_t k = 0; k <= c.vertices; ++k) VertexBuffer[k].Light = -1.0f;
         c.light(1000, c.segments);
         for (int32_t k = 0; k < c.vertices; ++k)
             EXPECT_GE(VertexBuffer[k].Light, 0.0f) << c.vertices << " vertices, vertex " << k;
         EXPECT_EQ(VertexBuffer[c.vertices].Light, -1.0f) << c.vertices << " vertices: the next one";
+    }
+}
+
+// LightWheel4 ring by ring: 8 segments step 64, w 64, 128, 192, 254, 190, 126, 62, 2, 66 with
+// b 32 on ring 3; 6 segments step 85, w 85, 170, 255, 170, 85, 0, 85 with b 33 on ring 2. Each
+// ring reads E, b + highlight + 16, b + highlight, E, E the highlight half a turn on.
+TEST_F(CarWheelsTest, TheFourPointWheelsRingByRing) {
+    using Rings = std::vector<std::vector<int32_t>>;
+    struct Case {
+        int32_t segments;
+        Rings rings;
+    };
+    const Case cases[] = {
+        {8,
+         {{0, 80, 64, 0},
+          {0, 32, 16, 0},
+          {0, 16, 0, 0},
+          {16, 48, 32, 16},
+          {64, 16, 0, 64},
+          {16, 16, 0, 16},
+          {0, 16, 0, 0},
+          {0, 32, 16, 0},
+          {0, 80, 64, 0}}},
+        {6,
+         {{0, 80, 64, 0},
+          {0, 16, 0, 0},
+          {0, 49, 33, 0},
+          {64, 16, 0, 64},
+          {0, 16, 0, 0},
+          {0, 16, 0, 0},
+          {0, 80, 64, 0}}},
+    };
+    for (const Case& c : cases) {
+        LightWheel4(0, c.segments);
+        for (size_t r = 0; r < c.rings.size(); ++r)
+            EXPECT_EQ(Lights(static_cast<int32_t>(r), 4), c.rings[r])
+                << c.segments << " segments, ring " << r;
     }
 }
 
