@@ -258,6 +258,18 @@ TEST_F(ModelDrawersTest, SpriteModelsCoverTheWholeSprite) {
     }
 }
 
+TEST_F(ModelDrawersTest, ASpriteOutsideTheTableDrawsNothing) {
+    const int16_t vertices[4][4] = {
+        {10, 10, 0, 0}, {-10, 10, 0, 0}, {10, -10, 0, 0}, {-10, -10, 0, 0}};
+    for (const auto draw : {DrawSpriteModel, DrawSpriteModelTurned}) {
+        for (const int32_t sprite : {-1, SPRITE_TABLE_SIZE}) {
+            FlushAllExecuteBuffers();
+            draw(vertices, sprite, 0xA0A0A0A0);
+            EXPECT_EQ(Drawn(), 0u) << "sprite " << sprite;
+        }
+    }
+}
+
 TEST_F(ModelDrawersTest, UntexturedAndFlatColouredParts) {
     QuadPart wheel(0);
     const uint32_t untextured = TexturePageCount;
