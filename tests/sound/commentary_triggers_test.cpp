@@ -763,6 +763,17 @@ TEST_F(CommentaryTriggersTest, ThePodiumIsSpokenOnceAndTheRunningOrderStops) {
     EXPECT_TRUE(said.empty()) << "no running order and no fillers once the winner is announced";
 }
 
+TEST_F(CommentaryTriggersTest, InAThreeCarRaceTheSecondAndThirdAreSpokenAsTheyFinish) {
+    Field(3, SESSION_RACE);  // the watched car 0 leads, car 1 is second and car 2 third
+    for (const int car : {1, 2}) {
+        Cars[car].Laps = static_cast<uint16_t>(GameVars.RaceLaps + 1);
+        Frames(2);
+    }
+    const std::vector<uint32_t> expected = {PhraseOf(PG_RUNNING_ORDER_C, 1), Name(1),
+                                            PhraseOf(PG_RUNNING_ORDER_C, 2), Name(2)};
+    EXPECT_EQ(SaidAt(255), expected);
+}
+
 TEST_F(CommentaryTriggersTest, TheWinnerIsAnnouncedOnlyOnceTheLeaderHasFinished) {
     StartIn(5);                                               // car 4 leads
     Cars[4].Laps = static_cast<uint16_t>(GameVars.RaceLaps);  // on its last lap
