@@ -631,6 +631,38 @@ TEST_F(RaceSounds, FromATracksideCameraTheTwoNearestCarsAreHeardCentred) {
     EXPECT_GT(V(OPPONENT_VOICE).Pitch, pitch2 - 10);
 }
 
+TEST_F(RaceSounds, AMovingSoundIsPannedByItsSideOfTheListenersHeading) {
+    struct Case {
+        const char* what;
+        int32_t x, z;  // the source's place from the listener, in units of 128
+        int32_t heading;
+        int32_t left, right;
+    };
+    // Pan width 2,048: a source 64 units off gives 1,024 along its axis, half way to full.
+    const Case cases[] = {
+        {"ahead along x", 64, 0, 0, 22, 15},
+        {"along z", 0, 64, 0, 15, 8},
+        {"along z the other way", 0, -64, 0, 15, 22},
+        {"along x the other way", -64, 0, 0, 8, 15},
+        {"far along x", 200, 0, 0, 30, 15},
+        {"far along x the other way", -200, 0, 0, 0, 15},
+        {"far along z", 0, 200, 0, 15, 0},
+        {"far along z the other way", 0, -200, 0, 15, 30},
+        {"along z with the heading turned a quarter", 0, 64, 1024, 22, 15},
+    };
+    Playing(OPPONENT_VOICE, 10);
+    SoundState.FalloffDistance = 512;
+    SoundState.PanWidth = 2048;
+    for (const Case& c : cases) {
+        SetVoicePan(V(OPPONENT_VOICE), 15, 15);
+        const SoundListener listener{{0, 0, 0}, {}, c.heading};
+        const SoundSource source{{c.x * 128, c.z * 128, 0}, {}, 127, 300};
+        PlaceMovingSound(OPPONENT_VOICE, listener, source);
+        EXPECT_EQ(V(OPPONENT_VOICE).Left, c.left) << c.what;
+        EXPECT_EQ(V(OPPONENT_VOICE).Right, c.right) << c.what;
+    }
+}
+
 TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
     GameVars.NumCars = 3;
     LineUp({0, 10, 20});
