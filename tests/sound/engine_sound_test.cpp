@@ -267,6 +267,17 @@ TEST_F(RaceSounds, OnTheGridTheRevsFollowTheHeldThrottle) {
     EXPECT_EQ(ComputeEngineRevs(0, 1), 2000 + 6000 / 8);
     car.AccelHold = 0;
     EXPECT_EQ(ComputeEngineRevs(0, 1), 2750 - 2750 / 32);
+
+    // The grid lasts until two seconds after the start: the divisor then counts down from 32.
+    SetPadType(CurrentPads[0], PAD_TYPE_DIGITAL);
+    car.AccelHold = 9;
+    car.EngineRevs = 0;
+    RaceClock = 4000 + 1999;
+    EXPECT_EQ(ComputeEngineRevs(0, 1), 500);
+    EXPECT_EQ(CarEngineSounds[0].RevsDivisor, 32);
+    RaceClock = 4000 + 2000;
+    ComputeEngineRevs(0, 1);
+    EXPECT_EQ(CarEngineSounds[0].RevsDivisor, 31) << "two seconds after the start";
     SetPadType(CurrentPads[0], PAD_TYPE_NONE);
 }
 
