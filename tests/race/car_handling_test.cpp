@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "race/car.h"
+#include "race/game_vars_block.h"
 #include "race/rosters.h"
 
 namespace {
@@ -66,6 +66,28 @@ TEST(CarSetup, AComputerCarTakesPlayerOnesDownforceAndARaceTheConvertedSpeeds) {
     EXPECT_EQ(h.PeakTorque[6], 19);
     EXPECT_EQ(h.TorqueFloor[3], -4096);
     EXPECT_EQ(h.TopSpeed, 414);
+}
+
+// At the least downforce (level 4) nothing is scaled: the torque tables are the car's own and the
+// speeds of gears 1 to 6 are the km/h ones converted for 30 steps a second.
+TEST(CarSetup, TheGearTablesAtTheLeastDownforce) {
+    SetUpCar(100, 4, 0);
+    InitCarHandling(CAR);
+    const CarHandling& h = Cars[CAR].Handling;
+    struct Row {
+        const char* what;
+        const int16_t* table;
+        int16_t expected[GEAR_TABLE_SIZE];
+    } rows[] = {
+        {"peak speed", h.PeakSpeed, {0, 143, 189, 226, 264, 290, 366, 4096}},
+        {"rev limit", h.RevLimitSpeed, {0, 143, 189, 226, 264, 290, 414, 4096}},
+        {"peak torque", h.PeakTorque, {0, 84, 69, 50, 42, 20, 19, 4096}},
+        {"torque at rest", h.TorqueAtRest, {128, 251, 134, 97, 44, -8, -28, 32}},
+        {"torque floor", h.TorqueFloor, {-4096, -4096, -4096, -4096, -4096, -4096, -4096, -4096}},
+    };
+    for (const Row& row : rows)
+        for (int g = 0; g < GEAR_TABLE_SIZE; ++g)
+            EXPECT_EQ(row.table[g], row.expected[g]) << row.what << ", gear " << g;
 }
 
 TEST(CarSetup, MoreDownforceTakesMoreFromTheHigherGears) {
