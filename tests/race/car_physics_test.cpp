@@ -55,7 +55,8 @@ TEST(CarPhysics, ACarAtRestSettlesBackTowardsWhereItStood) {
     EXPECT_EQ(rest.Position.x, saved.Position.x + 10);
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(rest.Rotation[r][k], (15 * saved.Rotation[r][k] + rolling.Rotation[r][k]) >> 4)
+            EXPECT_EQ(rest.Rotation[r][k],
+                      (15 * saved.Rotation[r][k] + rolling.Rotation[r][k]) >> 4)
                 << r << k;
     EXPECT_NE(rolling.Rotation[2][0], saved.Rotation[2][0]);  // the roll did change
 }
@@ -161,7 +162,8 @@ TEST(CarPhysics, ASmallNegativeYawRateWithoutSteeringIsZeroed) {
     struct Case {
         int32_t yawRate, steering, after;
     };
-    const Case cases[] = {{-20, 0, 0}, {20, 0, 20}, {-21, 0, -21}, {-20, 5, -20}, {-70000, 0, -65536}};
+    const Case cases[] = {
+        {-20, 0, 0}, {20, 0, 20}, {-21, 0, -21}, {-20, 5, -20}, {-70000, 0, -65536}};
     for (const Case& c : cases) {
         CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
         body.YawRate() = c.yawRate;
@@ -292,6 +294,29 @@ TEST(PhysicsOperations, TheRampRisesFromNothingAtMinusRToYAtZero) {
         {0, 800, 100, 800},  {100, 800, 100, 1600}, {-1, 800, 0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(RampFactor(c[0], c[1], c[2]), c[3]) << c[0];
+}
+
+// The soft saturation (wet tyres in the dry): with m two thirds of the force's 4.12 root, up to
+// 4096 it rises as m - m^3 / 3 (at most 2731), beyond it falls from 2731 by one for every slope
+// units past 4096, and never below 0; the factor is that over m.
+TEST(PhysicsOperations, TheSoftSaturationRisesToTheLimitThenFallsBySlope) {
+    const struct {
+        int32_t k, slope, factor;
+    } cases[] = {
+        {1000, 128, 3950},   // m 1348, d 1300
+        {4096, 128, 3489},   // m 2730, d 2326
+        {9801, 128, 2647},   // m 4224: one slope past the limit, d 2730
+        {9801, 64, 2646},    // two slopes past it, d 2729
+        {16384, 128, 2040},  // m 5461, d 2721
+        {70000000, 128, 0},  // far past it: d below 0
+    };
+    for (const auto& c : cases) {
+        SoftGripMode = 1;
+        SoftGripSlope = c.slope;
+        EXPECT_EQ(GripSaturation(c.k), c.factor) << c.k << " " << c.slope;
+    }
+    SoftGripMode = 0;
+    SoftGripSlope = 128;
 }
 
 TEST(PhysicsOperations, TheWheelPointsLieAtTheCornersOfTheWheelBase) {
