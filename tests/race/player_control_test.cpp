@@ -509,14 +509,16 @@ TEST_F(AssistFixture, TheAssistsGainsAtEachDifficulty) {
         {1, 1000, 0, 365},
         {2, 1000, 0, 218},
         {0, -1000, 0, -512},
-        {0, 2000, 0, 1000},  // held at 1000
-        {0, 4000, 0, -50},   // wrapped: 96 the other way
+        {0, 2000, 0, 1000},    // held at 1000
+        {0, -2000, 0, -1000},  // either way
+        {0, 4000, 0, -50},     // wrapped: 96 the other way
         // offset: (-o x k2) >> 12 with k2 = 200, 140, 80
         {0, 0, 1000, -49},
         {1, 0, 1000, -35},
         {2, 0, 1000, -20},
         {0, 0, 1, -1},
         {0, 0, 30000, -1000},  // held at 1000
+        {0, 0, -30000, 1000},  // either way
         // the dead band on the other side: -100 < o <= 0 gives nothing, beyond it o + 100
         {0, 0, -99, 0},
         {0, 0, -100, 0},
