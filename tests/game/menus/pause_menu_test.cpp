@@ -356,7 +356,7 @@ TEST_F(PauseMenuTest, TheDrawDistanceSetsTheFarDistanceAnOutOfRangeValueIsHigh) 
         float far;
         uint8_t kept;
         const char* shown;
-        uint8_t next;  // after RIGHT on the page
+        uint8_t next;  // after RIGHT or CROSS on the page
     } cases[] = {
         {0, 10000.0f, 0, "LOW", 1}, {1, 15000.0f, 1, "MEDIUM", 2}, {2, 20000.0f, 2, "HIGH", 3},
         {3, 30000.0f, 3, "MAX", 0}, {4, 20000.0f, 2, "HIGH", 3},   {200, 20000.0f, 2, "HIGH", 3},
@@ -374,9 +374,11 @@ TEST_F(PauseMenuTest, TheDrawDistanceSetsTheFarDistanceAnOutOfRangeValueIsHigh) 
         EXPECT_EQ(Projection.ScreenH, 480);
         EXPECT_EQ(Projection.Distance, 320);
         EXPECT_FLOAT_EQ(Projection.Near, 50.0f);
-        GameVars.DrawDistance = c.stored;
-        Press(PAD_RIGHT);
-        EXPECT_EQ(GameVars.DrawDistance, c.next);
+        for (const uint16_t button : {uint16_t{PAD_RIGHT}, uint16_t{PAD_FACE_DOWN}}) {
+            GameVars.DrawDistance = c.stored;
+            Press(button);
+            EXPECT_EQ(GameVars.DrawDistance, c.next) << button;
+        }
     }
     GameVars.DrawDistance = 2;
     ApplyDrawDistance();
@@ -836,10 +838,15 @@ TEST_F(PauseMenuTest, ControlsStepThroughTheDevicesOnlyWithAJoystick) {
     EXPECT_TRUE(Shows("KEYBOARD"));
 
     JoystickPresent = 1;
-    const char* const forward[] = {"ANALOG JOY.", "DIGITAL JOY.", "KEYBOARD"};
-    for (const char* shown : forward) {
-        Press(PAD_RIGHT);
-        EXPECT_TRUE(Shows(shown)) << shown;
+    // RIGHT or CROSS step forwards.
+    const struct {
+        uint16_t button;
+        const char* shown;
+    } forward[] = {
+        {PAD_RIGHT, "ANALOG JOY."}, {PAD_FACE_DOWN, "DIGITAL JOY."}, {PAD_RIGHT, "KEYBOARD"}};
+    for (const auto& f : forward) {
+        Press(f.button);
+        EXPECT_TRUE(Shows(f.shown)) << f.shown;
     }
     Press(PAD_LEFT);
     EXPECT_EQ(ControlMode.load(), CONTROL_JOYSTICK);

@@ -716,8 +716,8 @@ TEST_F(PitMenuDrawTest, AJobAboutToEndShowsOneWorkingUnderItsItem) {
         int32_t item, x, y;
         uint16_t stepsLeft;
     } cases[] = {
-        {PIT_FRONT_WING, 80, 34, 1},  {PIT_FRONT_WING, 80, 34, 3}, {PIT_REAR_WING, 240, 34, 1},
-        {PIT_SLICKS, 80, 84, 3},      {PIT_WETS, 240, 84, 1},      {PIT_LESS_DOWNFORCE, 196, 134, 3},
+        {PIT_FRONT_WING, 80, 34, 1}, {PIT_FRONT_WING, 80, 34, 3}, {PIT_REAR_WING, 240, 34, 1},
+        {PIT_SLICKS, 80, 84, 3},     {PIT_WETS, 240, 84, 1},      {PIT_LESS_DOWNFORCE, 196, 134, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " " << c.stepsLeft);

@@ -212,13 +212,22 @@ TEST_F(CarReplay, TheSampleIsLookedForOnlyAmongTheSamplesRecorded) {
         EXPECT_EQ(body_.Position.y, 3000);
         EXPECT_EQ(ReplayEnded.load(), 0);
     }
-    // No sample of the car in the window: the last one looked at, the window's lowest.
-    SetUp();
-    Recorded(160);
-    Put(0, 9, 5, -40, -50, 0, 0, 6);
-    SampleIndex = 10;
-    EXPECT_EQ(ReadCarSample(body_, 0, 777), 6);
-    EXPECT_EQ(body_.Position.x, -40);
+    // No sample of the car in the window: the last one looked at, the window's lowest. The
+    // car's own sample 32 back lies just outside it.
+    const struct {
+        uint32_t index, lowest;
+        bool ownJustOutside;
+    } misses[] = {{10, 0, false}, {40, 10, true}};
+    for (const auto& m : misses) {
+        SCOPED_TRACE(m.index);
+        SetUp();
+        Recorded(160);
+        Put(m.lowest, 9, 5, -40, -50, 0, 0, 6);
+        if (m.ownJustOutside) Put(m.index + 1 - 32, 0, 777, 5555, 5555, 0, 0, 1);
+        SampleIndex = m.index;
+        EXPECT_EQ(ReadCarSample(body_, 0, 777), 6);
+        EXPECT_EQ(body_.Position.x, -40);
+    }
 }
 
 TEST_F(CarReplay, APlaybackEndsAtTheCountOrNearTheBuffersEnd) {

@@ -935,8 +935,8 @@ TEST_F(CircuitLoadEnd, ACircuitWithoutTrackSectionsIsNotLoaded) {
             static const char TAG[] = "TRACKDAT";
             const auto at = std::search(circuit.world.begin(), circuit.world.end(), TAG, TAG + 8);
             ASSERT_NE(at, circuit.world.end());
-            const size_t grid = static_cast<size_t>(at - circuit.world.begin()) + 8 +
-                                offsetof(TrackSection, Grid);
+            const size_t grid =
+                static_cast<size_t>(at - circuit.world.begin()) + 8 + offsetof(TrackSection, Grid);
             std::memset(circuit.world.data() + grid, 0, sizeof(uint32_t));
         }
         std::vector<std::string> written;
