@@ -701,6 +701,58 @@ TEST_F(PauseMenuTest, EachPageDrawsItsLabelsInTheRacesLanguage) {
     SkyEnabled = 1;
 }
 
+// Each page draws its items in order, 12 apart from its top line, a value item's value on the
+// same line as its label.
+TEST_F(PauseMenuTest, EachPageDrawsItsItemsOnTheirRowsAndTheValuesBesideThem) {
+    const struct {
+        const char* what;
+        MenuHandler setup;
+        int32_t top;
+        std::vector<const char*> items;
+        bool values;  // items from 1 on are value items
+    } pages[] = {
+        {"pause", PauseMenuSetup, 76, {"OPTIONS", "RETIRE FROM RACE"}, false},
+        {"options",
+         OptionsMenuSetup,
+         60,
+         {"RETURN", "SCREEN OPTIONS", "DISPLAY OPTIONS", "SOUND OPTIONS", "CONTROL OPTIONS",
+          "ABANDON RACE"},
+         false},
+        {"screen",
+         ScreenOptionsSetup,
+         60,
+         {"RETURN", "CAMERA", "SCREEN TILT", "DRAW DISTANCE", "FILTERING", "GOURAUD SHADING"},
+         true},
+        {"display",
+         DisplayOptionsSetup,
+         60,
+         {"RETURN", "SPEED", "PLAYER ARROW", "RACING LINE", "SKY"},
+         true},
+        {"sound",
+         SoundOptionsSetup,
+         64,
+         {"RETURN", "CD VOLUME", "IN-CAR VOLUME", "AMBIENT VOLUME"},
+         true},
+        {"controls", ControlOptionsSetup, 64, {"RETURN", "CONTROLS"}, true},
+    };
+    GameVars.Sound = RACE_AUDIO_MUSIC;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.what);
+        page.setup();
+        Frame();
+        for (size_t k = 0; k < page.items.size(); ++k) {
+            SCOPED_TRACE(page.items[k]);
+            const StringNode* label = Find(MainFont, page.items[k]);
+            ASSERT_NE(label, nullptr);
+            const int32_t line = page.top + 12 * static_cast<int32_t>(k);
+            EXPECT_EQ(label->Y, line);
+            int32_t onLine = 0;
+            for (StringNode* s : hud_test::Strings()) onLine += s->Y == line ? 1 : 0;
+            EXPECT_EQ(onLine, page.values && k > 0 ? 2 : 1);
+        }
+    }
+}
+
 // The confirmation asks its question over ARE YOU SURE, with YES and NO, in the race's language.
 TEST_F(PauseMenuTest, TheConfirmationAsksInTheRacesLanguage) {
     for (int language = 0; language < 6; ++language) {
