@@ -674,6 +674,34 @@ TEST_F(RaceSounds, AMovingSoundIsPannedByItsSideOfTheListenersHeading) {
     }
 }
 
+TEST_F(RaceSounds, AMovingSoundStepsBy8TowardItsLevelLessTheDistance) {
+    struct Case {
+        const char* what;
+        int32_t falloff;
+        int32_t x;  // the source's distance, in units of 128
+        int32_t from, volume;
+    };
+    // Level 127: the target is 127 x (falloff - distance) / 255, 0 beyond the falloff distance.
+    const Case cases[] = {
+        {"near, rising", 512, 2, 100, 108},
+        {"near, within a step of the target", 512, 2, 250, 254},
+        {"half way, falling", 256, 128, 120, 112},
+        {"half way, at the target", 256, 128, 63, 63},
+        {"beyond the falloff", 512, 600, 100, 92},
+        {"no falloff distance", 0, 2, 100, 0},
+    };
+    Playing(OPPONENT_VOICE, 10);
+    SoundState.PanWidth = 0;
+    for (const Case& c : cases) {
+        SoundState.FalloffDistance = static_cast<uint16_t>(c.falloff);
+        SetVoiceVolume(V(OPPONENT_VOICE), c.from);
+        const SoundListener listener{{0, 0, 0}, {}, 0};
+        const SoundSource source{{c.x * 128, 0, 0}, {}, 127, 300};
+        PlaceMovingSound(OPPONENT_VOICE, listener, source);
+        EXPECT_EQ(V(OPPONENT_VOICE).Volume, c.volume) << c.what;
+    }
+}
+
 TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
     GameVars.NumCars = 3;
     LineUp({0, 10, 20});
