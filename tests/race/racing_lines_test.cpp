@@ -145,6 +145,50 @@ struct Costs {
     uint8_t c0, c1, c2;
 };
 
+// The links, the run-time byte, the unread byte and the attitudes are the game's to build: a file
+// may hold anything there (and in a line node's lane byte) and still loads to the same lines.
+TEST_F(RacingLinesTest, BytesTheLoaderBuildsMayHoldAnythingInTheFile) {
+    const auto clean = tools::BuildLineFile(RingLines(SECTIONS, RADIUS, GAP, 300));
+    auto junk = clean;
+    const uint32_t boxes = 4 + 168 * SECTIONS + 16;
+    auto lineNode = [](uint32_t k) { return k < SECTIONS * LINE_LANES; };
+    auto recordAt = [&](uint32_t k) {
+        return lineNode(k) ? 4 + 56 * k : boxes + 56 * (k - SECTIONS * LINE_LANES);
+    };
+    const uint32_t records = SECTIONS * LINE_LANES + PIT_BOX_COUNT + 16;
+    for (uint32_t k = 0; k < records; ++k) {
+        for (uint32_t at : {22u, 23u, 54u, 55u}) junk[recordAt(k) + at] = 0xA5;
+        for (uint32_t at = 32; at < 52; ++at) junk[recordAt(k) + at] = 0xA5;
+        if (lineNode(k)) junk[recordAt(k) + 52] = 0xA5;
+    }
+
+    // What the race reads once the lines are loaded and reset: every line node, and the pit
+    // nodes and boxes but for the byte not read, the second alternative and the bank.
+    auto load = [&](const std::vector<uint8_t>& file) {
+        std::vector<uint8_t> seen;
+        EXPECT_TRUE(LoadComputerLines(file.data(), static_cast<uint32_t>(file.size()), 100, 30));
+        if (LineSections == nullptr) return seen;
+        PrepPitLane();
+        ResetLineNodes();
+        ComputeLineAttitudes();
+        auto keep = [&](const LineNode& node, bool line) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&node);
+            for (uint32_t at = 0; at < sizeof(LineNode); ++at)
+                if (at != 23 && (line || ((at < 36 || at >= 40) && at != 54)))
+                    seen.push_back(b[at]);
+        };
+        for (int32_t s = 0; s < FileSectionCount; ++s)
+            for (const LineNode& node : LineSections[s].Lanes) keep(node, true);
+        for (const LineNode& box : PitBoxes) keep(box, false);
+        for (int32_t k = 0; k < PitNodeCount; ++k) keep(PitLaneNodes[k], false);
+        return seen;
+    };
+    const auto fromClean = load(clean);
+    const auto fromJunk = load(junk);
+    ASSERT_FALSE(fromClean.empty());
+    EXPECT_TRUE(fromJunk == fromClean);
+}
+
 TEST_F(RacingLinesTest, LanesLinkToTheirPreferredSuccessorAndTwoAlternatives) {
     const struct {
         Costs here, next;
@@ -433,6 +477,22 @@ TEST_F(RacingLinesTest, AttitudesAreLevelOnAFlatRingAndFlattenedStartLanesTakeLa
         EXPECT_EQ(LineSections[s].Lanes[2].Y, LineSections[s].Lanes[0].Y) << s;
     }
     EXPECT_EQ(LineSections[20].Lanes[1].Y, 40);
+}
+
+TEST_F(RacingLinesTest, TheShortestCircuitOfThreeSectionsIsBankedToo) {
+    auto spec = RingLines(3, RADIUS, GAP, 300);
+    spec.pitEntrySection = 1;
+    spec.pitExitSection = 2;
+    for (LineNode& node : spec.pitNodes) node.Lane = 0;  // beside section 0
+    for (LineNode& box : spec.boxes) box.Lane = 0;
+    for (auto& section : spec.sections) {
+        section[1].Cost = 1;
+        section[2].Cost = 0;  // racing on lane 2: lane 1 beside it on the level
+    }
+    ASSERT_TRUE(LoadLines(spec)) << (messages.empty() ? "" : messages.back());
+    ComputeLineAttitudes();
+    for (int32_t s = 0; s < 3; ++s)
+        for (const LineNode& node : LineSections[s].Lanes) EXPECT_EQ(node.Bank, 127) << s;
 }
 
 TEST_F(RacingLinesTest, TrackPositionGivesTheSectionAndFractionBetweenGates) {
