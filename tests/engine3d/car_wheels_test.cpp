@@ -127,6 +127,35 @@ TEST_F(CarWheelsTest, TheBandMovesRoundTheTread) {
     }
 }
 
+// The band starts from the spin: spin 1024 gives w 128; spin 2048 gives w 256, which folds back
+// to 255 only for the two-point wheel and otherwise wraps to 0, as at spin 0.
+TEST_F(CarWheelsTest, TheBandStartsWhereTheSpinPutsIt) {
+    struct Case {
+        void (*light)(int32_t spin, int32_t segments);
+        int32_t spin, segments, points, ring;
+        std::vector<int32_t> lights;
+    };
+    const Case cases[] = {
+        // step 51: w 179, 230 (b 36), 281 -> 229 (b 35)
+        {LightWheel6, 1024, 10, 6, 0, {0, 16, 96, 80, 16, 0}},
+        {LightWheel6, 1024, 10, 6, 1, {0, 16, 84, 68, 16, 0}},
+        {LightWheel6, 1024, 10, 6, 2, {0, 16, 51, 35, 16, 0}},
+        // step 64: w 192, 256 -> 254 (b 32), 190
+        {LightWheel4, 1024, 8, 4, 1, {0, 64, 48, 0}},
+        {LightWheel4, 1024, 8, 4, 2, {0, 16, 0, 0}},
+        // w 0 as at spin 0: b 61 on ring 4
+        {LightWheel6, 2048, 10, 6, 4, {32, 16, 77, 61, 16, 32}},
+        // w 255, step -85: 170, 85, 0, 85, 170, 255 (b 51), 170
+        {LightWheel2, 2048, 6, 2, 2, {0, 0}},
+        {LightWheel2, 2048, 6, 2, 5, {51, 51}},
+    };
+    for (const Case& c : cases) {
+        c.light(c.spin, c.segments);
+        EXPECT_EQ(Lights(c.ring, c.points), c.lights)
+            << "spin " << c.spin << ", " << c.segments << " segments, ring " << c.ring;
+    }
+}
+
 TEST_F(CarWheelsTest, EachRoutineLightsItsMeshsVerticesAndNoMore) {
     struct Case {
         void (*light)(int32_t spin, int32_t segments);

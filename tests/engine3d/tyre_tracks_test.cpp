@@ -74,6 +74,19 @@ TEST_F(TyreTracksTest, RecordsOneFrameApartJoinAndAGapBreaksTheStrip) {
     EXPECT_EQ(DrawTyreTracks(camera), 0);
 }
 
+TEST_F(TyreTracksTest, AStripFromARecordWhoseLeftPointLiesAtXZeroIsNotDrawn) {
+    // Laid along x 0: record 0 has zero width, so its left point lies at x 0; the next records'
+    // left points lie 20 to the side, at x -20.
+    camera.T.x = 0;
+    const int32_t strips[] = {0, 0, 1};
+    int32_t z = 5000;
+    for (const int32_t expected : strips) {
+        Lay(0, z += 100);
+        EXPECT_EQ(DrawTyreTracks(camera), expected) << "frame " << TrackFrame;
+    }
+    EXPECT_EQ(TyreTracks[1].Left.x, -20);
+}
+
 TEST_F(TyreTracksTest, HalfWidthAcrossTheDirectionOfTravel) {
     Lay(1000, 2000);  // the empty record before takes the same centre: zero width
     EXPECT_EQ(TyreTracks[0].Left.x, 1000);

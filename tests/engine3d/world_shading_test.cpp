@@ -328,6 +328,7 @@ TEST_F(WorldShadingTest, DamagedWorldFilesAreRefusedAndLeaveNoWorld) {
          "two chains"},
         {"a chain linking outside", [](auto& f) { PartAt(f, 0)->NextOffset = 30000; }, 4096,
          "links outside"},
+        {"a file cut inside its header", [](auto& f) { f.resize(3); }, 4096, "too short"},
     };
     for (const Case& c : cases) {
         auto file = WorldFile(2, 1, 1, {{Square(100, 0, 7)}, {Square(50, 0, 7)}});
@@ -338,6 +339,12 @@ TEST_F(WorldShadingTest, DamagedWorldFilesAreRefusedAndLeaveNoWorld) {
         EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(World.Columns * World.Rows, 0) << c.name;
     }
+}
+
+TEST_F(WorldShadingTest, AWorldOfItsHeaderAloneHasNoCells) {
+    std::vector<uint8_t> file = {0, 0, 0, 0};
+    EXPECT_EQ(Shade(file), nullptr);
+    EXPECT_EQ(World.Columns * World.Rows, 0);
 }
 
 TEST_F(WorldShadingTest, FourLightBytesAPolygonAreEnough) {
