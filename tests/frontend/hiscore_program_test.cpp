@@ -68,6 +68,29 @@ TEST_F(HiscoreProgramTest, AKindWithNoEntryScreenEndsAtOnceAndTheMusicFadesInSte
     EXPECT_EQ(HiscoreState, nullptr);
 }
 
+// The fade starts from the music volume's share of 255 and ends before it would reach 0.
+TEST_F(HiscoreProgramTest, TheMusicFadesFromItsVolumesShareOf255) {
+    record.SequenceKind = SEQUENCE_CREDITS;
+    const struct {
+        uint8_t volume;
+        int32_t first;
+        size_t steps;  // volumes set while fading
+    } cases[] = {{100, 255, 64}, {50, 127, 32}, {1, 2, 1}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.volume});
+        record.MusicVolume = c.volume;
+        Volumes.clear();
+        EXPECT_EQ(RunHiscores(), 0u);
+        StopVBL();
+        ASSERT_EQ(Volumes.size(), c.steps + 1);
+        if (c.steps > 0) {
+            EXPECT_EQ(Volumes.front(), c.first);
+        }
+        for (size_t i = 1; i < c.steps; ++i) EXPECT_EQ(Volumes[i], Volumes[i - 1] - 4);
+        EXPECT_EQ(Volumes.back(), c.first) << "the setting is put back";
+    }
+}
+
 // The input step of the first frame the program shows; the window is closed there.
 void (*FirstInputStep)() = nullptr;
 int Frames = 0;
