@@ -135,6 +135,26 @@ TEST(HiscorePagesTest, ATextureQuadIsOfTheTexturesSizeInsetByATexelOnEachSide) {
     SetGlyphRoom(nullptr, nullptr, nullptr);
 }
 
+TEST(HiscorePagesTest, EachTitleSpriteIsNamedForItsCircuitOrItsSeries) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 20; ++i) {
+        const std::string name = TitleSpriteName(i);
+        EXPECT_EQ(name.rfind("P_", 0), 0u) << name;
+        EXPECT_GT(name.size(), 2u) << name;
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
+        names.push_back(name);
+    }
+    EXPECT_EQ(names[17], "P_BONUS");
+    EXPECT_EQ(names[TITLE_LADDER], "P_LADDER");
+    EXPECT_EQ(names[TITLE_CHAMPIONSHIP], "P_CHAMP");
+    // An index past the table still names one of its sprites.
+    for (int32_t i : {-1, 20, 21, 255}) {
+        const char* name = TitleSpriteName(i);
+        ASSERT_NE(name, nullptr) << i;
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(name)), 1) << i;
+    }
+}
+
 // A page built into the glyph lists in the pattern font, and read back as the texts it shows:
 // each run of glyphs side by side on one line, its characters told by their texels.
 class HiscorePageTextsTest : public testing_support::TwoDTest {
