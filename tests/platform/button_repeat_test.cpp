@@ -13,12 +13,13 @@ constexpr int32_t BUTTON = 5;
 // the frames where held (frame) is true.
 template <typename Held>
 std::vector<int> PassedFrames(int frames, Held held, int32_t pad = COMBINED_PAD,
-                              void (*filter)(int32_t, int32_t) = FilterMenuButton, int word = 0) {
+                              void (*filter)(int32_t, int32_t) = FilterMenuButton, int word = 0,
+                              int32_t button = BUTTON) {
     std::vector<int> passed;
     for (int f = 0; f < frames; ++f) {
-        MenuPads[word] = held(f) ? 1u << BUTTON : 0;
-        filter(BUTTON, pad);
-        if (MenuPads[word] & 1u << BUTTON) passed.push_back(f);
+        MenuPads[word] = static_cast<uint16_t>(held(f) ? 1u << button : 0u);
+        filter(button, pad);
+        if (MenuPads[word] & 1u << button) passed.push_back(f);
     }
     return passed;
 }
@@ -87,6 +88,26 @@ TEST_F(ButtonRepeatTest, TheTwoWordsShareACounterAndTheSetsAreApart) {
     FilterMenuButton(3, 2);
     SetButtonRepeat(-1, 1, 0);
     EXPECT_EQ(MenuPads[0], 0xFFFF & ~(1u << BUTTON));
+}
+
+// Buttons are 0 to 15: a number outside leaves every button of every set as it was, here
+// edge-only, acting once however long it is held.
+TEST_F(ButtonRepeatTest, AButtonOutsideTheSixteenChangesNoOther) {
+    MenuPads[0] = 0;
+    SetButtonRepeat(16, 1, COMBINED_PAD);
+    SetButtonRepeat(16, 1, 0);
+    SetButtonRepeat(-1, 1, 0);
+    SetButtonRepeat(-1, 1, 1);
+    FilterMenuButton(16, COMBINED_PAD);
+    FilterMenuButton(16, 0);
+    for (int32_t pad : {COMBINED_PAD, 0, 1}) {
+        for (int32_t button : {0, 15}) {
+            SCOPED_TRACE(testing::Message() << "pad " << pad << ", button " << button);
+            EXPECT_EQ(PassedFrames(
+                          40, [](int f) { return f > 0; }, pad, FilterMenuButton, 0, button),
+                      (std::vector<int>{1}));
+        }
+    }
 }
 
 }  // namespace
