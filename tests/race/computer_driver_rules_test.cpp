@@ -11,6 +11,8 @@
 #include "race/computer_drivers.h"
 #include "race/racing_lines.h"
 #include "tests/support/driver_scenario.h"
+#include "tests/support/line_fixture.h"
+#include "tools/circuit_files_writer.h"
 
 namespace {
 
@@ -676,6 +678,66 @@ TEST_F(DriverRulesOnALine, ALaneIsClearOfTheCarsAheadAndBehindInIt) {
     TrackOrder[3] = &f;
     TrackOrder[4] = &me;
     EXPECT_FALSE(IsLaneClear(4, lane));
+    // Already across in the lane, all the others close behind in the lane I left: I am not in
+    // my own way.
+    CarAI* behind[] = {&f, &g, &b};
+    for (int k = 0; k < 3; ++k) {
+        behind[k]->Distance = home - 500 * (k + 1);
+        behind[k]->Lateral = lane->TrackT + 2000;
+        behind[k]->Speed = 100;
+        behind[k]->Node = own[k];
+        TrackOrder[k + 1] = behind[k];
+    }
+    me.Lateral = lane->TrackT;
+    me.Following = 0;
+    me.Near = nullptr;
+    EXPECT_TRUE(IsLaneClear(4, lane));
+}
+
+// The line ahead counts as straight when the car heads within 30 of its section's racing-line
+// node and, node by node along the line (at most five), no heading changes by more than 70 and
+// the line keeps to one side (lane 0 or lane 2, the first it meets) until a segment is longer
+// than n x 128. On a ring of 100 sections of about 3140 the line turns 41 a section.
+TEST_F(DriverRulesOnALine, TheLineAheadIsStraightWhileItKeepsToOneSide) {
+    struct Case {
+        const char* what;
+        int32_t sections;
+        const char* lanes;  // the racing line's lane in sections 10, 11, ... (then as the last)
+        int16_t turn;       // the car's heading less the node's
+        int32_t n;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"in lane 0 all the way", 100, "0", 0, 50, true},
+        {"in lane 2 all the way", 100, "2", 0, 50, true},
+        {"in lane 1 all the way", 100, "1", 0, 50, true},
+        {"from lane 1 into lane 0", 100, "110", 0, 50, true},
+        {"from lane 0 across to lane 2", 100, "0002", 0, 50, false},
+        {"from lane 1 into lane 2, then lane 0", 100, "1120", 0, 50, false},
+        {"across at the fifth step", 100, "000002", 0, 50, false},
+        {"across beyond it", 100, "0000002", 0, 50, true},
+        {"a segment longer than n x 128 first", 100, "0002", 0, 24, true},
+        {"heading 30 off the line", 100, "0", 30, 50, true},
+        {"heading 31 off the line", 100, "0", -31, 50, false},
+        {"turning 82 a section", 50, "0", 0, 50, false},
+    };
+    for (const Case& c : cases) {
+        tools::LineFileSpec spec = testing_support::RingLines(c.sections, 50000, 300, 200);
+        const std::string lanes = c.lanes;
+        for (int32_t s = 0; s < c.sections; ++s) {
+            const size_t k = s < 10 ? 0 : std::min<size_t>(s - 10, lanes.size() - 1);
+            for (int32_t lane = 0; lane < LINE_LANES; ++lane)
+                spec.sections[s][lane].Cost = lane == lanes[k] - '0' ? 0 : 1;
+        }
+        ASSERT_TRUE(LoadLines(tools::BuildLineFile(spec))) << c.what;
+        const LineNode& node = LineSections[10].Lanes[lanes[0] - '0'];
+        CarAI car{};
+        car.Section = 10;
+        car.X = node.X;
+        car.Z = node.Z;
+        car.Heading = static_cast<int16_t>((node.Heading + c.turn) & 0xFFF);
+        EXPECT_EQ(StraightAhead(car, c.n), c.straight) << c.what;
+    }
 }
 
 // The distance along the lap is measured from the node before the car's node, along its
