@@ -394,6 +394,27 @@ TEST_F(ComputerDrivers, TheApproachToThePitsBeginsWithin50OfTheEntry) {
     }
 }
 
+// From the lane the pit lane leaves, a car wanting a stop turns for the entry when it lies
+// between 2560 and 3840 ahead, both ends included.
+TEST_F(ComputerDrivers, ACarTurnsForThePitEntryBetween2560And3840Ahead) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    LineNode* const lane = &LineSections[20].Lanes[PitLane];
+    ASSERT_NE(lane, PitEntryNode);
+    const struct {
+        int32_t ahead;
+        bool turns;
+    } cases[] = {{2559, false}, {2560, true}, {3840, true}, {3841, false}};
+    for (const auto& c : cases) {
+        car.Node = lane;
+        car.Section = 20;
+        car.PitState = PIT_WANTED;
+        car.Distance = PitEntryNode->TrackS - c.ahead;
+        ApproachPitEntry(1);
+        EXPECT_EQ(car.Node == PitEntryNode, c.turns) << c.ahead;
+    }
+}
+
 TEST_F(ComputerDrivers, InThePitLaneACarTurnsInOnceItsBoxLiesWithinOneBoxAhead) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(20, 1);
