@@ -189,6 +189,31 @@ TEST_F(MixEffectTest, SetUpRulesAndSwitches) {
     EXPECT_EQ(MixEffectOn.load(), 0) << "after the stop";
 }
 
+TEST_F(MixEffectTest, SwitchingTheReverbOffEmptiesItsFourLines) {
+    ASSERT_EQ(StartMixReverb(EFFECT_REVERB, 0), 0);
+    EnableMixReverb();
+    SetMixReverbLevel(127);
+    std::vector<int32_t> left, right;
+    Impulse(1, left, right);
+    DisableReverb();
+    for (const EffectLine& line : ReverbLines)
+        for (uint32_t i = 0; i < line.length; ++i) ASSERT_EQ(line.entries[i], 0) << i;
+    // Switched on again, the reverb has no tail of what it held before.
+    EnableReverb();
+    std::vector<int32_t> silent(3 * MIX_BLOCK_FRAMES, 0);
+    std::vector<int32_t> laterLeft, laterRight;
+    for (uint32_t b = 0; b < 3; ++b) {
+        ClearMixAccumulators();
+        RunMixEffect();
+        for (uint32_t i = 0; i < MIX_BLOCK_FRAMES; ++i) {
+            laterLeft.push_back(MixAccumulators[2 * i]);
+            laterRight.push_back(MixAccumulators[2 * i + 1]);
+        }
+    }
+    EXPECT_EQ(laterLeft, silent);
+    EXPECT_EQ(laterRight, silent);
+}
+
 TEST_F(MixEffectTest, TheTailSoundsAfterTheLastChannelEnds) {
     StartSoundOutput();
     StartReverb(EFFECT_ECHO, 100);
