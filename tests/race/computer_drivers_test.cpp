@@ -277,6 +277,37 @@ TEST_F(ComputerDrivers, ACarTurningIntoItsBoxStopsThereAtProgress4096WhateverIts
     }
 }
 
+// Back in the pit lane at the end of the manoeuvre out of the box, a car nearer its node than
+// 768 moves on to the next one.
+TEST_F(ComputerDrivers, ACarOutOfItsBoxMovesOnFromANodeNearerThan768) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    for (int32_t dist : {767, 768}) {
+        const LineNode* beside = Alt1Node(&PitBoxes[3]);
+        car.PitBox = 3;
+        car.X = beside->X - (beside->DirX * 1500 >> 12);
+        car.Z = beside->Z - (beside->DirZ * 1500 >> 12);
+        car.Heading = beside->Heading;
+        car.Mode = AI_RACING;
+        car.PitState = PIT_TURNING_IN;
+        StartBoxManeuver(car);
+        car.PitState = PIT_LEAVING;
+        car.Progress = BOX_ARRIVED;
+        LineNode* const node = &PitLaneNodes[5];
+        int32_t steps = 0;
+        while (car.PitState == PIT_LEAVING && steps < 100) {
+            car.Node = node;
+            car.ToNodeDist = dist;
+            car.SpeedFine = static_cast<uint16_t>(1000 << 6);
+            car.Accel = 0;
+            IntegrateComputerCars();
+            ++steps;
+        }
+        EXPECT_EQ(car.PitState, PIT_LANE_OUT) << dist;
+        EXPECT_EQ(car.Node, dist < 768 ? NextNode(node) : node) << dist;
+    }
+}
+
 TEST_F(ComputerDrivers, CarsInThePitLaneBeforeTheirBoxesAreOrderedByNode) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& a = AddCar(20, 1);
