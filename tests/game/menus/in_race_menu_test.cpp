@@ -396,6 +396,9 @@ TEST_F(InRaceMenuTest, TheConfirmationOpensOnNoWhichGoesBackToItsPageFromTheTop)
     ASSERT_NE(Find(MainFont, "NO"), nullptr);
     EXPECT_EQ(Find(MainFont, "YES")->Y, 96);
     EXPECT_EQ(Find(MainFont, "NO")->Y, 96 + 12);
+    // Each of its texts is centred on 160, also in English Grand Prix.
+    for (const char* text : {"QUESTION", "ARE YOU SURE", "YES", "NO"})
+        EXPECT_NEAR(CentreOf(Find(MainFont, text)), 160, 1) << text;
     EXPECT_NE(Find(MainFont, "NO")->R, 240);  // highlighted
     EXPECT_EQ(Find(MainFont, "YES")->R, 240);
 

@@ -701,6 +701,23 @@ TEST_F(PauseMenuTest, EachPageDrawsItsLabelsInTheRacesLanguage) {
     SkyEnabled = 1;
 }
 
+// CROSS on an item of the options menu opens its page.
+TEST_F(PauseMenuTest, EachOptionsItemOpensItsPage) {
+    const struct {
+        int16_t item;
+        const char* shown;  // an item of that page alone
+    } cases[] = {{1, "CAMERA"}, {2, "SPEED"}, {3, "CD VOLUME"}, {4, "CONTROLS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        OptionsMenuSetup();
+        InRaceMenu.Cursor = c.item;
+        Press(PAD_FACE_DOWN);
+        EXPECT_EQ(InRaceMenu.Cursor, 0);
+        EXPECT_TRUE(Shows(c.shown));
+        EXPECT_FALSE(Shows("SCREEN OPTIONS"));
+    }
+}
+
 // Each page draws its items in order, 12 apart from its top line, a value item's value on the
 // same line as its label.
 TEST_F(PauseMenuTest, EachPageDrawsItsItemsOnTheirRowsAndTheValuesBesideThem) {
@@ -816,6 +833,11 @@ TEST_F(PauseMenuTest, InATwoMachinePauseOnlyThePausingPlayersPadCountsAndOnlyIts
         Press(PAD_FACE_DOWN, 1);  // RETURN works on both
         EXPECT_EQ(InRaceMenu.Last, 5);
         EXPECT_EQ(PauseState, 2);
+        // A volume, too, is the pausing player's machine's own.
+        record_.InCarVolume = 50;
+        Page(SoundOptionsSetup, 2);
+        Press(PAD_RIGHT, 1);
+        EXPECT_EQ(record_.InCarVolume, local == 1 ? 52 : 50);
     }
 }
 
