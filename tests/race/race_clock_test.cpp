@@ -107,6 +107,20 @@ TEST_F(ArcadeFixture, AllowancesOfAThreeLapRaceOnEasy) {
     EXPECT_EQ(PlayerRaceRecords[1].BestTime, NO_BEST_TIME);
 }
 
+// The checkpoints keep the reference times in whole seconds, the part of a second dropped.
+TEST_F(ArcadeFixture, CheckpointsHoldTheReferenceTimesInWholeSeconds) {
+    CurrentCircuit.ReferenceSplit1 = 35001;
+    CurrentCircuit.ReferenceSplit2 = 69067;
+    CurrentCircuit.ReferenceLap = 100080;
+    SetupCheckpointTimes(3);
+    EXPECT_EQ(CheckpointRef[0], 35);
+    EXPECT_EQ(CheckpointRef[1], 69);
+    EXPECT_EQ(CheckpointRef[2], 100);
+    CurrentCircuit.ReferenceSplit1 = 999;
+    SetupCheckpointTimes(3);
+    EXPECT_EQ(CheckpointRef[0], 0);
+}
+
 TEST_F(ArcadeFixture, MarginsByRuleSetAndDifficulty) {
     struct Case {
         uint16_t raceType, difficulty;

@@ -248,9 +248,7 @@ TEST(LocateChain, OffTheTrackKeepsTheSectionAndClampsTheCell) {
 // The last-resort scan tries every cell of the grid, the last row's and the last column's too.
 TEST(LocateChain, TheScanFindsEveryCellToTheGridsLastRowAndColumn) {
     Track track(Straight());
-    const struct {
-        int32_t column, row;
-    } cases[] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}, {2, 1}};
+    const struct { int32_t column, row; } cases[] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}, {2, 1}};
     for (const auto& c : cases) {
         SurfaceLocator loc = At(0);
         ASSERT_EQ(ScanSectionsForPoint(loc, CellCentre(0, c.column, c.row), 0), 0) << c.column;
@@ -360,6 +358,23 @@ TEST(WholeGridTest, TinyCellsFoundBeyondTheGuessGive2048) {
     EXPECT_EQ(packed & 0xFFu, 1u);
     EXPECT_EQ((packed >> 8) & 0xFFFu, 2048u);
     EXPECT_EQ(packed >> 20, 2048u);
+}
+
+// A first row with a peak at (3072, 640): the point (2816, 640), level with it, is guessed in the
+// third cell but lies in the second. Its ray meets the row twice, the edge leaving the peak
+// downwards included, and the last column once: inside, so the cells are searched.
+TEST(WholeGridTest, AnEdgeLeavingTheRayLevelDownwardsIsCrossed) {
+    tools::TrackDataBuilder builder;
+    tools::SectionSpec spec;
+    spec.columns = 4;
+    spec.rows = 2;
+    spec.grid = {{0, 0, 0, 0},    {2560, 0, 0, 0},    {3072, 640, 0, 0},  {4096, 0, 0, 0},
+                 {0, 2048, 0, 0}, {2560, 2048, 0, 0}, {3072, 2048, 0, 0}, {4096, 2048, 0, 0}};
+    ASSERT_EQ(builder.AddSection(spec), 0);
+    Track track(builder);
+    const GridVertex* grid = SectionGrid(TrackSections.Sections[0]);
+    ASSERT_EQ(GuessSectionCell(grid, 4, 2, 2816, 640), 2);
+    EXPECT_EQ(PointInSectionGrid(grid, 4, 2, 2816, 640) & 0xFFu, 1u) << "column 1 of row 0";
 }
 
 TEST(WholeGridTest, GuessesTheCellFromTheOuterCorners) {
