@@ -14,6 +14,7 @@
 #include "game/display/track_cameras.h"
 #include "game/display/view_camera.h"
 #include "platform/graphics_device.h"
+#include "platform/replay.h"
 #include "platform/sprites.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
@@ -387,6 +388,15 @@ TEST_F(RaceDisplayTest, TheBackdropIsDrawnBehindTheCircuit) {
     World.Columns = columns;
     SkyEnabled = 1;
     EXPECT_LT(pale[1] + 1000, pale[0]) << "the backdrop covers some of the sky";
+}
+
+// The race's controller replay records into a buffer of 10240 bytes taken from the pool.
+TEST_F(RaceDisplayTest, TheControllerReplayRecordsInto10240Bytes) {
+    frames->Load(0, 0, 3);
+    ASSERT_NE(ReplayBuffer, nullptr);
+    EXPECT_EQ(ReplayBufferSize, 10240u);
+    EXPECT_EQ(ReplayStart, ReplayBuffer);
+    EXPECT_EQ(ReplaySize, 10240u);
 }
 
 // The circuit's CAMERAS.DAT is read as the circuit loads: the trackside view has its cameras and
