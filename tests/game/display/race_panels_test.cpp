@@ -412,6 +412,32 @@ TEST_F(RacePanelsTest, TheTimingBoardComparesTheLapWithTheSessionsBest) {
     PrevBestLap = NO_LAP_TIME;
 }
 
+// The reference's driver, centred on 55 at y 185, is the session best's holder, the roster's
+// first driver too; "FUDGE" when the best has no holder.
+TEST_F(RacePanelsTest, TheTimingBoardNamesTheBestsHolder) {
+    const int16_t holders[] = {-1, 0, 5};
+    for (const int16_t holder : holders) {
+        SetUp();
+        GameVars.Session = SESSION_QUALIFY;
+        SetSessionBest();
+        BestLapDriver = holder;
+        Viewed().LapLineState = 2;
+        Viewed().LineTime = SteadyClock - 100;
+        Viewed().Split1Time = 29500;
+        DrawTimingBoard();
+        const std::string name = holder < 0 ? "FUDGE" : GetDriverSurname(holder);
+        StringNode* shown = nullptr;
+        for (StringNode* n : Strings())
+            if (n->Y == 185 && n->X * 2 + hud_test::Width(n) <= 2 * 55 + 1 &&
+                n->X * 2 + hud_test::Width(n) >= 2 * 55 - 1)
+                shown = n;
+        ASSERT_NE(shown, nullptr) << "holder " << holder;
+        EXPECT_TRUE(hud_test::Holds(shown, MainFont, name.c_str())) << "holder " << holder;
+    }
+    BestLap = NO_LAP_TIME;
+    PrevBestLap = NO_LAP_TIME;
+}
+
 // The timing board's rules, read from what it draws: the car's own value at x 240 and the
 // reference at x 30, both amber in the timing font on row 198; the difference cyan, centred on 160;
 // the reference's driver centred on 55 at y 185; the position plate at (40, 190). A session best of
