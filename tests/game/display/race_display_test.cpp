@@ -306,6 +306,48 @@ TEST_F(RaceDisplayTest, CircuitFourHasTheBandedSkyTheOthersTheGradient) {
     SkyEnabled = 1;
 }
 
+// The horizon of the banded sky tilts with the car camera's roll, its ends about 320 sin(roll)
+// above and below its middle; the trackside camera looks at the car upright, whatever the car
+// camera's roll.
+TEST_F(RaceDisplayTest, TheHorizonTiltsWithTheCarCamerasRoll) {
+    frames->Load(0, 0, 3);
+    frames->View(frames->LastOnGrid());
+    GameVars.Circuit = 4;
+    SkyEnabled = 1;
+    SkyColourGround = 0xFF00FF;  // magenta
+    const int32_t columns = World.Columns;
+    World.Columns = 0;
+    const struct {
+        uint16_t mode;
+        int16_t roll;  // 4096 a turn
+        int32_t drop;  // the right end's y less the left end's, in pixels
+    } cases[] = {
+        {CAMERA_CAR, 0, 0},
+        {CAMERA_CAR, 128, 125},  // 2 x 320 x sin(11.25 degrees)
+        {CAMERA_CAR, -128, -125},
+        {CAMERA_TRACKSIDE, 128, 0},
+    };
+    const int16_t roll = ViewCamera.Roll;
+    for (const auto& c : cases) {
+        const std::string name = "horizon" + std::to_string(c.mode) + "_" + std::to_string(c.roll);
+        GameVars.CameraMode = c.mode;
+        ViewCamera.Roll = c.roll;
+        const host::DisplayFrame& frame = frames->Draw();
+        const auto groundTop = [&](uint32_t x) {
+            uint32_t y = 0;
+            while (y < frame.height && (frame.Rgb(x, y) & 0xF0F0F0) != 0xF000F0) ++y;
+            return static_cast<int32_t>(y);
+        };
+        const int32_t left = groundTop(4), right = groundTop(frame.width - 5);
+        EXPECT_LT(left, static_cast<int32_t>(frame.height)) << Keep(frame, name);
+        EXPECT_LT(right, static_cast<int32_t>(frame.height)) << Keep(frame, name);
+        EXPECT_NEAR(right - left, c.drop, 6) << Keep(frame, name);
+    }
+    ViewCamera.Roll = roll;
+    GameVars.CameraMode = CAMERA_CAR;
+    World.Columns = columns;
+}
+
 // In the wet the cars are drawn in the flatter light of the rain; the circuit's own shading is
 // made when it is loaded, so nothing else of the frame changes.
 TEST_F(RaceDisplayTest, TheCarsAreLitForTheWeather) {
