@@ -138,6 +138,8 @@ TEST_F(InitialsEntryTest, TheDrumTurnsTheShortWay) {
         {100, 98, 98},       // two back: (-2 - 7) >> 3 = -2
         {98, 100, 99},       // two on: (2 + 7) >> 3 = 1
         {100, 101, 101},     // one on: (1 + 7) >> 3 = 1
+        {101, 100, 100},     // one back: (-1 - 7) >> 3 = -1
+        {109, 100, 107},     // nine back: (-9 - 7) >> 3 = -2
         {0, 2048, 256},      // half a turn on: not above 2048, forwards: (2048 + 7) >> 3
         {0, 2049, 3839},     // just past half a turn: backwards: (-2047 - 7) >> 3 = -257
         {2048, 0, 1791},     // half a turn back: not below -2048, backwards: (-2048 - 7) >> 3
