@@ -476,6 +476,18 @@ TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
     EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";
 }
 
+TEST_F(CommentaryEventsTest, OnlyEventsZeroTo43AreRaised) {
+    struct Case {
+        int32_t event;
+        int32_t raised;
+    };
+    for (const Case c : {Case{-1, 0}, Case{44, 0}, Case{45, 0}, Case{255, 0}, Case{43, 1}}) {
+        ClearPendingEvents();
+        EXPECT_EQ(RaiseCommentaryEvent(c.event, 0, 0), c.raised) << c.event;
+        EXPECT_EQ(PendingEventCount, static_cast<uint32_t>(c.raised)) << c.event;
+    }
+}
+
 TEST_F(CommentaryEventsTest, EveryEventIsRaisedWithThePriorityLifetimeAndCoolDownOfItsRow) {
     struct Row {
         uint8_t flags, priority;
