@@ -213,17 +213,19 @@ TEST_F(CarReplay, TheSampleIsLookedForOnlyAmongTheSamplesRecorded) {
         EXPECT_EQ(ReplayEnded.load(), 0);
     }
     // No sample of the car in the window: the last one looked at, the window's lowest. The
-    // car's own sample 32 back lies just outside it.
+    // car's own sample 32 back or 33 ahead lies just outside it.
     const struct {
         uint32_t index, lowest;
-        bool ownJustOutside;
-    } misses[] = {{10, 0, false}, {40, 10, true}};
+        int32_t own;  // where the car's own sample lies, from the index + 1; 0 none
+    } misses[] = {{10, 0, 0}, {40, 10, -32}, {40, 10, 33}};
     for (const auto& m : misses) {
-        SCOPED_TRACE(m.index);
+        SCOPED_TRACE(testing::Message() << m.index << " " << m.own);
         SetUp();
         Recorded(160);
         Put(m.lowest, 9, 5, -40, -50, 0, 0, 6);
-        if (m.ownJustOutside) Put(m.index + 1 - 32, 0, 777, 5555, 5555, 0, 0, 1);
+        if (m.own != 0)
+            Put(static_cast<uint32_t>(static_cast<int32_t>(m.index) + 1 + m.own), 0, 777, 5555,
+                5555, 0, 0, 1);
         SampleIndex = m.index;
         EXPECT_EQ(ReadCarSample(body_, 0, 777), 6);
         EXPECT_EQ(body_.Position.x, -40);
