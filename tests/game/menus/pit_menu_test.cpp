@@ -628,6 +628,8 @@ TEST_F(PitMenuDrawTest, WhatEachItemShowsInItsState) {
         {"GO highlighted", [] { PitMenus[0].Row = 0; }, f.Go, 144, 24, 128, nullptr, 0, 0},
         {"BRAKE below 2.0", [] { Cars[GameVars.ViewedCar].Fuel = PIT_FUEL_LEAST - 1; }, f.Brake,
          144, 24, 80, "FUEL", 160, 102},
+        {"GO at 2.0", [] { Cars[GameVars.ViewedCar].Fuel = PIT_FUEL_LEAST; }, f.Go, 144, 24, 80,
+         "FUEL", 160, 102},
         {"a repaired wing",
          [] {
              PitMenus[0].Column = PitMenus[0].Row = 0;
