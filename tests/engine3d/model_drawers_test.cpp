@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine3d/geometry.h"
@@ -296,6 +298,9 @@ TEST_F(ModelDrawersTest, UntexturedAndFlatColouredParts) {
     const std::vector<host::TLVertex> v = PageVertices(untextured);
     ASSERT_EQ(v.size(), 6u);
     for (const host::TLVertex& corner : v) EXPECT_EQ(corner.colour, 0xFF999999u);
+    std::set<std::pair<float, float>> corners;
+    for (const host::TLVertex& corner : v) corners.insert({corner.sx, corner.sy});
+    EXPECT_EQ(corners.size(), 4u) << "the two triangles cover the quad's four corners";
     EXPECT_EQ(UntexturedTriangles, 0u);
     EXPECT_TRUE(PageVertices(0).empty());
 }

@@ -372,6 +372,22 @@ TEST_F(ModelLoaderTest, AModelHoldsUpTo612PositionsAnd400Polygons) {
     }
 }
 
+TEST_F(ModelLoaderTest, AModelFileTexturedWithOneSpriteHoldsUpTo400Polygons) {
+    const struct {
+        int perPart;
+        bool loads;
+    } cases[] = {{200, true}, {201, false}};
+    for (const auto& c : cases) {
+        tools::WmfModel model = ManyPolygons(2, 4, c.perPart);
+        model.shadeMap = false;
+        ASSERT_TRUE(tools::WriteBytes(dir.File("many.wmf"), Build(model)));
+        const int32_t before = ModelTable.Count;
+        EXPECT_EQ(LoadModelFile("many.wmf", SPRITE_A) != nullptr, c.loads) << 2 * c.perPart;
+        EXPECT_EQ(ModelTable.Count, before + (c.loads ? 1 : 0)) << 2 * c.perPart;
+        messages.clear();
+    }
+}
+
 TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWithoutACrash) {
     const Bytes split = Build(tools::SplitCylinderModel(8, 100, 50));
     const size_t second = static_cast<size_t>(Get16(split, 18));
