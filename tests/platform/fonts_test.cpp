@@ -249,6 +249,20 @@ TEST_F(FontsTest, CodesPastTheCharacterMapAreIgnored) {
     EXPECT_EQ(FontCharMap[35], 2);
 }
 
+// Only the 93 glyphs name characters: a wide glyph 0 (40 texels, the code of "(") leaves "(" on
+// its own glyph.
+TEST_F(FontsTest, EveryListedCharacterDrawsWithItsOwnGlyph) {
+    FntFont font = testing_support::PatternFont(48, 8);
+    font.widths[0] = 40;
+    WriteFonts({{"WIDE.FNT", Fnt(font)}});
+    LoadFont("WIDE");
+    for (int i = 0; i < tools::FNT_GLYPH_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FontCharMap[33 + i], i);
+        EXPECT_EQ(FontGlyphWidth[FontCharMap[33 + i]], font.widths[i]);
+    }
+}
+
 TEST_F(FontsTest, InitFontsForgetsTheFontsAndResetsTheTextSettings) {
     WriteFonts({{"ONE.FNT", Fnt(testing_support::PatternFont(8, 10))}});
     LoadFont("ONE");

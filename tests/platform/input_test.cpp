@@ -123,10 +123,11 @@ TEST_F(InputTest, MenuKeysReplaceTheBindingsAndFixedKeysWorkInEveryMode) {
         {0, KEY_ESCAPE, PAD_START, 0},
         {0, KEY_PRIOR, PAD_R1, 0},
         {1, KEY_NEXT, PAD_L1, 0},
-        {0, KEY_INSERT, 0, PAD_EXTRA_INSERT},
-        {0, KEY_DELETE, 0, PAD_EXTRA_DELETE},
-        {1, KEY_HOME, 0, PAD_EXTRA_HOME},
-        {1, KEY_END, 0, PAD_EXTRA_END},
+        // The extra buttons' bits: 1 INSERT, 2 DELETE, 4 HOME, 8 END.
+        {0, KEY_INSERT, 0, 1},
+        {0, KEY_DELETE, 0, 2},
+        {1, KEY_HOME, 0, 4},
+        {1, KEY_END, 0, 8},
     };
     for (const Case& c : cases) {
         MenuInputMode = c.menus;
