@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/display_controls.h"
 #include "platform/graphics_device.h"
+#include "platform/polygon_backend.h"
 #include "platform/resource_set.h"
 #include "platform/textures.h"
 #include "platform/triangle_emit.h"
@@ -157,6 +159,19 @@ TEST_F(SkyTest, TheLavaModeGivesTheSkyColoursOfItsOwn) {
         EXPECT_GT(red, 4 * blue) << std::hex << p.colour;
     }
     EXPECT_EQ(v[2].colour, 0xFFF87018u) << "the horizon glows orange";
+}
+
+// The screen is cleared to the horizon colour: its low byte red, then green, then blue.
+TEST_F(SkyTest, TheScreenIsClearedToTheHorizonColour) {
+    SetSkyColours({2, 0, 0x50A0D0, 0x3060F8, 'Q', false});
+    FlushDrawing();
+    FlushDrawing();
+    const host::DisplayFrame* frame = host::RecentFrame();
+    ASSERT_NE(frame, nullptr);
+    const uint32_t rgb = frame->Rgb(320, 240);
+    EXPECT_NEAR(static_cast<double>(rgb >> 16 & 0xFF), 0xF8, 8) << std::hex << rgb;
+    EXPECT_NEAR(static_cast<double>(rgb >> 8 & 0xFF), 0x60, 8) << std::hex << rgb;
+    EXPECT_NEAR(static_cast<double>(rgb & 0xFF), 0x30, 8) << std::hex << rgb;
 }
 
 class BackdropTest : public testing_support::DataRootPoolTest {
