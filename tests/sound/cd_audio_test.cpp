@@ -147,6 +147,15 @@ TEST_F(CDAudioTest, PauseAndResumeByPosition) {
               (Lines{"seek cdmusic to 12:00:10:00", "play cdmusic to 13 notify"}));
 }
 
+TEST_F(CDAudioTest, AStoppedTrackIsNotResumed) {
+    PlayMusicTrack(0);
+    PauseCDAudio();
+    StopCDAudio();
+    EXPECT_EQ(CDState, CD_STATE_STOPPED);
+    EXPECT_TRUE(Sent(ResumeCDAudio).empty()) << "stopped after its pause";
+    EXPECT_TRUE(Sent(PauseCDAudio).empty()) << "nothing plays";
+}
+
 TEST_F(CDAudioTest, AFailedCommandLeavesTheStateAndTheTextsAlone) {
     PlayMusicTrack(0);
     PauseCDAudio();
