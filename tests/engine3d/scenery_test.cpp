@@ -162,6 +162,13 @@ TEST_F(SceneryTest, TextureRecordsTakeTheSpritePlaceAndPage) {
     EXPECT_FLOAT_EQ(record.UV.UV[1], (1 + 0.5f) / 256);
 }
 
+TEST_F(SceneryTest, ASetWhoseFirstWordIsZeroIsEmptyWhateverFollows) {
+    std::vector<uint8_t> file = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(LoadObjectSet(file.data(), static_cast<uint32_t>(file.size()), 0, 0, World), nullptr);
+    EXPECT_EQ(World.Cells[0].Objects, nullptr);
+    EXPECT_EQ(World.Cells[1].Objects, nullptr);
+}
+
 TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
     FixedRotation identity = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}};
     struct Case {
@@ -170,7 +177,8 @@ TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
         int16_t m00, m10, m22;
     };
     // The first axis is negated: set models are stored mirrored.
-    const Case cases[] = {{0, 128, -4096, 0, 4096}, {0, 64, -2048, 0, 2048}, {32, 128, 0, 4096, 4096}};
+    const Case cases[] = {
+        {0, 128, -4096, 0, 4096}, {0, 64, -2048, 0, 2048}, {32, 128, 0, 4096, 4096}};
     for (const Case& c : cases) {
         SceneObject o{};
         o.X = c.scale;
@@ -330,7 +338,8 @@ TEST_F(SceneryDrawTest, AFrameDrawsFarSceneryPartsAndObjectsAndDropsBeyondTheNod
         std::vector<uint8_t> file = OneEntryUvFile();
         std::vector<tools::WorldPart> parts;
         for (int32_t k = 0; k < squares; ++k) {
-            parts.push_back(GroundSquare({static_cast<int16_t>(k % 10 - 5), static_cast<int16_t>(6 + k / 10), 1}));
+            parts.push_back(GroundSquare(
+                {static_cast<int16_t>(k % 10 - 5), static_cast<int16_t>(6 + k / 10), 1}));
         }
         std::string error;
         ASSERT_TRUE(tools::AddSceneryCells(file, {parts}, &error)) << error;
@@ -338,9 +347,9 @@ TEST_F(SceneryDrawTest, AFrameDrawsFarSceneryPartsAndObjectsAndDropsBeyondTheNod
         std::memcpy(world, file.data(), file.size());
         uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
         const GridEntrySet none{};
-        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
-                             none),
-                  nullptr);
+        ASSERT_EQ(
+            ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES, none),
+            nullptr);
         uint8_t* uv = world + 16;
         ASSERT_EQ(GenerateUVTable(uv, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
 
