@@ -20,6 +20,18 @@ int32_t Apart(const LineNode& a, const LineNode& b) {
     return static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dz * dz)));
 }
 
+// Starts the car's turn into its box from 1500 short of the lane node beside it, facing along it.
+void TurnIntoBox(CarAI& car, uint32_t box) {
+    const LineNode* beside = Alt1Node(&PitBoxes[box]);
+    car.PitBox = box;
+    car.X = beside->X - (beside->DirX * 1500 >> 12);
+    car.Z = beside->Z - (beside->DirZ * 1500 >> 12);
+    car.Heading = beside->Heading;
+    car.Mode = AI_RACING;
+    car.PitState = PIT_TURNING_IN;
+    StartBoxManeuver(car);
+}
+
 class ComputerDrivers : public DriverScenario {};
 
 TEST_F(ComputerDrivers, ASingleCarLapsOnItsLineInSteadyLaps) {
@@ -252,14 +264,7 @@ TEST_F(ComputerDrivers, ACarTurningIntoItsBoxStopsThereAtProgress4096WhateverIts
     CarAI& car = AddCar(20, 1);
     for (int32_t speed : {5, 47, 300, 1000}) {
         const LineNode& box = PitBoxes[3];
-        const LineNode* beside = Alt1Node(&box);
-        car.PitBox = 3;
-        car.X = beside->X - (beside->DirX * 1500 >> 12);
-        car.Z = beside->Z - (beside->DirZ * 1500 >> 12);
-        car.Heading = beside->Heading;
-        car.Mode = AI_RACING;
-        car.PitState = PIT_TURNING_IN;
-        StartBoxManeuver(car);
+        TurnIntoBox(car, 3);
         car.Node = &PitBoxes[3];
         int32_t steps = 0;
         while (car.PitState == PIT_TURNING_IN && steps < 10000) {
@@ -283,14 +288,7 @@ TEST_F(ComputerDrivers, ACarOutOfItsBoxMovesOnFromANodeNearerThan768) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(20, 1);
     for (int32_t dist : {767, 768}) {
-        const LineNode* beside = Alt1Node(&PitBoxes[3]);
-        car.PitBox = 3;
-        car.X = beside->X - (beside->DirX * 1500 >> 12);
-        car.Z = beside->Z - (beside->DirZ * 1500 >> 12);
-        car.Heading = beside->Heading;
-        car.Mode = AI_RACING;
-        car.PitState = PIT_TURNING_IN;
-        StartBoxManeuver(car);
+        TurnIntoBox(car, 3);
         car.PitState = PIT_LEAVING;
         car.Progress = BOX_ARRIVED;
         LineNode* const node = &PitLaneNodes[5];

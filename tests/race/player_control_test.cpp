@@ -33,6 +33,15 @@ PadPacket Pad(uint16_t pressed, uint8_t type = PAD_TYPE_DIGITAL) {
     return pad;
 }
 
+// Player 0's joystick centred, with neither pedal pressed and no button down.
+void HandsOffJoystick() {
+    CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
+    CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
+    CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 0;
+    CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 0;
+    MenuPads[0] = 0;
+}
+
 struct ControlFixture : testing::Test {
     testing_support::InstalledTrack track{FlatRoad(false)};
     GameRecord record{};
@@ -291,11 +300,7 @@ TEST_F(ControlFixture, TheJoysticksWeightTransferMovesGripBetweenTheAxles) {
         PlayerRaceRecord& r = PlayerRaceRecords[0];
         r.SmoothedAccel = c.smoothed;
         r.LastSpeed = static_cast<int16_t>(50 - c.change);
-        CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
-        CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
-        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 0;
-        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 0;
-        MenuPads[0] = 0;
+        HandsOffJoystick();
         JoystickCarControl(0);
         EXPECT_EQ(r.LastSpeed, 50) << c.smoothed << " " << c.change;
         EXPECT_EQ(r.AccelSample, c.sample) << c.smoothed << " " << c.change;
@@ -629,11 +634,7 @@ TEST_F(AssistFixture, TheJoysticksAidsBrakeAt3000AndSteer) {
     };
     for (const AidCase& c : cases) {
         CarBody& body = PlaceForAids(c);
-        CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
-        CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
-        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 0;
-        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 0;
-        MenuPads[0] = 0;
+        HandsOffJoystick();
         JoystickCarControl(0);
         EXPECT_EQ(body.Steering, c.steered ? 511 : 0) << c.what;
         EXPECT_EQ(Cars[0].PedalState, c.braked ? 2 : 0) << c.what;
