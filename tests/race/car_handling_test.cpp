@@ -40,6 +40,10 @@ TEST(CarSetup, GripFollowsRatingDownforceAndWeather) {
     const Case cases[] = {
         {100, 2, 0, 336, 486, 267, 387},
         {50, 4, 1, 265, 272, 253, 260},
+        // Rating 100 at levels 1 and 3 makes the divisor a whole 36 and 48.
+        {100, 0, 0, 336, 643, 267, 512},
+        {100, 1, 0, 336, 553, 267, 440},
+        {100, 3, 0, 336, 415, 267, 330},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rating " << c.rating << " level " << int(c.level));

@@ -106,6 +106,31 @@ TEST_F(ControlFixture, ReverseIsHeldToTheThrottleLimit) {
     EXPECT_EQ(Cars[0].PedalState, 0);
 }
 
+// Power narrows the lock: with the throttle the steering limit's numerator shrinks by 3/128 a
+// step down to a quarter of the handling's rate; without, it moves back toward the rate by the
+// first of 1/8 to 1/2 of the difference that is a step at all.
+TEST_F(ControlFixture, TheThrottleNarrowsTheSteeringLimitAndLettingGoWidensItBack) {
+    struct Case {
+        uint16_t pad;
+        int32_t before, after;
+    } cases[] = {
+        {PAD_FACE_DOWN, 131240, 128164},  // 131240 x 125 / 128
+        {PAD_FACE_DOWN, 32900, 32810},    // held at 131240 / 4
+        {0, 0, 16405},                    // an eighth of the way back
+        {0, 131235, 131236},              // 5: only a fifth is a step
+        {0, 131241, 131241},              // 1 past it: no step
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        ASSERT_EQ(Cars[0].Handling.SteerRate, 131240);
+        Roll(body, 200);
+        Cars[0].ControlAccumulator = c.before;
+        MenuPads[0] = c.pad;
+        PadCarControl(0);
+        EXPECT_EQ(Cars[0].ControlAccumulator, c.after) << c.pad << " " << c.before;
+    }
+}
+
 TEST_F(ControlFixture, BrakeHoldCountsToTheGripLimitThenLocks) {
     struct Case {
         int16_t grip;

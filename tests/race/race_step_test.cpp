@@ -124,6 +124,37 @@ TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, 4096) << i;
 }
 
+// With two players the catch-up measures from the one further back: here player 2, 5,000 behind
+// player 1, so player 1 is held back too and the computer car ahead of both by more.
+TEST_F(RaceStep, WithTwoPlayersTheCatchUpMeasuresFromThePlayerFurtherBack) {
+    LapLength = 100000;
+    GameVars = GameVarsBlock{};
+    GameVars.Record = &record_;  // a race of half the laps: k = 750
+    GameVars.NumCars = 3;
+    GameVars.Players = 2;
+    CatchUpFlag = 1;
+    struct Row {
+        int16_t controller, slot;
+        uint8_t position;
+        int32_t distance;
+        int16_t skill;
+    } rows[3] = {
+        {0, 0, 2, 15000, 3951},                // player 1, 3,720 past the margin: 500 x 3720 / 12800
+        {1, 1, 3, 10000, 4096},                // player 2, the reference
+        {-1, -1, 1, 10000 + 1280 + 6400, 3864},  // k 650 and the limit 17,920: 650 x 6400 / 17920
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        Cars[i].Controller = rows[i].controller;
+        Cars[i].PlayerSlot = rows[i].slot;
+        Cars[i].BaseSkill = 4096;
+        CarAIs[i].Position = rows[i].position;
+        CarAIs[i].Laps = 1;
+        CarAIs[i].Distance = rows[i].distance;
+    }
+    ApplyCatchUp();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
+}
+
 TEST_F(RaceStep, AFinishedCarSlowsToTheFirstSkillAtOrBelow3000) {
     testing_support::InstalledTrack track(FlatRoad(false));
     ComputerCar(0, 1);
