@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "race/circuit_table.h"
@@ -641,5 +642,33 @@ TEST_P(FullField, TwentySixCarsLapEveryCircuitAndNoneEndsOffTheTrack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultCircuits, FullField, ::testing::Range(0, 18));
+
+// Before a session a driver that already has its node measures the way to it: the vector, its
+// length and heading, faces along it, and marks the node taken.
+TEST(ComputerDriverSetUp, ADriverWithANodeFacesItAndKnowsHowFarItIs) {
+    std::memset(CarAIs, 0, sizeof CarAIs);
+    LineNode nodes[2]{};
+    nodes[0].X = 1000 + 300;
+    nodes[0].Z = 2000 + 400;
+    nodes[1].X = 1000;
+    nodes[1].Z = 2000 + 700;  // straight along +z: heading 2048
+    for (int32_t k = 0; k < 2; ++k) {
+        CarAIs[3 + k].Node = &nodes[k];
+        CarAIs[3 + k].X = 1000;
+        CarAIs[3 + k].Z = 2000;
+    }
+    InitComputerCars();
+    EXPECT_EQ(CarAIs[3].ToNodeX, 300);
+    EXPECT_EQ(CarAIs[3].ToNodeZ, 400);
+    EXPECT_EQ(CarAIs[3].ToNodeDist, 500);
+    EXPECT_EQ(CarAIs[3].Heading, CarAIs[3].HeadingToNode);
+    EXPECT_EQ(CarAIs[4].ToNodeDist, 700);
+    EXPECT_EQ(CarAIs[4].HeadingToNode, 2048);
+    EXPECT_EQ(CarAIs[4].Heading, 2048);
+    EXPECT_EQ(nodes[0].Occupied, 1);
+    EXPECT_EQ(nodes[1].Occupied, 1);
+    EXPECT_EQ(CarAIs[5].ToNodeDist, 0);  // no node: nothing measured
+    std::memset(CarAIs, 0, sizeof CarAIs);
+}
 
 }  // namespace
