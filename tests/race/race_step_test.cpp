@@ -388,4 +388,48 @@ TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
     }
 }
 
+// A player's car stopping in its box: its first step there starts the stop's clock, clears its
+// time, puts the view on the listener's car and takes the race controls from the local player;
+// the steps after keep the start and touch none of them.
+TEST_F(RaceStep, TheFirstStepStandingInTheBoxStartsTheStopOnce) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    Race(1);
+    GameVars.LocalPlayer = 0;
+    PlayerRaceRecords[0] = PlayerRaceRecord{};
+    PlayerRaceRecords[0].Racing = 1;
+    Car& car = Cars[0];
+    car.Controller = 0;
+    car.PlayerSlot = 0;
+    car.Fuel = 50 << 16;
+    car.InPitLane = 1;
+    CarAI& ai = CarAIs[0];
+    ai = CarAI{};
+    ai.Mode = AI_PIT_LANE;
+    ai.PitState = PIT_STANDING;
+    ai.PitTimer = 10;
+    ai.X = body.Position.x;
+    ai.Z = body.Position.y;
+    ai.Position = 1;
+    CurrentPads[0] = IdlePadPacket();
+    const struct {
+        uint32_t clock, start, time;
+        int32_t viewed;
+        uint16_t controls;
+    } steps[] = {{5000, 5000, 0, 0, 0}, {6000, 5000, 77, 3, 1}};
+    for (const auto& step : steps) {
+        RaceClock = step.clock;
+        PitStopTimes[0] = 77;
+        GameVars.ViewedCar = 3;
+        RaceControlActive = 1;
+        UpdateRaceCars();
+        EXPECT_EQ(car.PitStopStart, step.start) << step.clock;
+        EXPECT_EQ(PitStopTimes[0], step.time) << step.clock;
+        EXPECT_EQ(GameVars.ViewedCar, step.viewed) << step.clock;
+        EXPECT_EQ(RaceControlActive, step.controls) << step.clock;
+    }
+    RaceControlActive = 1;
+    PitStopTimes[0] = 0;
+}
+
 }  // namespace
