@@ -262,6 +262,18 @@ TEST_F(ReplayTest, StreamsOfSimpleInput) {
     }
 }
 
+// The two pad bits between SELECT and START have no code: pressing and releasing them writes no
+// event, only the steps' count.
+TEST_F(ReplayTest, TheBitsWithoutACodeAreNotRecorded) {
+    PauseDisabled = 1;
+    std::vector<Step> steps;
+    for (int i = 0; i < 4; ++i)
+        steps.push_back({i < 2 ? Pressed(0x0006) : IdlePadPacket(), IdlePadPacket()});
+    Record(steps, 1);
+    const std::vector<std::pair<int, int>> stream = {{0, 4}};
+    EXPECT_EQ(Stream(), stream);
+}
+
 TEST_F(ReplayTest, AControllerTypeChangeIsRecorded) {
     std::vector<Step> steps;
     for (int i = 0; i < 30; ++i)
