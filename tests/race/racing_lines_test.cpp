@@ -403,8 +403,22 @@ TEST_F(RacingLinesTest, EachBoxTakesTheHeightOfTheNodeNearestByTheShiftedDiffere
     PitLaneNodes[7].Z = 0;
     PitBoxes[0].X = 64;
     PitBoxes[0].Z = 0;
+    // Boxes 1 (in x) and 2 (in z): an earlier node lies 200 short (3 when shifted), a later one
+    // 130 short (2 when shifted): the later node is nearer and gives the height.
+    PitLaneNodes[3].X = -200;
+    PitLaneNodes[4].X = -130;
+    PitLaneNodes[3].Z = PitLaneNodes[4].Z = 20000;
+    PitBoxes[1].X = 0;
+    PitBoxes[1].Z = 20000;
+    PitLaneNodes[0].X = PitLaneNodes[1].X = 0;
+    PitLaneNodes[0].Z = 39800;
+    PitLaneNodes[1].Z = 39870;
+    PitBoxes[2].X = 0;
+    PitBoxes[2].Z = 40000;
     AlignPitBoxes();
     EXPECT_EQ(PitBoxes[0].Y, 2);
+    EXPECT_EQ(PitBoxes[1].Y, 4);
+    EXPECT_EQ(PitBoxes[2].Y, 1);
 }
 
 // Only the pit lane's own nodes can give a box its height: a record lying in the pool right after
