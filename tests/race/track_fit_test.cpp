@@ -2,6 +2,7 @@
 // taken from the driver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine3d/geometry.h"
@@ -82,6 +83,60 @@ TEST_F(FitFixture, ABankedCarTakesTheHeightAcrossAndTilts) {
         EXPECT_EQ(body.Position.z, c.height) << c.lateral;
         // The lateral axis leans: its height component is no longer 0.
         EXPECT_NE(body.Rotation[2][0], 0) << c.lateral;
+    }
+}
+
+// With heading 0 the body's rotation is the attitude with its rows reordered: the attitude's row 0,
+// then its row 2 negated, then its row 1.
+void ExpectAttitude(const CarBody& body, const int32_t attitude[3][3]) {
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(body.Rotation[0][k], attitude[0][k]) << k;
+        EXPECT_EQ(body.Rotation[1][k], -attitude[2][k]) << k;
+        EXPECT_EQ(body.Rotation[2][k], attitude[1][k]) << k;
+    }
+}
+
+// The pitch byte (128 level, 2 units of the 4096 a turn each) is taken along the section from the
+// node the car comes from to the next, its halves rounded down.
+TEST_F(FitFixture, ThePitchIsTakenAlongTheSection) {
+    Build(0);
+    sections[1].Lanes[0].Pitch = 130;
+    sections[2].Lanes[0].Pitch = 131;
+    ai.Lateral = 600;
+    struct Case {
+        uint32_t along;
+        int32_t pitch;
+    } cases[] = {{0, 4}, {2047, 4}, {2048, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.along);
+        FitCarToTrack(ai, body, 1u << 12 | c.along);
+        const int32_t cp = FixedCos(c.pitch), sp = FixedSin(c.pitch);
+        const int32_t attitude[3][3] = {{4096, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
+        ExpectAttitude(body, attitude);
+    }
+}
+
+// A car both banked and pitched: each row of the attitude mixes the bank's cosine and sine with
+// the pitch's, in 4.12 products.
+TEST_F(FitFixture, ABankedAndPitchedCarCombinesBothInItsAttitude) {
+    Build(600);
+    for (LineSection& section : sections) section.Lanes[0].Pitch = 192;  // 128 units nose up
+    ai.Lateral = 0;  // half way across: lane 2 is 600 above, the road 1200 wide
+    FitCarToTrack(ai, body, 1u << 12);
+    const int32_t b = FixedAtan2(-600, -1200);
+    const int32_t sb = -FixedSin(b), cb = -FixedCos(b);
+    const int32_t cp = FixedCos(128), sp = FixedSin(128);
+    ASSERT_NE(sb, 0);
+    const int32_t attitude[3][3] = {{cb, sb, 0},
+                                    {(-(sb * cp)) >> 12, (cp * cb) >> 12, -sp},
+                                    {(-(sb * sp)) >> 12, (sp * cb) >> 12, cp}};
+    ExpectAttitude(body, attitude);
+    // Still a rotation: every row is a unit vector, within the rounding of the products.
+    for (int r = 0; r < 3; ++r) {
+        const double length = std::hypot(static_cast<double>(body.Rotation[r][0]),
+                                         static_cast<double>(body.Rotation[r][1]),
+                                         static_cast<double>(body.Rotation[r][2]));
+        EXPECT_NEAR(length, 4096, 4) << r;
     }
 }
 
