@@ -361,6 +361,45 @@ TEST_F(LapLines, AGrandPrixRaceFinishesTheLeaderAndStopsALappedPlayer) {
     EXPECT_EQ(CarAIs[0].Mode, AI_RACING);
 }
 
+// A finishing player's car goes to its driver only while heading through the line: less than 1024
+// either way off it (712 in a Grand Prix race), counted from 10 to the right of straight across.
+// On this road heading 0 is straight across, so heading h (turned right) is 10 + h off for h
+// up to 2048, and a heading of 4086 - h lies h off on the other side.
+TEST_F(LapLines, AFinishingPlayerIsHandedToItsDriverOnlyInsideTheHeadingWindow) {
+    struct Case {
+        const char* name;
+        uint16_t arcade;
+        int16_t session;
+        uint16_t laps;
+        int32_t window;
+    } sessions[] = {
+        {"Grand Prix race", 0, SESSION_RACE, 3, 712},
+        {"Grand Prix qualifying", 0, SESSION_QUALIFY, QUALIFYING_LAPS, 1024},
+        {"arcade race", 1, SESSION_RACE, 3, 1024},
+    };
+    for (const Case& c : sessions) {
+        const struct {
+            int32_t off;
+            bool handed;
+        } offsets[] = {
+            {-(c.window - 1), true}, {-c.window, false}, {c.window - 1, true}, {c.window, false}};
+        for (const auto& o : offsets) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << o.off << " off the line");
+            SetUp();
+            MakePlayer(0, 0);
+            GameVars.ArcadeMode = c.arcade;
+            GameVars.Session = c.session;
+            GameVars.QualifyCount = 0;
+            Cars[0].LapLineState = 3;
+            Cars[0].Laps = c.laps;
+            CarAIs[0].Heading = static_cast<int16_t>(o.off < 0 ? -o.off - 10 : 4086 - o.off);
+            Cross(0, 0, 200000);
+            ASSERT_EQ(PlayerRaceRecords[0].Finished, 1);
+            EXPECT_EQ(CarAIs[0].Mode, o.handed ? AI_RACING : AI_FREE);
+        }
+    }
+}
+
 TEST_F(LapLines, SessionsEndForPlayersAtTheirLastLap) {
     struct Case {
         const char* name;
