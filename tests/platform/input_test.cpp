@@ -194,6 +194,16 @@ TEST_F(InputTest, AStickOffCentreOrMissingAtStartUpLeavesTheKeyboard) {
     }
 }
 
+TEST_F(InputTest, AStickThatCannotBeReadAtStartUpLeavesTheKeyboard) {
+    host::ScriptJoystick(host::StandardJoystickCaps());  // centred
+    host::FailJoystickReads(true);
+    ControlMode = CONTROL_JOYSTICK;
+    InitDirectInput();
+    host::FailJoystickReads(false);
+    EXPECT_EQ(JoystickPresent.load(), 0u);
+    EXPECT_EQ(ControlMode.load(), CONTROL_KEYBOARD);
+}
+
 TEST_F(InputTest, StartUpSelectsPresetZero) {
     SelectKeyPreset(3);
     InitDirectInput();
