@@ -305,4 +305,35 @@ TEST_F(ModelDrawersTest, UntexturedAndFlatColouredParts) {
     EXPECT_TRUE(PageVertices(0).empty());
 }
 
+// Each polygon of a flat-coloured part takes its own colour word, in polygon order: three quads
+// over the same corners, each word's bytes differing so a word read at another offset shows (the
+// zero words after the colours keep such a read inside the part).
+TEST_F(ModelDrawersTest, EachFlatPolygonTakesItsOwnColour) {
+    constexpr uint32_t POLYGONS = 3;
+    const uint32_t colours[POLYGONS] = {0x00C0B0A0, 0x00605040, 0x00302010};
+    std::vector<uint32_t> words((20 + 24 + 4 * (POLYGONS + 1) + 8 * POLYGONS) / 4, 0);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(words.data());
+    ModelHeader* part = reinterpret_cast<ModelHeader*>(words.data());
+    part->PolygonsOffset = 44;
+    part->PolygonCount = POLYGONS;
+    part->VertexCount = 4;
+    part->TextureOffset = 44 + 4 * (POLYGONS + 1);
+    const int16_t v[4][3] = {{10, 10, 0}, {-10, 10, 0}, {10, -10, 0}, {-10, -10, 0}};
+    std::memcpy(bytes + 20, v, sizeof v);
+    const uint32_t quad = PolygonWord(3, 2, 1, 0);
+    for (uint32_t k = 0; k < POLYGONS; ++k) {
+        std::memcpy(bytes + 44 + 4 * k, &quad, 4);
+        std::memcpy(bytes + part->TextureOffset + 4 * k, &colours[k], 4);
+    }
+
+    FlushAllExecuteBuffers();
+    DrawModelChain(part);
+    const std::vector<host::TLVertex> drawn = PageVertices(TexturePageCount);
+    ASSERT_EQ(drawn.size(), 6u * POLYGONS) << "two triangles a polygon";
+    const uint32_t expected[POLYGONS] = {0xFFA0A0A0u, 0xFF404040u, 0xFF101010u};
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].colour, expected[i / 6]) << "corner " << i;
+    }
+}
+
 }  // namespace
