@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -424,6 +425,62 @@ TEST_F(SceneryDrawTest, APartIsDrawnWhileItsCentreLiesBetweenTheEyeAndTheFarLimi
         DrawScenery(camera, World);
         EXPECT_EQ(SceneryDrawn.Parts, c.parts);
     }
+}
+
+// A far object is drawn where it stands relative to the eye, in whole world units: the same offset
+// from the eye (here 40000 straight ahead) draws the same picture wherever the two stand, and
+// twice the offset draws another.
+TEST_F(SceneryDrawTest, AFarObjectIsDrawnAtItsOffsetFromTheEye) {
+    struct Case {
+        int32_t object[3];  // x, z, height in world units
+        int32_t eye[3];
+    };
+    const Case reference{{0, 40000, 0}, {0, 0, 0}};
+    const Case cases[] = {
+        {{0, 0, 0}, {0, -40000, 0}},
+        {{1024, 50000, 320}, {1024, 10000, 320}},
+        {{-4096, 20000, -2048}, {-4096, -20000, -2048}},
+        {{-30000, -8000, 6400}, {-30000, -48000, 6400}},
+    };
+    auto draw = [this](const Case& c) {
+        FlushAllExecuteBuffers();
+        ResetSceneObjects();
+        ResetWorld();
+        InitMemoryPool(pool.data(), POOL_KB);
+        World.Columns = World.Rows = 1;
+        LightBuffer = {AllocMemory(65536), 65536, 0};
+        std::vector<uint8_t> far;
+        EXPECT_TRUE(tools::BuildFarSceneryFile({Cube(100)}, far, nullptr));
+        uint8_t* farData = AllocMemory(static_cast<uint32_t>(far.size()));
+        std::memcpy(farData, far.data(), far.size());
+        EXPECT_EQ(LoadFarScenery(farData, static_cast<uint32_t>(far.size()), 1, World), nullptr);
+        SceneObject* o = World.Cells[0].Objects;
+        EXPECT_NE(o, nullptr);
+        if (o == nullptr) return std::vector<std::array<float, 4>>{};
+        o->X = c.object[0] * 256;
+        o->Z = c.object[1] * 256;
+        o->Y = c.object[2] * 256;
+        FixedMatrix camera{};
+        // Rows: side, down, forward.
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        camera.T = {c.eye[0], c.eye[1], c.eye[2]};
+        DrawScenery(camera, World);
+        EXPECT_EQ(SceneryDrawn.Far, 1);
+        std::vector<std::array<float, 4>> corners;
+        for (uint32_t page = 0; page < TexturePageCount + 2; ++page)
+            for (const host::TLVertex& v : testing_support::PageVertices(page))
+                corners.push_back({v.sx, v.sy, v.sz, v.rhw});
+        return corners;
+    };
+    const std::vector<std::array<float, 4>> expected = draw(reference);
+    ASSERT_FALSE(expected.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.object[0] << ' ' << c.object[1] << ' ' << c.object[2]);
+        EXPECT_EQ(draw(c), expected);
+    }
+    EXPECT_NE(draw({{0, 80000, 0}, {0, 0, 0}}), expected) << "twice as far looks otherwise";
 }
 
 }  // namespace
