@@ -305,6 +305,18 @@ TEST_F(ModelLoaderTest, MissingFilesAndAFullTableGiveNoModel) {
     EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
 }
 
+TEST_F(ModelLoaderTest, TheTableHoldsTwoHundredFiftySevenModelsInLoadOrder) {
+    ASSERT_NE(Load(Build(tools::CubeModel(10))), nullptr);
+    for (int32_t k = 1; k < 257; ++k) {
+        ModelHeader* model = LoadModel("model.wmf");
+        ASSERT_NE(model, nullptr) << "model " << k;
+        EXPECT_EQ(ModelTable.Models[k], model) << k;
+    }
+    EXPECT_EQ(ModelTable.Count, 257);
+    EXPECT_EQ(LoadModel("model.wmf"), nullptr) << "the 258th";
+    EXPECT_EQ(ModelTable.Count, 257);
+}
+
 // A raw part of `records` vertex records (the last flagged) and one polygon.
 Bytes RawPart(int records) {
     Bytes part(static_cast<size_t>(20 + 20 * records + 8), 0);
