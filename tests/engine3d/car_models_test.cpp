@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +99,31 @@ TEST(CarModels, EveryArmPairFromTheWheelsAndTheArmEnds) {
             EXPECT_EQ(p.Up, e[1]) << "pair " << pair << " end " << end;
             EXPECT_EQ(p.Forward, e[2]) << "pair " << pair << " end " << end;
         }
+    }
+}
+
+// The geometry a car is drawn with when it has none of its own.
+TEST(CarModels, TheBuiltInCarsGeometry) {
+    const CarModelData& d = DefaultCarModelData;
+    EXPECT_EQ(d.ArmPairCount, 4u);
+    const int16_t wheels[4][3] = {
+        {-130, -30, 156}, {130, -30, 156}, {-130, -30, -190}, {130, -30, -190}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(d.WheelPos[k].x, wheels[k][0]) << "wheel " << k;
+        EXPECT_EQ(d.WheelPos[k].y, wheels[k][1]) << "wheel " << k;
+        EXPECT_EQ(d.WheelPos[k].z, wheels[k][2]) << "wheel " << k;
+    }
+    // The helmet, the spare point, then the four arm pairs (outer end, inner end).
+    const int16_t points[10][3] = {
+        {0, -90, 75},   {0, 0, -240},    {-112, 30, -240}, {-62, 30, -240}, {112, 30, -240},
+        {62, 30, -240}, {-112, 30, 146}, {-62, 30, 146},   {112, 30, 146},  {62, 30, 146}};
+    const CarPoint* stored[10] = {&d.HelmetPos, &d.SparePoint};
+    for (int k = 0; k < 8; ++k) stored[2 + k] = &d.ArmPoints[k];
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(stored[k]->Lateral, points[k][0]) << "point " << k;
+        EXPECT_EQ(stored[k]->Up, points[k][1]) << "point " << k;
+        EXPECT_EQ(stored[k]->Forward, points[k][2]) << "point " << k;
+        EXPECT_EQ(stored[k]->Unused, 0) << "point " << k;
     }
 }
 
