@@ -120,7 +120,8 @@ TEST(CornerLight, WetLightsLieBetween130And169AndDryOnesBetween16And250) {
 // The corner light worked through by hand: t = trunc(127 d); L = 127 + t (127 - t for an
 // object), clamped; the curve 255 - (M + M M / 255) / 2 with M = 255 - L; for the world the
 // ripple f = cos x + sin z + cos(x/2) + sin(z/2) + cos(x/5) + sin(z/5) scaling L by
-// (f / 2 + 12288) / 16384 x 4096 >> 12; the clamp to 16..250 and the wet (L + 765) / 6.
+// (f / 2 + 12288) / 16384 x 4096 >> 12 (two ripples whose quarter falls just short of and just
+// on a whole number); the clamp to 16..250 and the wet (L + 765) / 6.
 TEST(CornerLight, FollowsTheCurveTheRippleAndTheWet) {
     struct Case {
         float d;
@@ -144,6 +145,8 @@ TEST(CornerLight, FollowsTheCurveTheRippleAndTheWet) {
         {0.0f, false, 2048, 0, 0, 115},     // f = -4096 + 0 + 3316 = -780
         {0.0f, false, 3000, -777, 0, 81},   {0.0f, false, 0, 0, 1, 157},   // (178 + 765) / 6
         {0.0f, false, 2048, 0, 1, 146},     {-1.0f, false, 0, 0, 1, 130},  // (16 + 765) / 6
+        {0.0f, false, 0, 320, 0, 194},   // f 15614: m 20095 / 4 = 5023, 159 x 5023 >> 12
+        {0.0f, false, 0, 3808, 0, 193},  // f 15201: m 19888 / 4 = 4972, 159 x 4972 >> 12
     };
     for (const Case& c : cases) {
         WetShading = c.wet;
