@@ -130,6 +130,29 @@ TEST(Spray, ParticlesRiseFallAndAge) {
     ClearSpray();
 }
 
+// The generator worked through by hand: seed = (2 seed - 0x60D6B38E) ^ (seed >> 16) ^ 0x55555555,
+// then (n (seed >> 22)) >> 10, both shifts keeping the sign.
+TEST(Spray, RandomDrawsFollowTheGenerator) {
+    struct Draw {
+        int32_t n;
+        uint32_t seed;  // after the draw
+        int32_t value;
+    };
+    const Draw fromZero[] = {
+        {1024, 0xCA7C1927u, -215},  // 0x9F294C72 ^ 0x55555555; -215 a 1024th of 1024
+        {48, 0x9E8BE1E9u, -19},     // 0x34217EC0 ^ 0xFFFFCA7C ^ 0x55555555; 48 x -390 >> 10
+        {1000, 0x76EBDB9Au, 463},   // 1000 x 475 >> 10
+    };
+    SpraySeed = 0;
+    for (const Draw& d : fromZero) {
+        EXPECT_EQ(SprayRandom(d.n), d.value) << d.n;
+        EXPECT_EQ(static_cast<uint32_t>(SpraySeed), d.seed) << d.n;
+    }
+    SpraySeed = -1;  // 0x9F294C70 ^ 0xFFFFFFFF ^ 0x55555555
+    EXPECT_EQ(SprayRandom(1024), 214);
+    EXPECT_EQ(static_cast<uint32_t>(SpraySeed), 0x3583E6DAu);
+}
+
 TEST(Spray, RandomValuesSpanAboutHalfEitherSide) {
     SpraySeed = 12345;
     int32_t lowest = 0, highest = 0;
