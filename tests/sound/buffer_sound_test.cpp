@@ -164,6 +164,38 @@ TEST_F(BufferSoundTest, SettersReachTheVoicesBuffer) {
     EXPECT_FALSE(status & host::SOUND_STATUS_LOOPING);
 }
 
+TEST_F(BufferSoundTest, OnlyTheLoopFlagPlaysTheBufferAgain) {
+    Open();
+    const int32_t slot = Load(4000);
+    struct Case {
+        uint8_t started;  // the flags the voice was started with
+        int32_t flag, on;
+        bool looping;  // afterwards
+    };
+    const Case cases[] = {
+        {0, PLAY_LOOP, 1, true},           {PLAY_LOOP, PLAY_LOOP, 0, false},
+        {0, PLAY_ANTIPHASE, 1, false},     {0, PLAY_REAR_COPY, 1, false},
+        {0, PLAY_PRIORITY, 1, false},      {PLAY_LOOP, PLAY_ANTIPHASE, 0, true},
+        {PLAY_LOOP, PLAY_PRIORITY, 0, true}, {PLAY_LOOP, PLAY_REAR_COPY, 1, true},
+    };
+    for (const Case& c : cases) {
+        const int32_t voice = StartBuffer(slot, 255, 15, 15, 256, c.started);
+        ASSERT_GE(voice, 0);
+        SetBufferFlag(voice, c.flag, c.on);
+        uint32_t status = 0;
+        BufferOf(voice)->GetStatus(&status);
+        EXPECT_EQ((status & host::SOUND_STATUS_LOOPING) != 0, c.looping)
+            << "started " << int{c.started} << " flag " << c.flag << " on " << c.on;
+        EXPECT_TRUE(status & host::SOUND_STATUS_PLAYING);
+        StopBuffer(voice);
+    }
+    // A voice with no buffer behind it is left alone, whatever the flag.
+    SetBufferFlag(-1, PLAY_LOOP, 1);
+    SetBufferFlag(static_cast<int32_t>(BUFFER_VOICE_COUNT), PLAY_LOOP, 1);
+    SetBufferFlag(-1, PLAY_ANTIPHASE, 1);
+    SetBufferFlag(static_cast<int32_t>(BUFFER_VOICE_COUNT), PLAY_PRIORITY, 0);
+}
+
 TEST_F(BufferSoundTest, FreeingASampleStopsEveryBufferItPlaysOn) {
     Open();
     const int32_t slot = Load(3000);

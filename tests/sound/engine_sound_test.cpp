@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -713,6 +714,30 @@ TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
     EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0);
 }
 
+TEST_F(RaceSounds, OnTheGridTheOpponentsPitchRisesWithTheStartStage) {
+    GameVars.NumCars = 2;
+    ResetEngineSound();
+    LineUp({0, 30});
+    Playing(OPPONENT_VOICE, 90);
+    // Car 1 standing on the grid: 2 x (26 - 1) and the stage's figure, less a wobble below 10.
+    struct Case {
+        int16_t stage;
+        int32_t pitch;
+    };
+    const Case cases[] = {{0, 50 + 60}, {1, 50 + 62}, {2, 50 + 64}, {3, 50 + 70}};
+    for (const Case& c : cases) {
+        GameVars.StartStage = c.stage;
+        int32_t low = 1000, high = 0;
+        for (int32_t i = 0; i < 200; ++i) {
+            UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
+            low = std::min<int32_t>(low, V(OPPONENT_VOICE).Pitch);
+            high = std::max<int32_t>(high, V(OPPONENT_VOICE).Pitch);
+        }
+        EXPECT_EQ(high, c.pitch) << "stage " << c.stage;
+        EXPECT_EQ(low, c.pitch - 9) << "stage " << c.stage;
+    }
+}
+
 TEST_F(RaceSounds, OnTheGridPlacedCarsBlipTheirEnginesInARingOfFour) {
     GameVars.StartStage = 3;
     Playing(OPPONENT_VOICE, 40);
@@ -844,6 +869,18 @@ TEST_F(RaceSounds, TheSquealStartsOnASlideAndStopsOnContact) {
     EXPECT_EQ(V(SQUEAL_VOICE).Volume, 227);
     TyreSqueal(car, 20, true);
     EXPECT_EQ(V(SQUEAL_VOICE).Playing, 0);
+}
+
+TEST_F(RaceSounds, ABumpSoundsAtAPitchFrom191To318) {
+    int32_t low = 1000, high = 0;
+    for (int32_t i = 0; i < 4000; ++i) {
+        SoundState.BumpSoundDelay = 0;
+        BumpSound(0, 40, true);
+        low = std::min<int32_t>(low, V(BUMP_VOICE).Pitch);
+        high = std::max<int32_t>(high, V(BUMP_VOICE).Pitch);
+    }
+    EXPECT_EQ(low, 191);
+    EXPECT_EQ(high, 318);
 }
 
 TEST_F(RaceSounds, ABumpWaitsEightFramesBeforeTheNext) {
