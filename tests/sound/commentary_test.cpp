@@ -102,6 +102,18 @@ TEST_F(CommentaryTest, ADamagedIndexIsNoIndex) {
     }
 }
 
+TEST_F(CommentaryTest, AnEntryPastAShortIndexIsNoPhrase) {
+    // Three entries: the names that follow them are not zero, and no entry may read them.
+    const std::vector<uint8_t> index = tools::PhraseIndexFile({"P0", "P1", "P2"});
+    ASSERT_NE(Open(&index), nullptr);
+    EXPECT_NE(PhraseEntryValue(2), 0u);
+    EXPECT_STREQ(PhraseName(PhraseEntryValue(2)), "P2");
+    for (const uint32_t entry : {3u, 4u, 5u, 100u}) {
+        EXPECT_EQ(PhraseEntryValue(entry), 0u) << entry;
+        EXPECT_EQ(CachePhrase(entry, "CACHE"), 0) << entry;
+    }
+}
+
 TEST_F(CommentaryTest, TheQueueKeepsItsPrioritiesAndItsSevenSlots) {
     ASSERT_NE(Open(), nullptr);
     const uint32_t a = PhraseOf(PG_EVENT0, 0), b = PhraseOf(PG_EVENT0, 1);
@@ -387,6 +399,31 @@ TEST_F(CommentaryTest, ThePreloadCachesTheRacesPhrasesUpToItsLimit) {
         << boxesShown;
     EXPECT_NE(PhraseEntryValue(300) & PHRASE_CACHED, 0u);
     EXPECT_EQ(PhraseEntryValue(349) & PHRASE_CACHED, 0u);
+}
+
+TEST_F(CommentaryTest, APreloadForADriverPastTheRosterTakesTheNearestEndsDriver) {
+    InitDriverRoster();
+    struct Case {
+        int32_t driver;
+        int32_t named;  // the driver whose forms are cached
+    };
+    const Case cases[] = {{0, 0}, {34, 34}, {35, 34}, {99, 34}, {-1, 0}, {-40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "driver " << c.driver);
+        ASSERT_NE(Open(), nullptr);
+        PreloadCommentary(c.driver, 26, 0, 0);
+        for (const PhraseGroup g :
+             {PG_DRIVER_FORM_A, PG_DRIVER_FORM_D, PG_DRIVER_FORM_B, PG_DRIVER_FORM_C})
+            for (int32_t k = 0; k < 35; ++k)
+                EXPECT_EQ((PhraseOf(g, static_cast<uint32_t>(k)) & PHRASE_CACHED) != 0,
+                          k == c.named)
+                    << "group " << int{g} << " entry " << k;
+        // Nothing of the group after the last form.
+        EXPECT_EQ(PhraseEntryValue(175) & PHRASE_CACHED, 0u);
+        const uint32_t team = DriverRoster[c.named].Team;
+        EXPECT_NE(PhraseOf(PG_TEAM_FORM_A, team) & PHRASE_CACHED, 0u);
+        EXPECT_NE(PhraseOf(PG_TEAM_FORM_B, team) & PHRASE_CACHED, 0u);
+    }
 }
 
 TEST_F(CommentaryTest, ThePreloadListEndsWhereItsGroupsEnd) {
