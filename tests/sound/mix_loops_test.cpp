@@ -105,6 +105,30 @@ TEST_F(MixLoopsTest, StoredCodesAtLoad) {
     EXPECT_EQ(source[0], 200);  // the caller's samples were overwritten with the means
 }
 
+TEST_F(MixLoopsTest, ConvertingWritesOnlyTheConvertedBytes) {
+    Build(SPEAKER_STEREO, 16);
+    struct Case {
+        uint32_t kind;
+        size_t written;  // bytes of the six-sample source stored
+    };
+    const Case cases[] = {{CONVERT_CODES, 6},
+                          {CONVERT_OFFSET8, 6},
+                          {CONVERT_CODES | CONVERT_HALVE, 3},
+                          {CONVERT_OFFSET8 | CONVERT_HALVE, 3},
+                          {CONVERT_COPY16, 12},
+                          {CONVERT_COPY16 | CONVERT_HALVE, 6}};
+    for (const Case& c : cases) {
+        // Twelve bytes to convert, and more after them that are not theirs.
+        std::vector<uint8_t> source = {0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40,
+                                       0x00, 0x50, 0x00, 0x60, 0x00, 0x70, 0x00, 0x70};
+        std::vector<uint8_t> dest(16, 0xEE);
+        ConvertSampleData(dest.data(), source.data(), 12, c.kind);
+        for (size_t i = c.written; i < dest.size(); ++i)
+            EXPECT_EQ(dest[i], 0xEE) << "kind " << c.kind << " byte " << i;
+        EXPECT_NE(dest[c.written - 1], 0xEE) << "kind " << c.kind;
+    }
+}
+
 TEST_F(MixLoopsTest, PlacementTables) {
     Build(SPEAKER_QSOUND, 16);
     auto pan = [](uint32_t d, uint32_t v) { return MixPanScale[d * MIX_LEVELS + v]; };
