@@ -14,6 +14,7 @@
 #include "game/display/track_cameras.h"
 #include "game/display/view_camera.h"
 #include "platform/graphics_device.h"
+#include "platform/prim_buffers.h"
 #include "platform/replay.h"
 #include "platform/sprites.h"
 #include "race/car.h"
@@ -439,6 +440,14 @@ TEST_F(RaceDisplayTest, TheControllerReplayRecordsInto10240Bytes) {
     EXPECT_EQ(ReplayBufferSize, 10240u);
     EXPECT_EQ(ReplayStart, ReplayBuffer);
     EXPECT_EQ(ReplaySize, 10240u);
+}
+
+// The race draws its 2-D overlays on the 640 x 480 screen unscaled.
+TEST_F(RaceDisplayTest, TheRaceDrawsItsOverlaysAtTheFullScreensScale) {
+    SetScreenScale(320, 240);
+    frames->Load(0, 0, 3);
+    EXPECT_EQ(ScaleX, 1.0f);
+    EXPECT_EQ(ScaleY, 1.0f);
 }
 
 // The circuit's CAMERAS.DAT is read as the circuit loads: the trackside view has its cameras and

@@ -465,6 +465,37 @@ TEST_F(RaceHudTest, TheGrandPrixDisplayDrawsSmallDigitsByHudStyle) {
     EXPECT_TRUE(Sprites().empty());
 }
 
+// The Grand Prix speed shows tens from 10 and hundreds from 100, each digit in its own column.
+TEST_F(RaceHudTest, TheGrandPrixSpeedShowsOnlyTheDigitsItNeeds) {
+    GameVars.ArcadeMode = 0;
+    GameVars.DemoMode = 0;
+    GameVars.HudStyle = 2;
+    GameVars.SpeedUnits = 1;
+    const int32_t s0 = RaceSpriteFrames.SmlDigi0;
+    struct Case {
+        int32_t speed;
+        std::vector<std::pair<int32_t, int32_t>> digits;  // frame, x
+    };
+    // In km/h speeds 11 and 12 show 9 and 10, 118 and 119 show 99 and 100.
+    const Case cases[] = {
+        {11, {{s0 + 9, 274}}},
+        {12, {{s0 + 1, 262}, {s0 + 0, 274}}},
+        {118, {{s0 + 9, 262}, {s0 + 9, 274}}},
+        {119, {{s0 + 1, 250}, {s0 + 0, 262}, {s0 + 0, 274}}},
+    };
+    for (const Case& c : cases) {
+        car().Body.Speed = c.speed;
+        Clear();
+        DrawRaceMessages();
+        int32_t atSpeed = 0;
+        for (const auto& d : Sprites())
+            if (d.y == 20 && d.x >= 250 && d.frame >= s0 && d.frame <= s0 + 9) ++atSpeed;
+        EXPECT_EQ(atSpeed, static_cast<int32_t>(c.digits.size())) << c.speed;
+        for (const auto& [frame, x] : c.digits)
+            EXPECT_TRUE(HasSprite(frame, x, 20)) << c.speed << " digit at " << x;
+    }
+}
+
 // The small digits read as one number: each follows the one before with no overlap and no gap
 // a digit could hide in, and "SHIFT" ends before the gear digit begins.
 TEST_F(RaceHudTest, TheSmallDigitsStandSideBySide) {

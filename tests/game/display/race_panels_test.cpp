@@ -220,7 +220,8 @@ TEST_F(RacePanelsTest, ADemoRaceEndsAtItsTimeLimit) {
 }
 
 // A demo race of 60 s: the time-remaining panel once more than the limit has passed, the race
-// left (code 8, the sound fading) once more than 3 s after it.
+// left (code 8, the sound fading, the screen fading to black at 16 a step) once more than 3 s
+// after it.
 TEST_F(RacePanelsTest, ADemoRaceShowsItsTimeUpOnlyPastTheLimit) {
     struct Case {
         uint32_t elapsed;
@@ -237,12 +238,15 @@ TEST_F(RacePanelsTest, ADemoRaceShowsItsTimeUpOnlyPastTheLimit) {
         GameVars.RaceExit = 0;
         GameVars.SoundFade = 0;
         HudPanelTimer = 0;
+        FadeSpeed = 0;
         SteadyClock = 1000 + c.elapsed;
         DrawRaceMessages();
         EXPECT_EQ(Find(MainFont, "TIME REMAINING 0:00") != nullptr, c.timeUp) << c.elapsed;
         EXPECT_EQ(GameVars.RaceExit, c.exit) << c.elapsed;
         EXPECT_EQ(GameVars.SoundFade, c.exit == 8 ? 1 : 0) << c.elapsed;
+        EXPECT_EQ(FadeSpeed, c.exit == 8 ? -16 : 0) << c.elapsed;
     }
+    FadeSpeed = 0;
     GameVars.RaceExit = 0;
     GameVars.SoundFade = 0;
     GameVars.DemoMode = 0;
@@ -857,11 +861,12 @@ TEST_F(RacePanelsTest, TheFastestLapPanelReadsOnlyTheCarsInTheRace) {
 TEST_F(RacePanelsTest, TheClassificationPanelsRowsStandInTwoColumns) {
     const int32_t v = GameVars.ViewedCar;
     std::vector<int32_t> cars;
-    for (int32_t c = 0; static_cast<int32_t>(cars.size()) < 6; ++c)
+    for (int32_t c = 0; static_cast<int32_t>(cars.size()) < 7; ++c)
         if (c != v) cars.push_back(c);
-    const uint32_t times[6] = {400000, 401500, 402000, 410000, 399999, 420000};
-    const uint8_t laps[6] = {7, 7, 7, 6, 7, 5};
-    for (int32_t r = 0; r < 6; ++r)
+    // A seventh classified car is not on the panel.
+    const uint32_t times[7] = {400000, 401500, 402000, 410000, 399999, 420000, 403000};
+    const uint8_t laps[7] = {7, 7, 7, 6, 7, 5, 7};
+    for (int32_t r = 0; r < 7; ++r)
         Classification[r] = {static_cast<uint8_t>(cars[r]), laps[r], times[r]};
     HudPanelClassification();
     struct Row {
@@ -885,7 +890,7 @@ TEST_F(RacePanelsTest, TheClassificationPanelsRowsStandInTwoColumns) {
     HudPanelClassification();
     EXPECT_TRUE(Strings().empty());
     EXPECT_FALSE(hud_test::HasSprite(RaceSpriteFrames.TagA, 80, 220));
-    for (int32_t k = 1; k < 6; ++k)
+    for (int32_t k = 1; k < 7; ++k)
         Classification[k] = {NO_CLASSIFIED_CAR, 255, NO_CLASSIFIED_TIME};
 }
 

@@ -59,6 +59,26 @@ protected:
     GameRecord record{};
 };
 
+// A car stands in its pit stop only while in the pit lane and standing in its box; a car number
+// outside the field never does.
+TEST_F(ViewCameraTest, OnlyACarStandingInItsBoxIsInAPitStop) {
+    struct Case {
+        uint8_t inPitLane, pitState;
+        bool stopped;
+    };
+    const Case cases[] = {{1, PIT_STANDING, true}, {0, PIT_STANDING, false}, {1, 0, false}};
+    for (const Case& c : cases) {
+        Cars[1].InPitLane = c.inPitLane;
+        CarAIs[1].PitState = c.pitState;
+        EXPECT_EQ(CarInPitStop(1), c.stopped) << int(c.inPitLane) << " " << int(c.pitState);
+    }
+    for (int32_t car = 0; car < MAX_CARS; ++car) {
+        Cars[car].InPitLane = 1;
+        CarAIs[car].PitState = PIT_STANDING;
+    }
+    for (const int32_t bad : {-1, MAX_CARS, MAX_CARS + 1}) EXPECT_FALSE(CarInPitStop(bad)) << bad;
+}
+
 TEST_F(ViewCameraTest, ThePresetsThePlayerStepsThrough) {
     for (const bool roving : {false, true}) {
         record.CheatMode = roving ? ROVING_CAMERA : 0;
