@@ -472,6 +472,25 @@ TEST_F(ResultPagesTest, RowsReadOnlyTheCarsDriversAndTeamsThatExist) {
     }
 }
 
+// A driver whose team byte names no team scores for no team: every team keeps its own drivers'
+// points and nothing is added past the last team.
+TEST_F(ResultPagesTest, PointsOfADriverOfNoTeamCountForNoTeam) {
+    DriverPoints[0] = 10;
+    DriverPoints[1] = 4;
+    const int32_t team1 = DriverRoster[1].Team;
+    for (const uint8_t stray : {static_cast<uint8_t>(TEAM_COUNT),
+                                static_cast<uint8_t>(TEAM_COUNT + 1), static_cast<uint8_t>(255)}) {
+        DriverRoster[0].Team = stray;
+        uint16_t totals[TEAM_COUNT + 2];
+        for (uint16_t& t : totals) t = 7;
+        TeamTotals(totals);
+        for (int32_t t = 0; t < TEAM_COUNT; ++t)
+            EXPECT_EQ(totals[t], t == team1 ? 4 : 0) << "team " << t << ", stray " << int(stray);
+        EXPECT_EQ(totals[TEAM_COUNT], 7) << int(stray);
+        EXPECT_EQ(totals[TEAM_COUNT + 1], 7) << int(stray);
+    }
+}
+
 // Every page's texts inside the screen and clear of each other, in the Grand Prix and the arcade
 // fonts, for every driver and team of the season in the longest rows the pages have.
 TEST_F(ResultPagesTest, EveryPageFitsTheScreenWhateverTheNames) {
