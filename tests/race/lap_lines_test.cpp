@@ -89,6 +89,17 @@ protected:
         CarAIs[car].Mode = AI_FREE;
     }
 
+    // Afresh, player 1's car in car 0 on a lap of its own under these rules, its lap line armed.
+    void PlayerOnItsLap(uint16_t arcade, int16_t session, uint16_t laps) {
+        SetUp();
+        MakePlayer(0, 0);
+        GameVars.ArcadeMode = arcade;
+        GameVars.Session = session;
+        GameVars.QualifyCount = 0;
+        Cars[0].LapLineState = 3;
+        Cars[0].Laps = laps;
+    }
+
     // One step of car n at z (x 0), the race clock at `clock`.
     void At(int32_t n, int32_t z, uint32_t clock) {
         RaceClock = clock;
@@ -385,13 +396,7 @@ TEST_F(LapLines, AFinishingPlayerIsHandedToItsDriverOnlyInsideTheHeadingWindow) 
             {-(c.window - 1), true}, {-c.window, false}, {c.window - 1, true}, {c.window, false}};
         for (const auto& o : offsets) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << o.off << " off the line");
-            SetUp();
-            MakePlayer(0, 0);
-            GameVars.ArcadeMode = c.arcade;
-            GameVars.Session = c.session;
-            GameVars.QualifyCount = 0;
-            Cars[0].LapLineState = 3;
-            Cars[0].Laps = c.laps;
+            PlayerOnItsLap(c.arcade, c.session, c.laps);
             CarAIs[0].Heading = static_cast<int16_t>(o.off < 0 ? -o.off - 10 : 4086 - o.off);
             Cross(0, 0, 200000);
             ASSERT_EQ(PlayerRaceRecords[0].Finished, 1);
@@ -417,13 +422,7 @@ TEST_F(LapLines, SessionsEndForPlayersAtTheirLastLap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
-        MakePlayer(0, 0);
-        GameVars.ArcadeMode = c.arcade;
-        GameVars.Session = c.session;
-        GameVars.QualifyCount = 0;
-        Cars[0].LapLineState = 3;
-        Cars[0].Laps = c.laps;
+        PlayerOnItsLap(c.arcade, c.session, c.laps);
         Cross(0, 0, 200000);
         EXPECT_EQ(GameVars.RaceExit, c.exit);
         EXPECT_EQ(PlayerRaceRecords[0].Finished, c.exit != 0 ? 1 : 0);

@@ -73,6 +73,32 @@ protected:
         GameVars.Circuit = 0;
     }
 
+    // One car of a catch-up race: who drives it, where it stands on lap 1, the skill it ends with.
+    struct CatchUpRow {
+        int16_t controller, slot;
+        uint8_t position;
+        int32_t distance;
+        int16_t skill;
+    };
+    // Three cars on lap 1 of a race of half the laps (k = 750, laps of 100,000) with the catch-up
+    // on, each at its full skill before the step.
+    void CatchUpRace(uint16_t players, const CatchUpRow (&rows)[3]) {
+        LapLength = 100000;
+        GameVars = GameVarsBlock{};
+        GameVars.Record = &record_;
+        GameVars.NumCars = 3;
+        GameVars.Players = players;
+        CatchUpFlag = 1;
+        for (int32_t i = 0; i < 3; ++i) {
+            Cars[i].Controller = rows[i].controller;
+            Cars[i].PlayerSlot = rows[i].slot;
+            Cars[i].BaseSkill = 4096;
+            CarAIs[i].Position = rows[i].position;
+            CarAIs[i].Laps = 1;
+            CarAIs[i].Distance = rows[i].distance;
+        }
+    }
+
     GameRecord record_{};
     std::vector<CarSample> samples_;
 };
@@ -91,30 +117,12 @@ TEST_F(RaceStep, WithoutCatchUpTheSkillIsTheBaseSkillEveryStep) {
 
 TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
     // Player 1 last on lap 1; two computer cars ahead of him by 1280 + 6,400 and 1280 + 20,000.
-    LapLength = 100000;
-    GameVars = GameVarsBlock{};
-    GameVars.Record = &record_;  // a race of half the laps: k = 750
-    GameVars.NumCars = 3;
-    GameVars.Players = 1;
-    CatchUpFlag = 1;
-    struct Row {
-        int16_t controller;
-        uint8_t position;
-        int32_t distance;
-        int16_t skill;
-    } rows[3] = {
-        {0, 3, 10000, 4096},                  // the player: no gap to himself
-        {-1, 2, 10000 + 1280 + 6400, 3721},   // k 750: 4096 x (4096 - 375) / 4096
-        {-1, 1, 10000 + 1280 + 20000, 3446},  // k 650 and the limit 17,920: reduced by 650
+    const CatchUpRow rows[3] = {
+        {0, 0, 3, 10000, 4096},                  // the player: no gap to himself
+        {-1, -1, 2, 10000 + 1280 + 6400, 3721},   // k 750: 4096 x (4096 - 375) / 4096
+        {-1, -1, 1, 10000 + 1280 + 20000, 3446},  // k 650 and the limit 17,920: reduced by 650
     };
-    for (int32_t i = 0; i < 3; ++i) {
-        Cars[i].Controller = rows[i].controller;
-        Cars[i].PlayerSlot = rows[i].controller == 0 ? 0 : -1;
-        Cars[i].BaseSkill = 4096;
-        CarAIs[i].Position = rows[i].position;
-        CarAIs[i].Laps = 1;
-        CarAIs[i].Distance = rows[i].distance;
-    }
+    CatchUpRace(1, rows);
     ApplyCatchUp();
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
     // From lap 5 on the handicap is off.
@@ -127,30 +135,12 @@ TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
 // With two players the catch-up measures from the one further back: here player 2, 5,000 behind
 // player 1, so player 1 is held back too and the computer car ahead of both by more.
 TEST_F(RaceStep, WithTwoPlayersTheCatchUpMeasuresFromThePlayerFurtherBack) {
-    LapLength = 100000;
-    GameVars = GameVarsBlock{};
-    GameVars.Record = &record_;  // a race of half the laps: k = 750
-    GameVars.NumCars = 3;
-    GameVars.Players = 2;
-    CatchUpFlag = 1;
-    struct Row {
-        int16_t controller, slot;
-        uint8_t position;
-        int32_t distance;
-        int16_t skill;
-    } rows[3] = {
+    const CatchUpRow rows[3] = {
         {0, 0, 2, 15000, 3951},                // player 1, 3,720 past the margin: 500 x 3720 / 12800
         {1, 1, 3, 10000, 4096},                // player 2, the reference
         {-1, -1, 1, 10000 + 1280 + 6400, 3864},  // k 650 and the limit 17,920: 650 x 6400 / 17920
     };
-    for (int32_t i = 0; i < 3; ++i) {
-        Cars[i].Controller = rows[i].controller;
-        Cars[i].PlayerSlot = rows[i].slot;
-        Cars[i].BaseSkill = 4096;
-        CarAIs[i].Position = rows[i].position;
-        CarAIs[i].Laps = 1;
-        CarAIs[i].Distance = rows[i].distance;
-    }
+    CatchUpRace(2, rows);
     ApplyCatchUp();
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
 }
