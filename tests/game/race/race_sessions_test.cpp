@@ -910,10 +910,11 @@ TEST_F(RaceSessions, TheShoulderButtonsActOnceFromTheSessionsStart) {
 }
 
 // The end of a circuit's load: a circuit whose world file holds a track block without one
-// section has not loaded, and no session may start on it.
+// section has not loaded, and no session may start on it. A loaded one has its computer drivers
+// watching the cars up to 2048 behind them, not the racing lines' own 1280.
 class CircuitLoadEnd : public testing_support::DefaultCircuitTest {};
 
-TEST_F(CircuitLoadEnd, ACircuitWithoutTrackSectionsIsNotLoaded) {
+TEST_F(CircuitLoadEnd, OnlyACircuitWithTrackSectionsLoadsAndItsDriversLook2048Behind) {
     const struct {
         const char* what;
         bool sections;
@@ -944,6 +945,9 @@ TEST_F(CircuitLoadEnd, ACircuitWithoutTrackSectionsIsNotLoaded) {
         LoadWorld();
         EXPECT_EQ(FinishTrackLoad(), c.sections);
         EXPECT_EQ(GameVars.RaceExit, c.sections ? RACE_EXIT_LOADED : RACE_EXIT_NONE);
+        if (c.sections) {
+            EXPECT_EQ(AiBehindRange, 2048);
+        }
     }
 }
 
