@@ -285,6 +285,49 @@ TEST_F(RaceProgramFrame, TheFramesPauseLockAndThePitMenuOfAStandingCar) {
     PlayerRaceRecords[0] = PlayerRaceRecords[1] = PlayerRaceRecord{};
 }
 
+// A playback shows no head-up display, only the "REPLAY" sprite at (5, 5), blinking: on while
+// the race clock modulo 2000 is above 1000. Each case's frame is compared with the frame of a
+// clock with the sprite off, and with that frame and the sprite put at (5, 5) by hand.
+TEST_F(RaceProgramFrame, APlaybackBlinksTheReplaySpriteEveryTwoSeconds) {
+    const struct {
+        uint32_t clock;
+        bool shown;
+    } cases[] = {{1000, false}, {1001, true},  {1999, true},  {2000, false}, {2999, false},
+                 {3000, false}, {3001, true},  {4000, false}, {61001, true}};
+    const int32_t active = AppActive.load();
+    const uint32_t clock = RaceClock;
+    const uint16_t fade = FadeLevel;
+    const int16_t fadeSpeed = FadeSpeed;
+    AppActive = 1;
+    FadeLevel = 255;
+    FadeSpeed = 0;
+    ReplayMode = REPLAY_PLAYBACK;
+    const auto frameAt = [](uint32_t at, bool sprite) {
+        Clear();
+        RaceClock = at;
+        EXPECT_EQ(FramePass(), FramePassEnd::Next);
+        EXPECT_EQ(RaceClock, at) << "no race step in this frame";
+        if (sprite) {
+            AddSprite(RaceSpriteFrames.Replay, 5, 5, 0, 255);
+            DrawSprites();
+        }
+        EndFrame();
+        return host::RecentFrame(0)->pixels;
+    };
+    const std::vector<uint16_t> off = frameAt(0, false), on = frameAt(0, true);
+    ASSERT_NE(off, on);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        EXPECT_TRUE(frameAt(c.clock, false) == (c.shown ? on : off));
+    }
+    ReplayMode = REPLAY_RECORD;
+    RaceClock = clock;
+    AppActive = active;
+    FadeLevel = fade;
+    FadeSpeed = fadeSpeed;
+    Clear();
+}
+
 // The pause lock of two linked machines, from the race both share: bit 0 or bit 1 for player 1
 // or 2 when that player has finished, or when his own car stands in its box with a stop asked
 // for; whatever car either machine views.
