@@ -72,6 +72,48 @@ TEST_F(DrawListTest, RangeAndDepthTests) {
     }
 }
 
+// Looking straight along each world axis in turn, an object exactly DrawRange ahead is still
+// drawn and one a unit further is not, on the negative side of every axis as on the positive.
+TEST_F(DrawListTest, DrawRangeHoldsInclusivelyOnBothSidesOfEveryAxis) {
+    struct Case {
+        int16_t rows[3][3];  // the camera's rotation, in units of 4096
+        int32_t ax, ay, az;  // the world axis it looks along
+        const char* name;
+    };
+    const Case cases[] = {
+        {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0, 0, 1, "+z"},
+        {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 0, 0, -1, "-z"},
+        {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 1, 0, 0, "+x"},
+        {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, -1, 0, 0, "-x"},
+        {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 0, 1, 0, "+y"},
+        {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, 0, -1, 0, "-y"},
+    };
+    camera.T = {5000, -3000, 7000};
+    for (const Case& test : cases) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                camera.M[r][c] = static_cast<int16_t>(test.rows[r][c] * 4096);
+        FixedMatrix rotation = camera;
+        rotation.T = {0, 0, 0};
+        SetMatrix(rotation);
+        for (int32_t distance : {32000, 32001}) {
+            head = nullptr;
+            DrawNode node;
+            FixedMatrix object;
+            const int32_t accepted = distance == 32000 ? 1 : 0;
+            EXPECT_EQ(Offer(node, object, test.ax * distance, test.ay * distance,
+                            test.az * distance),
+                      accepted)
+                << test.name << " at " << distance;
+            if (accepted) {
+                EXPECT_EQ(node.ViewZ, 32000) << test.name;
+                EXPECT_EQ(node.ViewX, 0) << test.name;
+                EXPECT_EQ(node.ViewY, 0) << test.name;
+            }
+        }
+    }
+}
+
 // The view wedge at depth 1000 (distance 320 and centre 320: the side planes lie at 45 degrees)
 // with the margin 512 and the depth taken 10 further reaches |x| <= 1010 + 512 * sqrt 2, that is
 // 1734.08; the vertical test puts 320 y / 240, truncated, against the same limit.
