@@ -189,6 +189,45 @@ TEST_F(CarDrawingTest, RangeAndView) {
     }
 }
 
+// Only the car's offset from the eye counts: moving the eye and the car together, the eye well
+// off the world's origin on every axis, draws the same picture.
+TEST_F(CarDrawingTest, TheCarIsDrawnByItsOffsetFromTheEyeWherever) {
+    const LongVector shifts[] = {{12345, 0, 0}, {0, -6789, 0}, {0, 0, 4321}, {-20000, 15000, 9000}};
+    for (const int32_t depth : {600, 3000}) {
+        const CarDrawPose pose = CarAhead(depth, 700);
+        Draw(pose);
+        std::vector<std::vector<host::TLVertex>> home;
+        for (uint32_t page = 0; page <= TexturePageCount; ++page) home.push_back(PageVertices(page));
+        Prim homeGlow{};
+        ASSERT_EQ(DrawCarGlow(pose, Camera(), &homeGlow, PAGE_SPRITES + 2), 1);
+        for (const LongVector& shift : shifts) {
+            FixedMatrix camera = Camera();
+            camera.T = {camera.T.x + shift.x, camera.T.y + shift.y, camera.T.z + shift.z};
+            CarDrawPose moved = pose;
+            moved.Position = {pose.Position.x + shift.x, pose.Position.y + shift.y,
+                              pose.Position.z + shift.z};
+            FlushAllExecuteBuffers();
+            EXPECT_GE(DrawCar(nullptr, moved, camera, PackCarModels(0, 1, 2), 0).BodyLevel, 0);
+            for (uint32_t page = 0; page <= TexturePageCount; ++page) {
+                const std::vector<host::TLVertex> v = PageVertices(page);
+                ASSERT_EQ(v.size(), home[page].size()) << depth << " page " << page;
+                for (size_t k = 0; k < v.size(); ++k) {
+                    EXPECT_EQ(v[k].sx, home[page][k].sx) << depth << " page " << page;
+                    EXPECT_EQ(v[k].sy, home[page][k].sy) << depth << " page " << page;
+                    EXPECT_EQ(v[k].sz, home[page][k].sz) << depth << " page " << page;
+                }
+            }
+            Prim glow{};
+            ASSERT_EQ(DrawCarGlow(moved, camera, &glow, PAGE_SPRITES + 2), 1) << depth;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(glow.Corner[k].X, homeGlow.Corner[k].X) << depth << " glow";
+                EXPECT_EQ(glow.Corner[k].Y, homeGlow.Corner[k].Y) << depth << " glow";
+                EXPECT_EQ(glow.Corner[k].Z, homeGlow.Corner[k].Z) << depth << " glow";
+            }
+        }
+    }
+}
+
 TEST_F(CarDrawingTest, LostWingsHideTheirPartsAndPickTheShadow) {
     struct Case {
         uint32_t hidden;
@@ -246,6 +285,44 @@ TEST_F(CarDrawingTest, TheHelmetHidesFromAFacingOf3500On) {
         const CarDrawn drawn = Draw(pose);
         EXPECT_EQ(drawn.Helmet, c.helmet) << c.cosine;
         EXPECT_EQ(Pages().count(HELMET_PAGE) == 1, c.helmet) << c.cosine;
+    }
+}
+
+// Each wheel level draws its own mesh (told by how many vertices it sets up: 66, 36, 28, 14)
+// with its own lights at spin 0: ring 4 of the six-point wheel of 10 segments, ring 3 of the
+// four-point one of 8, ring 2 of the four-point one of 6 and of the two-point one of 6; levels
+// above 3 draw as 3.
+TEST_F(CarDrawingTest, EachWheelLevelDrawsItsMeshWithItsLights) {
+    struct Case {
+        int32_t level, vertices, points, ring;
+        std::vector<int32_t> lights;
+    };
+    const Case cases[] = {
+        {0, 66, 6, 4, {32, 16, 77, 61, 16, 32}},
+        {1, 36, 4, 3, {16, 48, 32, 16}},
+        {2, 28, 4, 2, {0, 49, 33, 0}},
+        {3, 14, 2, 2, {51, 51}},
+        {4, 14, 2, 2, {51, 51}},
+        {200, 14, 2, 2, {51, 51}},
+    };
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    m.T = {0, 0, 400};
+    for (const Case& c : cases) {
+        for (int k = 0; k <= 66; ++k) {
+            VertexBuffer[k].Light = -1.0f;
+            VertexBuffer[k].Depth = -1.0f;
+        }
+        FlushAllExecuteBuffers();
+        SetMatrix(m);
+        DrawWheel(0, c.level);
+        EXPECT_FALSE(PageVertices(TexturePageCount).empty()) << c.level;
+        EXPECT_GT(VertexBuffer[c.vertices - 1].Depth, 0.0f) << c.level;
+        EXPECT_EQ(VertexBuffer[c.vertices].Depth, -1.0f) << c.level;
+        std::vector<int32_t> lights;
+        for (int32_t k = 0; k < c.points; ++k)
+            lights.push_back(static_cast<int32_t>(VertexBuffer[c.ring * c.points + k].Light));
+        EXPECT_EQ(lights, c.lights) << c.level;
     }
 }
 
