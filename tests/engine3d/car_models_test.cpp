@@ -207,6 +207,25 @@ TEST_F(CarModelLoadTest, MissingFilesFailWithAMessage) {
     EXPECT_STREQ(CarModelError, "model table full at TEAMA.wmf");
 }
 
+// A name of up to 59 characters loads with ".wmf" added; a longer one is refused rather than
+// cut short, even where the set holds an entry of the cut name.
+TEST_F(CarModelLoadTest, ALongNameLoadsWholeOrNotAtAll) {
+    const auto body = tools::BuildWmf(tools::DefaultCarBody());
+    ASSERT_TRUE(body.has_value());
+    const std::string fits(59, 'B');
+    const std::string over(60, 'C');
+    ASSERT_TRUE(tools::WriteResourceSet(dir.path(), "CARMODS",
+                                        {{fits + ".WMF", *body},
+                                         {over + ".WM", *body},
+                                         {over + ".W", *body},
+                                         {over, *body}}));
+    EXPECT_EQ(LoadCarModel(fits.c_str(), false), 0) << CarModelError;
+    EXPECT_EQ(LoadCarModel(over.c_str(), false), -1);
+    EXPECT_EQ(std::string(CarModelError).rfind("car model name too long:", 0), 0u)
+        << CarModelError;
+    EXPECT_EQ(ModelTable.Count, 1);
+}
+
 TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingTeamModel) {
     // The set holds none of the teams' models: the first team's near model is missing.
     EXPECT_FALSE(InitializeModels());
