@@ -114,6 +114,18 @@ TEST_F(CommentaryTest, AnEntryPastAShortIndexIsNoPhrase) {
     }
 }
 
+TEST_F(CommentaryTest, AnIndexOfMoreThan1024EntriesKeepsTheFirst1024) {
+    // 1,100 entries, those past the 1,024th spoilt: they are not read, so the index opens.
+    std::vector<std::string> many;
+    for (int e = 0; e < 1100; ++e) many.push_back("P" + std::to_string(e));
+    std::vector<uint8_t> index = tools::PhraseIndexFile(many);
+    for (size_t e = 1024; e < 1100; ++e) Put32(index, 4 * e, 900000);
+    ASSERT_NE(Open(&index), nullptr);
+    EXPECT_STREQ(PhraseName(PhraseEntryValue(1023)), "P1023");
+    EXPECT_EQ(PhraseEntryValue(1024), 0u);
+    EXPECT_EQ(CachePhrase(1024, "CACHE"), 0);
+}
+
 TEST_F(CommentaryTest, TheQueueKeepsItsPrioritiesAndItsSevenSlots) {
     ASSERT_NE(Open(), nullptr);
     const uint32_t a = PhraseOf(PG_EVENT0, 0), b = PhraseOf(PG_EVENT0, 1);

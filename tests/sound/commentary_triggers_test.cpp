@@ -386,6 +386,22 @@ TEST_F(CommentaryTriggersTest, InAThreeCarRaceTheShortRunningOrderNamesTheThree)
     EXPECT_TRUE(heard);
 }
 
+// Of 3,000 running-order call-outs about one in six (500) take the short form; one in five
+// would be 600 and one in seven 429.
+TEST_F(CommentaryTriggersTest, TheShortRunningOrderComesOneTimeInSix) {
+    Field(3, SESSION_RACE, 5);
+    int shortForms = 0;
+    for (int i = 0; i < 3000; ++i) {
+        CommentaryMemory.CalloutCounter = 3000;
+        CommentaryMemory.RunningOrderDelay = 0;
+        Forget();
+        Frame();
+        if (SaidAt(200).size() == 4) ++shortForms;
+    }
+    EXPECT_GT(shortForms, 460);
+    EXPECT_LT(shortForms, 540);
+}
+
 TEST_F(CommentaryTriggersTest, ALoneCarHasNoRunningOrderAndNoFinishCallouts) {
     struct Case {
         int cars;
@@ -952,13 +968,21 @@ TEST_F(CommentaryTriggersTest, LineCrossingsAreCommentedPastTheirMargins) {
     }
 }
 
+// A new car ahead with somebody right behind: the place is commented. With nobody right behind,
+// the gap is compared with the last one as for the same car ahead.
 TEST_F(CommentaryTriggersTest, ANewCarAheadWithSomebodyRightBehindIsCommentedByThePlace) {
     struct Case {
         int placeAfter;  // from fifth
-        int event;
+        bool somebodyBehind;
+        uint32_t gapAfter;  // after a gap of 700
+        std::vector<int> events;
     };
-    for (const Case c : {Case{4, 29}, Case{5, 28}, Case{6, 28}}) {
-        SCOPED_TRACE(c.placeAfter);
+    const Case cases[] = {{4, true, 700, {29}},  {5, true, 700, {28}}, {6, true, 700, {28}},
+                          {6, false, 199, {29}}, {4, false, 700, {}},  {4, false, 1201, {28}},
+                          {4, false, 200, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.placeAfter << " " << c.somebodyBehind << " " << c.gapAfter);
         Field(26, SESSION_RACE);
         StartIn(5);
         Cars[0].Laps = 3;
@@ -971,22 +995,22 @@ TEST_F(CommentaryTriggersTest, ANewCarAheadWithSomebodyRightBehindIsCommentedByT
         Cars[0].LineTime = RaceClock;
         Cars[0].LapLineState = 2;
         Frame();
-        // At the next line another car is ahead, and car 9 is right behind.
+        // At the next line another car is ahead, and car 9 may be right behind.
         MoveWatchedCarTo(c.placeAfter);
         Frames(100);  // the place comment is over
         Forget();
         Cars[0].AheadCar = 2;
         Cars[2].LapLineState = 3;
-        Cars[9].AheadCar = 0;
+        if (c.somebodyBehind) Cars[9].AheadCar = 0;
         RaceClock += 1000;
-        Cars[2].LineTime = RaceClock - 700;
+        Cars[2].LineTime = RaceClock - c.gapAfter;
         Cars[0].LineTime = RaceClock;
         Cars[0].LapLineState = 3;
         Frame();
         std::vector<int> events;
         for (const Raised& r : raised)
             if (r.event == 28 || r.event == 29) events.push_back(r.event);
-        EXPECT_EQ(events, std::vector<int>{c.event});
+        EXPECT_EQ(events, c.events);
     }
 }
 

@@ -768,6 +768,24 @@ TEST_F(RaceSounds, OnTheGridPlacedCarsBlipTheirEnginesInARingOfFour) {
     EXPECT_EQ(GridBlipIndex, 0);
 }
 
+// The blips take voices 2, 3, 4 and 5 in turn, then 2 again; voice 6 is not one of them.
+TEST_F(RaceSounds, OnTheGridTheBlipsTakeVoicesTwoToFiveInTurn) {
+    GameVars.StartStage = 3;
+    Playing(OPPONENT_VOICE, 40);
+    SoundState.FalloffDistance = 512;
+    SoundState.PanWidth = 0;
+    const SoundListener listener{{0, 0, 0}, {}, 0};
+    const SoundSource car{{10 * 128, 0, 0}, {}, 127, 300};
+    std::vector<int32_t> blipped;
+    for (int32_t i = 0; i < 20000 && blipped.size() < 9; ++i) {
+        for (int32_t v = 2; v <= 6; ++v) V(v).Volume = 0;
+        PlaceMovingSound(OPPONENT_VOICE, listener, car);
+        for (int32_t v = 2; v <= 6; ++v)
+            if (V(v).Volume != 0) blipped.push_back(v);
+    }
+    EXPECT_EQ(blipped, (std::vector<int32_t>{2, 3, 4, 5, 2, 3, 4, 5, 2}));
+}
+
 TEST_F(RaceSounds, TheSurfaceFlagTellsTrackGrassAndGravel) {
     struct Case {
         uint16_t surfaces;

@@ -321,6 +321,29 @@ TEST_F(RaceSoundTest, TheBumpIsHeardOnlyOnceThePlayersCarIsReleased) {
     EXPECT_EQ(SoundState.BumpSoundDelay, 8);
 }
 
+// Only bit 2 of the contact flags is touching another car; the axle-sliding bits 0 and 1 leave a
+// car alone, so it squeals with its grip down and bumps nobody.
+TEST_F(RaceSoundTest, OnlyTouchingAnotherCarBumpsAndSilencesTheSqueal) {
+    const struct {
+        uint32_t flags;
+        bool touching;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {7, true}};
+    WriteRaceBank();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.flags);
+        Init();
+        SetupCarSound();
+        SoundState.BumpSoundDelay = 0;
+        PlayerRaceRecords[0].Racing = 1;
+        Cars[0].Body.Speed = 60;
+        Cars[0].Body.FrontGripLevel = Cars[0].Body.RearGripLevel = 3000;
+        Cars[0].Body.ContactFlags = k.flags;
+        UpdateRaceSound(0, 1);
+        EXPECT_EQ(SoundState.BumpSoundDelay, k.touching ? 8 : 0);
+        EXPECT_EQ(V(SQUEAL_VOICE).Playing != 0, !k.touching);
+    }
+}
+
 TEST_F(RaceSoundTest, FromATracksideCameraTheCarsAreHeardToAFallOffOf512) {
     Session();
     PlayerRaceRecords[0].Racing = 1;
