@@ -204,6 +204,12 @@ TEST_F(RacingLinesTest, LanesLinkToTheirPreferredSuccessorAndTwoAlternatives) {
         {{0, 1, 2}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}},
         // The line moves from lane 2 to lane 0: lane 1 follows it.
         {{2, 1, 0}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}},
+        // Ties: lane 1 going to lane 0 takes lane 2 before lane 1 as its first alternative.
+        {{1, 1, 0}, {0, 1, 1}, {0, 1, 2}, {0, 2, 1}, {0, 1, 2}},
+        // Lane 1 going to lane 2 takes lane 0 before lane 1; lane 0 prefers lane 1 to itself.
+        {{1, 0, 1}, {1, 1, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}},
+        // Lane 1 behind the line prefers lane 2 to lane 1.
+        {{0, 1, 1}, {0, 2, 2}, {0, 1, 2}, {2, 0, 1}, {2, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
