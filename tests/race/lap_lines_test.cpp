@@ -498,6 +498,33 @@ TEST_F(LapLines, APlayerEnteringThePitsWantsAStopAndATeamMateClashCancelsOne) {
     }
 }
 
+TEST_F(LapLines, OnlyAPlayersCarWantsAStopAtThePitEntryPlayerTwosOnlyInATwoPlayerGame) {
+    const struct {
+        const char* name;
+        int16_t slot;
+        uint16_t players;
+        bool wants;
+    } cases[] = {
+        {"player 1 alone", 0, 1, true},
+        {"player 1 of two", 0, 2, true},
+        {"player 2 of two", 1, 2, true},
+        {"slot 2 in a one-player game", 1, 1, false},
+        {"a computer car", -1, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        GameVars.Players = c.players;
+        if (c.slot >= 0) MakePlayer(2, c.slot);
+        Cars[2].PitStopStart = 1234;
+        Cross(2, PIT_ENTRY_Z, 50000);
+        ASSERT_EQ(Cars[2].InPitLane, 1);
+        EXPECT_EQ(CarAIs[2].PitState, c.wants ? PIT_WANTED : PIT_NONE);
+        EXPECT_EQ(CarAIs[2].PitTimer, c.wants ? 1 : 0);
+        EXPECT_EQ(Cars[2].PitStopStart, c.wants ? 0u : 1234u);
+    }
+}
+
 TEST_F(LapLines, TheArcadePitBonusFallsByFivePerUse) {
     GameVars.ArcadeMode = 1;
     GameVars.ArcadePitValue = 20;
