@@ -296,6 +296,42 @@ TEST_F(ModelLoaderTest, LoadModelFileProjectsOneSpriteAlongTheFirstAxis) {
     EXPECT_EQ(ModelTable.Count, 1);
 }
 
+// The sprite spans the ranges of all the parts together, and every part's polygons carry their
+// own records: a second cube 40 further along the third axis and 20 up the second makes the
+// ranges -20..60 and -20..40.
+TEST_F(ModelLoaderTest, LoadModelFileTexturesEveryPartOverTheWholeModel) {
+    tools::WmfModel two = tools::CubeModel(20);
+    two.shadeMap = two.textureBlock = false;
+    tools::WmfPart moved = two.parts[0];
+    for (tools::WmfVertex& v : moved.vertices) {
+        v.y = static_cast<int16_t>(v.y + 20);
+        v.z = static_cast<int16_t>(v.z + 40);
+    }
+    two.parts.push_back(moved);
+    ASSERT_TRUE(tools::WriteBytes(dir.File("two.wmf"), Build(two)));
+    const ModelHeader* model = LoadModelFile("two.wmf", SPRITE_B);  // at 64, 128, 64 x 64
+    ASSERT_NE(model, nullptr);
+    int parts = 0;
+    for (const ModelHeader* part = model; part != nullptr; part = NextPart(part), ++parts) {
+        const uint32_t* polygons = PartPolygons(part);
+        const TextureRecord* records = PartTextures(part);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(records[k].Page, 3) << parts;
+            for (int c = 0; c < 4; ++c) {
+                int16_t v[3];
+                std::memcpy(v, PartVertices(part) + 6 * WordByte(polygons[k], c), 6);
+                EXPECT_EQ(records[k].UV.UV[2 * c],
+                          (static_cast<float>((v[2] + 20) * 64) / 80.0f + 64.5f) / 256.0f)
+                    << "part " << parts << ", polygon " << k << ", corner " << c;
+                EXPECT_EQ(records[k].UV.UV[2 * c + 1],
+                          (static_cast<float>((v[1] + 20) * 64) / 60.0f + 128.5f) / 256.0f)
+                    << "part " << parts << ", polygon " << k << ", corner " << c;
+            }
+        }
+    }
+    EXPECT_EQ(parts, 2);
+}
+
 TEST_F(ModelLoaderTest, MissingFilesAndAFullTableGiveNoModel) {
     EXPECT_EQ(LoadModel("missing.wmf"), nullptr);
     EXPECT_TRUE(Logged("ERROR:wLoadData-cant find missing.wmf"));
