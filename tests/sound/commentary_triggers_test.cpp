@@ -946,14 +946,17 @@ TEST_F(CommentaryTriggersTest, LineCrossingsAreCommentedPastTheirMargins) {
         const Events got = cross(1, 60000, 0);
         EXPECT_EQ(std::count(got.begin(), got.end(), std::pair<int, int>{24, 0}) == 1, c.event24);
     }
-    // The race: the gap to the same car ahead against the last one, by more than 500 ms.
+    // The race: the gap to the same car ahead against the last one, by more than 500 ms, only
+    // when the car ahead last crossed the same line (the second split) as the watched car.
     struct GapCase {
         int32_t gap;  // after a gap of 2,000
+        uint16_t aheadLine;
         Events events;
     };
-    for (const GapCase& c : {GapCase{1500, {}}, GapCase{1499, {{29, 0}}}, GapCase{2500, {}},
-                             GapCase{2501, {{28, 0}}}}) {
-        SCOPED_TRACE(c.gap);
+    for (const GapCase& c :
+         {GapCase{1500, 3, {}}, GapCase{1499, 3, {{29, 0}}}, GapCase{2500, 3, {}},
+          GapCase{2501, 3, {{28, 0}}}, GapCase{1499, 2, {}}, GapCase{2501, 1, {}}}) {
+        SCOPED_TRACE(testing::Message() << c.gap << " line " << c.aheadLine);
         Field(26, SESSION_RACE);
         StartIn(4);
         Cars[0].Laps = 3;
@@ -961,7 +964,7 @@ TEST_F(CommentaryTriggersTest, LineCrossingsAreCommentedPastTheirMargins) {
         Cars[2].LapLineState = 2;
         Cars[2].LineTime = RaceClock + 1000 - 2000;  // the next crossing's time, less the gap
         cross(2, 0, 20000);
-        Cars[2].LapLineState = 3;
+        Cars[2].LapLineState = c.aheadLine;
         Cars[2].LineTime = RaceClock + 1000 - static_cast<uint32_t>(c.gap);
         const Events got = cross(3, 0, 40000);
         EXPECT_EQ(got, c.events);
