@@ -330,6 +330,21 @@ TEST_F(MixerTest, DeferredConversionFinishesAfterThreeFrames) {
     EXPECT_EQ(MixSlots[first].flags, SLOT_IN_USE | SLOT_READY);
 }
 
+TEST_F(MixerTest, ForAnEightBitOutputSamplesAreStoredAsOffsetBytes) {
+    ShutdownSoundDriver();
+    host::SoundDeviceDesc narrow = host::DefaultSoundDevice();
+    narrow.sixteenBit = false;
+    host::SetSoundDevice(narrow);
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+    ASSERT_EQ(PrimaryFormat.bitsPerSample, 8);
+    StartSoundOutput();
+    // The high byte plus 128.
+    const int32_t id = Load({-32768, -256, -1, 0, 255, 256, 32767});
+    ASSERT_GE(id, 0);
+    const std::vector<uint8_t> stored(MixSlots[id].data, MixSlots[id].data + 7);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{0, 127, 127, 128, 128, 129, 255}));
+}
+
 TEST_F(MixerTest, StopSoundOutputFreesEveryChannel) {
     const int32_t id = LoadFrames(20000);
     for (int i = 0; i < 5; ++i) PlaySample(id, 255, 15, 15, 256, PLAY_LOOP);
