@@ -310,6 +310,26 @@ TEST_F(ReplayTest, ARecordingGoesOnAcrossAQueueReset) {
     ExpectSameSteps(PlayBack(1), 1);
 }
 
+TEST_F(ReplayTest, TheStepsOfAPauseAreNotRecorded) {
+    // START in step 3 pauses from step 4 on; START again in step 9 ends the pause in step 10.
+    // The player holds cross only while the game stands paused.
+    PauseDisabled = 0;
+    PitMenuShown = 0;
+    std::vector<Step> steps;
+    for (int i = 0; i < 13; ++i) {
+        uint16_t held = i >= 4 && i <= 9 ? PAD_FACE_DOWN : 0;
+        if (i == 3 || i == 9) held |= PAD_START;
+        steps.push_back({Pressed(held), IdlePadPacket()});
+    }
+    Record(steps, 1);
+    ASSERT_EQ(recorded.size(), 13u);
+    // Steps 0 to 3 and 10 to 12 are recorded; START itself never is.
+    const std::vector<Step> played = PlayBack(1);
+    ASSERT_EQ(played.size(), 7u);
+    for (size_t i = 0; i < played.size(); ++i)
+        EXPECT_EQ(uint16_t{played[i][0].Buttons}, 0xFFFF) << "step " << i;
+}
+
 TEST_F(ReplayTest, TheAnalogueStream) {
     // Steering 128 from step 0; in step 2 steering, accelerate and R2 change at once; UP in
     // step 3; held to step 4.
