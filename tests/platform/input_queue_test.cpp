@@ -515,7 +515,11 @@ TEST_F(InputQueueTest, WaitingForTheNextSlot) {
         LinkErrors = c.errors;
         Quit = c.quit;
         VBLPaused = c.unfocused;
+        // Each gives up at once, long before the time limit.
+        const uint32_t start = host::TimeMs();
         EXPECT_EQ(WaitNextInputSlot(), 0);
+        EXPECT_LT(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS)
+            << "errors " << c.errors << " quit " << c.quit << " unfocused " << c.unfocused;
     }
     Quit = 0;
     VBLPaused = 0;
@@ -527,7 +531,9 @@ TEST_F(InputQueueTest, WaitTicksMovesTheMarkOrGivesUp) {
     WaitTicks(3);
     EXPECT_EQ(TickMark, TickCount.load());
 
+    // Quitting or losing the focus ends the wait at once, without the time-out's message.
     const uint32_t mark = TickMark;
+    const uint32_t start = host::TimeMs();
     Quit = 1;
     WaitTicks(0);
     Quit = 0;
@@ -535,6 +541,8 @@ TEST_F(InputQueueTest, WaitTicksMovesTheMarkOrGivesUp) {
     WaitTicks(2);
     VBLPaused = 0;
     EXPECT_EQ(TickMark, mark);
+    EXPECT_LT(host::TimeMs() - start, INPUT_WAIT_LIMIT_MS);
+    EXPECT_FALSE(Printed("VSync timeout:"));
 }
 
 TEST_F(InputQueueTest, TheTickRunsOnAHostTimerFromTrapToStop) {
