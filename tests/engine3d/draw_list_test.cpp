@@ -116,12 +116,14 @@ TEST_F(DrawListTest, DrawRangeHoldsInclusivelyOnBothSidesOfEveryAxis) {
 
 // The view wedge at depth 1000 (distance 320 and centre 320: the side planes lie at 45 degrees)
 // with the margin 512 and the depth taken 10 further reaches |x| <= 1010 + 512 * sqrt 2, that is
-// 1734.08; the vertical test puts 320 y / 240, truncated, against the same limit.
+// 1734.08; the vertical test puts 320 y / 240, truncated, against the same limit. At depth 1001
+// the limit is 1735.08, just short of 4/3 of 1302.
 TEST_F(DrawListTest, TheViewWedgeTakesTheDepthTenFurtherAndScalesTheVerticalByFourToThree) {
     struct Case {
         int32_t x, y;
         int32_t accepted;
         const char* why;
+        int32_t z = 1000;
     };
     const Case cases[] = {
         {1734, 0, 1, "inside only with the depth 10 further"},
@@ -133,13 +135,18 @@ TEST_F(DrawListTest, TheViewWedgeTakesTheDepthTenFurtherAndScalesTheVerticalByFo
         {0, -1301, 1, "the division truncates towards zero: -1734, not -1735"},
         {0, -1302, 0, "below the view"},
         {0, 1297, 1, "4/3 of 1297 is 1729: inside only with the depth 10 further"},
+        {1735, 0, 1, "at depth 1001", 1001},
+        {1736, 0, 0, "at depth 1001", 1001},
+        {0, 1302, 0, "4/3 of 1302 is 1736, past 1735.08 at depth 1001", 1001},
+        {0, -1302, 0, "and below", 1001},
+        {0, 1301, 1, "1734 at depth 1001", 1001},
     };
     for (const Case& test : cases) {
         head = nullptr;
         DrawNode node;
         FixedMatrix object;
-        EXPECT_EQ(Offer(node, object, test.x, test.y, 1000), test.accepted)
-            << test.x << ", " << test.y << ": " << test.why;
+        EXPECT_EQ(Offer(node, object, test.x, test.y, test.z), test.accepted)
+            << test.x << ", " << test.y << ", " << test.z << ": " << test.why;
     }
 }
 
@@ -185,6 +192,7 @@ TEST_F(DrawListTest, SetViewedObjectMatrix) {
     };
     const Case cases[] = {
         {{1000, 0, 2500}, 1},      {{1000, 0, 1999}, 0},  // behind the eye
+        {{1300, 40, 2000}, 1},                            // depth 0 is not behind it
         {{29001, 0, 2500}, 0},                            // 28001 across
         {{29000, 0, 2500}, 1},                            // 28000 still passes
         {{1000, 28001, 30000}, 0},
