@@ -361,6 +361,17 @@ TEST_F(WorldShadingTest, FourLightBytesAPolygonAreEnough) {
         EXPECT_EQ(Shade(file) == nullptr, c.shaded) << c.lightBytes << " bytes for two polygons";
         EXPECT_EQ(World.Columns * World.Rows, c.shaded ? 2 : 0) << c.lightBytes;
     }
+    // A part of no polygons (its list ends at once) after them needs no light bytes, also with
+    // the buffer full.
+    for (const Case c : {Case{8, true}, Case{7, false}}) {
+        auto file =
+            WorldFile(3, 1, 1, {{Square(100, 0, 7)}, {Square(50, 0, 7)}, {Square(20, 0, 7)}});
+        ModelHeader* bare = PartAt(file, 2);
+        std::memset(reinterpret_cast<uint8_t*>(bare) + bare->PolygonsOffset, 0, 4);
+        lightBytes = c.lightBytes;
+        EXPECT_EQ(Shade(file) == nullptr, c.shaded) << c.lightBytes << " bytes, a bare part last";
+        EXPECT_EQ(World.Columns * World.Rows, c.shaded ? 3 : 0) << c.lightBytes;
+    }
 }
 
 class UVTableTest : public ::testing::Test {
