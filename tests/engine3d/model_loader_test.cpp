@@ -353,13 +353,54 @@ TEST_F(ModelLoaderTest, TheTableHoldsTwoHundredFiftySevenModelsInLoadOrder) {
     EXPECT_EQ(ModelTable.Count, 257);
 }
 
-// A raw part of `records` vertex records (the last flagged) and one polygon.
-Bytes RawPart(int records) {
-    Bytes part(static_cast<size_t>(20 + 20 * records + 8), 0);
-    Put16(part, 4, 20 + 20 * records);
-    Put16(part, static_cast<size_t>(18 + 20 * records), 1);
-    part[static_cast<size_t>(20 + 20 * records)] = 1;
+// A raw part of `records` vertex records (the last flagged) and `polygons` polygons, each
+// naming vertex `corner` first and vertex 0 for its other corners.
+Bytes RawPart(int records, int polygons = 1, uint8_t corner = 1) {
+    const size_t list = static_cast<size_t>(20 + 20 * records);
+    Bytes part(list + 4 * static_cast<size_t>(polygons) + 4, 0);
+    Put16(part, 4, static_cast<int32_t>(list));
+    Put16(part, list - 2, 1);
+    for (int k = 0; k < polygons; ++k) part[list + 4 * static_cast<size_t>(k)] = corner;
     return part;
+}
+
+TEST_F(ModelLoaderTest, APartHoldsUpTo255PolygonsAndNamesOnlyItsOwnVertexSlots) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* why;  // nullptr: it loads
+    };
+    Bytes header = RawPart(1);
+    header.resize(20);
+    const Case cases[] = {
+        {"255 polygons", RawPart(1, 255), nullptr},
+        {"256 polygons", RawPart(1, 256), "a part has more than 255 polygons"},
+        // Three records hold nine vertex slots, 0 to 8, the last one no real vertex.
+        {"vertex 8 of three records", RawPart(3, 1, 8), nullptr},
+        {"vertex 9 of three records", RawPart(3, 1, 9), "a polygon names a vertex its part lacks"},
+        {"a file of the first header alone", header,
+         "a part's vertex records run past the end of the file"},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = ModelTable.Count;
+        const ModelHeader* model = Load(c.file);
+        EXPECT_EQ(model != nullptr, c.why == nullptr) << c.what;
+        EXPECT_EQ(ModelTable.Count, before + (c.why == nullptr ? 1 : 0)) << c.what;
+        if (c.why != nullptr) {
+            EXPECT_TRUE(Logged(std::string("ERROR:model model.wmf refused: ") + c.why)) << c.what;
+        }
+        messages.clear();
+    }
+
+    // A part whose polygon list ends at once holds no polygons, and the model still loads.
+    Bytes split = Build(tools::SplitCylinderModel(8, 100, 50));
+    const size_t second = static_cast<size_t>(Get16(split, 18));
+    const size_t list = second + static_cast<size_t>(Get16(split, second + 4));
+    for (size_t i = 0; i < 4; ++i) split[list + i] = 0;
+    const ModelHeader* model = Load(split);
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(model->PolygonCount, 0);
+    EXPECT_EQ(NextPart(model)->PolygonCount, 0);
 }
 
 // A model of `parts` parts of `polygons` quads each, every vertex at its own position.
