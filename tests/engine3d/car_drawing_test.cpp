@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -357,6 +358,46 @@ TEST_F(CarDrawingTest, ArmsAreDarkAndLighterInTheWet) {
         EXPECT_EQ(UntexturedTriangles, 0u);
     }
     WetShading = 0;
+}
+
+// An arm's six vertices: 0 to 2 around the first point (3 left, 6 below, 3 right), 3 to 5 around
+// the second. Its two strips are the polygons (1, 4, 0, 3) with lights (1, 1, 1, 0) and
+// (2, 1, 5, 4) with lights (5, 5, 5, 0), each drawn as A B C, B D C and then B D C, D A C; from
+// this side the last of each faces away and is not drawn.
+TEST_F(CarDrawingTest, AnArmIsTwoStripsBetweenItsPoints) {
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    m.T = {0, 0, 300};
+    const CarPoint pair[2] = {{-60, 0, 0, 0}, {60, 0, 10, 0}};
+    FlushAllExecuteBuffers();
+    SetMatrix(m);
+    DrawSuspensionArm(pair);
+    struct Corner {
+        int vertex;
+        uint32_t grey;
+    };
+    using Triangle = std::array<Corner, 3>;
+    const Triangle expected[] = {
+        {{{1, 1}, {4, 1}, {0, 1}}}, {{{4, 1}, {3, 0}, {0, 1}}}, {{{4, 1}, {3, 0}, {0, 1}}},
+        {{{2, 5}, {1, 5}, {5, 5}}}, {{{1, 5}, {4, 0}, {5, 5}}}, {{{1, 5}, {4, 0}, {5, 5}}},
+    };
+    const auto drawn = testing_support::PageTriangleCorners(TexturePageCount);
+    ASSERT_EQ(drawn.size(), std::size(expected));
+    for (size_t t = 0; t < drawn.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const Corner& want = expected[t][static_cast<size_t>(k)];
+            const host::TLVertex& got = drawn[t][static_cast<size_t>(k)];
+            EXPECT_EQ(got.sx, VertexBuffer[want.vertex].X) << "triangle " << t << ", corner " << k;
+            EXPECT_EQ(got.sy, VertexBuffer[want.vertex].Y) << "triangle " << t << ", corner " << k;
+            EXPECT_EQ(got.colour & 0xFF, want.grey) << "triangle " << t << ", corner " << k;
+        }
+    }
+    // The vertices themselves: 3 either side of each point and one 6 below it.
+    EXPECT_LT(VertexBuffer[0].X, VertexBuffer[1].X);
+    EXPECT_LT(VertexBuffer[1].X, VertexBuffer[2].X);
+    EXPECT_LT(VertexBuffer[1].Y, VertexBuffer[0].Y);
+    EXPECT_EQ(VertexBuffer[0].Y, VertexBuffer[2].Y);
+    EXPECT_LT(VertexBuffer[4].Y, VertexBuffer[3].Y);
 }
 
 TEST_F(CarDrawingTest, ADamagedArmCountDrawsNoMoreThanTheBlockHolds) {
