@@ -332,6 +332,65 @@ TEST_F(ModelLoaderTest, LoadModelFileTexturesEveryPartOverTheWholeModel) {
     EXPECT_EQ(parts, 2);
 }
 
+Bytes memoryFile;
+uint8_t* memoryBlock = nullptr;
+uint8_t* FromMemory(const char*, uint32_t* size) {
+    *size = static_cast<uint32_t>(memoryFile.size());
+    return memoryBlock;
+}
+
+// A cube of six polygons without SHADEMAP: 4 light-code bytes and one 36-byte texture record a
+// polygon from the pool, 240 bytes; a model file read whole takes its length, rounded up to 4,
+// before them, where one given by the file loader is in the pool already. The room it needs exactly is enough; short of it the model is refused and the
+// program goes on.
+TEST_F(ModelLoaderTest, AModelLoadsIntoExactlyTheRoomItNeeds) {
+    tools::WmfModel cube = tools::CubeModel(20);
+    cube.shadeMap = cube.textureBlock = false;
+    memoryFile = Build(cube);
+    ASSERT_TRUE(tools::WriteBytes(dir.File("cube.wmf"), memoryFile));
+    const uint32_t fileRoom = (static_cast<uint32_t>(memoryFile.size()) + 3) / 4 * 4;
+    struct Case {
+        bool wholeFile;  // LoadModelFile, else LoadModel from memory
+        int32_t shortBy;
+        const char* why;
+    };
+    const Case cases[] = {
+        {false, 0, nullptr},
+        {false, 4, "no room for the texture records"},
+        {false, 216, "no room for the texture records"},  // the light codes fit exactly
+        {false, 220, "no room for the light codes"},
+        {true, 0, nullptr},
+        {true, 4, "no room for the texture records"},
+        {true, 216, "no room for the texture records"},
+        {true, 220, "no room for the light codes"},
+    };
+    for (const Case& c : cases) {
+        StopPool();
+        StartPool(POOL_KB);
+        ResetModelTable();
+        ModelLoaderHooks = {FromMemory, AllocMemory, TestTextures};
+        const uint32_t need = 240 + fileRoom;
+        AllocMemory(PoolBytesFree() - need + static_cast<uint32_t>(c.shortBy));
+        // The file as a loader would have put it in the pool, just before the model's blocks.
+        if (!c.wholeFile) {
+            memoryBlock = AllocMemory(static_cast<uint32_t>(memoryFile.size()));
+            std::memcpy(memoryBlock, memoryFile.data(), memoryFile.size());
+        }
+        ASSERT_EQ(PoolBytesFree(), (c.wholeFile ? need : 240) - static_cast<uint32_t>(c.shortBy));
+        const ModelHeader* model =
+            c.wholeFile ? LoadModelFile("cube.wmf", SPRITE_A) : LoadModel("cube.wmf");
+        EXPECT_EQ(model != nullptr, c.why == nullptr) << c.wholeFile << " " << c.shortBy;
+        EXPECT_EQ(ModelTable.Count, c.why == nullptr ? 1 : 0) << c.wholeFile << " " << c.shortBy;
+        if (c.why != nullptr) {
+            EXPECT_TRUE(Logged(std::string("ERROR:model cube.wmf refused: ") + c.why))
+                << c.wholeFile << " " << c.shortBy;
+        } else {
+            EXPECT_EQ(PoolBytesFree(), 0u) << c.wholeFile;
+        }
+        messages.clear();
+    }
+}
+
 TEST_F(ModelLoaderTest, MissingFilesAndAFullTableGiveNoModel) {
     EXPECT_EQ(LoadModel("missing.wmf"), nullptr);
     EXPECT_TRUE(Logged("ERROR:wLoadData-cant find missing.wmf"));
