@@ -10,14 +10,17 @@
 
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
+#include "platform/memory_pool.h"
 #include "race/circuit_data.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/race_step.h"
+#include "race/racing_lines.h"
 #include "race/rosters.h"
 #include "race/session_timing.h"
 #include "race/track_sections.h"
+#include "tests/support/line_fixture.h"
 #include "tools/circuit_files_writer.h"
 
 namespace {
@@ -496,6 +499,78 @@ TEST_F(LapLines, APlayerEnteringThePitsWantsAStopAndATeamMateClashCancelsOne) {
         EXPECT_EQ(CarAIs[0].PitTimer, c.playerTimer);
         EXPECT_EQ(CarAIs[1].PitTimer, c.mateTimer);
     }
+}
+
+// The pit entry counts only for a car heading along it: less than 350 either way off straight
+// through the line.
+TEST_F(LapLines, ThePitEntryCountsOnlyWithinItsHeadingWindow) {
+    const struct {
+        int32_t off;
+        bool enters;
+    } offsets[] = {{-349, true}, {-350, false}, {349, true}, {350, false}};
+    for (const auto& o : offsets) {
+        SCOPED_TRACE(o.off);
+        SetUp();
+        CarAIs[2].Heading = static_cast<int16_t>(o.off < 0 ? -o.off - 10 : 4086 - o.off);
+        Cross(2, PIT_ENTRY_Z, 50000);
+        EXPECT_EQ(Cars[2].InPitLane, o.enters ? 1 : 0);
+        // The side the car stands on is kept whatever its heading.
+        EXPECT_EQ(Cars[2].PitEntrySide, -1);
+    }
+    // In the pit lane the entry is not looked at.
+    At(2, PIT_ENTRY_Z - 500, 50033);
+    Cars[2].InPitLane = 1;
+    At(2, PIT_ENTRY_Z - 500, 50066);
+    EXPECT_EQ(Cars[2].PitEntrySide, 0);
+}
+
+// A car under its player's control on a pit line is steered by its computer driver for the
+// step (it is given a node of the racing line); a car its driver already drives is left alone.
+TEST_F(LapLines, APlayersCarOnAPitLineIsSteeredForTheStep) {
+    std::vector<uint8_t> pool(1024 * 1024, 0);
+    InitMemoryPool(pool.data(), 1024);
+    ASSERT_TRUE(testing_support::LoadLines(testing_support::RingLines(40, 20000, 500, 300)));
+    const struct {
+        const char* name;
+        uint8_t mode;
+        int32_t z;
+        int16_t heading;
+        uint8_t inPitLane;
+        int16_t circuit;
+        bool steered;
+    } cases[] = {
+        {"at the pit entry", AI_FREE, PIT_ENTRY_Z, 0, 0, 0, true},
+        {"driven by its driver", AI_RACING, PIT_ENTRY_Z, 0, 0, 0, false},
+        {"heading across the entry", AI_FREE, PIT_ENTRY_Z, 1024, 0, 0, false},
+        {"at the pit exit", AI_FREE, PIT_EXIT_Z, 0, 0, 0, true},
+        {"heading across the exit", AI_FREE, PIT_EXIT_Z, 1024, 0, 0, false},
+        // The exit's heading window is the entry's: less than 350 either way.
+        {"349 one way off the exit", AI_FREE, PIT_EXIT_Z, 339, 0, 0, true},
+        {"350 one way off the exit", AI_FREE, PIT_EXIT_Z, 340, 0, 0, false},
+        {"349 the other way off the exit", AI_FREE, PIT_EXIT_Z, 3737, 0, 0, true},
+        {"350 the other way off the exit", AI_FREE, PIT_EXIT_Z, 3736, 0, 0, false},
+        {"at the exit in the pit lane, heading across", AI_FREE, PIT_EXIT_Z, 1024, 1, 0, true},
+        {"at the entry in the pit lane", AI_FREE, PIT_ENTRY_Z, 0, 1, 0, false},
+        {"at the entry of the bonus circuit", AI_FREE, PIT_ENTRY_Z, 0, 0, BONUS_CIRCUIT, false},
+        {"at the exit of the bonus circuit", AI_FREE, PIT_EXIT_Z, 1024, 0, BONUS_CIRCUIT, true},
+        {"off the pit lines", AI_FREE, SPLIT1_Z, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameVars.Circuit = c.circuit;
+        CarAIs[2] = CarAI{};
+        CarAIs[2].Mode = c.mode;
+        CarAIs[2].Heading = c.heading;
+        CarAIs[2].Position = 3;
+        CarAIs[2].X = 0;
+        CarAIs[2].Z = c.z + 500;
+        Cars[2].InPitLane = c.inPitLane;
+        At(2, c.z + 500, 50000);
+        EXPECT_EQ(CarAIs[2].Node != nullptr, c.steered);
+    }
+    ClearComputerLines();
+    InitMemoryPool(nullptr, 0);
+    ForgetMemoryPool();
 }
 
 TEST_F(LapLines, OnlyAPlayersCarWantsAStopAtThePitEntryPlayerTwosOnlyInATwoPlayerGame) {
