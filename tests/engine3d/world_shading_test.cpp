@@ -523,10 +523,35 @@ TEST(BuildDomeMesh, ABandOfQuadsAroundTheAxisOnOneSprite) {
     EXPECT_EQ(record.Page, 7);
     EXPECT_FLOAT_EQ(record.UV.UV[0], 128.5f / 256);
     EXPECT_FLOAT_EQ(record.UV.UV[1], 65.5f / 256);
+    EXPECT_FLOAT_EQ(record.UV.UV[2], 191.5f / 256) << "corner 1 at X + 63, Y + 1";
+    EXPECT_FLOAT_EQ(record.UV.UV[3], 65.5f / 256);
+    EXPECT_FLOAT_EQ(record.UV.UV[4], 128.5f / 256) << "corner 2 at X, Y + 63";
+    EXPECT_FLOAT_EQ(record.UV.UV[5], 127.5f / 256);
     EXPECT_FLOAT_EQ(record.UV.UV[6], 191.5f / 256);
     EXPECT_FLOAT_EQ(record.UV.UV[7], 127.5f / 256);
     for (int k = 0; k < 64; ++k) EXPECT_EQ(PartLightCodes(dome)[k], 127);
     EXPECT_EQ(BuildDomeMesh(5, 128, 0, 1), nullptr) << "256 vertices do not fit a part";
+}
+
+TEST(BuildDomeMesh, AnySpriteOfTheTableAndOneTo127Segments) {
+    struct Case {
+        int32_t sprite, segments;
+        bool built;
+    };
+    const Case cases[] = {
+        {0, 16, true},   {SPRITE_TABLE_SIZE - 1, 16, true}, {SPRITE_TABLE_SIZE, 16, false},
+        {-1, 16, false}, {5, 1, true},                      {5, 0, false},
+        {5, 127, true},  {5, 128, false},
+    };
+    ModelLoaderHooks.BlockAlloc = DomeAlloc;
+    for (const Case& c : cases) {
+        const ModelHeader* dome = BuildDomeMesh(c.sprite, c.segments, 0, 100);
+        EXPECT_EQ(dome != nullptr, c.built) << c.sprite << ", " << c.segments;
+        if (dome != nullptr) {
+            EXPECT_EQ(dome->PolygonCount, c.segments);
+        }
+    }
+    ModelLoaderHooks = {};
 }
 
 }  // namespace
