@@ -14,6 +14,7 @@
 #include "engine3d/uv_table.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
+#include "platform/bytes.h"
 #include "platform/memory_pool.h"
 #include "platform/textures.h"
 #include "tests/support/page_buffers.h"
@@ -154,6 +155,52 @@ TEST_F(SceneryTest, SetModelsAreMirroredOnceAndFarModelsOnlyTurned) {
     EXPECT_EQ(far.second, PolygonWord(c[0], c[1], c[2], c[3])) << "but turned back over";
 }
 
+// Every polygon, texture record and vertex of a model, not only its first: after the fix a set
+// model is mirrored in its first coordinate, a far model is not, and both keep each polygon's
+// corners with each corner's texture place (u + X, v + Y on the sprite's page).
+TEST_F(SceneryTest, EveryPolygonAndVertexOfAModelIsKept) {
+    SpriteTable[1].Y = 32;
+    tools::SceneryModel box = Cube(10);
+    for (size_t k = 0; k < box.polygons.size(); ++k) {
+        for (size_t c = 0; c < 4; ++c) {
+            box.polygons[k].uv[c] = {static_cast<uint8_t>(10 * k + c),
+                                     static_cast<uint8_t>(20 + 8 * k + 2 * c)};
+        }
+    }
+    ASSERT_GE(box.polygons.size(), 3u);
+    ASSERT_EQ(LoadSet({At(0, 0)}, {box}), nullptr);
+    ASSERT_EQ(LoadFar({box}), nullptr);
+    FixObjectSets();
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m == 0 ? "set model" : "far model");
+        const ModelHeader* model = SceneryModels.Models[m];
+        ASSERT_EQ(model->PolygonCount, box.polygons.size());
+        const uint32_t* polygons = PartPolygons(model);
+        const TextureRecord* records = PartTextures(model);
+        for (size_t k = 0; k < box.polygons.size(); ++k) {
+            const auto& p = box.polygons[k];
+            EXPECT_EQ(polygons[k], PolygonWord(p.corners[0], p.corners[1], p.corners[2],
+                                               p.corners[3]))
+                << "polygon " << k;
+            EXPECT_EQ(records[k].Page, 4) << "polygon " << k;
+            for (size_t c = 0; c < 4; ++c) {
+                EXPECT_FLOAT_EQ(records[k].UV.UV[2 * c], (p.uv[c][0] + 64 + 0.5f) / 256)
+                    << "polygon " << k << ", corner " << c;
+                EXPECT_FLOAT_EQ(records[k].UV.UV[2 * c + 1], (p.uv[c][1] + 32 + 0.5f) / 256)
+                    << "polygon " << k << ", corner " << c;
+            }
+        }
+        EXPECT_EQ(polygons[box.polygons.size()], 0u) << "the list ends after the last";
+        for (size_t i = 0; i < box.vertices.size(); ++i) {
+            int16_t v[3];
+            std::memcpy(v, PartVertices(model) + 6 * i, 6);
+            EXPECT_EQ(v[0], m == 0 ? -box.vertices[i].x : box.vertices[i].x) << "vertex " << i;
+            EXPECT_EQ(v[1], box.vertices[i].y) << "vertex " << i;
+            EXPECT_EQ(v[2], box.vertices[i].z) << "vertex " << i;
+        }
+    }
+}
+
 TEST_F(SceneryTest, TextureRecordsTakeTheSpritePlaceAndPage) {
     ASSERT_EQ(LoadSet({At(0, 0)}, {Cube(10)}), nullptr);
     FixObjectSets();
@@ -238,6 +285,19 @@ TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
              return LoadObjectSet(t.InPool(f), static_cast<uint32_t>(f.size()), 0, 1, World);
          },
          "uses model 1"},
+        {"the third polygon naming a vertex the model lacks",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildObjectSetFile({At(0, 0)}, {Cube(10)}, f, nullptr);
+             // One record and its end word, then the model list: the model lies its first
+             // entry (rounded up to 4) after the list's start.
+             const uint32_t list = 28;
+             const uint32_t model = list + (GetLE32(f.data() + list) + 3) / 4 * 4;
+             const uint32_t polygons = model + GetLE16(f.data() + model + 4);
+             f[polygons + 4 * 2 + 1] = 200;
+             return LoadObjectSet(t.InPool(f), static_cast<uint32_t>(f.size()), 0, 1, World);
+         },
+         "names a vertex it lacks"},
         {"a sprite past the sprite table",
          [](SceneryTest& t) {
              tools::SceneryModel cube = Cube(10);
