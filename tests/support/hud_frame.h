@@ -64,6 +64,13 @@ inline int32_t Width(const StringNode* node) {
     return GlyphShiftW == 0 && PosShiftX == 1 ? w / 2 : w;
 }
 
+// Whether the object is centred on x: its middle within half a display unit of x (a text of odd
+// width cannot sit exactly on it).
+inline bool CentredOn(const StringNode* node, int32_t x) {
+    const int32_t off = 2 * node->X + Width(node) - 2 * x;
+    return off >= -1 && off <= 1;
+}
+
 // Whether the object holds `text` in `font`: the same glyphs as a text laid out afresh.
 inline bool Holds(const StringNode* node, int32_t font, const char* text) {
     SelectFont(font);

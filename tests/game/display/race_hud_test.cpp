@@ -727,7 +727,7 @@ TEST_F(RaceHudTest, ADemoRaceIsCaptionedWithItsCircuit) {
         StringNode* text = Find(MainFont, caption.c_str());
         ASSERT_NE(text, nullptr) << caption;
         EXPECT_EQ(text->Y, 24);
-        EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 240, 1);
+        EXPECT_TRUE(hud_test::CentredOn(text, 240)) << text->X;
         EXPECT_EQ(text->R, 240);
         EXPECT_EQ(text->B, 240);
         EXPECT_TRUE(HasSprite(RaceSpriteFrames.Logo, 20, 23)) << "arcade " << arcade;

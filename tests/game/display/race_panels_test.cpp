@@ -432,9 +432,7 @@ TEST_F(RacePanelsTest, TheTimingBoardNamesTheBestsHolder) {
         const std::string name = holder < 0 ? "FUDGE" : GetDriverSurname(holder);
         StringNode* shown = nullptr;
         for (StringNode* n : Strings())
-            if (n->Y == 185 && n->X * 2 + hud_test::Width(n) <= 2 * 55 + 1 &&
-                n->X * 2 + hud_test::Width(n) >= 2 * 55 - 1)
-                shown = n;
+            if (n->Y == 185 && hud_test::CentredOn(n, 55)) shown = n;
         ASSERT_NE(shown, nullptr) << "holder " << holder;
         EXPECT_TRUE(hud_test::Holds(shown, MainFont, name.c_str())) << "holder " << holder;
     }
@@ -539,7 +537,11 @@ TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
             ASSERT_NE(n, nullptr);
             EXPECT_EQ(n->Y, 198);
             const bool delta = t.x == 160;
-            EXPECT_NEAR(delta ? n->X + hud_test::Width(n) / 2 : n->X, t.x, 1);
+            if (delta) {
+                EXPECT_TRUE(hud_test::CentredOn(n, t.x)) << n->X;
+            } else {
+                EXPECT_EQ(n->X, t.x);
+            }
             EXPECT_EQ(n->R, delta ? 0 : 224);
             EXPECT_EQ(n->G, delta ? 240 : 160);
             EXPECT_EQ(n->B, delta ? 240 : 0);
@@ -547,7 +549,7 @@ TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
         // The names over the board: the viewed driver's at 265, the reference's at 55.
         int32_t names = 0;
         for (StringNode* n : Strings())
-            if (n->Y == 185 && std::abs(n->X + hud_test::Width(n) / 2 - 55) <= 1) {
+            if (n->Y == 185 && hud_test::CentredOn(n, 55)) {
                 ++names;
                 EXPECT_TRUE(hud_test::Holds(n, MainFont, GetDriverSurname(c.name)));
             }
@@ -578,8 +580,11 @@ void ExpectTexts(const std::vector<Shown>& texts, const std::string& what, bool 
         for (StringNode* other : Strings())
             if (other->Y == t.y && hud_test::Holds(other, font, t.text.c_str())) n = other;
         const int32_t w = hud_test::Width(n);
-        const int32_t at = t.anchor == LEFT ? n->X : t.anchor == RIGHT ? n->X + w : n->X + w / 2;
-        EXPECT_NEAR(at, t.x, t.anchor == CENTRE ? 1 : 0) << what << ": " << t.text;
+        if (t.anchor == CENTRE) {
+            EXPECT_TRUE(hud_test::CentredOn(n, t.x)) << what << ": " << t.text << " at " << n->X;
+        } else {
+            EXPECT_EQ(t.anchor == LEFT ? n->X : n->X + w, t.x) << what << ": " << t.text;
+        }
         EXPECT_EQ(n->Y, t.y) << what << ": " << t.text;
         EXPECT_EQ(n->R, t.r) << what << ": " << t.text;
         EXPECT_EQ(n->G, t.g) << what << ": " << t.text;

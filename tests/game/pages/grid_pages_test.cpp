@@ -153,6 +153,8 @@ TEST_F(GridTest, TheGridFrameSetsThePlacesOutInPairs) {
     for (int32_t i = 0; i < 4; ++i) {
         const Place& p = places[i];
         EXPECT_TRUE(HasSprite(RaceSpriteFrames.FirstPlace, p.x, p.y)) << "place " << i + 1;
+        EXPECT_TRUE(HasSprite(RaceSpriteFrames.Number0 + i + 1, p.x + 9, p.y + 3))
+            << "the plate reads place " << i + 1;
         const int32_t driver = 2 * i, team = DriverRoster[driver].Team;
         char line[64];
         std::snprintf(line, sizeof line, "%s  %s", GetDriverSurname(driver),

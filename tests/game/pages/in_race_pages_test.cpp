@@ -198,7 +198,7 @@ TEST_F(PromptTest, ThePromptAsksForEnterOrSaysThereIsNoController) {
         StringNode* text = hud_test::Find(c.arcade ? ArcadeFont : MainFont, c.text);
         ASSERT_NE(text, nullptr) << c.text;
         EXPECT_EQ(text->Y, 214);
-        EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 160, 1);
+        EXPECT_TRUE(hud_test::CentredOn(text, 160)) << text->X;
         EXPECT_EQ(pages_test::TextOutsideTheScreen(), "") << c.text;
     }
     LocalPads[0].Store(IdlePadPacket());
@@ -245,7 +245,7 @@ TEST_F(PromptTest, TheBannersShowTheirOneLine) {
         ASSERT_NE(text, nullptr) << c.text;
         EXPECT_EQ(text->Y, 105);
         EXPECT_EQ(text->Layer, PAGE_TEXT_LAYER);
-        EXPECT_NEAR(text->X + hud_test::Width(text) / 2, 160, 1);
+        EXPECT_TRUE(hud_test::CentredOn(text, 160)) << text->X;
         EXPECT_EQ(pages_test::TextOutsideTheScreen(), "") << c.text;
     }
 }
