@@ -17,6 +17,7 @@
 #include "platform/prim_buffers.h"
 #include "platform/replay.h"
 #include "platform/sprites.h"
+#include "platform/text_objects.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
@@ -440,6 +441,20 @@ TEST_F(RaceDisplayTest, TheControllerReplayRecordsInto10240Bytes) {
     EXPECT_EQ(ReplayBufferSize, 10240u);
     EXPECT_EQ(ReplayStart, ReplayBuffer);
     EXPECT_EQ(ReplaySize, 10240u);
+}
+
+// The race takes 39 sprites and 90 text objects: at most 38 and 89 stand at once, the last node
+// of each kept free.
+TEST_F(RaceDisplayTest, TheRaceHasRoomFor38SpritesAnd89TextsAtOnce) {
+    frames->Load(0, 0, 3);
+    RemoveAllSprites();
+    RemoveAllStrings();
+    for (int32_t i = 0; i < 120; ++i) AddSprite(RaceSpriteFrames.TagA, 0, 0, 0, 255);
+    for (int32_t i = 0; i < 120; ++i) AddString(0, 0, "");
+    EXPECT_EQ(ActiveSprites, 38);
+    EXPECT_EQ(ActiveStrings, 89);
+    RemoveAllSprites();
+    RemoveAllStrings();
 }
 
 // The race draws its 2-D overlays on the 640 x 480 screen unscaled.
