@@ -1007,6 +1007,28 @@ TEST_F(ResultPagesTest, TheDebugClassificationOfQualifyingIsByBestLap) {
     EXPECT_TRUE(std::adjacent_find(at.begin(), at.end()) == at.end());
 }
 
+// After a race the debug output lists the classification with each finisher's race time; a
+// retired car has no time, whatever its row held.
+TEST_F(ResultPagesTest, TheDebugClassificationGivesARetiredCarNoTime) {
+    Classify({5, 7, 9});
+    GameVars.Session = SESSION_RACE;
+    Cars[1].FinishPosition = FINISH_RETIRED;
+    std::vector<std::string> lines;
+    host::SetDebugSink(testing_support::CollectDebugText, &lines);
+    PrintClassification();
+    host::SetDebugSink(nullptr, nullptr);
+    const auto line = [&](int32_t driver) {
+        for (const std::string& l : lines)
+            if (l.find(GetDriverShortName(driver)) != std::string::npos) return l;
+        return std::string();
+    };
+    // Rows of 7:30.000, 7:31.000 and 7:32.000.
+    EXPECT_NE(line(5).find("7:30.000"), std::string::npos) << line(5);
+    EXPECT_NE(line(9).find("7:32.000"), std::string::npos) << line(9);
+    ASSERT_NE(line(7), "");
+    EXPECT_EQ(line(7).find("7:31.000"), std::string::npos) << line(7);
+}
+
 // After a race the debug output's last line names the fastest lap's driver, the roster's first
 // driver too, and "-" while nobody has one.
 TEST_F(ResultPagesTest, TheDebugClassificationNamesTheFastestLapsDriver) {
