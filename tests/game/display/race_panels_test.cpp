@@ -463,47 +463,48 @@ TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
         std::vector<Text> times;  // the timing font's texts of row 198
         int16_t name;             // the reference's driver, -2 none shown
         bool plate;
+        bool tags;
     };
     // clang-format off
     const Case cases[] = {
         {"no best, before the line", false, false, 0, 9000, 9000, 0, 0, false,
-         {{"0.0", 240}}, -2, false},
+         {{"0.0", 240}}, -2, false, false},
         {"no best, on a lap", false, false, 1, 12345, 12345, 0, 0, false,
-         {{"12.3", 240}}, -2, false},
+         {{"12.3", 240}}, -2, false, false},
         {"no best, just past split 1", false, false, 2, 40000, 4900, 0, 0, false,
-         {{"29.500", 240}}, -2, false},
+         {{"29.500", 240}}, -2, false, true},
         {"no best, well past split 1", false, false, 2, 40000, 5000, 0, 0, false,
-         {{"40.0", 240}}, -2, false},
+         {{"40.0", 240}}, -2, false, false},
         {"no best, just past split 2", false, false, 3, 60000, 100, 0, 0, false,
-         {{"58.000", 240}}, -2, false},
+         {{"58.000", 240}}, -2, false, true},
         {"a lap done, no place gained", true, true, 1, 3000, 3000, 1000, 0, true,
-         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false},
+         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false, true},
         {"a lap done, still shown at 7.9 s", true, true, 1, 7900, 7900, 1000, 0, true,
-         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false},
+         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, BEST_DRIVER, false, true},
         {"a lap done, a place gained, at first", true, true, 1, 900, 900, 1000, 3, true,
-         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, PREVIOUS_DRIVER, false},
+         {{"1:19.000", 240}, {"-1.000", 160}, {"1:21.000", 30}}, PREVIOUS_DRIVER, false, true},
         {"a lap done, a place gained, then its plate", true, true, 1, 1000, 1000, 1000, 3, true,
-         {{"1:19.000", 240}, {"-1.000", 160}}, -2, true},
+         {{"1:19.000", 240}, {"-1.000", 160}}, -2, true, true},
         {"the first best, at first", true, false, 1, 1900, 1900, 1000, 3, true,
-         {{"1:19.000", 240}}, -2, false},
+         {{"1:19.000", 240}}, -2, false, true},
         {"the first best, then its plate", true, false, 1, 2000, 2000, 1000, 3, true,
-         {{"1:19.000", 240}}, -2, true},
+         {{"1:19.000", 240}}, -2, true, true},
         {"a lap done, no faster, no best of its own", true, true, 1, 3000, 3000, 0, 0, false,
-         {{"3.0", 240}}, -2, false},
+         {{"3.0", 240}}, -2, false, false},
         {"a lap done, no faster, a best of its own", true, true, 1, 3000, 3000, 0, 0, true,
-         {{"1:20.000", 240}}, -2, false},
+         {{"1:20.000", 240}}, -2, false, false},
         {"on the lap", true, true, 1, 8000, 8000, 1000, 0, true,
-         {{"8.0", 240}}, -2, false},
+         {{"8.0", 240}}, -2, false, false},
         {"on the lap, the split to beat", true, true, 1, 12000, 12000, 1000, 0, true,
-         {{"12.0", 240}, {"30.000", 30}}, BEST_DRIVER, false},
+         {{"12.0", 240}, {"30.000", 30}}, BEST_DRIVER, false, false},
         {"just past split 1", true, true, 2, 29500, 4900, 0, 0, true,
-         {{"29.500", 240}, {"-0.500", 160}, {"30.000", 30}}, BEST_DRIVER, false},
+         {{"29.500", 240}, {"-0.500", 160}, {"30.000", 30}}, BEST_DRIVER, false, true},
         {"well past split 1", true, true, 2, 40000, 5000, 0, 0, true,
-         {{"40.0", 240}, {"55.000", 30}}, BEST_DRIVER, false},
+         {{"40.0", 240}, {"55.000", 30}}, BEST_DRIVER, false, false},
         {"just past split 2", true, true, 3, 58000, 0, 0, 0, true,
-         {{"58.000", 240}, {"+3.000", 160}, {"55.000", 30}}, BEST_DRIVER, false},
+         {{"58.000", 240}, {"+3.000", 160}, {"55.000", 30}}, BEST_DRIVER, false, true},
         {"well past split 2", true, true, 3, 70000, 6000, 0, 0, true,
-         {{"1:10.0", 240}, {"1:20.000", 30}}, BEST_DRIVER, false},
+         {{"1:10.0", 240}, {"1:20.000", 30}}, BEST_DRIVER, false, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -554,7 +555,16 @@ TEST_F(RacePanelsTest, TheTimingBoardShowsEachTimeWhereAndWhenItsRulesSay) {
                 EXPECT_TRUE(hud_test::Holds(n, MainFont, GetDriverSurname(c.name)));
             }
         EXPECT_EQ(names, c.name == -2 ? 0 : 1);
+        StringNode* own = nullptr;
+        for (StringNode* n : Strings())
+            if (n->Y == 185 && hud_test::Holds(n, MainFont, GetDriverSurname(car.Driver))) own = n;
+        ASSERT_NE(own, nullptr) << "the viewed driver's name";
+        EXPECT_TRUE(hud_test::CentredOn(own, 265)) << own->X;
+        EXPECT_EQ(own->R, 240);
+        EXPECT_EQ(own->B, 240);
         EXPECT_EQ(hud_test::HasSprite(RaceSpriteFrames.FirstPlace, 40, 190), c.plate);
+        EXPECT_EQ(hud_test::HasSprite(RaceSpriteFrames.TagA, 80, 220), c.tags);
+        EXPECT_EQ(hud_test::HasSprite(RaceSpriteFrames.TagB, 160, 220), c.tags);
     }
     BestLap = NO_LAP_TIME;
     PrevBestLap = NO_LAP_TIME;

@@ -96,9 +96,9 @@ TEST(TrackCameras, TheTablesHoldFortyCamerasAndFortyFourZones) {
     ASSERT_TRUE(Read(BuildCamerasFile(cameras, 45, zones, 50)));
     EXPECT_NE(debug.text.find("Too Many (45) Cameras"), std::string::npos);
     EXPECT_NE(debug.text.find("Too Many (50) Camera Boxes"), std::string::npos);
-    EXPECT_EQ(TrackCameraCount, TRACK_CAMERA_LIMIT);
-    EXPECT_EQ(ClosingBox, CAMERA_BOX_LIMIT);
-    EXPECT_EQ(CameraBoxCount, CAMERA_BOX_LIMIT + 1);
+    EXPECT_EQ(TrackCameraCount, 40);
+    EXPECT_EQ(ClosingBox, 44);
+    EXPECT_EQ(CameraBoxCount, 45);
     EXPECT_EQ(TrackCameras[39].X, 39);
     EXPECT_EQ(TrackCameras[39].Z, -78) << "z is negated on loading";
     // Zones 40 to 43 name cameras 40 to 43, which the table does not hold: they watch nothing.
@@ -110,6 +110,25 @@ TEST(TrackCameras, TheTablesHoldFortyCamerasAndFortyFourZones) {
     EXPECT_TRUE(SelectTrackCamera(395, 0, -5, view));
     EXPECT_EQ(CurrentBox, 39);
     EXPECT_EQ(CurrentCamera, 39);
+}
+
+// A file of exactly 40 cameras and 44 zones is read whole, without a word.
+TEST(TrackCameras, FortyCamerasAndFortyFourZonesAreReadWhole) {
+    std::vector<CameraPoint> cameras(40);
+    for (int32_t i = 0; i < 40; ++i) cameras[static_cast<size_t>(i)] = {i, -100, 2 * i};
+    std::vector<CameraZone> zones;
+    for (int32_t j = 0; j < 44; ++j) zones.push_back(ZoneOf(j * 10, 0, j * 10 + 9, 9, j % 40));
+    testing_support::DebugCapture debug;
+    ASSERT_TRUE(Read(BuildCamerasFile(cameras, 40, zones, 44)));
+    EXPECT_EQ(debug.text.find("Too Many"), std::string::npos) << debug.text;
+    EXPECT_EQ(TrackCameraCount, 40);
+    EXPECT_EQ(ClosingBox, 44);
+    EXPECT_EQ(CameraBoxCount, 45);
+    TrackCameraView view{};
+    ForceTrackCameraSearch();
+    EXPECT_TRUE(SelectTrackCamera(435, 0, -5, view));
+    EXPECT_EQ(CurrentBox, 43);
+    EXPECT_EQ(CurrentCamera, 3);
 }
 
 TEST(TrackCameras, TheStartStateNamesOnlyZonesThatWereFilled) {

@@ -144,7 +144,7 @@ TEST_F(ViewCameraTest, APresetChangeEasesByHalfTheRemainderAndEndsOnTheTarget) {
 
 TEST_F(ViewCameraTest, TheSessionStartsFurtherBackAndEasesIn) {
     InitViewCamera();
-    EXPECT_EQ(ViewState.Distance, CameraPresets[0].Distance + VIEW_START_BACK);
+    EXPECT_EQ(ViewState.Distance, CameraPresets[0].Distance + 2000);
     EXPECT_EQ(ViewState.EaseShift, 4);
     EXPECT_EQ(ViewState.Snap, 0) << "the first view took the car's angles at once";
     for (int32_t k = 0; k < 400 && ViewState.EaseShift != 0; ++k) EaseViewCamera();
@@ -160,7 +160,7 @@ TEST_F(ViewCameraTest, ALookBackLastsTenFramesHoweverShortThePress) {
         Frame(0);
         ++frames;
     }
-    EXPECT_EQ(frames, LOOK_BACK_FRAMES + 1) << "released, it ends at the first frame after ten";
+    EXPECT_EQ(frames, 11) << "released, it ends at the first frame after ten";
     // Held with the brake the view does not look back; the accelerator never starts it.
     Frame(LOOK_BACK_BUTTON | PAD_FACE_LEFT);
     EXPECT_EQ(ViewState.LookBack, 0);
@@ -231,7 +231,7 @@ TEST_F(ViewCameraTest, TheRovingCameraEditsTheCustomPreset) {
     InitViewingCameras();
     const int32_t pitch = ViewState.Pitch;
     Frame(PAD_L2 | PAD_R2 | PAD_UP | PAD_FACE_LEFT);
-    EXPECT_EQ(ViewState.Preset, CUSTOM_CAMERA_PRESET);
+    EXPECT_EQ(ViewState.Preset, 6);
     EXPECT_EQ(ViewState.Pitch, pitch - 8);
     EXPECT_EQ(CameraPresets[CUSTOM_CAMERA_PRESET].Pitch, pitch - 8);
     EXPECT_EQ(CameraPresets[CUSTOM_CAMERA_PRESET].Distance, ViewState.Distance);
@@ -354,7 +354,7 @@ TEST_F(ViewCameraTest, EachEditButtonMovesItsValue) {
         EXPECT_EQ(ViewState.Pitch, before.Pitch + c.pitch) << c.button;
         EXPECT_EQ(ViewState.Height, before.Height + c.height) << c.button;
         EXPECT_EQ(ViewState.Distance, before.Distance + c.distance) << c.button;
-        EXPECT_EQ(ViewState.Preset, CUSTOM_CAMERA_PRESET) << c.button;
+        EXPECT_EQ(ViewState.Preset, 6) << c.button;
         EXPECT_EQ(custom.Yaw, yaw) << c.button;
         EXPECT_EQ(custom.Pitch, ViewState.Pitch) << c.button;
         EXPECT_EQ(custom.Height, ViewState.Height) << c.button;

@@ -536,9 +536,9 @@ TEST_F(GridTest, TheSingleRaceTitlesNameTheEventAndTheCircuit) {
             const char* text;
             int32_t y;
             uint8_t blue;
-        } lines[] = {{TimingFont, c.title, 75, PAGE_TITLE_B},
-                     {MainFont, CurrentCircuit.EventName, 120, PAGE_WHITE},
-                     {MainFont, CurrentCircuit.CircuitName, 138, PAGE_WHITE}};
+        } lines[] = {{TimingFont, c.title, 75, 0},
+                     {MainFont, CurrentCircuit.EventName, 120, 240},
+                     {MainFont, CurrentCircuit.CircuitName, 138, 240}};
         ASSERT_EQ(hud_test::Strings().size(), 3u) << c.title;
         for (const auto& line : lines) {
             const StringNode* s = hud_test::Find(line.font, line.text);

@@ -244,7 +244,7 @@ TEST_F(PromptTest, TheBannersShowTheirOneLine) {
         StringNode* text = hud_test::Find(TimingFont, c.text);
         ASSERT_NE(text, nullptr) << c.text;
         EXPECT_EQ(text->Y, 105);
-        EXPECT_EQ(text->Layer, PAGE_TEXT_LAYER);
+        EXPECT_EQ(text->Layer, 2);
         EXPECT_TRUE(hud_test::CentredOn(text, 160)) << text->X;
         EXPECT_EQ(pages_test::TextOutsideTheScreen(), "") << c.text;
     }

@@ -255,7 +255,7 @@ TEST_F(ResultPagesTest, TheGapIsInLapsOrInTime) {
         StringNode* place = On(MainFont, "2", 67);
         ASSERT_NE(place, nullptr);
         EXPECT_EQ(place->X, 40);
-        EXPECT_EQ(place->G, PAGE_TITLE_G);
+        EXPECT_EQ(place->G, 208);
     }
 }
 
@@ -664,7 +664,7 @@ TEST_F(ResultPagesTest, DriverStandingsListTheScorersInOrder) {
         StringNode* place = On(MainFont, r.place, y);
         ASSERT_NE(place, nullptr) << "line " << y;
         EXPECT_EQ(place->X, 40);
-        EXPECT_EQ(place->G, PAGE_TITLE_G);
+        EXPECT_EQ(place->G, 208);
         StringNode* name = On(MainFont, Short(r.driver).c_str(), y);
         ASSERT_NE(name, nullptr) << "driver " << r.driver << " on line " << y;
         EXPECT_EQ(name->X, 60);
@@ -843,7 +843,7 @@ TEST_F(ResultPagesTest, TheVersusResultPutsTheOneAheadOnTheLeft) {
         ShowVersusResult();
         StringNode* verdict = On(TimingFont, c.verdict, c.verdictY);
         ASSERT_NE(verdict, nullptr) << c.verdict;
-        EXPECT_EQ(verdict->G, PAGE_TITLE_G);
+        EXPECT_EQ(verdict->G, 208);
         EXPECT_NEAR(verdict->X * 2 + Width(verdict), 320, 1) << "centred";
         if (c.placed != nullptr) {
             // Both lines white and centred on 160, as the verdict.
@@ -978,7 +978,7 @@ TEST_F(ResultPagesTest, TheCreditsPageCountsTheChancesLeft) {
             StringNode* s = On(TimingFont, text, y);
             ASSERT_NE(s, nullptr) << text;
             EXPECT_NEAR(s->X * 2 + Width(s), 320, 1) << text;
-            EXPECT_EQ(s->B, PAGE_WHITE);
+            EXPECT_EQ(s->B, 240);
         }
     }
 }
