@@ -110,6 +110,35 @@ TEST(CarSetup, MoreDownforceTakesMoreFromTheHigherGears) {
     EXPECT_EQ(h.GearTopSpeed[7], 4096);
 }
 
+// At the most downforce (level 0) every gear above the first loses speed, the sixth the most;
+// the speeds are converted first, so a step of one sixtieth gives about half the race's values.
+TEST(CarSetup, TheSpeedsOfGearsOneToSixAtTheMostDownforce) {
+    const struct {
+        int16_t frameStep;
+        int16_t top[6], peak[6], revLimit[6];
+    } cases[] = {
+        {2, {154, 203, 228, 271, 286, 386}, {143, 186, 219, 253, 274, 341},
+         {143, 186, 219, 253, 274, 386}},
+        {1, {77, 101, 113, 135, 142, 193}, {71, 92, 109, 126, 137, 170},
+         {71, 92, 109, 126, 137, 193}},
+        {4, {308, 406, 458, 543, 573, 773}, {286, 373, 439, 506, 549, 683},
+         {286, 373, 439, 506, 549, 773}},
+    };
+    for (const auto& c : cases) {
+        SetUpCar(100, 0, 0);
+        FrameStep = c.frameStep;
+        InitCarHandling(CAR);
+        const CarHandling& h = Cars[CAR].Handling;
+        for (int g = 1; g <= 6; ++g) {
+            SCOPED_TRACE(testing::Message() << "frame step " << c.frameStep << ", gear " << g);
+            EXPECT_EQ(h.GearTopSpeed[g], c.top[g - 1]);
+            EXPECT_EQ(h.PeakSpeed[g], c.peak[g - 1]);
+            EXPECT_EQ(h.RevLimitSpeed[g], c.revLimit[g - 1]);
+        }
+    }
+    FrameStep = 2;
+}
+
 TEST(CarSetup, TheTeamScalingMultipliesGearsOneToSix) {
     SetUpCar(60, 4, 0);
     InitCarHandling(CAR);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -215,10 +216,30 @@ TEST_F(WingDamage, PitRequestsAreRefusedWhenTheyMustBe) {
         EXPECT_EQ(CarAIs[0].PitTimer, 0) << c.what;
     }
     SetUp();
+    EXPECT_EQ(RequestPitStop(-1, 600), 0) << "no such car";
+    EXPECT_EQ(RequestPitStop(MAX_CARS, 600), 0) << "no such car";
     Cars[0].PitStopStart = 55;
     EXPECT_EQ(RequestPitStop(0, 601), 1);
     EXPECT_EQ(CarAIs[0].PitTimer, 300);
     EXPECT_EQ(Cars[0].PitStopStart, 0u);
+}
+
+// A planned stop lasts a whole number of sixtieths from 300 to 900: over the generator's whole
+// cycle both ends come up and nothing beyond them. At one sixtieth a step the timer shows it.
+TEST_F(WingDamage, APlannedStopLastsFrom300To900Sixtieths) {
+    FrameStep = 1;
+    int32_t shortest = 100000, longest = 0;
+    for (uint32_t seed = 0; seed < 65536; ++seed) {
+        record.RandomSeed = static_cast<uint16_t>(seed);
+        CarAIs[0] = CarAI{};
+        Cars[0].PitLap1 = 3;
+        UpdateComputerPitStops(0);
+        ASSERT_EQ(CarAIs[0].PitState, PIT_WANTED) << seed;
+        shortest = std::min<int32_t>(shortest, CarAIs[0].PitTimer);
+        longest = std::max<int32_t>(longest, CarAIs[0].PitTimer);
+    }
+    EXPECT_EQ(shortest, 300);
+    EXPECT_EQ(longest, 900);
 }
 
 // A stop asked for in sixtieths of a second lasts that long at the race's step rate.
@@ -421,6 +442,20 @@ TEST_F(DebrisDrawing, TheWingsPartOfTheCarModelIsDrawnWhereItFlies) {
     d.Part = 1;
     d.Z = 1000;
     SceneCamera.T.y = 1500;
+    EXPECT_TRUE(DrawnPages(d).empty());
+}
+
+// A model number at or past the table's count draws nothing, even where the table still holds
+// a part from before it was emptied.
+TEST_F(DebrisDrawing, AModelPastTheTablesCountIsNotDrawn) {
+    ASSERT_NE(testing_support::LoadPagedModel(testing_support::PagedBoxes({1, 2}, 30)), nullptr);
+    Debris d{};
+    LevelRotation(0, d.Attitude.M);
+    d.Model = 1;
+    d.Part = 1;
+    d.Z = 1000;
+    EXPECT_EQ(DrawnPages(d), std::set<uint32_t>{2}) << "the second model, while it is loaded";
+    ModelTable.Count = 1;  // emptied down to the first model
     EXPECT_TRUE(DrawnPages(d).empty());
 }
 
