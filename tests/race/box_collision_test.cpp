@@ -38,6 +38,25 @@ TEST_F(BoxCollision, CarsSideBySideAtDifferentHeightsDoNotTouch) {
     EXPECT_EQ(CollideCarPair(a, b), 0);
 }
 
+// Wide enough rectangles overlap at any offset the gate lets through.
+TEST_F(BoxCollision, PositionsUpTo384ApartInXOrZAreTestedAnd385AreNot) {
+    const struct {
+        LongVector offset;  // x, z, y
+        int32_t touch;
+    } cases[] = {
+        {{384, 0, 0}, 1}, {{385, 0, 0}, 0}, {{0, -384, 0}, 1}, {{0, -385, 0}, 0},
+        {{-384, 384, 128}, 1}, {{0, 0, 129}, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        handling.HalfWidth = 300;
+        handling.HalfLength = 300;
+        b.Position = c.offset;
+        EXPECT_EQ(CollideCarPair(a, b), c.touch)
+            << c.offset.x << ", " << c.offset.y << ", " << c.offset.z;
+    }
+}
+
 TEST_F(BoxCollision, OverlappingCarsExchangeTheirVelocitiesTowardsTheMean) {
     b.Position = {150, 0, 0};  // overlapping by 50 across, neither moving
     a.Velocity = {40, 20, 0};
@@ -72,7 +91,62 @@ TEST_F(BoxCollision, AnImpulseAtTheNoseTurnsTheCar) {
     EXPECT_EQ(YawResponse(a), 800) << "at rest";
 }
 
+TEST_F(BoxCollision, TheYawResponseGrowsWithTheFrontGripOverTheInertia) {
+    handling.Inertia = 13;
+    a.FrontGripLimit = 50;
+    a.Speed = 10;  // 12 / (10 x 150) is 0: no extra shift
+    EXPECT_EQ(YawResponse(a), (50 * 300 << 12) / 13);
+    handling.RearDistance = 6;
+    a.Speed = 1;  // 12 / 6 = 2
+    EXPECT_EQ(YawResponse(a), ((50 * 156 << 2) << 12) / 13);
+}
+
+// B seen from A: B's rotation times A's, and the offset between them turned by A's rotation.
+TEST_F(BoxCollision, TheRelativeFrameOfTheOtherCar) {
+    a.Position = {100, 200, 0};
+    b.Position = {400, 700, 30};
+    LevelRotation(1024, b.Rotation);
+    FixedRotation rotation;
+    LongVector offset;
+    RelativeFrame(a, b, rotation, offset);
+    const int16_t expected[3][3] = {{0, 4096, 0}, {-4096, 0, 0}, {0, 0, 4096}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(rotation[r][c], expected[r][c]) << r << c;
+    EXPECT_EQ(offset.x, -300);
+    EXPECT_EQ(offset.y, 30);
+    EXPECT_EQ(offset.z, 500);
+}
+
 }  // namespace
+
+TEST(DebugView, ThreeVectorsMakeTheColumnsOfARotationAndTheIdentityIsClean) {
+    FixedRotation r{};
+    RotationFromVectors({1, 2, 3}, {4, 5, 6}, {7, 8, 9}, r);
+    const int16_t columns[3][3] = {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(r[i][k], columns[i][k]) << i << k;
+
+    FixedMatrix m{};
+    for (auto& row : m.M)
+        for (auto& v : row) v = 77;
+    m.T = {5, 6, 7};
+    IdentityMatrix(m);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(m.M[i][k], i == k ? 4096 : 0) << i << k;
+    EXPECT_EQ(m.T.x, 0);
+    EXPECT_EQ(m.T.y, 0);
+    EXPECT_EQ(m.T.z, 0);
+
+    LongVector out{};
+    RemoveNormalComponent({300, 400, 500}, {0, 0, 4096}, out);
+    EXPECT_EQ(out.x, 300);
+    EXPECT_EQ(out.y, 400);
+    EXPECT_EQ(out.z, 0);
+    RemoveNormalComponent({300, 400, 500}, {4096, 0, 0}, out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.y, 400);
+    EXPECT_EQ(out.z, 500);
+}
 
 TEST(DebugView, ALookAtCameraProjectsAt160OverTheDepthAndNothingNearerThan120) {
     const LongVector eye = {1000, 2000, -50};
@@ -86,6 +160,7 @@ TEST(DebugView, ALookAtCameraProjectsAt160OverTheDepthAndNothingNearerThan120) {
         {{0, 500, 0}, true, 160, 120},    // straight ahead: the centre
         {{100, 500, 0}, true, 192, 120},  // to the right
         {{0, 500, -100}, true, 160, 88},  // above
+        {{500, 500, -250}, true, 320, 40},  // 45 degrees right and half as far up
         {{0, 120, 0}, true, 160, 120},    // the nearest depth still seen
         {{0, 119, 0}, false, 0, 0},      {{0, -500, 0}, false, 0, 0},  // behind the eye
     };

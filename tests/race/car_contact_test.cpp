@@ -485,6 +485,33 @@ TEST(CircleLists, ScalingKeepsTheRadiiAndTheChildLinks) {
     for (int32_t i = 0; i < CAR_CIRCLE_COUNT; ++i) EXPECT_EQ(list[i].W, CarCircleTree[i].W);
 }
 
+// The circles come out as world x and z offsets with their radius word; the third word and
+// anything past the count are left as they were.
+TEST(CircleLists, TransformingTurnsTheGivenCountIntoWorldOffsetsAndNoMore) {
+    FixedMatrix m{};
+    LevelRotation(FORWARD_PLUS_Z, m.M);
+    m.T = {1000, 2000, 30};
+    SetMatrix(m);
+    const ContactCircle untouched = {11, 22, 33, 44};
+    ContactCircle out[5];
+    std::fill(out, out + 5, untouched);
+    TransformCircles(CarCircleTree + 3, out, 4);  // two front wheels, the nose and a body circle
+    const struct {
+        int16_t X, Y;
+        uint16_t W;
+    } expected[4] = {{874, 2213, 1280}, {1126, 2213, 1280}, {1000, 2250, 2240}, {1000, 2064, 2560}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].X, expected[i].X) << i;
+        EXPECT_EQ(out[i].Y, expected[i].Y) << i;
+        EXPECT_EQ(out[i].Z, 33) << i;
+        EXPECT_EQ(out[i].W, expected[i].W) << i;
+    }
+    EXPECT_EQ(out[4].X, 11);
+    EXPECT_EQ(out[4].Y, 22);
+    EXPECT_EQ(out[4].Z, 33);
+    EXPECT_EQ(out[4].W, 44);
+}
+
 TEST(CircleLists, TwoListsOnTopOfEachOtherTouchAndFarApartDoNot) {
     ContactCircle a[CAR_CIRCLE_COUNT], b[CAR_CIRCLE_COUNT];
     SetMatrix(FixedMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {0, 0, 0}});
@@ -555,6 +582,13 @@ TEST(ElasticResponse, ClosingCarsBounceApartAlongThePushAndPartingCarsKeepTheirS
     ElasticContactResponse();
     EXPECT_EQ(a.Position.x, 20 - 64);
     EXPECT_EQ(b.Position.x, 20 + 64);
+    a.Position = {0, 0, 0};
+    b.Position = {0, -40, 0};  // the same along z
+    ElasticContactResponse();
+    EXPECT_EQ(a.Position.y, -20 + 64);
+    EXPECT_EQ(b.Position.y, -20 - 64);
+    EXPECT_EQ(a.Position.x, 0);
+    EXPECT_EQ(b.Position.x, 0);
 
     // With a blend factor the horizontal velocities meet half-way and the vertical ones halve.
     a.Velocity = {20, 0, 8};
