@@ -3,6 +3,7 @@
 // curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "race/car.h"
@@ -106,6 +107,24 @@ TEST(CarPhysics, TheWallStopsAHeadOnCarAndKeepsMostOfASideOnOne) {
         EXPECT_LT(body.Position.y, 4096 - 100) << c.what;  // pushed back inside
     }
     EXPECT_EQ((-100 * 3365) >> 12, -83);
+}
+
+// The walls of a section act on a car up to 384 above its highest and below its lowest point
+// (the flat road lies at height 0; a smaller y is higher).
+TEST(CarPhysics, TheWallsReachA384HeightBandAroundTheSection) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    const struct {
+        int32_t y;
+        uint32_t flags;
+    } cases[] = {{-384, 7}, {-385, 0}, {384, 7}, {385, 0}};
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, FACING_Z);
+        body.Position.y = 3600;
+        body.Position.z = c.y;
+        body.Velocity = {0, 100, 0};
+        CarPhysicsStep(body, 0, -1, 0);
+        EXPECT_EQ(body.ContactFlags, c.flags) << "at height " << c.y;
+    }
 }
 
 TEST(CarPhysics, AKinematicStepWithoutSteeringProbesOnePointOnly) {
@@ -225,6 +244,41 @@ TEST(CarPhysics, TheWheelsTurnByTwiceTheSpeedLessTheirSlip) {
             << c.speed << " gear " << c.gear;
         EXPECT_EQ(static_cast<uint16_t>(body.FrontWheelAngle - front), c.frontTurn & 0xFFFF)
             << c.speed << " bias " << c.frontBias;
+    }
+}
+
+// A car tilted beyond the slope limit is pushed down the tilt by a quarter of its up axis's x
+// or z term; a tilt of exactly the limit is not.
+TEST(CarPhysics, OnlyATiltBeyondTheSlopeLimitPushesTheCar) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    // Columns lateral, up, forward; the up axis leans 1024 towards +x or towards +z.
+    const FixedRotation towardsX = {{-3966, 1024, 0}, {0, 0, 4096}, {1024, 3966, 0}};
+    const FixedRotation towardsZ = {{-4096, 0, 0}, {0, 1024, 3966}, {0, 3966, -1024}};
+    const struct {
+        const char* what;
+        const FixedRotation* rotation;
+        LongVector velocity64;
+        int32_t limit;
+        int32_t dx, dz;  // against the same step with no push
+    } cases[] = {
+        {"x at the limit", &towardsX, {0, 100 * 64, 0}, 1024, 0, 0},
+        {"x beyond it", &towardsX, {0, 100 * 64, 0}, 1023, -256, 0},
+        {"z at the limit", &towardsZ, {0, 100 * 64, -25 * 64}, 1024, 0, 0},
+        {"z beyond it", &towardsZ, {0, 100 * 64, -25 * 64}, 1023, 0, -256},
+    };
+    for (const auto& c : cases) {
+        LongVector after[2];
+        for (int run = 0; run < 2; ++run) {
+            CarBody& body = PlaceTestCar(0, 1, 3, FACING_Z);
+            std::copy(&(*c.rotation)[0][0], &(*c.rotation)[0][0] + 9, &body.Rotation[0][0]);
+            body.Velocity64 = c.velocity64;
+            SlopeLimit = run == 0 ? 4096 : c.limit;
+            CarPhysicsStep(body, 0, 0, 0);
+            after[run] = body.Velocity64;
+        }
+        SlopeLimit = 1024;
+        EXPECT_EQ(after[1].x - after[0].x, c.dx) << c.what;
+        EXPECT_EQ(after[1].y - after[0].y, c.dz) << c.what;
     }
 }
 

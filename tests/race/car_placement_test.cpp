@@ -206,6 +206,43 @@ TEST_F(PlacementFixture, TheEngineFollowsTheRatings) {
     EXPECT_EQ(h.PeakTorque[3], torque);
 }
 
+// In qualifying the computer cars leave the pit exit along the racing line, five sections apart;
+// in the other sessions they stand on their grid slots.
+TEST_F(PlacementFixture, QualifyingCarsStartFiveSectionsApartFromThePitExit) {
+    LineSection sections[10]{};
+    for (int32_t k = 0; k < 10; ++k) {
+        sections[k].Lanes[0].X = -600 + 100 * k;
+        sections[k].Lanes[0].Z = 400 * k;
+        sections[k].Lanes[0].Heading = 2048;  // pointing along +z, the pose's heading 0
+    }
+    LineSection* const savedSections = LineSections;
+    const int32_t savedCount = SectionCount;
+    const uint32_t savedExit = PitExitSection;
+    LineSections = sections;
+    SectionCount = 10;
+    PitExitSection = 7;
+    struct Case {
+        int16_t session;
+        int32_t slot;
+        int32_t x, z;
+    } cases[] = {
+        {SESSION_QUALIFY, 0, 100, 2800},  // section 7
+        {SESSION_QUALIFY, 1, -400, 800},  // section 12 mod 10
+        {SESSION_QUALIFY, 2, 100, 2800},  // section 17 mod 10
+        {SESSION_RACE, 1, -288, 0},       // grid slot 1
+        {SESSION_PRACTICE, 5, -288, 300},  // grid slot 5
+    };
+    for (const Case& c : cases) {
+        GameVars.Session = c.session;
+        PlaceCar(5, c.slot, 10, NO_LAP_TIME);
+        EXPECT_EQ(Cars[5].Body.Position.x, c.x) << c.session << " slot " << c.slot;
+        EXPECT_EQ(Cars[5].Body.Position.y, c.z) << c.session << " slot " << c.slot;
+    }
+    LineSections = savedSections;
+    SectionCount = savedCount;
+    PitExitSection = savedExit;
+}
+
 TEST_F(PlacementFixture, PitBoxesByThePlayersTeams) {
     struct Case {
         int32_t team0, team1, team, box;

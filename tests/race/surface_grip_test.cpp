@@ -88,6 +88,55 @@ TEST_F(GripFixture, ArcadeGripOfTheRearWheels) {
     EXPECT_EQ(4093 * 3796 >> 12, 3793);
 }
 
+// Both rear wheels on one code: the sum of the two terms, the loose surfaces' circle model, and
+// each wheel's slow-down of the x and z velocity in turn.
+TEST_F(GripFixture, EveryCodesTermAndSlowDownInBothRuleSets) {
+    struct Case {
+        bool arcade;
+        int32_t code;
+        int16_t grip, model;
+        int32_t vx, vz;
+    };
+    const Case cases[] = {
+        {false, 0, 4096, 2, 40960, -30000}, {false, 1, 4088, 0, 40960, -30000},
+        {false, 2, 4088, 0, 40960, -30000}, {false, 3, 2096, 0, 40960, -30000},
+        {false, 4, 3296, 0, 39454, -28898}, {false, 5, 3296, 0, 40441, -29621},
+        {true, 0, 4096, 2, 40960, -30000},  {true, 1, 4096, 0, 40880, -29942},
+        {true, 2, 4096, 0, 40960, -30000},  {true, 3, 4093, 0, 40441, -29621},
+        {true, 4, 4096, 0, 40045, -29331},  {true, 5, 4096, 0, 40640, -29767},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arcade " << c.arcade << " code " << c.code);
+        SetUp();
+        CarBody& body = Cars[CAR].Body;
+        body.WheelSurfaces = Rear(c.code);
+        body.Velocity64 = {40960, -30000, 640};
+        if (c.arcade)
+            ArcadeSurfaceGrip(CAR);
+        else
+            SimSurfaceGrip(CAR);
+        EXPECT_EQ(body.Grip, c.grip);
+        EXPECT_EQ(body.GripModel, c.model);
+        EXPECT_EQ(body.Velocity64.x, c.vx);
+        EXPECT_EQ(body.Velocity64.y, c.vz);
+        EXPECT_EQ(body.Velocity64.z, 640);
+    }
+}
+
+TEST_F(GripFixture, EachLostWingTakesItsOwnShareOfTheGrip) {
+    struct Case {
+        uint8_t wings;
+        int16_t grip;
+    } cases[] = {{CAR_REAR_WING_LOST, 4046}, {CAR_FRONT_WING_LOST, 3846}};
+    for (const Case& c : cases) {
+        SetUp();
+        Cars[CAR].EventFlags = c.wings;
+        SimSurfaceGrip(CAR);
+        EXPECT_EQ(Cars[CAR].Body.Grip, c.grip) << int{c.wings};
+        EXPECT_EQ(Cars[CAR].Body.GripModel, 0) << int{c.wings};
+    }
+}
+
 TEST_F(GripFixture, ArcadeCodeOneSlowsTheCarOncePerRearWheel) {
     CarBody& body = Cars[CAR].Body;
     body.WheelSurfaces = Rear(1);
@@ -152,6 +201,28 @@ TEST_F(GripFixture, ALiftedWheelShakesTheCar) {
         EXPECT_EQ(body.Pitch, c.pitch);
         EXPECT_EQ(body.Bump, c.bump);
         EXPECT_EQ(body.BumpRate, c.bumpRate);
+    }
+}
+
+// Grand Prix shaking needs a speed above 16 either way; the arcade shakes at any speed.
+TEST_F(GripFixture, OnlyACarFasterThan16ShakesInGrandPrixMode) {
+    struct Case {
+        bool arcade;
+        int32_t speed;
+        int32_t bump;
+    } cases[] = {{false, 16, 0}, {false, 17, -30}, {false, -17, -30}, {false, -16, 0},
+                 {true, 0, -30}};
+    for (const Case& c : cases) {
+        SetUp();
+        CarBody& body = Cars[CAR].Body;
+        body.WheelSurfaces = 0x0100;
+        body.Speed = c.speed;
+        body.WheelClearance[1] = 30;
+        if (c.arcade)
+            ArcadeSurfaceGrip(CAR);
+        else
+            SimSurfaceGrip(CAR);
+        EXPECT_EQ(body.Bump, c.bump) << c.arcade << " speed " << c.speed;
     }
 }
 
