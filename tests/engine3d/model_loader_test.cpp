@@ -583,6 +583,11 @@ TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWithoutACrash) {
          [](Bytes& b) { b[TagAt(b, "TEXTURES") + 8] = 9; }},
         {"texture names running past the end", "the texture names run past the end of the file",
          textured, [names](Bytes& b) { b.resize(names + 12); }},
+        {"texture names ending with the file", "the texture names run past the end of the file",
+         textured, [names](Bytes& b) { b.resize(names + 16); }},
+        {"TEXTURES records ending with the file",
+         "the TEXTURES records run past the end of the file", textured,
+         [](Bytes& b) { b.resize(TagAt(b, "TEXTURES") + 8 + 10 * 6); }},
     };
     for (const Case& test : cases) {
         Bytes bytes = test.base;
@@ -600,9 +605,31 @@ TEST_F(ModelLoaderTest, DamagedFilesAreRefusedWithoutACrash) {
     textureSprites["TESTB"] = SPRITE_B;
     SpriteTable[SPRITE_B].Page = 30;
     EXPECT_EQ(Load(textured), nullptr) << "a texture on page 30";
+    SpriteTable[SPRITE_B].Page = 15;
+    EXPECT_EQ(Load(textured), nullptr) << "a texture on page 15, past the last page";
     SpriteTable[SPRITE_B].Page = 3;
+    textureSprites["TESTB"] = SPRITE_TABLE_SIZE;
+    EXPECT_EQ(Load(textured), nullptr) << "a sprite past the table";
+    textureSprites["TESTB"] = SPRITE_B;
     EXPECT_NE(Load(textured), nullptr) << "the undamaged file";
     EXPECT_EQ(ModelTable.Count, 1);
+}
+
+// Texture names of one to eight characters, each padded to eight, and any sprite of the table
+// on any page of the texture memory.
+TEST_F(ModelLoaderTest, TextureNamesOfOneToEightCharactersAndAnySpriteLoad) {
+    tools::WmfModel model = tools::TexturedBoxModel(50);
+    model.textures = {"ABCDEFGH", "A"};
+    textureSprites = {{"A", 0}, {"ABCDEFGH", SPRITE_TABLE_SIZE - 1}};
+    SpriteTable[0] = Frame(0, 0, 64, 64, 14);
+    SpriteTable[SPRITE_TABLE_SIZE - 1] = Frame(64, 0, 64, 64, 0);
+    const ModelHeader* box = Load(Build(model));
+    ASSERT_NE(box, nullptr);
+    const TextureRecord* records = PartTextures(box);
+    std::set<int32_t> pages;
+    for (int k = 0; k < box->PolygonCount; ++k) pages.insert(records[k].Page);
+    EXPECT_EQ(pages, (std::set<int32_t>{0, 14}));
+    SpriteTable[0] = SpriteTable[SPRITE_TABLE_SIZE - 1] = SpriteFrame{};
 }
 
 TEST_F(ModelLoaderTest, AFileNamesAtMost63Textures) {
