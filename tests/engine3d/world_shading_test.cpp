@@ -283,6 +283,27 @@ TEST_F(WorldShadingTest, EachCornerIsLitByTheNormalItChoosesAndTheRippleWhereItL
     }
 }
 
+// The ripple follows where a corner lies in the world: a square whose part is centred at (40, 7)
+// in units of 256 lights as the same square placed 40 x 256 and 7 x 256 off a part at 0.
+TEST_F(WorldShadingTest, TheRippleFollowsTheCornersWorldPosition) {
+    auto lights = [this](int16_t dx, int16_t dz, std::array<int16_t, 3> centre) {
+        tools::WorldPart part;
+        part.vertices = {{static_cast<int16_t>(dx - 300), static_cast<int16_t>(dz - 300), 0},
+                         {static_cast<int16_t>(dx + 300), static_cast<int16_t>(dz - 300), 0},
+                         {static_cast<int16_t>(dx - 300), static_cast<int16_t>(dz + 300), 0},
+                         {static_cast<int16_t>(dx + 300), static_cast<int16_t>(dz + 300), 0}};
+        part.polygons = {{{0, 1, 2, 3}, 0, 7}};
+        part.centre = centre;
+        auto file = WorldFile(1, 1, 1, {{part}});
+        EXPECT_EQ(Shade(file), nullptr);
+        const ModelHeader* lit = World.Cells[0].Geometry;
+        return std::vector<uint8_t>(PartLightCodes(lit), PartLightCodes(lit) + 4);
+    };
+    const std::vector<uint8_t> centred = lights(0, 0, {40, 7, 0});
+    EXPECT_EQ(centred, lights(40 * 256, 7 * 256, {0, 0, 0}));
+    EXPECT_NE(centred, lights(0, 0, {0, 0, 0})) << "the ripple differs there";
+}
+
 TEST_F(WorldShadingTest, EntriesSelectedByTheSectionGridsAreMarked) {
     auto file = WorldFile(1, 1, 3, {{Square(100, 0, 7)}});
     GridEntrySet grid{};
