@@ -59,6 +59,22 @@ TEST_F(CarWheelsTest, TheFourMeshes) {
     EXPECT_EQ(v[3 * 2 + 2], 0);
     ModelTable.Count = MODEL_TABLE_SIZE - 3;
     EXPECT_FALSE(BuildWheelMeshes()) << "no room for four more";
+    ModelTable.Count = MODEL_TABLE_SIZE - 4;
+    EXPECT_TRUE(BuildWheelMeshes()) << "room for exactly four";
+    EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
+}
+
+// Ring n closes the wheel at angle n x step: 10 x 410 = 4100, taken modulo 4096 as 4, so point 2
+// (-16, -36) of the ten-segment mesh lies at (-16, -37, -1) there after the 31 / 30.
+TEST_F(CarWheelsTest, TheLastRingLiesJustPastAWholeTurn) {
+    ModelTable.Count = 0;
+    WheelMeshBase = 0;
+    ASSERT_TRUE(BuildWheelMeshes());
+    const auto* v = reinterpret_cast<const int16_t*>(PartVertices(ModelTable.Models[0]));
+    const int k = 10 * 6 + 2;
+    EXPECT_EQ(v[3 * k], -16);
+    EXPECT_EQ(v[3 * k + 1], -37);
+    EXPECT_EQ(v[3 * k + 2], -1);
 }
 
 TEST_F(CarWheelsTest, RingZeroHoldsEveryProfilePointEnlarged) {
@@ -148,6 +164,11 @@ TEST_F(CarWheelsTest, TheBandStartsWhereTheSpinPutsIt) {
         // w 255, step -85: 170, 85, 0, 85, 170, 255 (b 51), 170
         {LightWheel2, 2048, 6, 2, 2, {0, 0}},
         {LightWheel2, 2048, 6, 2, 5, {51, 51}},
+        // spin 2056 gives w 257, past 256: folded to 254 with the step negated, 203 on ring 0
+        // (b 9)
+        {LightWheel6, 2056, 10, 6, 0, {0, 16, 105, 89, 16, 0}},
+        // step -64: 190, 126, 62, -2 -> 2, 66, 130, 194, 258 -> 252 on ring 7 (b 30)
+        {LightWheel4, 2056, 8, 4, 7, {0, 62, 46, 0}},
     };
     for (const Case& c : cases) {
         c.light(c.spin, c.segments);
