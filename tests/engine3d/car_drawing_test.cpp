@@ -327,6 +327,25 @@ TEST_F(CarDrawingTest, EachWheelLevelDrawsItsMeshWithItsLights) {
     }
 }
 
+// A wheel turns by four spin units per unit of its angle, a whole turn every 1024: the rear and
+// the front wheels each look the same 1024 angle units on, and the front ones not 40 units on.
+TEST_F(CarDrawingTest, TheWheelsSpinFourUnitsPerAngleUnit) {
+    auto wheels = [](int32_t rear, int32_t front) {
+        CarDrawPose pose = CarAhead(600, 700);
+        pose.RearWheelAngle = static_cast<decltype(pose.RearWheelAngle)>(rear);
+        pose.FrontWheelAngle = static_cast<decltype(pose.FrontWheelAngle)>(front);
+        Draw(pose);
+        std::vector<uint32_t> colours;
+        for (const host::TLVertex& v : PageVertices(TexturePageCount)) colours.push_back(v.colour);
+        return colours;
+    };
+    const std::vector<uint32_t> first = wheels(100, 300);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(wheels(100 + 1024, 300), first);
+    EXPECT_EQ(wheels(100, 300 + 1024), first);
+    EXPECT_NE(wheels(100, 340), first);
+}
+
 TEST_F(CarDrawingTest, TheShadowLeavesTheLightTableAsItWas) {
     LightTable[255] = 17.0f;
     Draw(CarAhead(1000, 1024));
@@ -392,12 +411,14 @@ TEST_F(CarDrawingTest, AnArmIsTwoStripsBetweenItsPoints) {
             EXPECT_EQ(got.colour & 0xFF, want.grey) << "triangle " << t << ", corner " << k;
         }
     }
-    // The vertices themselves: 3 either side of each point and one 6 below it.
-    EXPECT_LT(VertexBuffer[0].X, VertexBuffer[1].X);
-    EXPECT_LT(VertexBuffer[1].X, VertexBuffer[2].X);
-    EXPECT_LT(VertexBuffer[1].Y, VertexBuffer[0].Y);
-    EXPECT_EQ(VertexBuffer[0].Y, VertexBuffer[2].Y);
-    EXPECT_LT(VertexBuffer[4].Y, VertexBuffer[3].Y);
+    // The vertices themselves: 3 either side of each point and one 6 below it, so that at each
+    // point the arm is as wide across as it is deep.
+    for (int end = 0; end < 2; ++end) {
+        const ScreenVertex* v = &VertexBuffer[3 * end];
+        EXPECT_EQ(v[0].Y, v[2].Y) << end;
+        EXPECT_NEAR(v[1].X, (v[0].X + v[2].X) / 2, 0.05f) << end;
+        EXPECT_NEAR((v[2].X - v[0].X) / (v[0].Y - v[1].Y), 1.0f, 0.03f) << end;
+    }
 }
 
 TEST_F(CarDrawingTest, ADamagedArmCountDrawsNoMoreThanTheBlockHolds) {
@@ -500,6 +521,8 @@ TEST(CarDrawing, WheelSurfaceColours) {
         {0x7000, 0, tarmac},  // codes beyond gravel are tarmac
         {0x8000, 0, tarmac},  // only three bits are a code
         {0x1000, 0, tarmac},  // kerbs throw up what the tarmac does
+        {0x5000, 0, tarmac},  // the first code past gravel
+        {0x0006, 3, tarmac},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WheelSurfaceColour(c.surfaces, c.wheel), c.colour)
