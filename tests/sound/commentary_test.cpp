@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -670,30 +671,66 @@ TEST_F(CommentaryEventsTest, EventFortyOneSaysAConnectorAloneAtPriorityEight) {
 TEST_F(CommentaryEventsTest, CrashesTakeTheOtherConnectorsInTurnRoundTheirCycle) {
     // Event 40 says a connector of the narrow kind alone, taken in sequence: entries 0 to 9 of
     // the second connector group, round again; in language 5 round 14 entries, 9 said for 8.
+    // Event 41 says one of the wide kind: entries 1 to 12 of the first group, in language 5
+    // entries 0 to 14.
     struct Case {
+        int event;
         int32_t language;
         std::vector<uint32_t> entries;
     };
     const Case cases[] = {
-        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
-        {3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
-        {5, {0, 1, 2, 3, 4, 5, 6, 7, 9, 9, 10, 11, 12, 13, 0, 1}},
+        {40, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
+        {40, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5}},
+        {40, 5, {0, 1, 2, 3, 4, 5, 6, 7, 9, 9, 10, 11, 12, 13, 0, 1}},
+        {41, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2}},
+        {41, 5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "language " << c.language);
+        SCOPED_TRACE(testing::Message() << "event " << c.event << ", language " << c.language);
         SetupPhraseGroups(CommentaryIndex, c.language);
         StartEventRace(1234);  // a new session: the sequence starts again
+        const PhraseGroup group = c.event == 40 ? PG_CONNECTOR_B : PG_CONNECTOR_A;
         for (size_t n = 0; n < c.entries.size(); ++n) {
-            SCOPED_TRACE(testing::Message() << "crash " << n + 1);
+            SCOPED_TRACE(testing::Message() << "call " << n + 1);
             ClearPendingEvents();
             ClearPhraseQueue();
             Hold();
-            ASSERT_EQ(RaiseCommentaryEvent(40, 1, 0), 1);
-            // Until a connector of its kind is due the crash waits in the list.
+            CommentaryEvents[c.event].Cooldown = 0;
+            ASSERT_EQ(RaiseCommentaryEvent(c.event, 1, 0), 1);
+            // Until a connector of its kind is due the event waits in the list.
             for (int frame = 0; frame < 4 && Queued().empty(); ++frame) UpdateEventHandler();
-            EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, int>>{
-                                    {PhraseOf(PG_CONNECTOR_B, c.entries[n]), 8}}));
+            EXPECT_EQ(Queued(),
+                      (std::vector<std::pair<uint32_t, int>>{{PhraseOf(group, c.entries[n]), 8}}));
         }
+    }
+}
+
+TEST_F(CommentaryEventsTest, ConnectorsAtRandomComeFromTheFirst13OrInLanguage5The15) {
+    // Event 4 (wide naming) takes its connector from the first group, event 3 from the second.
+    struct Case {
+        int event;
+        int32_t language;
+        uint32_t entries;
+    };
+    for (const Case c : {Case{4, 0, 13}, Case{3, 0, 13}, Case{4, 5, 15}, Case{3, 5, 15}}) {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << ", language " << c.language);
+        SetupPhraseGroups(CommentaryIndex, c.language);
+        const PhraseGroup group = c.event == 4 ? PG_CONNECTOR_A : PG_CONNECTOR_B;
+        std::set<uint32_t> heard;
+        for (int n = 0; n < 1600; ++n) {
+            ClearPendingEvents();
+            ClearPhraseQueue();
+            Hold();
+            CommentaryEvents[c.event].Cooldown = 0;
+            ASSERT_EQ(RaiseCommentaryEvent(c.event, 1, 0), 1);
+            UpdateEventHandler();
+            for (const auto& [value, priority] : Queued())
+                for (uint32_t k = 0; k < 20; ++k)
+                    if (value == PhraseOf(group, k)) heard.insert(k);
+        }
+        std::set<uint32_t> expected;
+        for (uint32_t k = 0; k < c.entries; ++k) expected.insert(k);
+        EXPECT_EQ(heard, expected);
     }
 }
 
