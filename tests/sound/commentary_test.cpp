@@ -508,6 +508,16 @@ protected:
     }
 };
 
+TEST_F(CommentaryEventsTest, ThePendingListHolds64Events) {
+    for (int car = 0; car < 64; ++car) {
+        CommentaryEvents[20].Cooldown = 0;
+        ASSERT_EQ(RaiseCommentaryEvent(20, car, 0), 1) << car;
+    }
+    CommentaryEvents[20].Cooldown = 0;
+    EXPECT_EQ(RaiseCommentaryEvent(20, 64, 0), 0) << "the 65th";
+    EXPECT_EQ(PendingEventCount, 64u);
+}
+
 TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
     EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 1);
     EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0) << "already pending for this car";

@@ -194,6 +194,11 @@ TEST_F(VoicesTest, AChannelsLevelIsTheVoiceScaledByItsGroup) {
     EXPECT_EQ(v.Volume, 63) << "a volume outside 0..255 keeps the old one";
     AddGroupVolume(SOUND_GROUP_MENU, -128);
     EXPECT_EQ(BufferVolumeOf(v), BufferVolumeTable[63 * 127 / 255]);
+    // There are four groups: a voice sent to group 4 stays in its own, and group 4 reaches nobody.
+    SetVoiceGroup(v, 4);
+    EXPECT_EQ(v.Group(), SOUND_GROUP_MENU);
+    SetGroupVolume(4, 0);
+    EXPECT_EQ(BufferVolumeOf(v), BufferVolumeTable[63 * 127 / 255]);
 }
 
 TEST_F(VoicesTest, TheGroupVolumesReachEveryMixerChannelChannelZeroAmongThem) {
