@@ -247,6 +247,15 @@ TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
     EXPECT_EQ(TeamCarModels[0][0], 0);
     EXPECT_EQ(TeamCarModels[0][1], 1);
     EXPECT_EQ(TeamCarModels[4][2], 26) << "the minimal models load in their own order";
+    // Near and far models team by team in the order 0, 1, 10, 6, 3, 2, 5, 4, 8, 9, 7, 12, 11,
+    // then the minimal models in the order 4, 8, 7, 10, 9, 0, 1, 5, 3, 12, 2, 6, 11.
+    const int nearFar[CAR_TEAM_COUNT] = {0, 1, 10, 6, 3, 2, 5, 4, 8, 9, 7, 12, 11};
+    const int minimal[CAR_TEAM_COUNT] = {4, 8, 7, 10, 9, 0, 1, 5, 3, 12, 2, 6, 11};
+    for (int k = 0; k < CAR_TEAM_COUNT; ++k) {
+        EXPECT_EQ(TeamCarModels[nearFar[k]][0], 2 * k) << "team " << nearFar[k];
+        EXPECT_EQ(TeamCarModels[nearFar[k]][1], 2 * k + 1) << "team " << nearFar[k];
+        EXPECT_EQ(TeamCarModels[minimal[k]][2], 26 + k) << "team " << minimal[k];
+    }
     for (int team = 0; team < CAR_TEAM_COUNT; ++team) {
         const CarModelData* near = CarModelTable[TeamCarModels[team][0]];
         ASSERT_NE(near, nullptr) << team;
@@ -255,6 +264,16 @@ TEST_F(CarModelLoadTest, EveryTeamLoadsAndTheFarAndMinimalModelsShareGeometry) {
         EXPECT_EQ(CarModelTable[TeamCarModels[team][2]], CarModelTable[TeamCarModels[11][0]])
             << team;
     }
+}
+
+TEST_F(CarModelLoadTest, TheRaceLoadFailsOnAMissingMinimalModel) {
+    std::vector<tools::ResourceEntry> entries = tools::TeamCarModelEntries();
+    const size_t before = entries.size();
+    std::erase_if(entries, [](const tools::ResourceEntry& e) { return e.name == "CAR07M.WMF"; });
+    ASSERT_EQ(entries.size(), before - 1);
+    ASSERT_TRUE(tools::WriteResourceSet(dir.path() + "/INGAME", "CARMODS", entries));
+    EXPECT_FALSE(InitializeModels());
+    EXPECT_STREQ(CarModelError, "cannot load car model CAR07M.wmf");
 }
 
 // The default data's cars and extras, with texture pages to load the sprites into.
