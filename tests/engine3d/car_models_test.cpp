@@ -397,4 +397,42 @@ TEST(CarModels, LoadedChainsAreCheckedBeforeTheyAreDrawn) {
     EXPECT_FALSE(LoadedFlatColourChainFits(good.data(), 19));
 }
 
+// A chain of loaded parts of three vertices and one triangle each, 52 bytes a part: the colour
+// word first (listFirst false: the list first), everything up to the block's last byte.
+std::vector<uint8_t> LoadedChain(uint32_t parts, bool listFirst) {
+    std::vector<uint8_t> block(52 * parts, 0);
+    for (uint32_t p = 0; p < parts; ++p) {
+        uint8_t* part = block.data() + 52 * p;
+        const uint16_t list = listFirst ? 40 : 44, colours = listFirst ? 48 : 40;
+        std::memcpy(part + 4, &list, 2);
+        part[7] = 3;
+        std::memcpy(part + 8, &colours, 2);
+        const int16_t next = p + 1 < parts ? 52 : 0;
+        std::memcpy(part + 18, &next, 2);
+        const uint32_t word = PolygonWord(0, 1, 2, 2);
+        std::memcpy(part + list, &word, 4);
+    }
+    return block;
+}
+
+TEST(CarModels, ALoadedChainMayFillItsBlockToTheLastByte) {
+    struct Case {
+        const char* what;
+        uint32_t parts;
+        bool listFirst;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"the colours end with the block", 1, true, true},
+        {"the list's zero word ends with the block", 1, false, true},
+        {"a chain of 256 parts", 256, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> block = LoadedChain(c.parts, c.listFirst);
+        EXPECT_EQ(LoadedFlatColourChainFits(block.data(), static_cast<uint32_t>(block.size())),
+                  c.fits)
+            << c.what;
+    }
+}
+
 }  // namespace
