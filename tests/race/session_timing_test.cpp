@@ -235,9 +235,13 @@ TEST_F(SessionTiming, PitPlans) {
         {30, 100, 1, 10, 3, 6, 4, 7},
         {30, 100, 1, 5, 2, 0, 3, 0},  // L / 3 is 1: one stop at half distance
         {30, 100, 1, 3, 0, 0, 0, 0},  // a stop at lap 1 cancels every stop
+        {30, 100, 1, 2, 0, 0, 0, 0},  // the second of two stops at lap 1 cancels them too
+        {31, 100, 1, 10, 5, 0, 6, 0},
+        {69, 100, 1, 10, 5, 0, 6, 0},
         {50, 100, 1, 10, 5, 0, 6, 0},
         {70, 100, 1, 10, 0, 0, 0, 0},
         {20, 60, 2, 12, 6, 0, 7, 0},  // two players: the mean, 40
+        {31, 30, 2, 10, 3, 6, 4, 7},  // the mean of 30.5 is 30
     };
     GameVars.NumCars = 2;
     Cars[0].Driver = 0;  // team 0's first car
