@@ -363,6 +363,28 @@ TEST_F(RaceClassification, TheWinnerAndTheCarsStillRunningBehindHim) {
     EXPECT_EQ(BestLapDriver, -1);
 }
 
+// Only a computer car out of the race for good (retired 2 or more) is classified as retired; one
+// just stopping, or a player's car, is classified running in its place.
+TEST_F(RaceClassification, OnlyAComputerCarRetiredForGoodIsClassifiedRetired) {
+    const struct {
+        int16_t controller;
+        uint8_t retired;
+        bool out;
+    } cases[] = {{-1, 1, false}, {-1, 2, true}, {-1, 3, true}, {0, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.controller << " retired " << int{c.retired});
+        SetUp();
+        Cars[2].FinishPosition = 1;
+        Cars[2].LineTime = 280000;
+        Cars[3].Controller = c.controller;
+        CarAIs[3].Retired = c.retired;
+        BuildRaceClassification();
+        EXPECT_EQ(Order(), c.out ? (std::vector<int32_t>{2, 0, 1, 3})
+                                 : (std::vector<int32_t>{2, 0, 3, 1}));
+        EXPECT_EQ(Cars[3].FinishPosition, c.out ? FINISH_RETIRED : 3);
+    }
+}
+
 // Every car of the field past the flag: the classification lists them all by finishing place,
 // the last one too, each with its own line time and laps.
 TEST_F(RaceClassification, AFieldThatAllFinishedIsListedByFinishingPlace) {
