@@ -624,6 +624,25 @@ TEST_F(LapLines, ATunnelIsEnteredFromItsOuterSide) {
     EXPECT_EQ(Cars[3].TunnelArmed, 0);
 }
 
+// Either of a tunnel's two lines arms it from its outer side and puts the car in from its inner.
+TEST_F(LapLines, ATunnelCountsThroughEitherOfItsLines) {
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "line B" : "line A");
+        SetUp();
+        ClearRegion(TunnelLinesA[0]);
+        LineAcross(second ? TunnelLinesB[0] : TunnelLinesA[0], TUNNEL_Z);
+        At(2, TUNNEL_Z + 500, 1000);
+        EXPECT_EQ(Cars[2].TunnelArmed, 1);
+        EXPECT_EQ(Cars[2].Tunnel, 0);
+        At(2, TUNNEL_Z - 500, 1033);
+        EXPECT_EQ(Cars[2].Tunnel, 1);
+        // Back on the outer side the car is out of the tunnel again.
+        At(2, TUNNEL_Z + 500, 1066);
+        EXPECT_EQ(Cars[2].Tunnel, 0);
+    }
+    ClearRegion(TunnelLinesB[0]);
+}
+
 TEST_F(LapLines, OnlyTheCircuitsTunnelsCount) {
     LineAcross(TunnelLinesA[1], TUNNEL_Z - 5000);  // left over beyond the circuit's one tunnel
     ClearRegion(TunnelLinesB[1]);
