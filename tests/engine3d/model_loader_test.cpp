@@ -125,6 +125,22 @@ TEST_F(ModelLoaderTest, PartCountsStayInsideTheBlock) {
     EXPECT_EQ(CountPartPolygons(block, 40), -1) << "a header past the end";
 }
 
+TEST(PolygonVerticesBelow, EveryCornerMustNameOneOfThePartsVertices) {
+    struct Case {
+        uint32_t word;
+        int32_t vertices;
+        bool below;
+    };
+    const Case cases[] = {
+        {PolygonWord(0, 1, 2, 2), 3, true}, {PolygonWord(3, 1, 2, 2), 3, false},
+        {PolygonWord(0, 3, 2, 2), 3, false}, {PolygonWord(0, 1, 3, 2), 3, false},
+        {PolygonWord(0, 1, 2, 3), 3, false}, {PolygonWord(0, 1, 2, 3), 4, true},
+        {PolygonWord(254, 0, 0, 0), 255, true}, {PolygonWord(255, 0, 0, 0), 255, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PolygonVerticesBelow(c.word, c.vertices), c.below) << std::hex << c.word;
+}
+
 TEST_F(ModelLoaderTest, FindTaggedBlockLooksAtMultiplesOfFourUpToTheLimitOnly) {
     struct Case {
         const char* name;
@@ -460,6 +476,39 @@ TEST_F(ModelLoaderTest, APartHoldsUpTo255PolygonsAndNamesOnlyItsOwnVertexSlots) 
     ASSERT_NE(model, nullptr);
     EXPECT_GT(model->PolygonCount, 0);
     EXPECT_EQ(NextPart(model)->PolygonCount, 0);
+}
+
+TEST(CheckPartCounts, AScenerySizedPartHoldsUpTo255PolygonsAnd255Vertices) {
+    struct Case {
+        const char* what;
+        Bytes part;
+        uint32_t offset;
+        const char* why;  // a part of the refusal, nullptr when it passes
+    };
+    Bytes shifted(4, 0);
+    const Bytes one = RawPart(1);
+    shifted.insert(shifted.end(), one.begin(), one.end());
+    const Case cases[] = {
+        {"255 polygons", RawPart(1, 255), 0, nullptr},
+        {"256 polygons", RawPart(1, 256), 0, "has more than 255 polygons or vertices"},
+        {"255 vertices", RawPart(85), 0, nullptr},
+        {"258 vertices", RawPart(86), 0, "has more than 255 polygons or vertices"},
+        {"a part 4 bytes in", shifted, 4, nullptr},
+        {"a part off its 4-byte boundary", shifted, 2, "lies outside the file"},
+        {"a header past the end", one, static_cast<uint32_t>(one.size()), "lies outside the file"},
+    };
+    for (const Case& c : cases) {
+        int32_t polygons = -1, vertices = -1;
+        Bytes bytes = c.part;
+        const DataBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        const char* why = CheckPartCounts(block, c.offset, "model", polygons, vertices);
+        if (c.why == nullptr) {
+            EXPECT_EQ(why, nullptr) << c.what << ": " << why;
+        } else {
+            ASSERT_NE(why, nullptr) << c.what;
+            EXPECT_NE(std::string(why).find(c.why), std::string::npos) << c.what << ": " << why;
+        }
+    }
 }
 
 // A model of `parts` parts of `polygons` quads each, every vertex at its own position.
