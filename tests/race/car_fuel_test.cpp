@@ -198,6 +198,36 @@ TEST_F(FuelFixture, TyreWearLowersTheRearGripForOneStepOnly) {
     EXPECT_LT(worn, again.RearGripLimit);
 }
 
+// The rear grip of the step is taken by e = 3072 + condition x 1024 / 819200 (3072 worn out,
+// 4096 new), by 3096/4096 more for slicks in the wet and by 3900/4096 for wets in the dry. With a
+// rear grip of 40960 the step's rear limit is 10 e x the rear share (1866) >> 12.
+TEST_F(FuelFixture, TheTyresWearAndTypeSetTheRearGripOfTheStep) {
+    struct Case {
+        const char* what;
+        int32_t condition, type;
+        uint16_t weather;
+        int32_t limit;
+    };
+    const Case cases[] = {
+        {"worn-out slicks", 0, 1, 0, 30720 * 1866 >> 12},
+        {"half-worn slicks", 409600, 1, 0, 35840 * 1866 >> 12},
+        {"new slicks", 819200, 1, 0, 40960 * 1866 >> 12},
+        {"new slicks in the wet", 819200, 1, 1, 30960 * 1866 >> 12},
+        {"new wets in the wet", 819200, 2, 1, 40960 * 1866 >> 12},
+        {"new wets in the dry", 819200, 2, 0, 39000 * 1866 >> 12},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Rolling(0, FULL);
+        GameVars.Weather = c.weather;
+        CarHandling& h = Cars[0].Handling;
+        ASSERT_EQ(h.RearShare, 1866);
+        h.RearGripLow = h.RearGripHigh = 40960;
+        StepCarWithTyreGrip(0, body, 0, 0, 0, c.condition, c.type);
+        EXPECT_EQ(body.RearGripLimit, c.limit) << c.what;
+        EXPECT_EQ(h.RearGripLow, 40960) << c.what;
+    }
+}
+
 }  // namespace
 
 // The pit-lane form: reversing against the pit exit is pushed back across the pit entry;

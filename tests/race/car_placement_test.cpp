@@ -114,8 +114,13 @@ TEST_F(PlacementFixture, PlayersGetTheirControllersFuelAndQualifyingLaps) {
     GameVars.PlayerDriver[1] = 8;
     GameVars.Fuel[0] = 60;
     GameVars.Fuel[1] = 100;
+    GridSlots[31].Heading = 3000;
     PlaceCar(0, PLAYER1_START_SLOT, 3, NO_LAP_TIME);
     PlaceCar(1, PLAYER2_START_SLOT, 8, NO_LAP_TIME);
+    // The body faces the slot's heading, its driver record 2048 less it.
+    EXPECT_EQ(Cars[0].Body.Heading, 3000);
+    EXPECT_EQ(CarAIs[0].Heading, 3144);
+    EXPECT_EQ(CarAIs[1].Heading, 2048);
     EXPECT_EQ(Cars[0].Controller, 0);
     EXPECT_EQ(Cars[1].Controller, 1);
     EXPECT_EQ(Cars[1].PlayerSlot, 1);
