@@ -264,6 +264,18 @@ TEST(SortDepthNodes, NearestFirstEqualDepthsInFoundOrderFarthestDropped) {
     EXPECT_EQ(std::vector<int32_t>(order, order + 4), (std::vector<int32_t>{4, 1, 3, 0}));
 }
 
+TEST_F(SceneryTest, UpTo32FarModelsLoadUpTo256SceneryModels) {
+    EXPECT_EQ(LoadFar(std::vector<tools::SceneryModel>(32, Cube(10))), nullptr) << "32 far models";
+    EXPECT_EQ(SceneryModels.Count, 32);
+    ResetSceneObjects();
+    SceneryModels.Count = 255;
+    EXPECT_EQ(LoadFar({Cube(10)}), nullptr) << "the 256th scenery model";
+    EXPECT_EQ(SceneryModels.Count, 256);
+    ResetSceneObjects();
+    World.Columns = World.Rows = 0;
+    EXPECT_EQ(LoadFar({}), nullptr) << "no far models need no cells";
+}
+
 TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
     struct Case {
         const char* name;
