@@ -257,6 +257,20 @@ TEST(LocateChain, TheScanFindsEveryCellToTheGridsLastRowAndColumn) {
     }
 }
 
+// A point on the edge two cells share belongs to the first of them in row order: in the cell on
+// its left the point lies on edge B-C, so U = (s3 << 6) / (s3 >> 6) = 4096, V about half.
+TEST(LocateChain, TheScanGivesAPointOnASharedEdgeToTheFirstCell) {
+    tools::TrackDataBuilder builder;
+    builder.AddRectangle(0, 0, -512, -1024, 512, 1024, 0, testing_support::Grid(5, 5));
+    Track track(builder);  // cells of 256 x 512
+    SurfaceLocator loc = At(0);
+    ASSERT_EQ(ScanSectionsForPoint(loc, {0, -256, 0}, 0), 0);
+    EXPECT_EQ(loc.Column, 1);
+    EXPECT_EQ(loc.Row, 1);
+    EXPECT_EQ(loc.U, 4096);
+    EXPECT_NEAR(loc.V, 2048, 8);  // the packed differences borrow across x and z
+}
+
 // A road along z at y 0, a bridge across its middle at y -800 and the road that goes on from
 // the bridge's far end.
 class Bridge : public ::testing::Test {
@@ -401,6 +415,22 @@ TEST(WholeGridTest, GuessesTheCellFromTheOuterCorners) {
     // V = 54016 / (130826 >> 12) = 1742, where 212 / 512 of the cell would be 1696.
     EXPECT_EQ((packed >> 8) & 0xFFFu, 160u);
     EXPECT_EQ(packed >> 20, 1742u);
+}
+
+// A point on a corner of the guessed cell other than A is still in that cell: corner B of the
+// last column's cell (two tests zero) and corner D of the last row's cell.
+TEST(WholeGridTest, ACornerOfTheGuessedCellIsInIt) {
+    Track track(Straight());  // 4 x 4 cells of 256 x 512, relative x -512..512, z -1024..1024
+    const GridVertex* grid = SectionGrid(TrackSections.Sections[0]);
+    const struct {
+        int16_t x, z;
+        int32_t column, row;
+    } cases[] = {{512, -512, 3, 1}, {-256, 1024, 1, 3}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(GuessSectionCell(grid, 5, 5, c.x, c.z), (c.row << 8) | c.column) << c.x;
+        const uint32_t packed = PointInSectionGrid(grid, 5, 5, c.x, c.z);
+        EXPECT_EQ(packed & 0xFFu, static_cast<uint32_t>((c.row << 4) | c.column)) << c.x;
+    }
 }
 
 // One cell at (1000, 2000) whose last row is longer than its first: A (0, 0), B (256, 0),

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "race/track_sections.h"
 #include "tests/support/car.h"
@@ -118,6 +119,63 @@ TEST(WallCollide, SeventeenColumnsUseBitFifteenForTheFirstEdgeOfTheFirstRow) {
         const int32_t hit = WallCollide(m, x, z, HALF_WIDTH, HALF_LENGTH, wide.grid.data(), 17,
                                         wide.rows, 0, endWalls);
         EXPECT_EQ(hit, endWalls == (1u << 15) ? 1 : 0) << endWalls;
+    }
+}
+
+// One cell whose first column leans in from A (-512, 0) to D (-412, 512), or whose last column
+// leans in from B (512, 0) to C (412, 512), walled. Each car reaches the edge's near end at
+// exactly its half width or half length, with a corner beyond the edge's line: the edge is
+// tested and the corner taken; one unit further off the edge lies beyond the car's rectangle.
+TEST(WallCollide, AnEdgeEndingAtTheCarsSideOrEndIsTested) {
+    tools::SectionSpec leftLean, rightLean;
+    leftLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-412, 512, 0, 0}, {512, 512, 0, 0}};
+    rightLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-512, 512, 0, 0}, {412, 512, 0, 0}};
+    struct Case {
+        const char* what;
+        const tools::SectionSpec& cell;
+        tools::Border wall;
+        int32_t heading;
+        std::vector<int16_t> x;
+        int16_t z;
+        int32_t hit;
+        int16_t cornerX, cornerZ;
+    };
+    const Case cases[] = {
+        {"left side", leftLean, tools::Border::FirstColumn, 0, {-299}, 400, 0, -412, 600},
+        {"left side, a unit off", leftLean, tools::Border::FirstColumn, 0, {-298}, 400, -1, 0, 0},
+        {"left side, second probe", leftLean, tools::Border::FirstColumn, 0, {-199, -299}, 400, 1,
+         -412, 600},
+        {"left side, third probe", leftLean, tools::Border::FirstColumn, 0, {-199, -298, -299},
+         400, 2, -412, 600},
+        {"left side, far off", leftLean, tools::Border::FirstColumn, 0, {-199}, 400, -1, 0, 0},
+        {"right side", rightLean, tools::Border::LastColumn, 0, {299}, 400, 0, 412, 600},
+        {"right side, a unit off", rightLean, tools::Border::LastColumn, 0, {298}, 400, -1, 0, 0},
+        {"rear, facing +x", leftLean, tools::Border::FirstColumn, 1024, {-212}, 450, 0, -412, 563},
+        {"rear, a unit off", leftLean, tools::Border::FirstColumn, 1024, {-211}, 450, -1, 0, 0},
+        {"front, facing -x", leftLean, tools::Border::FirstColumn, 3072, {-212}, 450, 0, -412,
+         563},
+        {"front, a unit off", leftLean, tools::Border::FirstColumn, 3072, {-211}, 450, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Walls wall = WallsOf(c.cell, {c.wall});
+        FixedRotation m;
+        LevelRotation(c.heading, m);
+        const std::vector<int16_t> z(c.x.size(), c.z);
+        WallScratch = {};
+        EXPECT_EQ(WallCollideAlong(m, c.x.data(), z.data(), static_cast<int32_t>(c.x.size()),
+                                   HALF_WIDTH, HALF_LENGTH, c.cell.grid.data(), 2, 2, wall.side,
+                                   wall.end),
+                  c.hit)
+            << c.what;
+        const int16_t last = c.x[c.hit < 0 ? c.x.size() - 1 : static_cast<size_t>(c.hit)];
+        WallScratch = {};
+        EXPECT_EQ(WallCollide(m, last, c.z, HALF_WIDTH, HALF_LENGTH, c.cell.grid.data(), 2, 2,
+                              wall.side, wall.end),
+                  c.hit < 0 ? 0 : 1)
+            << c.what;
+        if (c.hit < 0) continue;
+        EXPECT_EQ(WallScratch.CornerX, c.cornerX) << c.what;
+        EXPECT_EQ(WallScratch.CornerZ, c.cornerZ) << c.what;
     }
 }
 
