@@ -28,8 +28,9 @@ TEST(SplitRegion, SegmentAlongXSpansItsLengthOnEachSide) {
     const struct {
         int32_t x, z;
         int8_t side;
-    } cases[] = {{50, 10, 1}, {50, -10, -1}, {50, 0, -1}, {50, 101, 0},  {50, 100, 1},
-                 {-1, 10, 0}, {101, 10, 0},  {0, 50, 1},  {100, -50, -1}};
+    } cases[] = {{50, 10, 1},  {50, -10, -1}, {50, 0, -1}, {50, 101, 0},  {50, 100, 1},
+                 {50, -101, 0}, {50, -100, -1}, {-1, 10, 0}, {101, 10, 0},  {0, 50, 1},
+                 {100, -50, -1}};
     for (const auto& c : cases) EXPECT_EQ(PointInRegion(c.x, c.z, r), c.side) << c.x << ", " << c.z;
 }
 
@@ -168,6 +169,43 @@ TEST(Tunnels, CountOfTwentyReadsThirteenAndSecondLinesAreReversed) {
     EXPECT_EQ(TunnelCount, 1);
 }
 
+// The tables' own sizes are read whole and without a word; one more is cut to them and said.
+TEST(Tunnels, ThirteenAreReadWholeAndFourteenAreCut) {
+    const GroundLine line{0, 0, 100, 0};
+    for (int32_t count : {13, 14}) {
+        const std::vector<std::array<GroundLine, 2>> tunnels(static_cast<size_t>(count),
+                                                             {line, line});
+        testing_support::DebugCapture debug;
+        const auto file = tools::BuildTunnelsFile(tunnels, count);
+        ReadTunnels(file.data(), static_cast<uint32_t>(file.size()));
+        EXPECT_EQ(TunnelCount, 13) << count;
+        EXPECT_EQ(debug.text.find("Too Many Tunnel Splits") != std::string::npos, count == 14)
+            << count;
+    }
+}
+
+TEST(Crowd, FourAreReadWholeAndFiveAreCut) {
+    for (int32_t count : {4, 5}) {
+        const std::vector<tools::GroundPoint> points(static_cast<size_t>(count), {5, 6});
+        testing_support::DebugCapture debug;
+        const auto file = tools::BuildCrowdFile(points, count);
+        ReadCrowdNulls(file.data(), static_cast<uint32_t>(file.size()));
+        EXPECT_EQ(CrowdCount, 4) << count;
+        EXPECT_EQ(debug.text.find("Too Many Crowd Nulls") != std::string::npos, count == 5)
+            << count;
+    }
+}
+
+// A file holding more than its count says: the count is what is read.
+TEST(Crowd, PointsBeyondTheCountAreNotRead) {
+    CrowdNulls[1] = CrowdNull{};
+    const auto file = tools::BuildCrowdFile({{10, 20}, {30, 40}}, 1);
+    ReadCrowdNulls(file.data(), static_cast<uint32_t>(file.size()));
+    EXPECT_EQ(CrowdCount, 1);
+    EXPECT_EQ(CrowdNulls[0].X, 10);
+    EXPECT_EQ(CrowdNulls[1].X, 0);
+}
+
 TEST(Crowd, CountOfSixKeepsTheFirstFour) {
     std::vector<tools::GroundPoint> points;
     for (int32_t i = 0; i < 6; ++i) points.push_back({i * 10, -i});
@@ -281,6 +319,9 @@ TEST_F(CircuitDataFilesTest, AFileThatDoesNotHoldWhatItsCountsSayIsRefusedOnce) 
         {"whole pits", ReadPitLines, pits, nullptr},
         {"pits of a bad count", ReadPitLines, withCount(pits, 7),
          "PITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: its count is 7, not 2"},
+        {"pits of only their count", ReadPitLines, cut(pits, 4),
+         "PITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 4 bytes, fewer than the 52 "
+         "of its two lines"},
         {"pits cut short", ReadPitLines, cut(pits, 40),
          "PITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 40 bytes, fewer than the 52 "
          "of its two lines"},

@@ -40,16 +40,17 @@ void Compare(int32_t x, int32_t z, Holds holds, Listed listed, bool mayBeMissing
 
 // Every point round the installed sections' corners and edges, and a coarse sweep well beyond
 // them, gets the sections the bounds and the search range hold.
-void ExpectEveryPointListed(bool searchMayBeMissing = false) {
+void ExpectEveryPointListed(bool searchMayBeMissing = false, bool boundsMayBeMissing = false) {
     auto inBounds = [](int32_t i, int32_t x, int32_t z) {
         const TrackSection& s = TrackSections.Sections[i];
         const SectionBounds& b = SectionBoundsTable[i];
-        return std::abs(x - s.X) <= b.MaxAbsX && std::abs(z - s.Z) <= b.MaxAbsZ;
+        return std::abs(int64_t{x} - s.X) <= b.MaxAbsX &&
+               std::abs(int64_t{z} - s.Z) <= b.MaxAbsZ;
     };
     auto inSearch = [](int32_t i, int32_t x, int32_t z) {
         const TrackSection& s = TrackSections.Sections[i];
-        return std::abs(x - s.X) <= SECTION_SEARCH_RANGE &&
-               std::abs(z - s.Z) <= SECTION_SEARCH_RANGE;
+        return std::abs(int64_t{x} - s.X) <= SECTION_SEARCH_RANGE &&
+               std::abs(int64_t{z} - s.Z) <= SECTION_SEARCH_RANGE;
     };
     // Points round every section's corners and edges, and a coarse sweep well beyond the track.
     for (int32_t i = 0; i < TrackSections.Count; ++i) {
@@ -57,7 +58,7 @@ void ExpectEveryPointListed(bool searchMayBeMissing = false) {
         const SectionBounds& b = SectionBoundsTable[i];
         for (int32_t dx : {-b.MaxAbsX - 1, -b.MaxAbsX, 0, b.MaxAbsX, b.MaxAbsX + 1})
             for (int32_t dz : {-b.MaxAbsZ - 1, -b.MaxAbsZ, 0, b.MaxAbsZ, b.MaxAbsZ + 1}) {
-                Compare(s.X + dx, s.Z + dz, inBounds, SectionsAroundPoint);
+                Compare(s.X + dx, s.Z + dz, inBounds, SectionsAroundPoint, boundsMayBeMissing);
                 Compare(s.X + dx, s.Z + dz, inSearch, SectionsInSearchRange, searchMayBeMissing);
             }
         for (int32_t d : {-SECTION_SEARCH_RANGE - 1, SECTION_SEARCH_RANGE, SECTION_SEARCH_RANGE + 1})
@@ -65,7 +66,7 @@ void ExpectEveryPointListed(bool searchMayBeMissing = false) {
     }
     for (int32_t x = -400000; x <= 400000; x += 9973)
         for (int32_t z = -400000; z <= 400000; z += 9973) {
-            Compare(x, z, inBounds, SectionsAroundPoint);
+            Compare(x, z, inBounds, SectionsAroundPoint, boundsMayBeMissing);
             Compare(x, z, inSearch, SectionsInSearchRange, searchMayBeMissing);
         }
 }
@@ -109,6 +110,24 @@ TEST(SectionIndex, SearchRangesTooManyToListLeaveTheBoundsListed) {
     testing_support::InstalledTrack track(builder);
     BuildSectionBounds();
     ExpectEveryPointListed(true);
+}
+
+// Sections far out, up to the ends of the coordinate range: every point still gets its sections,
+// listed or by the full pass.
+TEST(SectionIndex, ATrackReachingFarOutStillFindsItsSections) {
+    const struct {
+        int32_t low, high;  // the two origins along x
+    } cases[] = {{-(1 << 30) + 13824, (1 << 30) - 13824}, {-2147469000, 2147469000}};
+    for (const auto& c : cases) {
+        tools::TrackDataBuilder builder;
+        const tools::PieceOptions options = testing_support::Grid(2, 2);
+        ASSERT_EQ(builder.AddRectangle(c.low, 0, -13824, -13824, 13824, 13824, 0, options), 0);
+        ASSERT_EQ(builder.AddRectangle(c.high, 0, -13824, -13824, 13824, 13824, 0, options), 1);
+        testing_support::InstalledTrack track(builder);
+        BuildSectionBounds();
+        SCOPED_TRACE(c.high);
+        ExpectEveryPointListed(true, true);
+    }
 }
 
 TEST(SectionIndex, AnotherTrackInstalledAfterTheIndexIsNotListed) {

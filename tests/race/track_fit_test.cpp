@@ -163,12 +163,18 @@ TEST_F(FitFixture, PitLaneHeightFollowsTheDistancesAndIsNeverBanked) {
     ai.PrevNode = &from;
     ai.Node = &to;
     ai.X = 0;
-    ai.Z = -249;  // 249 + 1 from the node it comes from, 750 + 1 to the next
     ai.Lateral = -600;
-    FitCarToTrack(ai, body, 0);
-    EXPECT_EQ(TrackFitValue, 0u);
-    EXPECT_EQ(body.Position.z, (-400 * (250 * 4096 / 1001)) >> 12);
-    EXPECT_EQ(body.Rotation[2][0], 0);
+    const struct {
+        int32_t z, fromDistance, toDistance;  // each distance plus 1
+    } cases[] = {{-249, 250, 751}, {0, 1, 1000}, {-999, 1000, 1}};
+    for (const auto& c : cases) {
+        ai.Z = c.z;
+        FitCarToTrack(ai, body, 0);
+        EXPECT_EQ(TrackFitValue, 0u);
+        const int32_t w = c.fromDistance * 4096 / (c.fromDistance + c.toDistance);
+        EXPECT_EQ(body.Position.z, (-400 * w) >> 12) << c.z;
+        EXPECT_EQ(body.Rotation[2][0], 0);
+    }
 }
 
 TEST_F(FitFixture, MotionComesFromTheDriver) {

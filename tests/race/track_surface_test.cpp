@@ -433,6 +433,37 @@ TEST(WholeGridTest, ACornerOfTheGuessedCellIsInIt) {
     }
 }
 
+// Grids of 3 x 2 cells with a narrow first column, so that the guess from the outer corners
+// misses: the cell search takes the first cell that holds the point, also when the point lies on
+// one of its edges (a single edge test zero). On the rows at z 3200, a point one unit past the
+// row lies on edge A-B of the cell below it, by the packed differences.
+TEST(WholeGridTest, ThePointOnACellEdgeBeyondTheGuessIsInThatCell) {
+    const struct {
+        const char* what;
+        int16_t secondX;  // the vertices lie at x 0, 800, secondX and 6400; z 0, 3200, 6400
+        int16_t x, z;
+        int32_t column, row;
+    } cases[] = {
+        {"on edge B-C", 1600, 1600, 1000, 1, 0},
+        {"on edge A-B", 4000, 2000, 3201, 1, 1},
+    };
+    for (const auto& c : cases) {
+        tools::TrackDataBuilder builder;
+        tools::SectionSpec spec;
+        spec.columns = 4;
+        spec.rows = 3;
+        for (int16_t z : {int16_t{0}, int16_t{3200}, int16_t{6400}})
+            for (int16_t x : {int16_t{0}, int16_t{800}, c.secondX, int16_t{6400}})
+                spec.grid.push_back({x, z, 0, 0});
+        ASSERT_EQ(builder.AddSection(spec), 0);
+        Track track(builder);
+        const GridVertex* grid = SectionGrid(TrackSections.Sections[0]);
+        ASSERT_EQ(GuessSectionCell(grid, 4, 3, c.x, c.z) & 0xFF, 0) << c.what;
+        const uint32_t packed = PointInSectionGrid(grid, 4, 3, c.x, c.z);
+        EXPECT_EQ(packed & 0xFFu, static_cast<uint32_t>((c.row << 4) | c.column)) << c.what;
+    }
+}
+
 // One cell at (1000, 2000) whose last row is longer than its first: A (0, 0), B (256, 0),
 // C (320, 256), D (0, 256), with the heights 100, 200, 600 and 300 at A, B, C and D.
 tools::TrackDataBuilder Trapezoid() {

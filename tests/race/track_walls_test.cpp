@@ -179,6 +179,113 @@ TEST(WallCollide, AnEdgeEndingAtTheCarsSideOrEndIsTested) {
     }
 }
 
+// The same edges against a car frame two and a half times a rotation's (entries of 10240): the
+// products put the near end at the car's half width or half length (115 and 200 here) from the
+// probe, and the corners lie two and a half times as far out.
+TEST(WallCollide, AnOversizeFrameTestsAnEdgeEndingAtItsRectangle) {
+    tools::SectionSpec leftLean, rightLean;
+    leftLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-412, 512, 0, 0}, {512, 512, 0, 0}};
+    rightLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-512, 512, 0, 0}, {412, 512, 0, 0}};
+    struct Case {
+        const char* what;
+        const tools::SectionSpec& cell;
+        tools::Border wall;
+        int32_t heading;
+        int16_t x, z;
+        int32_t hit;
+        int16_t cornerX, cornerZ;
+    };
+    const Case cases[] = {
+        {"left side", leftLean, tools::Border::FirstColumn, 0, -366, 400, 0, -654, -100},
+        {"left side, a unit off", leftLean, tools::Border::FirstColumn, 0, -365, 400, -1, 0, 0},
+        {"right side", rightLean, tools::Border::LastColumn, 0, 366, 400, 0, 653, -100},
+        {"right side, a unit off", rightLean, tools::Border::LastColumn, 0, 365, 400, -1, 0, 0},
+        {"rear, facing +x", leftLean, tools::Border::FirstColumn, 1024, -332, 450, 0, -832, 162},
+        {"rear, a unit off", leftLean, tools::Border::FirstColumn, 1024, -331, 450, -1, 0, 0},
+        {"front, facing -x", leftLean, tools::Border::FirstColumn, 3072, -332, 450, 0, -832, 737},
+        {"front, a unit off", leftLean, tools::Border::FirstColumn, 3072, -331, 450, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Walls wall = WallsOf(c.cell, {c.wall});
+        FixedRotation m;
+        LevelRotation(c.heading, m);
+        for (int r : {0, 1})
+            for (int k : {0, 2}) m[r][k] = static_cast<int16_t>(m[r][k] * 5 / 2);
+        WallScratch = {};
+        EXPECT_EQ(WallCollideAlong(m, &c.x, &c.z, 1, 115, HALF_LENGTH, c.cell.grid.data(), 2, 2,
+                                   wall.side, wall.end),
+                  c.hit)
+            << c.what;
+        if (c.hit == 0) {
+            EXPECT_EQ(WallScratch.CornerX, c.cornerX) << c.what;
+            EXPECT_EQ(WallScratch.CornerZ, c.cornerZ) << c.what;
+        }
+        WallScratch = {};
+        EXPECT_EQ(WallCollide(m, c.x, c.z, 115, HALF_LENGTH, c.cell.grid.data(), 2, 2, wall.side,
+                              wall.end),
+                  c.hit + 1)
+            << c.what;
+    }
+}
+
+// The physics step probes a row of points with WallCollide each, stopping at the first hit; the
+// probing of a whole row at once must give the same probe and leave the same wall values, for
+// cars at any heading (also with frames larger than a rotation's), near walls on all four sides.
+TEST(WallCollide, ARowOfProbesFindsWhatEachProbeFinds) {
+    tools::SectionSpec cell;
+    cell.columns = 3;
+    cell.rows = 3;
+    cell.grid = {{-512, 0, 0, 0},   {0, -40, 0, 0},   {512, 0, 0, 0},
+                 {-412, 512, 0, 0}, {0, 512, 0, 0},   {470, 512, 0, 0},
+                 {-512, 1024, 0, 0}, {0, 1100, 0, 0}, {512, 1024, 0, 0}};
+    const Walls all = WallsOf(cell, {tools::Border::FirstRow, tools::Border::LastRow,
+                                     tools::Border::FirstColumn, tools::Border::LastColumn});
+    struct Frame {
+        int32_t heading, scale;  // scale in halves
+    };
+    const Frame frames[] = {{0, 2}, {300, 2}, {1024, 2}, {1900, 2}, {2048, 2},
+                            {3072, 2}, {3600, 2}, {0, 5}, {700, 5}, {2500, 5}};
+    int32_t hits = 0;
+    for (const Frame& f : frames) {
+        FixedRotation m;
+        LevelRotation(f.heading, m);
+        for (int r : {0, 1})
+            for (int k : {0, 2}) m[r][k] = static_cast<int16_t>(m[r][k] * f.scale / 2);
+        for (int32_t x0 = -700; x0 <= 700; x0 += 47)
+            for (int32_t z0 = -300; z0 <= 1300; z0 += 53) {
+                int16_t xs[4], zs[4];
+                for (int k = 0; k < 4; ++k) {
+                    xs[k] = static_cast<int16_t>(x0 + 29 * k);
+                    zs[k] = static_cast<int16_t>(z0 - 17 * k);
+                }
+                int32_t expected = -1;
+                WallScratchValues expectedValues{};
+                for (int k = 0; k < 4 && expected < 0; ++k) {
+                    WallScratch = {};
+                    if (WallCollide(m, xs[k], zs[k], HALF_WIDTH, HALF_LENGTH, cell.grid.data(), 3,
+                                    3, all.side, all.end) != 0) {
+                        expected = k;
+                        expectedValues = WallScratch;
+                    }
+                }
+                WallScratch = {};
+                const int32_t got = WallCollideAlong(m, xs, zs, 4, HALF_WIDTH, HALF_LENGTH,
+                                                     cell.grid.data(), 3, 3, all.side, all.end);
+                ASSERT_EQ(got, expected) << f.heading << " x" << f.scale << "/2 at " << x0 << ", "
+                                         << z0;
+                EXPECT_EQ(WallScratch.PushX, expectedValues.PushX) << x0 << ", " << z0;
+                EXPECT_EQ(WallScratch.PushZ, expectedValues.PushZ) << x0 << ", " << z0;
+                if (got < 0) continue;
+                ++hits;
+                EXPECT_EQ(WallScratch.CornerX, expectedValues.CornerX) << x0 << ", " << z0;
+                EXPECT_EQ(WallScratch.CornerZ, expectedValues.CornerZ) << x0 << ", " << z0;
+                EXPECT_EQ(WallScratch.Normal.x, expectedValues.Normal.x) << x0 << ", " << z0;
+                EXPECT_EQ(WallScratch.Normal.y, expectedValues.Normal.y) << x0 << ", " << z0;
+            }
+    }
+    EXPECT_GT(hits, 200);
+}
+
 }  // namespace
 
 TEST(SinglePointPush, APointBeyondAnEdgeIsPushedBackOntoItAndOneInsideIsLeftAlone) {

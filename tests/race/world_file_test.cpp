@@ -68,8 +68,9 @@ TEST(WorldFile, TagsAreFoundOnFourByteBoundariesUpToTheLimit) {
     EXPECT_EQ(FindTag(data.data(), Size(data), 819200, "UV_TABLE"), data.data() + 28);
     EXPECT_EQ(FindTag(data.data(), Size(data), 20, "UV_TABLE"), data.data() + 28);
     EXPECT_EQ(FindTag(data.data(), Size(data), 19, "UV_TABLE"), nullptr);
-    // A tag cut off by the end of the data is not found.
+    // A tag cut off by the end of the data is not found; one that ends with the data is.
     EXPECT_EQ(FindTag(data.data(), 27, 819200, "UV_TABLE"), nullptr);
+    EXPECT_EQ(FindTag(data.data(), 28, 819200, "UV_TABLE"), data.data() + 28);
 }
 
 TEST(WorldFile, TextureNamesReadBackwardsFromTheTrackTag) {

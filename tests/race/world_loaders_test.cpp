@@ -157,6 +157,25 @@ TEST_F(WorldLoadersTest, OnlyAVertexThatBeginsACellMakesAGridEntry) {
     }
 }
 
+// Loading shades the world and marks the grid entries, and leaves every track vertex as the
+// file gives it.
+TEST_F(WorldLoadersTest, LoadingKeepsTheTrackVerticesOfTheFile) {
+    Write(built);
+    LoadWorld();
+    ASSERT_GT(TrackSections.Count, 0);
+    const uint8_t* file = CurrentWorld.File;
+    for (int32_t i = 0; i < TrackSections.Count; ++i) {
+        const TrackSection& s = TrackSections.Sections[i];
+        const GridVertex* g = SectionGrid(s);
+        for (int32_t v = 0; v < s.Rows * s.Columns; ++v) {
+            const size_t at = static_cast<size_t>(reinterpret_cast<const uint8_t*>(&g[v]) - file);
+            ASSERT_LE(at + 6, built.world.size());
+            ASSERT_EQ(std::memcmp(&g[v], built.world.data() + at, 6), 0)
+                << "x, z and y of vertex " << v << " of section " << i;
+        }
+    }
+}
+
 TEST_F(WorldLoadersTest, DamagedSceneryFilesRefuseTheCircuitWithTheirReason) {
     const struct {
         const char* what;
