@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -507,12 +508,13 @@ TEST_F(SceneryDrawTest, AFarObjectIsDrawnAtItsOffsetFromTheEye) {
         int32_t object[3];  // x, z, height in world units
         int32_t eye[3];
     };
-    const Case reference{{0, 40000, 0}, {0, 0, 0}};
+    // Each a step of 800 across, 40000 ahead and 1600 in height from the eye.
+    const Case reference{{800, 40000, 1600}, {0, 0, 0}};
     const Case cases[] = {
-        {{0, 0, 0}, {0, -40000, 0}},
-        {{1024, 50000, 320}, {1024, 10000, 320}},
-        {{-4096, 20000, -2048}, {-4096, -20000, -2048}},
-        {{-30000, -8000, 6400}, {-30000, -48000, 6400}},
+        {{800, 0, 1600}, {0, -40000, 0}},
+        {{1824, 50000, 1920}, {1024, 10000, 320}},
+        {{-3296, 20000, -448}, {-4096, -20000, -2048}},
+        {{-29200, -8000, 8000}, {-30000, -48000, 6400}},
     };
     auto draw = [this](const Case& c) {
         FlushAllExecuteBuffers();
@@ -553,6 +555,23 @@ TEST_F(SceneryDrawTest, AFarObjectIsDrawnAtItsOffsetFromTheEye) {
         EXPECT_EQ(draw(c), expected);
     }
     EXPECT_NE(draw({{0, 80000, 0}, {0, 0, 0}}), expected) << "twice as far looks otherwise";
+    // Seen 40000 ahead, 800 across moves the picture 320 x 800 / 40000 = 6.4 pixels sideways
+    // and 1600 in height 12.8 pixels up or down: every axis of the offset is scaled alike.
+    auto centre = [&draw](const Case& c) {
+        float x = 0, y = 0;
+        const auto corners = draw(c);
+        for (const auto& v : corners) {
+            x += v[0];
+            y += v[1];
+        }
+        const float n = static_cast<float>(corners.size());
+        return std::array<float, 2>{x / n, y / n};
+    };
+    const std::array<float, 2> ahead = centre({{0, 40000, 0}, {0, 0, 0}});
+    const std::array<float, 2> across = centre({{800, 40000, 0}, {0, 0, 0}});
+    const std::array<float, 2> up = centre({{0, 40000, 1600}, {0, 0, 0}});
+    EXPECT_NEAR(std::abs(across[0] - ahead[0]), 6.4f, 0.6f);
+    EXPECT_NEAR(std::abs(up[1] - ahead[1]), 12.8f, 1.2f);
 }
 
 }  // namespace
