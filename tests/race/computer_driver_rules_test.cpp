@@ -840,6 +840,144 @@ TEST_F(DriverRulesOnALine, TheTurnRateAimsAtTheNodeAndItsHeading) {
     }
 }
 
+// A lane change turns at most 1024 a step either way, whatever the limit of the lane; a node
+// straight on along the line is not held. Here the car stands 640 straight behind its node, so
+// the turn is the heading error itself.
+TEST_F(DriverRulesOnALine, ALaneChangeTurnsAtMost1024EitherWay) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    LineNode* node = &LineSections[0].Lanes[1];  // at (50000, 0), heading along +z
+    ASSERT_EQ(node->X, 50000);
+    ASSERT_EQ(node->Z, 0);
+    ASSERT_EQ(node->Heading, 2048);
+    struct Case {
+        int16_t turn;  // the car's heading less the node's
+        bool laneChange;
+        int16_t rate;
+    };
+    const Case cases[] = {{-1025, true, 1024}, {-1024, true, 1024},  {1025, true, -1024},
+                          {1023, true, -1023}, {-1025, false, 1025}, {1025, false, -1025}};
+    for (const Case& c : cases) {
+        CarAI car{};
+        car.Mode = AI_RACING;
+        car.Section = 0;
+        car.Node = node;
+        car.PrevNode = c.laneChange ? nullptr : PrevLaneNode(node);
+        car.X = 50000;
+        car.Z = -640;
+        car.Heading = static_cast<int16_t>(2048 + c.turn);
+        AimAtNode(car);
+        ASSERT_EQ(car.ToNodeDist, 640);
+        EXPECT_EQ(car.TurnRate, c.rate) << c.turn << (c.laneChange ? " changing lanes" : "");
+    }
+}
+
+// Not following anyone, a car on the racing line pressed by a faster driven car on it makes room
+// (leaves the line for the lane beside it) when the car behind is ahead in the race or when its
+// own skill is below 3000; not on the start run, not while either changes lanes, and not when the
+// line ahead of the car behind is straight (it can pass without help).
+TEST_F(DriverRulesOnALine, APressedCarMakesRoomForAFasterCarAheadInTheRace) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 600, 200))));
+    CarAI& me = AddCar(20, 1);
+    CarAI& other = AddCar(19, 1, 4096, 2048);
+    // Both on the racing line (the middle lane) of the sections they drive in.
+    LineNode* line = &LineSections[SectionOf(me.Node)].Lanes[1];
+    LineNode* itsLine = &LineSections[SectionOf(other.Node)].Lanes[1];
+    const int16_t section = me.Section;
+    struct Case {
+        const char* what;
+        uint8_t itsPosition;
+        int16_t mySkill, itsSpeed;
+        uint8_t itsMode, startRun, myLaneChange, itsLaneChange;
+        int16_t itsTurn;  // its heading less its line's
+        bool makesRoom;
+    };
+    const Case cases[] = {
+        {"ahead in the race", 1, 4096, 120, AI_RACING, 0, 0, 0, 100, true},
+        {"behind in the race", 3, 4096, 120, AI_RACING, 0, 0, 0, 100, false},
+        {"behind, my skill below 3000", 3, 2999, 120, AI_RACING, 0, 0, 0, 100, true},
+        {"behind, my skill at 3000", 3, 3000, 120, AI_RACING, 0, 0, 0, 100, false},
+        {"no faster than me", 1, 4096, 100, AI_RACING, 0, 0, 0, 100, false},
+        {"a free car", 1, 4096, 120, AI_FREE, 0, 0, 0, 100, false},
+        {"on the start run", 1, 4096, 120, AI_RACING, 1, 0, 0, 100, false},
+        {"while I change lanes", 1, 4096, 120, AI_RACING, 0, 1, 0, 100, false},
+        {"while it changes lanes", 1, 4096, 120, AI_RACING, 0, 0, 1, 100, false},
+        {"its line ahead straight", 1, 4096, 120, AI_RACING, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CarAI* car : {&me, &other}) {
+            car->Following = car->Pressed = 0;
+            car->Near = nullptr;
+            car->StartRun = c.startRun;
+        }
+        me.Node = line;
+        other.Node = itsLine;
+        me.Section = section;
+        me.LaneChange = c.myLaneChange;
+        me.Speed = 100;
+        me.Skill = c.mySkill;
+        me.Position = 2;
+        me.Pressed = 1;
+        me.Near = &other;
+        other.Mode = c.itsMode;
+        other.Speed = c.itsSpeed;
+        other.Position = c.itsPosition;
+        other.LaneChange = c.itsLaneChange;
+        other.Heading = static_cast<int16_t>(
+            (LineSections[other.Section].Lanes[1].Heading + c.itsTurn) & 0xFFF);
+        DecideComputerCars();
+        EXPECT_EQ(me.Node != line, c.makesRoom);
+        if (c.makesRoom) {
+            EXPECT_EQ(SectionOf(me.Node), SectionOf(line) + 1);
+            EXPECT_NE(me.Node->Lane, 1);
+            EXPECT_EQ(me.LaneChange, 1);
+        }
+    }
+}
+
+// Changing lanes, the turn is held to the lane's own heading (from its node in the car's section
+// to the next section's) + 64 on the node's side: on a ring of 100 sections, turning 41 a
+// section, a lane runs about 20 on from its node's heading. A pit-lane node's lane is the pit
+// lane: its own heading + 64. Without the lane change the turn is not held.
+TEST_F(DriverRulesOnALine, ALaneChangeTurnsNoFurtherThanTheLanesHeadingAnd64) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    struct Case {
+        const char* what;
+        bool pit;
+        int32_t side;
+        uint8_t laneChange;
+        int32_t limit;  // x 640 / the distance, in 1/2 units; 0 for no limit
+    };
+    const Case cases[] = {
+        {"lane 0, to the right", false, 500, 1, 2 * (64 + 20) + 1},
+        {"lane 0, to the left", false, -500, 1, 2 * (20 - 64) + 1},
+        {"the pit lane, to the right", true, 500, 1, 2 * 64},
+        {"the pit lane, to the left", true, -500, 1, -2 * 64},
+        {"not changing lanes", true, 500, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineNode* node = c.pit ? &PitLaneNodes[2] : &LineSections[50].Lanes[0];
+        CarAI car{};
+        car.Mode = c.pit ? AI_PIT_LANE : AI_RACING;
+        car.PitState = c.pit ? PIT_LANE_IN : PIT_NONE;
+        car.Section = static_cast<int16_t>(c.pit ? 97 : 50);  // the pit node lies by section 97
+        car.Node = node;
+        car.LaneChange = c.laneChange;
+        car.X = node->X - ((node->DirX * 1000 - node->DirZ * c.side) >> 12);
+        car.Z = node->Z - ((node->DirZ * 1000 + node->DirX * c.side) >> 12);
+        car.Heading = node->Heading;
+        AimAtNode(car);
+        ASSERT_GT(car.ToNodeDist, 1000);
+        // Unheld, half of the bearing of the node (about 300) x 640 / the distance: about 86.
+        if (c.limit == 0) {
+            EXPECT_NEAR(car.TurnRate, 86, 3);
+        } else {
+            EXPECT_NEAR(car.TurnRate, c.limit * 640 / 2 / car.ToNodeDist, 1);
+        }
+    }
+}
+
 // The target speed is skill x the node's speed on the racing line (or on the start run), 95 %
 // of it off the line or while changing lanes, and the node's own speed in the pit lane. A driven
 // car that no routine has given an acceleration brakes above it, takes the curve below the

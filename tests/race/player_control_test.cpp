@@ -178,6 +178,33 @@ TEST_F(ControlFixture, TheBrakeActsOnlyOnACarRollingForwards) {
     }
 }
 
+// Turning into the pit lane above 70 the car is braked for the player: no throttle, and the full
+// brake unless he brakes himself.
+TEST_F(ControlFixture, APitEntryBrakesACarAbove70) {
+    struct Case {
+        int8_t side;
+        int32_t speed;
+        uint16_t pad;
+        int32_t throttle, brake;
+        uint8_t pedal;
+    } cases[] = {
+        {1, 71, PAD_FACE_DOWN, 0, 4096, 2}, {-1, 71, PAD_FACE_DOWN, 0, 4096, 2},
+        {1, 70, PAD_FACE_DOWN, 4096, 0, 1}, {0, 71, PAD_FACE_DOWN, 4096, 0, 1},
+        {1, 71, PAD_FACE_LEFT, 0, 200, 2},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, c.speed);
+        Cars[0].PitEntrySide = c.side;
+        MenuPads[0] = c.pad;
+        PadCarControl(0);
+        SCOPED_TRACE(testing::Message() << "side " << int{c.side} << " at " << c.speed);
+        EXPECT_EQ(body.Throttle, c.throttle);
+        EXPECT_EQ(body.FrontLongSlip, c.brake);
+        EXPECT_EQ(Cars[0].PedalState, c.pedal);
+    }
+}
+
 // The brake presses both axles by 400 in the arcade rules and by 200 otherwise.
 TEST_F(ControlFixture, TheArcadeRulesBrakeTwiceAsHard) {
     struct Case {
@@ -562,6 +589,25 @@ TEST_F(AssistFixture, TheAssistsGainsAtEachDifficulty) {
         EXPECT_EQ(SteerAssist(0), c.expected)
             << "difficulty " << c.difficulty << " error " << c.error << " offset " << c.offset;
         EXPECT_EQ(PlayerRaceRecords[0].AidMode, 0);
+    }
+}
+
+// Across the turn from 4095 to 0 the heading error is the short way round: h = 97 gives
+// (97 x 2096) >> 12 = 49 and h = -97 gives -50, where one unit more would give 50 and -51.
+TEST_F(AssistFixture, TheHeadingErrorIsTakenTheShortWayAcrossTheTurn) {
+    struct Case {
+        int16_t heading, nodeHeading;
+        int32_t expected;
+    } cases[] = {
+        {91, 4090, 49},  // 3999 behind: 97 ahead
+        {4004, 5, -50},  // 3999 ahead: 97 behind
+    };
+    GameVars.Difficulty = 0;
+    for (const Case& c : cases) {
+        node.Heading = c.nodeHeading;
+        CarAIs[0].Heading = c.heading;
+        CarAIs[0].Lateral = node.TrackT;
+        EXPECT_EQ(SteerAssist(0), c.expected) << c.heading << " on " << c.nodeHeading;
     }
 }
 

@@ -378,6 +378,68 @@ TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
     }
 }
 
+// A human car's sample carries its wing bits, the stop marker of the listener's car standing in
+// its box, and its pit state from bit 6 on.
+TEST_F(RaceStep, AHumanCarsSampleCarriesItsPitState) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        uint8_t mode, pitState, wings;
+        uint16_t flags;
+    } cases[] = {{AI_FREE, PIT_WANTED, 2, 0x42},
+                 {AI_PIT_LANE, PIT_LANE_IN, 1, 0x81},
+                 {AI_PIT_LANE, PIT_STANDING, 0, 0x120},
+                 {AI_PIT_LANE, PIT_LANE_OUT, 3, 0x183}};
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        Race(1);
+        PlayerRaceRecords[0] = PlayerRaceRecord{};
+        PlayerRaceRecords[0].Racing = 1;
+        Car& car = Cars[0];
+        car.Fuel = 50 << 16;
+        car.InPitLane = c.mode == AI_PIT_LANE ? 1 : 0;
+        car.EventFlags = c.wings;
+        CarAI& ai = CarAIs[0];
+        ai = CarAI{};
+        ai.Mode = c.mode;
+        ai.PitState = c.pitState;
+        ai.PitTimer = 10;
+        ai.X = body.Position.x;
+        ai.Z = body.Position.y;
+        ai.Position = 1;
+        CurrentPads[0] = IdlePadPacket();
+        PitStopMarker = 0;
+        UpdateRaceCars();
+        ASSERT_EQ(SampleIndex, 1u) << int{c.pitState};
+        EXPECT_EQ(CarSamples[0].Flags, c.flags) << int{c.pitState};
+    }
+}
+
+// Only the cars of the field take part in the step: a player's car left past it from an earlier
+// session, standing where a car of this one drives, touches nothing.
+TEST_F(RaceStep, ACarPastTheFieldTouchesNobody) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    CarBody after[2];
+    for (int16_t controller : {int16_t{-1}, int16_t{0}}) {
+        SetUp();
+        PlaceTestCar(1, 1, 1, 0);
+        Cars[1].Controller = controller;
+        Cars[1].PlayerSlot = controller;
+        const CarBody parked = Cars[1].Body;
+        ComputerCar(0, 1);
+        Race(1);
+        CarAIs[0].Z += 40;  // the driver moves it on, through the parked car
+        UpdateRaceCars();
+        EXPECT_EQ(std::memcmp(&Cars[1].Body, &parked, sizeof parked), 0) << controller;
+        after[controller + 1] = Cars[0].Body;
+    }
+    EXPECT_EQ(after[1].Position.x, after[0].Position.x);
+    EXPECT_EQ(after[1].Position.y, after[0].Position.y);
+    EXPECT_EQ(after[1].Velocity.x, after[0].Velocity.x);
+    EXPECT_EQ(after[1].Velocity.y, after[0].Velocity.y);
+    EXPECT_EQ(after[1].ContactFlags, after[0].ContactFlags);
+}
+
 // A player's car stopping in its box: its first step there starts the stop's clock, clears its
 // time, puts the view on the listener's car and takes the race controls from the local player;
 // the steps after keep the start and touch none of them.

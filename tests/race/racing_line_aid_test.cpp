@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine3d/car_models.h"
@@ -72,6 +75,73 @@ TEST_F(RacingLineAidTest, LookingAcrossTheLineStartsFiveStepsBehindTheNodeBefore
         EXPECT_EQ(points[k].x, Low16(node->X - camera.T.x)) << k;
         EXPECT_EQ(points[k].y, Low16(node->Z - camera.T.y)) << k;
         EXPECT_EQ(points[k].z, Low16(node->Y - camera.T.z)) << k;
+    }
+}
+
+// Looking along the line, the walk goes back from the node before the start while that node is on
+// screen: 0 <= x <= 320 and 0 <= y <= 240 of its projection at half scale, whatever the display.
+// Here the eye stands between sections 9 and 10 and the node before the start is section 10's:
+// on screen, the walk takes section 9 (behind the eye, where it stops) and the ribbon starts at
+// section 7; off screen it starts at section 8.
+TEST_F(RacingLineAidTest, TheWalkAlongTheLineStepsBackOnlyFromANodeOnScreen) {
+    LineNode* p = &LineSections[10].Lanes[1];
+    const LineNode* back = Racing(9);
+    const int32_t x0 = p->X, z0 = p->Z;
+    const int32_t fx = x0 - back->X, fz = z0 - back->Z;
+    const FixedMatrix camera =
+        Camera(back->X + fx * 3 / 4, back->Z + fz * 3 / 4, p->Y - 200, fx, fz);
+    const double length = std::hypot(static_cast<double>(fx), static_cast<double>(fz));
+    // Moving the node `across` the view (to the right of it along (-fz, fx)) and `up` from the
+    // eye's height; its screen position by the projection of the walk's test.
+    auto move = [&](int32_t across, int32_t up) {
+        p->X = x0 - static_cast<int32_t>(std::lround(fz * across / length));
+        p->Z = z0 + static_cast<int32_t>(std::lround(fx * across / length));
+        p->Y = static_cast<int16_t>(camera.T.z + up);
+    };
+    auto screen = [&](int32_t across, int32_t up, int32_t axis) {
+        move(across, up);
+        FixedMatrix view{};
+        std::memcpy(view.M, camera.M, sizeof view.M);
+        SetMatrix(view);
+        const ShortVector half{Low16((p->X - camera.T.x) / 2), Low16((p->Z - camera.T.y) / 2),
+                               Low16((p->Y - camera.T.z) / 2)};
+        int16_t out[2] = {-9999, -9999};
+        return TransformPointPersp(half, out) != 0 ? out[axis] : -9999;
+    };
+    // The offset along one axis (the other held) that puts the node at `target` on screen.
+    auto offsetFor = [&](int32_t axis, int32_t target, int32_t other) {
+        for (int32_t k = -3000; k <= 3000; ++k) {
+            const int32_t across = axis == 0 ? k : other, up = axis == 0 ? other : k;
+            if (screen(across, up, axis) == target) return k;
+        }
+        return INT32_MIN;
+    };
+    const int32_t midUp = offsetFor(1, 120, 0);
+    const int32_t midAcross = offsetFor(0, 160, midUp);
+    ASSERT_NE(midUp, INT32_MIN);
+    ASSERT_NE(midAcross, INT32_MIN);
+    struct Case {
+        int32_t axis, target;
+        bool onScreen;
+    };
+    const Case cases[] = {{0, 320, true}, {0, 321, false}, {0, 0, true}, {0, -1, false},
+                          {1, 240, true}, {1, 241, false}, {1, 0, true}, {1, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.axis == 0 ? "x " : "y ") << c.target);
+        const int32_t k = offsetFor(c.axis, c.target, c.axis == 0 ? midUp : midAcross);
+        ASSERT_NE(k, INT32_MIN);
+        if (c.axis == 0) {
+            move(k, midUp);
+            ASSERT_NEAR(screen(k, midUp, 1), 120, 20);  // well inside the other way
+        } else {
+            move(midAcross, k);
+            ASSERT_NEAR(screen(midAcross, k, 0), 160, 20);
+        }
+        ShortVector points[RIBBON_POINTS];
+        ASSERT_TRUE(RibbonPoints(Racing(11), camera, points));
+        const LineNode* first = Racing(c.onScreen ? 7 : 8);
+        EXPECT_EQ(points[0].x, Low16(first->X - camera.T.x));
+        EXPECT_EQ(points[0].y, Low16(first->Z - camera.T.y));
     }
 }
 
