@@ -978,6 +978,33 @@ TEST_F(DriverRulesOnALine, ALaneChangeTurnsNoFurtherThanTheLanesHeadingAnd64) {
     }
 }
 
+// A rejoining car takes the section whose middle node lies nearest it, or the next one when it
+// has passed that node; a node less than 512 ahead along the lap is too close to turn for, and
+// the car looks to the section after it. On a ring of 100 sections of about 3142, the car stands
+// on the middle lane short of section 31's node.
+TEST_F(DriverRulesOnALine, ARejoiningCarLooksPastANodeLessThan512Ahead) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    const LineNode& node = LineSections[31].Lanes[1];
+    struct Case {
+        int32_t fraction;  // of the way from section 30's node, 4096 at section 31's
+        int32_t ahead;     // the node's TrackS less the car's distance
+        int32_t section;
+    };
+    const Case cases[] = {{3500, 511, 32}, {3500, 512, 31}, {3500, 0, 32},
+                          {3500, -1, 32},  {3500, 600, 31}, {4196, -77, 32}};
+    for (const Case& c : cases) {
+        CarAI car{};
+        testing_support::RingPoint(100, 50000, 300, 1, 30, c.fraction, car.X, car.Z);
+        car.Mode = AI_REJOIN;
+        car.Section = 29;
+        car.Heading = node.Heading;
+        car.Distance = node.TrackS - c.ahead;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Section, c.section) << c.fraction << " " << c.ahead;
+        EXPECT_EQ(SectionOf(car.Node), c.section) << c.fraction << " " << c.ahead;
+    }
+}
+
 // The target speed is skill x the node's speed on the racing line (or on the start run), 95 %
 // of it off the line or while changing lanes, and the node's own speed in the pit lane. A driven
 // car that no routine has given an acceleration brakes above it, takes the curve below the

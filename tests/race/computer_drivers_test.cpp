@@ -508,6 +508,72 @@ TEST_F(ComputerDrivers, ACarTurnsInWithItsBoxExactlyOneSpacingAhead) {
     std::copy(saved, saved + PIT_BOX_COUNT, PitBoxes);
 }
 
+// The spacing a box is turned into from: boxes 1 to 12 the nearer of their neighbours, box 0 the
+// nearer of box 1's distances to boxes 0 and 2, box 13 1024, and on the bonus circuit every box
+// the distance from box 3 to box 5. The car stands 1280 (or 1024) straight before its box.
+TEST_F(ComputerDrivers, EachBoxIsTurnedIntoFromItsOwnSpacing) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    LineNode saved[PIT_BOX_COUNT];
+    std::copy(PitBoxes, PitBoxes + PIT_BOX_COUNT, saved);
+    struct Apartness {
+        int32_t a, b, x;  // box b stands x to the right of box a (0: not placed)
+    };
+    struct Case {
+        const char* what;
+        uint32_t box;
+        uint32_t bonus;
+        Apartness near1, near2;
+        int32_t back;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"box 12, its left neighbour", 12, 0, {12, 11, 1280}, {12, 13, 5000}, 1280, true},
+        {"box 12, its right neighbour", 12, 0, {12, 11, 5000}, {12, 13, 1280}, 1280, true},
+        {"box 12, both farther", 12, 0, {12, 11, 1279}, {12, 13, 5000}, 1280, false},
+        {"box 1", 1, 0, {1, 0, 5000}, {1, 2, 1280}, 1280, true},
+        {"box 0, box 1 to box 0", 0, 0, {0, 1, 1280}, {1, 2, 5000}, 1280, true},
+        {"box 0, box 1 to box 2", 0, 0, {0, 1, 5000}, {1, 2, 1280}, 1280, true},
+        {"box 0, box 1 farther", 0, 0, {0, 1, 1279}, {1, 2, 5000}, 1280, false},
+        {"box 13 at 1280", 13, 0, {13, 12, 5000}, {0, 0, 0}, 1280, false},
+        {"box 13 at 1024", 13, 0, {13, 12, 5000}, {0, 0, 0}, 1024, true},
+        {"the bonus circuit", 13, 1, {13, 3, 5000}, {3, 5, 1280}, 1280, true},
+        {"the bonus circuit, box 5 farther", 4, 1, {4, 3, 1280}, {3, 5, 1279}, 1280, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t k = 0; k < PIT_BOX_COUNT; ++k) {
+            PitBoxes[k].X = 200000 + 20000 * static_cast<int32_t>(k);
+            PitBoxes[k].Z = 200000;
+        }
+        PitBoxes[c.box].X = PitBoxes[c.box].Z = 128 * 100;
+        bool placed[PIT_BOX_COUNT] = {};
+        placed[c.box] = true;
+        for (const Apartness& p : {c.near1, c.near2}) {
+            if (p.x == 0) continue;
+            if (!placed[p.a]) {
+                PitBoxes[p.a].X = PitBoxes[p.a].Z = 128 * 300;  // a pair away from the car's box
+                placed[p.a] = true;
+            }
+            PitBoxes[p.b].X = PitBoxes[p.a].X + p.x;
+            PitBoxes[p.b].Z = PitBoxes[p.a].Z;
+            placed[p.b] = true;
+        }
+        AiBonusCircuit = c.bonus;
+        car.PitBox = c.box;
+        car.PitState = PIT_LANE_IN;
+        car.PitTimer = 100;
+        car.Following = 0;
+        car.X = PitBoxes[c.box].X;
+        car.Z = PitBoxes[c.box].Z + c.back;  // heading 0 points to -Z: the box lies straight ahead
+        car.Heading = 0;
+        DriveInPitLane(car);
+        EXPECT_EQ(car.PitState, c.turns ? PIT_TURNING_IN : PIT_LANE_IN);
+    }
+    AiBonusCircuit = 0;
+    std::copy(saved, saved + PIT_BOX_COUNT, PitBoxes);
+}
+
 TEST_F(ComputerDrivers, ARejoiningCarTurnsTowardsTheNodeItChose) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(30, 1);

@@ -330,6 +330,38 @@ TEST_F(ControlFixture, TheJoystickSteersTo2522EitherWay) {
     }
 }
 
+// With the rear sliding under full throttle (4096) the joystick spins the rear wheels by
+// 30 x throttle / q - 87 when that is positive, q being 3 x speed + 1 (1 - 3 x speed in
+// reverse), held within 18000.
+TEST_F(ControlFixture, TheJoystickSpinsASlidingRearByThrottleOverSpeed) {
+    struct Case {
+        int32_t speed;
+        uint16_t contact;
+        int16_t bias;
+    } cases[] = {
+        {10, CONTACT_REAR_SLIDING, -(122880 / 31 - 87)},
+        {-10, CONTACT_REAR_SLIDING, -(122880 / 31 - 87)},
+        {100, CONTACT_REAR_SLIDING, -(122880 / 301 - 87)},
+        {465, CONTACT_REAR_SLIDING, -1},  // 122880 / 1396 = 88
+        {466, CONTACT_REAR_SLIDING, 0},   // 122880 / 1399 = 87
+        {0, CONTACT_REAR_SLIDING, -18000},
+        {10, 0, 0},  // not sliding
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        CurrentPads[0] = Pad(0, PAD_TYPE_ANALOGUE);
+        CurrentPads[0].Analogue[ANALOGUE_STEER] = 128;
+        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = 255;
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 0;
+        MenuPads[0] = 0;
+        Roll(body, c.speed);
+        body.Grip = 4096;
+        body.ContactFlags = c.contact;
+        JoystickCarControl(0);
+        EXPECT_EQ(body.RearSlipBias, c.bias) << c.speed << " " << c.contact;
+    }
+}
+
 // The joystick's weight transfer: the speed change since the last step (held within 4 either
 // way) x 512 is smoothed in with weight 36 of 4096 (4060 kept); for the step the front grip is
 // scaled by 4096 less the smoothed value and the rear grip by 4096 plus it, then put back. With
@@ -363,6 +395,40 @@ TEST_F(ControlFixture, TheJoysticksWeightTransferMovesGripBetweenTheAxles) {
         EXPECT_EQ(h.RearGripHigh, 4096);
         EXPECT_EQ(h.FrontGripLow, 4096);
         EXPECT_EQ(h.FrontGripHigh, 4096);
+    }
+}
+
+// The pad's tyres scale the rear grip for the step by 3072 + condition x 1024 / 12.5 (4096 new),
+// then by 3096 / 4096 for slicks in the wet or 3900 / 4096 for wets in the dry. With both grips
+// and both shares at 4096 the step's grip limits read the scales themselves.
+TEST_F(ControlFixture, TheTyresScaleTheRearGripByWearAndWeather) {
+    struct Case {
+        int32_t condition;
+        uint8_t type;
+        uint16_t weather;
+        int32_t rear;
+    } cases[] = {
+        {819200, 1, 0, 4096},         {409600, 1, 0, 3584}, {819200, 1, 1, 3096},
+        {819200, 2, 0, 3900},         {819200, 2, 1, 4096}, {409600, 1, 1, 3584 * 3096 >> 12},
+        {0, 2, 0, 3072 * 3900 >> 12},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        CarHandling& h = Cars[0].Handling;
+        h.FrontGripLow = h.FrontGripHigh = h.RearGripLow = h.RearGripHigh = 4096;
+        h.FrontShare = h.RearShare = 4096;
+        Cars[0].TyreCondition = c.condition;
+        Cars[0].TyreType = c.type;
+        GameVars.Weather = c.weather;
+        Roll(body, 50);
+        MenuPads[0] = 0;
+        PadCarControl(0);
+        SCOPED_TRACE(testing::Message()
+                     << c.condition << " type " << int{c.type} << " weather " << c.weather);
+        EXPECT_EQ(body.RearGripLimit, c.rear);
+        EXPECT_EQ(body.FrontGripLimit, 4096);
+        EXPECT_EQ(h.RearGripLow, 4096);
+        EXPECT_EQ(h.RearGripHigh, 4096);
     }
 }
 
