@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "engine3d/geometry.h"
 #include "engine3d/sky.h"
 #include "engine3d/world_shading.h"
 #include "game/display/track_cameras.h"
 #include "game/display/view_camera.h"
+#include "host/headless/display_controls.h"
+#include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
 #include "platform/prim_buffers.h"
 #include "platform/replay.h"
@@ -24,6 +29,7 @@
 #include "race/race_step.h"
 #include "race/rosters.h"
 #include "tests/support/frame_checks.h"
+#include "tests/support/page_buffers.h"
 #include "tests/support/support.h"
 #include "tools/race_frames.h"
 #include "tools/team_cars.h"
@@ -441,6 +447,64 @@ TEST_F(RaceDisplayTest, TheControllerReplayRecordsInto10240Bytes) {
     EXPECT_EQ(ReplayBufferSize, 10240u);
     EXPECT_EQ(ReplayStart, ReplayBuffer);
     EXPECT_EQ(ReplaySize, 10240u);
+}
+
+// Every vertex the card is given while a race scene is drawn, batch by batch.
+std::vector<host::TLVertex> SceneVertices(tools::RaceFrames& frames) {
+    std::vector<host::TLVertex> drawn;
+    PresentFrame(PRESENT_NORMAL);
+    FlushAllExecuteBuffers();
+    host::SetExecuteObserver(
+        [](const uint8_t* instructions, uint32_t, void* user) {
+            auto* out = static_cast<std::vector<host::TLVertex>*>(user);
+            for (uint32_t page = 0; page < EXECUTE_BUFFER_COUNT; ++page) {
+                if (ExecuteBuffer.InstructionBase[page] != instructions) continue;
+                const std::vector<host::TLVertex> v = testing_support::PageVertices(page);
+                out->insert(out->end(), v.begin(), v.end());
+            }
+        },
+        &drawn);
+    frames.DrawScene();
+    FlushAllExecuteBuffers();
+    host::SetExecuteObserver(nullptr, nullptr);
+    PresentFrame(PRESENT_NORMAL);
+    return drawn;
+}
+
+// The player arrow over the player's car: a square whose half size is 28 x 4 x the projection
+// distance over its depth, drawn only while a car carries the arrow.
+TEST_F(RaceDisplayTest, ThePlayerArrowIsASquareOfSize28) {
+    frames->Load(0, 0, 3);
+    frames->Step(30);
+    ArrowCar = 0xFFFF;
+    const std::vector<host::TLVertex> without = SceneVertices(*frames);
+    ArrowCar = GameVars.ViewedCar;
+    const std::vector<host::TLVertex> with = SceneVertices(*frames);
+    ArrowCar = 0xFFFF;
+    std::vector<host::TLVertex> arrow;
+    for (const host::TLVertex& v : with) {
+        const bool before = std::any_of(without.begin(), without.end(), [&](const auto& w) {
+            return std::memcmp(&v, &w, sizeof v) == 0;
+        });
+        if (!before) arrow.push_back(v);
+    }
+    ASSERT_EQ(arrow.size(), 4u) << "one square more: " << with.size() << " after "
+                                << without.size();
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const host::TLVertex& v : arrow) {
+        left = std::min(left, v.sx);
+        right = std::max(right, v.sx);
+        top = std::min(top, v.sy);
+        bottom = std::max(bottom, v.sy);
+        EXPECT_EQ(v.sz, arrow[0].sz);
+    }
+    // The prims' depth goes to the card over a far depth of 27000.
+    const int32_t depth = static_cast<int32_t>(std::lround(arrow[0].sz * 27000.0f));
+    ASSERT_GE(depth, 90);
+    const int32_t half = 28 * 4 * Projection.Distance / depth;
+    ASSERT_GT(half, 28) << "near enough to tell 28 from its neighbours";
+    EXPECT_FLOAT_EQ((right - left) / ScaleX, 2.0f * static_cast<float>(half));
+    EXPECT_FLOAT_EQ((bottom - top) / ScaleY, 2.0f * static_cast<float>(half));
 }
 
 // The race takes 39 sprites and 90 text objects: at most 38 and 89 stand at once, the last node
