@@ -353,6 +353,25 @@ TEST_F(ReplayTest, TheAnalogueStream) {
     ExpectSameSteps(PlayBack(1), 1);
 }
 
+TEST_F(ReplayTest, TwoAnalogueBytesChangingInAStepAreWrittenOneByOne) {
+    // Steering and accelerate change in step 1, the rest stays: one event each, not all four.
+    const std::vector<Step> steps = {
+        {AnaloguePad(0, 128, 0, 0), IdlePadPacket()},
+        {AnaloguePad(0, 100, 50, 0), IdlePadPacket()},
+        {AnaloguePad(0, 100, 50, 0), IdlePadPacket()},
+    };
+    Record(steps, 1);
+    const std::vector<uint8_t> written = {
+        0xF2,       // the type becomes analogue
+        0x90, 128,  // steering 128, at once
+        0x91, 100,  // a step on: steering 100
+        0xA0, 50,   // and in the same step accelerate 50
+        0x02,       // the last two steps
+    };
+    EXPECT_EQ(Bytes(), written);
+    ExpectSameSteps(PlayBack(1), 1);
+}
+
 TEST_F(ReplayTest, RandomAnalogueInputPlaysBackExactly) {
     struct Case {
         unsigned seed;

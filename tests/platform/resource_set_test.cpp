@@ -340,6 +340,10 @@ TEST_F(ResourceSetTest, BadFilesAreRefusedWithoutReadingPastThem) {
          "PARTY.SPR", true, "Cannot read resource file INGAME\\BAD.DAT",
          "INGAME\\BAD.DAT cannot be used: it holds 60 bytes, fewer than the 100 its directory "
          "BAD.PTH gives it"},
+        {"an empty .DAT", Entry("PARTY.SPR", 100, 0), Bytes{}, "PARTY.SPR", true,
+         "Cannot read resource file INGAME\\BAD.DAT",
+         "INGAME\\BAD.DAT cannot be used: it holds 0 bytes, fewer than the 100 its directory "
+         "BAD.PTH gives it"},
         {"a directory cut between two entries", Entry("A", 4, 0), Pattern(8, 1), "B", true,
          "Cannot find B within resource file BAD",
          "INGAME\\BAD.PTH cannot be used: its entries cover 4 of the 8 bytes of BAD.DAT"},
