@@ -85,6 +85,8 @@ TEST_F(ButtonRepeatTest, TheTwoWordsShareACounterAndTheSetsAreApart) {
     FilterMenuButton(BUTTON, 0);
     EXPECT_EQ(MenuPads[0], 0xFFFF & ~(1u << BUTTON));
     FilterMenuButton(16, 0);
+    // Pad 2 has no counters: a held button 3 is passed on every time.
+    FilterMenuButton(3, 2);
     FilterMenuButton(3, 2);
     SetButtonRepeat(-1, 1, 0);
     EXPECT_EQ(MenuPads[0], 0xFFFF & ~(1u << BUTTON));

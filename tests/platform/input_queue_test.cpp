@@ -328,6 +328,57 @@ TEST_F(InputQueueTest, PauseRules) {
     PitMenuShown = 0;
 }
 
+TEST_F(InputQueueTest, PauseRulesWhileAReplayPlaysBack) {
+    // The live controls pause and resume a playback; a pause stops the tick feeding it.
+    struct Case {
+        const char* name;
+        uint16_t players;
+        uint16_t pitMenu;       // before the first press
+        uint16_t pitMenuAfter;  // from the first press on
+        int presser;            // whose START: 0 or 1
+        int unpauser;           // who presses next, -1 nobody
+        uint16_t after;         // PauseState after the first press
+        uint16_t last;          // PauseState at the end
+    };
+    const Case cases[] = {
+        {"player 1 pauses and resumes", 1, 0, 0, 0, 0, 1, 0},
+        {"player 2 pauses a two-player playback and resumes", 2, 0, 0, 1, 1, 2, 0},
+        {"player 2 of a one-player playback", 1, 0, 0, 1, -1, 0, 0},
+        {"player 1 cannot resume player 2's pause", 2, 0, 0, 1, 0, 2, 2},
+        {"player 2 cannot resume player 1's pause", 2, 0, 0, 0, 1, 1, 1},
+        {"a pit-stop menu", 1, 1, 1, 0, -1, 0, 0},
+        {"a pit-stop menu does not keep the pause", 1, 0, 1, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        PauseDisabled = 0;
+        PitMenuShown = c.pitMenu;
+        SetReplayMode(REPLAY_PLAYBACK, c.players);
+        Suspend = 0;
+        auto press = [&](int who) {
+            LocalPads[who].Store(Pressed(PAD_START));
+            PutSlot(IdlePadPacket(), IdlePadPacket());
+            RunInputFrames(Logic);
+            testing_support::IdleLocalPads();
+            PutSlot(IdlePadPacket(), IdlePadPacket());
+            RunInputFrames(Logic);
+        };
+        PutSlot(IdlePadPacket(), IdlePadPacket());
+        RunInputFrames(Logic);
+        press(c.presser);
+        EXPECT_EQ(PauseState, c.after) << c.name;
+        EXPECT_EQ(Suspend.load(), static_cast<uint16_t>(c.after != 0)) << c.name;
+        PitMenuShown = c.pitMenuAfter;
+        if (c.unpauser >= 0) press(c.unpauser);
+        EXPECT_EQ(PauseState, c.last) << c.name;
+        EXPECT_EQ(Suspend.load(), static_cast<uint16_t>(c.last != 0)) << c.name;
+        SetReplayMode(REPLAY_OFF, 1);
+    }
+    InputPlayers = 1;
+    PitMenuShown = 0;
+    Suspend = 0;
+}
+
 TEST_F(InputQueueTest, AControllerThatGoesAwayPausesTheGame) {
     PadPacket gone{};
     std::memset(&gone, 0xFF, sizeof gone);

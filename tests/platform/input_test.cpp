@@ -270,6 +270,11 @@ TEST_F(InputTest, JoystickAsAnaloguePad) {
         {"inside the dead zone", 0, C, C - 8191, 0, 127, 0, 0},
         {"full back", 0, C, 65535, 0, 127, 0, 255},
         {"just past the dead zone back", 0, C, C + 8192, 0, 127, 0, 64},
+        // 255 only above 240 (pushes of 240.2 and 241.4 on the 512 / 65535 scale).
+        {"forward to 240", 0, C, C - 30750, PAD_FACE_DOWN, 127, 240, 0},
+        {"forward past 240", 0, C, C - 30900, PAD_FACE_DOWN, 127, 255, 0},
+        {"back to 240", 0, C, C + 30750, 0, 127, 0, 240},
+        {"back past 240", 0, C, C + 30900, 0, 127, 0, 255},
         {"button 1", 0x01, C, C, PAD_R2, 127, 0, 0},
         {"button 2", 0x02, C, C, PAD_L2, 127, 0, 0},
         {"button 3", 0x04, C, C, PAD_FACE_RIGHT, 127, 0, 0},
