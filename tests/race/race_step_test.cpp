@@ -125,7 +125,10 @@ TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
     CatchUpRace(1, rows);
     ApplyCatchUp();
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
-    // From lap 5 on the handicap is off.
+    // On lap 4 the handicap still holds; from lap 5 on it is off.
+    for (int32_t i = 0; i < 3; ++i) CarAIs[i].Laps = 4;
+    ApplyCatchUp();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i << " on lap 4";
     CarAIs[0].Laps = 5;
     for (int32_t i = 1; i < 3; ++i) CarAIs[i].Laps = 5;
     ApplyCatchUp();
