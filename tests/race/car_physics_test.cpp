@@ -337,6 +337,16 @@ TEST(CarPhysics, SmallOperations) {
     ToLocal16(body, {0x10000 + 50, 0, 0}, local);  // the low 16 bits only
     EXPECT_EQ(local.z, 50);
     EXPECT_EQ(local.x, 0);
+    // Three components and nothing past them.
+    struct {
+        LongVector v;
+        int32_t after;
+    } out{{1, 2, 3}, 77};
+    ToLocal16(body, {30, -40, 7}, out.v);
+    EXPECT_EQ(out.v.x, -40);  // lateral: the car faces +x, its lateral axis along +z
+    EXPECT_EQ(out.v.y, 7);
+    EXPECT_EQ(out.v.z, 30);
+    EXPECT_EQ(out.after, 77);
 }
 
 }  // namespace
