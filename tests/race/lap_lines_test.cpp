@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -723,6 +724,44 @@ TEST_F(LapLines, TheCarAheadAndTheGapToIt) {
         EXPECT_GE(Cars[car].BaseSkill, 4000 - 100);
         EXPECT_LE(Cars[car].BaseSkill, 4096);
     }
+}
+
+// Crossings behind the same car count up to 10 and no further, the count shown to the car ahead
+// too; the skill moved at each crossing never passes 4096.
+TEST_F(LapLines, TheCountBehindTheSameCarStopsAtTenAndTheSkillAt4096) {
+    CarAIs[0].Position = 3;
+    CarAIs[1].Position = 1;
+    CarAIs[2].Position = 2;
+    bool reachedTop = false;
+    for (int32_t k = 0; k < 400; ++k) {
+        Cars[2].LapLineState = 1;
+        Cars[2].BaseSkill = 4096;
+        Cross(2, SPLIT1_Z, 131000 + 100 * static_cast<uint32_t>(k));
+        ASSERT_LE(Cars[2].BaseSkill, 4096) << k;
+        reachedTop = reachedTop || Cars[2].BaseSkill == 4096;
+        if (k == 10) {
+            EXPECT_EQ(Cars[2].AheadCount, 10);
+            EXPECT_EQ(Cars[1].BehindCount, 10);
+        }
+    }
+    EXPECT_TRUE(reachedTop);
+    EXPECT_EQ(Cars[2].AheadCar, 1);
+    EXPECT_EQ(Cars[2].AheadCount, 10);
+    EXPECT_EQ(Cars[1].BehindCount, 10);
+}
+
+// Each crossing moves the skill by a whole number from -50 to 50, both ends included.
+TEST_F(LapLines, EachCrossingMovesTheSkillByFiftyAtMostEitherWay) {
+    int32_t low = 4000, high = 4000;
+    for (int32_t k = 0; k < 2000; ++k) {
+        Cars[2].LapLineState = 1;
+        Cars[2].BaseSkill = 4000;
+        Cross(2, SPLIT1_Z, 131000 + 100 * static_cast<uint32_t>(k));
+        low = std::min<int32_t>(low, Cars[2].BaseSkill);
+        high = std::max<int32_t>(high, Cars[2].BaseSkill);
+    }
+    EXPECT_EQ(low, 3950);
+    EXPECT_EQ(high, 4050);
 }
 
 // The gap to the same car ahead, at each line: its time minus mine for the point I have reached
