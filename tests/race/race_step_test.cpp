@@ -338,6 +338,24 @@ TEST_F(RaceStep, TheDriverRecordFollowsTheBody) {
     }
 }
 
+// Player 1's racing car 0 with half a tank, its computer driver in the mode and pit state given
+// and standing where the car's body is; an idle pad.
+CarAI& HeldPlayerCar(const CarBody& body, uint8_t mode, uint8_t pitState) {
+    PlayerRaceRecords[0] = PlayerRaceRecord{};
+    PlayerRaceRecords[0].Racing = 1;
+    Cars[0].Fuel = 50 << 16;
+    CarAI& ai = CarAIs[0];
+    ai = CarAI{};
+    ai.Mode = mode;
+    ai.PitState = pitState;
+    ai.PitTimer = 10;
+    ai.X = body.Position.x;
+    ai.Z = body.Position.y;
+    ai.Position = 1;
+    CurrentPads[0] = IdlePadPacket();
+    return ai;
+}
+
 // A human car its computer driver holds (in the pit lane, standing in its box) moves with the
 // driver alone; its pad drives it only once the driver lets it go.
 TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
@@ -355,20 +373,9 @@ TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
         GameVars.FuelLoad = 1;
         GameVars.RaceDistance = 1000;
         GameVars.Session = 2;
-        PlayerRaceRecords[0] = PlayerRaceRecord{};
-        PlayerRaceRecords[0].Racing = 1;
         Car& car = Cars[0];
-        car.Fuel = 50 << 16;
+        const CarAI& ai = HeldPlayerCar(body, c.mode, c.pitState);
         car.InPitLane = c.pitState != PIT_NONE ? 1 : 0;
-        CarAI& ai = CarAIs[0];
-        ai = CarAI{};
-        ai.Mode = c.mode;
-        ai.PitState = c.pitState;
-        ai.PitTimer = 10;
-        ai.X = body.Position.x;
-        ai.Z = body.Position.y;
-        ai.Position = 1;
-        CurrentPads[0] = IdlePadPacket();
         CurrentPads[0].Buttons = static_cast<uint16_t>(~PAD_FACE_DOWN);
         const int32_t fuel = car.Fuel;
         UpdateRaceCars();
@@ -396,21 +403,10 @@ TEST_F(RaceStep, AHumanCarsSampleCarriesItsPitState) {
         SetUp();
         CarBody& body = PlaceTestCar(0, 1, 1, 0);
         Race(1);
-        PlayerRaceRecords[0] = PlayerRaceRecord{};
-        PlayerRaceRecords[0].Racing = 1;
+        HeldPlayerCar(body, c.mode, c.pitState);
         Car& car = Cars[0];
-        car.Fuel = 50 << 16;
         car.InPitLane = c.mode == AI_PIT_LANE ? 1 : 0;
         car.EventFlags = c.wings;
-        CarAI& ai = CarAIs[0];
-        ai = CarAI{};
-        ai.Mode = c.mode;
-        ai.PitState = c.pitState;
-        ai.PitTimer = 10;
-        ai.X = body.Position.x;
-        ai.Z = body.Position.y;
-        ai.Position = 1;
-        CurrentPads[0] = IdlePadPacket();
         PitStopMarker = 0;
         UpdateRaceCars();
         ASSERT_EQ(SampleIndex, 1u) << int{c.pitState};

@@ -122,14 +122,24 @@ TEST(WallCollide, SeventeenColumnsUseBitFifteenForTheFirstEdgeOfTheFirstRow) {
     }
 }
 
+// One cell 1024 wide and 512 long whose first column (left) or last column leans in by 100 at
+// its far end.
+tools::SectionSpec LeaningCell(bool left) {
+    tools::SectionSpec cell;
+    if (left) {
+        cell.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-412, 512, 0, 0}, {512, 512, 0, 0}};
+    } else {
+        cell.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-512, 512, 0, 0}, {412, 512, 0, 0}};
+    }
+    return cell;
+}
+
 // One cell whose first column leans in from A (-512, 0) to D (-412, 512), or whose last column
 // leans in from B (512, 0) to C (412, 512), walled. Each car reaches the edge's near end at
 // exactly its half width or half length, with a corner beyond the edge's line: the edge is
 // tested and the corner taken; one unit further off the edge lies beyond the car's rectangle.
 TEST(WallCollide, AnEdgeEndingAtTheCarsSideOrEndIsTested) {
-    tools::SectionSpec leftLean, rightLean;
-    leftLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-412, 512, 0, 0}, {512, 512, 0, 0}};
-    rightLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-512, 512, 0, 0}, {412, 512, 0, 0}};
+    const tools::SectionSpec leftLean = LeaningCell(true), rightLean = LeaningCell(false);
     struct Case {
         const char* what;
         const tools::SectionSpec& cell;
@@ -183,9 +193,7 @@ TEST(WallCollide, AnEdgeEndingAtTheCarsSideOrEndIsTested) {
 // products put the near end at the car's half width or half length (115 and 200 here) from the
 // probe, and the corners lie two and a half times as far out.
 TEST(WallCollide, AnOversizeFrameTestsAnEdgeEndingAtItsRectangle) {
-    tools::SectionSpec leftLean, rightLean;
-    leftLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-412, 512, 0, 0}, {512, 512, 0, 0}};
-    rightLean.grid = {{-512, 0, 0, 0}, {512, 0, 0, 0}, {-512, 512, 0, 0}, {412, 512, 0, 0}};
+    const tools::SectionSpec leftLean = LeaningCell(true), rightLean = LeaningCell(false);
     struct Case {
         const char* what;
         const tools::SectionSpec& cell;

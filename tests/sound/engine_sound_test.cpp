@@ -79,6 +79,15 @@ protected:
         ASSERT_EQ(PlayVoice(V(n)), 1);
         SetVoiceVolume(V(n), volume);
     }
+    // The grid before the start, an opponent's engine running: the listener at the origin, the
+    // sound falling off over 512 and not panned.
+    static SoundListener OnTheGrid() {
+        GameVars.StartStage = 3;
+        Playing(OPPONENT_VOICE, 40);
+        SoundState.FalloffDistance = 512;
+        SoundState.PanWidth = 0;
+        return SoundListener{{0, 0, 0}, {}, 0};
+    }
 
     int16_t savedFrameStep = 1;
 };
@@ -739,11 +748,7 @@ TEST_F(RaceSounds, OnTheGridTheOpponentsPitchRisesWithTheStartStage) {
 }
 
 TEST_F(RaceSounds, OnTheGridPlacedCarsBlipTheirEnginesInARingOfFour) {
-    GameVars.StartStage = 3;
-    Playing(OPPONENT_VOICE, 40);
-    SoundState.FalloffDistance = 512;
-    SoundState.PanWidth = 0;
-    const SoundListener listener{{0, 0, 0}, {}, 0};
+    const SoundListener listener = OnTheGrid();
     const SoundSource car{{10 * 128, 0, 0}, {}, 127, 300};
     int32_t placed = 0;
     while (GridBlipIndex == 0 && placed < 5000) {
@@ -770,11 +775,7 @@ TEST_F(RaceSounds, OnTheGridPlacedCarsBlipTheirEnginesInARingOfFour) {
 
 // The blips take voices 2, 3, 4 and 5 in turn, then 2 again; voice 6 is not one of them.
 TEST_F(RaceSounds, OnTheGridTheBlipsTakeVoicesTwoToFiveInTurn) {
-    GameVars.StartStage = 3;
-    Playing(OPPONENT_VOICE, 40);
-    SoundState.FalloffDistance = 512;
-    SoundState.PanWidth = 0;
-    const SoundListener listener{{0, 0, 0}, {}, 0};
+    const SoundListener listener = OnTheGrid();
     const SoundSource car{{10 * 128, 0, 0}, {}, 127, 300};
     std::vector<int32_t> blipped;
     for (int32_t i = 0; i < 20000 && blipped.size() < 9; ++i) {
