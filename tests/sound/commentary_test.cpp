@@ -727,6 +727,7 @@ TEST_F(CommentaryEventsTest, ConnectorsAtRandomComeFromTheFirst13OrInLanguage5Th
         SetupPhraseGroups(CommentaryIndex, c.language);
         const PhraseGroup group = c.event == 4 ? PG_CONNECTOR_A : PG_CONNECTOR_B;
         std::set<uint32_t> heard;
+        int connectors = 0, first = 0;
         for (int n = 0; n < 1600; ++n) {
             ClearPendingEvents();
             ClearPhraseQueue();
@@ -734,13 +735,23 @@ TEST_F(CommentaryEventsTest, ConnectorsAtRandomComeFromTheFirst13OrInLanguage5Th
             CommentaryEvents[c.event].Cooldown = 0;
             ASSERT_EQ(RaiseCommentaryEvent(c.event, 1, 0), 1);
             UpdateEventHandler();
-            for (const auto& [value, priority] : Queued())
+            const auto queued = Queued();
+            for (size_t at = 0; at < queued.size(); ++at)
                 for (uint32_t k = 0; k < 20; ++k)
-                    if (value == PhraseOf(group, k)) heard.insert(k);
+                    if (queued[at].first == PhraseOf(group, k)) {
+                        heard.insert(k);
+                        ++connectors;
+                        if (at == 0) ++first;
+                    }
         }
         std::set<uint32_t> expected;
         for (uint32_t k = 0; k < c.entries; ++k) expected.insert(k);
         EXPECT_EQ(heard, expected);
+        // Event 3 names its car: the connector comes before or after the name at even chance.
+        if (c.event == 3) {
+            EXPECT_GT(first, connectors * 3 / 8) << connectors;
+            EXPECT_LT(first, connectors * 5 / 8) << connectors;
+        }
     }
 }
 
