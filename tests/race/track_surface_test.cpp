@@ -585,6 +585,8 @@ TEST(BorderCrossing, FiveHalvingsEndOnTheLastMidpointInside) {
         {"towards +x", {1512, 600, 1000}, {1012, 600, 500}, 3},
         {"towards -x", {-488, 600, -1000}, {12, 600, -500}, 0},
         {"every midpoint outside", {512, 40600, 0}, {512, 600, 0}, 2},
+        // 1036 (out), 774, 905, 970 and 1003 (in): a sixth halving would reach 1019.
+        {"the last four inside", {1560, 600, 0}, {1003, 600, 0}, 3},
     };
     for (const Case& c : cases) {
         SurfaceLocator loc = At(0, 2, 2);
