@@ -7,6 +7,7 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "race/car.h"
+#include "race/car_physics.h"
 #include "race/game_vars_block.h"
 #include "race/rosters.h"
 
@@ -155,7 +156,9 @@ TEST(CarSetup, TheTeamScalingMultipliesGearsOneToSix) {
 
 TEST(CarSetup, TheHandlingBlockOfAStandardCar) {
     SetUpCar(100, 2, 1);
+    SlopeLimit = 0;  // as at the race's start
     InitCarHandling(CAR);
+    EXPECT_EQ(SlopeLimit, 1024) << "the tilt beyond which a car is pushed";
     const CarHandling& h = Cars[CAR].Handling;
     const CarBody& b = Cars[CAR].Body;
     EXPECT_EQ(h.SteerRate, 131240);

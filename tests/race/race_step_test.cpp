@@ -136,16 +136,19 @@ TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
 }
 
 // With two players the catch-up measures from the one further back: here player 2, 5,000 behind
-// player 1, so player 1 is held back too and the computer car ahead of both by more.
+// player 1, so player 1 is held back too and the computer car ahead of both by more. Whichever
+// car of the field player 2 drives, the first one included.
 TEST_F(RaceStep, WithTwoPlayersTheCatchUpMeasuresFromThePlayerFurtherBack) {
-    const CatchUpRow rows[3] = {
-        {0, 0, 2, 15000, 3951},                // player 1, 3,720 past the margin: 500 x 3720 / 12800
-        {1, 1, 3, 10000, 4096},                // player 2, the reference
-        {-1, -1, 1, 10000 + 1280 + 6400, 3864},  // k 650 and the limit 17,920: 650 x 6400 / 17920
-    };
-    CatchUpRace(2, rows);
-    ApplyCatchUp();
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
+    const CatchUpRow player1 = {0, 0, 2, 15000, 3951};  // 3,720 past the margin: 500 x 3720 / 12800
+    const CatchUpRow player2 = {1, 1, 3, 10000, 4096};  // the reference
+    const CatchUpRow ahead = {-1, -1, 1, 10000 + 1280 + 6400, 3864};  // 650 x 6400 / 17920
+    const CatchUpRow fields[][3] = {{player1, player2, ahead}, {player2, player1, ahead}};
+    for (const auto& rows : fields) {
+        SCOPED_TRACE(rows[0].slot == 1 ? "player 2 in the first car" : "player 1 in the first car");
+        CatchUpRace(2, rows);
+        ApplyCatchUp();
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
+    }
 }
 
 TEST_F(RaceStep, AFinishedCarSlowsToTheFirstSkillAtOrBelow3000) {
