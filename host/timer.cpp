@@ -221,6 +221,11 @@ bool TimerRunning(TimerId id) {
     return Find(id) != nullptr;
 }
 
+uint32_t TimerPeriodMs(TimerId id) {
+    const std::shared_ptr<Timer> timer = Find(id);
+    return timer ? timer->periodMs : 0;
+}
+
 void FailTimerStarts(bool fail) {
     gFailStarts.store(fail);
 }

@@ -1,5 +1,5 @@
-// The timers' controls for tests: a manual timer run by hand, timers that cannot be started, the
-// timer threads still alive.
+// The timers' controls for tests: a manual timer run by hand, a timer's period, timers that cannot
+// be started, the timer threads still alive.
 #pragma once
 
 #include "host/timer.h"
@@ -8,6 +8,9 @@ namespace host {
 
 // Manual mode: runs the timer's callback once on the caller's thread. False for an unknown id.
 bool RunTimerOnce(TimerId id);
+
+// The period a running timer was started with, in milliseconds; 0 for an unknown id.
+uint32_t TimerPeriodMs(TimerId id);
 
 // The next StartTimer calls fail (true) or work again (false).
 void FailTimerStarts(bool fail);

@@ -601,6 +601,7 @@ TEST_F(InputQueueTest, TheTickRunsOnAHostTimerFromTrapToStop) {
     TrapVBL();
     const uint32_t id = TickTimer;
     ASSERT_NE(id, 0u);
+    EXPECT_EQ(host::TimerPeriodMs(id), 33u) << "thirty steps a second";
     ASSERT_TRUE(host::RunTimerOnce(id));
     ASSERT_TRUE(host::RunTimerOnce(id));
     EXPECT_EQ(CompleteSlots(), 2);
