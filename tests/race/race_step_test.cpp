@@ -450,22 +450,11 @@ TEST_F(RaceStep, TheFirstStepStandingInTheBoxStartsTheStopOnce) {
     CarBody& body = PlaceTestCar(0, 1, 1, 0);
     Race(1);
     GameVars.LocalPlayer = 0;
-    PlayerRaceRecords[0] = PlayerRaceRecord{};
-    PlayerRaceRecords[0].Racing = 1;
+    HeldPlayerCar(body, AI_PIT_LANE, PIT_STANDING);
     Car& car = Cars[0];
     car.Controller = 0;
     car.PlayerSlot = 0;
-    car.Fuel = 50 << 16;
     car.InPitLane = 1;
-    CarAI& ai = CarAIs[0];
-    ai = CarAI{};
-    ai.Mode = AI_PIT_LANE;
-    ai.PitState = PIT_STANDING;
-    ai.PitTimer = 10;
-    ai.X = body.Position.x;
-    ai.Z = body.Position.y;
-    ai.Position = 1;
-    CurrentPads[0] = IdlePadPacket();
     const struct {
         uint32_t clock, start, time;
         int32_t viewed;
