@@ -183,28 +183,30 @@ TimerId StartTimer(uint32_t periodMs, TimerCallback callback, void* user) {
 }
 
 void StopTimer(TimerId id) {
+    const auto self = std::this_thread::get_id();
     std::shared_ptr<Timer> timer;
+    bool ownThread = false;
     {
         std::lock_guard<std::mutex> lock(gRegistryLock);
         auto it = gTimers.find(id);
         if (it == gTimers.end()) return;
         timer = it->second;
         gTimers.erase(it);
+        // Stopped from its own callback: the thread ends by itself after the callback returns,
+        // and is joined later. It goes on the list in the same step as it leaves the table, so
+        // a StopAllTimers (the program's exit) on another thread always finds it in one of them.
+        if (timer->thread.joinable() && timer->thread.get_id() == self) {
+            gEnding.push_back({std::move(timer->thread), timer});
+            ownThread = true;
+        }
     }
-    const auto self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(timer->lock);
     timer->stopped = true;
     timer->changed.notify_all();
+    if (ownThread) return;
     if (timer->thread.joinable()) {
         lock.unlock();
-        // Stopped from its own callback: the thread ends by itself after the callback returns,
-        // and is joined later.
-        if (timer->thread.get_id() == self) {
-            std::lock_guard<std::mutex> registry(gRegistryLock);
-            gEnding.push_back({std::move(timer->thread), timer});
-        } else {
-            timer->thread.join();
-        }
+        timer->thread.join();
         return;
     }
     // No thread: wait for a callback running on another thread (never for our own).

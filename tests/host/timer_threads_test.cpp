@@ -336,6 +336,33 @@ TEST(TimerThreadsDeathTest, NoTimerThreadOutlivesTheProgramsExit) {
     EXPECT_EXIT(ExitWhileTimersRun(), testing::ExitedWithCode(0), "");
 }
 
+// A timer stopped from its own callback leaves the table of running timers and goes on the list
+// of threads still to join in one step: a StopAllTimers on another thread that no longer finds it
+// running joins it, so no timer thread is left once StopAllTimers returns.
+std::atomic<host::TimerId> gRaceStopId{0};
+std::atomic<bool> gRaceStopped{false};
+void StopsItselfThenLingers(void*) {
+    const host::TimerId id = gRaceStopId.load();
+    if (id == 0 || gRaceStopped.exchange(true)) return;
+    host::StopTimer(id);
+    std::this_thread::sleep_for(milliseconds(5));
+}
+
+TEST(TimerThreads, StopAllJoinsATimerThatHasJustStoppedItself) {
+    testing_support::HeadlessHost host(RealTimeSettings());
+    for (int round = 0; round < 100; ++round) {
+        gRaceStopId.store(0);
+        gRaceStopped.store(false);
+        const host::TimerId id = host::StartTimer(1, StopsItselfThenLingers, nullptr);
+        ASSERT_NE(id, 0u);
+        gRaceStopId.store(id);
+        while (host::TimerRunning(id)) {
+        }
+        host::StopAllTimers();
+        ASSERT_EQ(host::LiveTimerThreads(), 0) << "round " << round;
+    }
+}
+
 TEST(TimerThreads, StopAllStopsEveryThread) {
     testing_support::HeadlessHost host(RealTimeSettings());
     std::atomic<int> a{0}, b{0};
