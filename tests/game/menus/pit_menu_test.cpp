@@ -476,6 +476,19 @@ TEST_F(PitMenuTest, OnlyTheOwnersMachineHearsTheMenuAndEachPlayerHasHisOwn) {
     EXPECT_EQ(menu().Column, first.Column);
     EXPECT_EQ(Cars[SECOND].Fuel, FUEL_10);
     EXPECT_EQ(Sounding(), CURSOR) << "the second player is this machine's";
+    // The second player's refuelling fills his own car from his own menu, to the full 50.0.
+    const int32_t firstFuel = car().Fuel;
+    PitMenus[1].Column = static_cast<int16_t>(PIT_FUEL % 3);
+    PitMenus[1].Row = static_cast<int16_t>(PIT_FUEL / 3);
+    MenuPads[0] = PAD_FACE_DOWN;
+    UpdatePitMenu(SECOND);
+    EXPECT_EQ(PitMenus[1].ItemState[PIT_FUEL], PIT_ITEM_WORKING);
+    EXPECT_EQ(Cars[SECOND].Fuel, FUEL_10 + PIT_FUEL_STEP);
+    MenuPads[0] = 0;
+    for (int32_t n = 0; n < 400; ++n) UpdatePitMenu(SECOND);
+    EXPECT_EQ(Cars[SECOND].Fuel, PIT_FUEL_FULL);
+    EXPECT_EQ(PitMenus[1].ItemState[PIT_FUEL], PIT_ITEM_DONE);
+    EXPECT_EQ(car().Fuel, firstFuel) << "the first player's car is not touched";
 }
 
 TEST_F(PitMenuTest, TheWorkingPulseRisesAndFallsByFour) {

@@ -385,10 +385,11 @@ TEST_F(StartLightsFrame, TheLightsComeOnRedOneASecondThenGreenAndStayUntilTheGan
         int32_t red, green;
         bool gantry;
     } moments[] = {
-        {30, 0, 0, true},   {59, 0, 0, true},  {61, 1, 0, true},  {89, 1, 0, true},
-        {91, 2, 0, true},   {121, 3, 0, true}, {151, 4, 0, true}, {179, 4, 0, true},
-        {181, 4, 1, true},  {240, 4, 1, true}, {600, 4, 1, true}, {660, 4, 1, true},
-        {662, 0, 0, false},
+        {30, 0, 0, true},   {59, 0, 0, true},  {60, 0, 0, true},  {61, 1, 0, true},
+        {89, 1, 0, true},   {90, 1, 0, true},  {91, 2, 0, true},  {120, 2, 0, true},
+        {121, 3, 0, true},  {150, 3, 0, true}, {151, 4, 0, true}, {179, 4, 0, true},
+        {180, 4, 0, true},  {181, 4, 1, true}, {240, 4, 1, true}, {600, 4, 1, true},
+        {660, 4, 1, true},  {662, 0, 0, false},
     };
     int32_t at = 0;
     uint32_t gantryPixels = 0;
