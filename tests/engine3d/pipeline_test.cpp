@@ -380,6 +380,14 @@ TEST_F(PipelineTest, APolygonListSelectsPagesOnlyWhenTheyChange) {
     EXPECT_EQ(PageVertices(2)[0].tu, 0.25f);
     EXPECT_EQ(CurrentTexturePage, 2u);
     EXPECT_EQ(CurrentUVRecord.UV[2], 0.5f);
+    // The first polygon of a list always selects its page, page 0 too, whatever the last list
+    // left selected.
+    const uint32_t one[] = {quad, 0};
+    const uint16_t first[] = {0x0000};
+    DrawPolygonList(one, first, lights);
+    EXPECT_EQ(CurrentTexturePage, 0u);
+    EXPECT_EQ(PageVertices(0).size(), 4u);
+    EXPECT_EQ(PageVertices(2).size(), 4u) << "nothing more on the page the last list left";
 }
 
 }  // namespace

@@ -223,22 +223,27 @@ TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
     struct Case {
         uint8_t heading;
         int32_t scale;
+        uint8_t setType;
         int16_t m00, m10, m22;
     };
-    // The first axis is negated: set models are stored mirrored.
+    // The first axis is negated: set models are stored mirrored. An object of a set type above 0
+    // takes half of each: >> 8 across, 16 a unit up.
     const Case cases[] = {
-        {0, 128, -4096, 0, 4096}, {0, 64, -2048, 0, 2048}, {32, 128, 0, 4096, 4096}};
+        {0, 128, 0, -4096, 0, 4096}, {0, 64, 0, -2048, 0, 2048}, {32, 128, 0, 0, 4096, 4096},
+        {0, 128, 2, -2048, 0, 2048}, {0, 200, 1, -3200, 0, 3200}, {32, 64, 2, 0, 1024, 1024}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.heading) << " " << c.scale << " " << int(c.setType));
         SceneObject o{};
         o.X = c.scale;
         o.Z = c.scale;
         o.Y = c.scale;
         o.Heading = c.heading;
+        o.SetType = c.setType;
         FixedRotation r;
         ObjectRotation(o, identity, r);
-        EXPECT_EQ(r[0][0], c.m00) << int(c.heading) << " " << c.scale;
-        EXPECT_EQ(r[1][0], c.m10) << int(c.heading) << " " << c.scale;
-        EXPECT_EQ(r[2][2], c.m22) << int(c.heading) << " " << c.scale;
+        EXPECT_EQ(r[0][0], c.m00);
+        EXPECT_EQ(r[1][0], c.m10);
+        EXPECT_EQ(r[2][2], c.m22);
     }
 }
 
