@@ -536,6 +536,33 @@ TEST_F(RacingLinesTest, TrackPositionGivesTheSectionAndFractionBetweenGates) {
     EXPECT_EQ(FindTrackPosition(x, z, 29, 2u << 12) >> 12, 30u);
 }
 
+// The walk wraps from the last section to section 0 and back: the gate after the last section's
+// is section 0's, and the position past it is in section 0 with its own fraction.
+TEST_F(RacingLinesTest, TrackPositionWalksOverTheLapsEndBothWays) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    struct Case {
+        const char* what;
+        int32_t previous;        // section of the previous result
+        int32_t section, along;  // where the point is: a section and a 4.12 fraction of it
+        uint32_t expected;       // section << 12 | fraction
+    };
+    const Case cases[] = {
+        {"on in the last section", SECTIONS - 1, SECTIONS - 1, 2048, (SECTIONS - 1) << 12 | 2048},
+        {"over the lap's end", SECTIONS - 1, 0, 1024, 1024},
+        {"two gates on from the last section", SECTIONS - 1, 1, 1024, 1u << 12 | 1024},
+        {"back over the lap's end", 0, SECTIONS - 1, 3072, (SECTIONS - 1) << 12 | 3072},
+        {"two gates back from section 0", 0, SECTIONS - 2, 2048, (SECTIONS - 2) << 12 | 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t x, z;
+        RingPoint(SECTIONS, RADIUS, GAP, 1, c.section, c.along, x, z);
+        const uint32_t p = FindTrackPosition(x, z, c.previous, uint32_t(c.previous) << 12);
+        EXPECT_EQ(p >> 12, c.expected >> 12);
+        EXPECT_NEAR(static_cast<int32_t>(p & 0xFFF), static_cast<int32_t>(c.expected & 0xFFF), 40);
+    }
+}
+
 // The loader takes any coordinates, so gates 4,000,000,000 wide and as far apart are a file it
 // accepts: the gate sides and the fraction between two gates are worked out without overflow.
 // Gates 1 and 2 run straight across x from -2e9 to 2e9, at z 0 and -2e9; gate 0 at z 2e9.
