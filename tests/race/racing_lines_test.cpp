@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -210,6 +211,9 @@ TEST_F(RacingLinesTest, LanesLinkToTheirPreferredSuccessorAndTwoAlternatives) {
         {{1, 0, 1}, {1, 1, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}},
         // Lane 1 behind the line prefers lane 2 to lane 1.
         {{0, 1, 1}, {0, 2, 2}, {0, 1, 2}, {2, 0, 1}, {2, 1, 0}},
+        // The line moves from lane 0 to lane 1 with lane 2 off it: lanes 1 and 2 still go to
+        // lane 2, not to the line.
+        {{0, 1, 2}, {2, 0, 1}, {1, 0, 2}, {2, 1, 0}, {2, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -339,6 +343,35 @@ TEST_F(RacingLinesTest, TheSectionsBesideThePitLaneLieStrictlyBetweenItsEntryAnd
             const int32_t side = SectionOf(PrevNode(&PitLaneNodes[k]));
             EXPECT_TRUE(side > 10 && side < 17) << pitLane << ", " << k << ": " << side;
         }
+        ClearComputerLines();
+    }
+}
+
+// Beside the pit lane the nearest section wins only when strictly nearer: a pit-lane node and a
+// box just as far from the racing-line nodes of sections 0 and 1 keep section 0, which the search
+// meets first (and which the boxes' search starts from).
+TEST_F(RacingLinesTest, ASidePitNodeJustAsFarFromTwoSectionsKeepsTheFirst) {
+    constexpr int32_t NODE = 9;
+    auto round = [](double v) { return static_cast<int32_t>(std::lround(v / 128)) * 128; };
+    for (const bool halfway : {true, false}) {
+        SCOPED_TRACE(halfway ? "half-way" : "nearer section 1");
+        auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+        LineNode& a = spec.sections[0][1];
+        LineNode& b = spec.sections[1][1];
+        // The two racing-line nodes put at P - v and P + v, in whole steps of 128.
+        const int32_t px = round((a.X + b.X) / 2.0), pz = round((a.Z + b.Z) / 2.0);
+        const int32_t vx = round((b.X - a.X) / 2.0), vz = round((b.Z - a.Z) / 2.0);
+        a.X = px - vx;
+        a.Z = pz - vz;
+        b.X = px + vx;
+        b.Z = pz + vz;
+        const int32_t x = halfway ? px : px + round(vx / 2.0);
+        const int32_t z = halfway ? pz : pz + round(vz / 2.0);
+        spec.pitNodes[NODE].X = spec.boxes[NODE].X = x;
+        spec.pitNodes[NODE].Z = spec.boxes[NODE].Z = z;
+        ASSERT_TRUE(LoadLines(spec));
+        EXPECT_EQ(SectionOf(PrevNode(&PitLaneNodes[NODE])), halfway ? 0 : 1);
+        EXPECT_EQ(SectionOf(PrevNode(&PitBoxes[NODE])), halfway ? 0 : 1);
         ClearComputerLines();
     }
 }
