@@ -125,6 +125,12 @@ TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
         {"pit node beside a section past the table", [&](auto& b) { b[nodes + 52] = 200; }},
         {"pit node beside box 14", [&](auto& b) { b[nodes + 3 * 56 + 53] = 14; }},
         {"a section without a racing lane", [&](auto& b) { b[4 + 168 * 7 + 56 + 53] = 2; }},
+        // The next section's first lane is not this section's.
+        {"a section without a racing lane before one racing on lane 0",
+         [&](auto& b) {
+             b[4 + 168 * 7 + 56 + 53] = 2;
+             b[4 + 168 * 8 + 53] = 0;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
