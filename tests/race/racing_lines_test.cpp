@@ -147,6 +147,48 @@ TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
     EXPECT_EQ(CheckComputerLines(good.data(), static_cast<uint32_t>(good.size())), nullptr);
 }
 
+// Files whose pit entry, exit, boxes and pit-lane nodes name the last entries of their tables
+// are whole files and load.
+TEST_F(RacingLinesTest, FilesNamingTheLastEntriesOfTheirTablesLoad) {
+    const auto good = tools::BuildLineFile(RingLines(SECTIONS, RADIUS, GAP, 300));
+    const uint32_t pit = 4 + 168 * SECTIONS;
+    const uint32_t boxes = pit + 16;
+    const uint32_t nodes = boxes + 14 * 56;
+    auto put32 = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+    } cases[] = {
+        {"pit entry one past the last section", [&](auto& b) { put32(b, pit + 8, SECTIONS); }},
+        {"pit exit at the last section", [&](auto& b) { put32(b, pit + 12, SECTIONS - 1); }},
+        {"pit entry 1", [&](auto& b) { put32(b, pit + 8, 1); }},
+        {"pit lane 2", [&](auto& b) { put32(b, pit + 4, 2); }},
+        {"box beside the last section", [&](auto& b) { b[boxes + 5 * 56 + 52] = SECTIONS - 1; }},
+        {"box beside the last pit node", [&](auto& b) { b[boxes + 13 * 56 + 53] = 16; }},
+        {"box beside pit node 1", [&](auto& b) { b[boxes + 53] = 1; }},
+        {"pit node beside the last section", [&](auto& b) { b[nodes + 52] = SECTIONS - 1; }},
+        {"pit node beside box 13", [&](auto& b) { b[nodes + 3 * 56 + 53] = 13; }},
+        {"racing on lane 0 only", [&](auto& b) {
+             b[4 + 168 * 7 + 53] = 0;
+             b[4 + 168 * 7 + 56 + 53] = 2;
+         }},
+        {"racing on lane 2 only", [&](auto& b) {
+             b[4 + 168 * 7 + 56 + 53] = 2;
+             b[4 + 168 * 7 + 112 + 53] = 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = good;
+        c.edit(bytes);
+        EXPECT_EQ(CheckComputerLines(bytes.data(), static_cast<uint32_t>(bytes.size())), nullptr);
+        EXPECT_TRUE(LoadComputerLines(bytes.data(), static_cast<uint32_t>(bytes.size()), 100, 30));
+        ClearComputerLines();
+    }
+}
+
 // Costs of the three lanes of a section, lanes 0 to 2.
 struct Costs {
     uint8_t c0, c1, c2;
