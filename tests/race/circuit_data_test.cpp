@@ -308,6 +308,8 @@ TEST_F(CircuitDataFilesTest, AFileThatDoesNotHoldWhatItsCountsSayIsRefusedOnce) 
          "SPLITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 40 bytes, too few for its "
          "start and split lines"},
         {"a whole grid", ReadGridPositions, tools::BuildGridFile(0xC3FFFFFFu, grid), nullptr},
+        // A mask of no slots: the count alone is the whole file.
+        {"a grid of only its empty mask", ReadGridPositions, tools::BuildGridFile(0, grid), nullptr},
         {"a grid without its mask",
          ReadGridPositions,
          {1, 0},
@@ -326,6 +328,9 @@ TEST_F(CircuitDataFilesTest, AFileThatDoesNotHoldWhatItsCountsSayIsRefusedOnce) 
          "PITS.DAT in INGAME\\TEST\\RESOURCE cannot be used: it holds 40 bytes, fewer than the 52 "
          "of its two lines"},
         {"twenty tunnels", ReadTunnels, tools::BuildTunnelsFile(twenty, 20), nullptr},
+        {"no tunnels, only their count", ReadTunnels, tools::BuildTunnelsFile({}, 0), nullptr},
+        {"a count below zero and nothing more", ReadTunnels, tools::BuildTunnelsFile({}, -3),
+         nullptr},
         {"tunnels without a count",
          ReadTunnels,
          {0, 0},
@@ -335,6 +340,8 @@ TEST_F(CircuitDataFilesTest, AFileThatDoesNotHoldWhatItsCountsSayIsRefusedOnce) 
          "TUNNELS.DAT in INGAME\\TEST\\RESOURCE cannot be used: its count of 16705 tunnels needs "
          "534564 bytes and it holds 36"},
         {"six crowd points", ReadCrowdNulls, tools::BuildCrowdFile(six, 6), nullptr},
+        {"no crowd points, only their count", ReadCrowdNulls, tools::BuildCrowdFile({}, 0),
+         nullptr},
         {"crowd without a count",
          ReadCrowdNulls,
          {9},

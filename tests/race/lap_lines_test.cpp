@@ -463,6 +463,36 @@ TEST_F(LapLines, ThePitEntryTakesACarIntoThePitLaneExceptOnTheBonusCircuit) {
     EXPECT_EQ(Cars[2].InPitLane, 0);
 }
 
+// Only a pass from the entry's side 1 to its side -1 takes a car in, and only a pass from the
+// exit's side -1 to its side 1 takes it out: driving either line the wrong way, or coming onto a
+// side from outside the region, does nothing.
+TEST_F(LapLines, ThePitLinesCountInTheirOwnDirectionOnly) {
+    struct Case {
+        const char* what;
+        int32_t line;
+        uint8_t inPitLane;
+        std::vector<int32_t> path;  // z of successive steps, from the line
+        uint8_t inPitLaneAfter;
+    };
+    const Case cases[] = {
+        {"into the entry", PIT_ENTRY_Z, 0, {500, -500}, 1},
+        {"backwards over the entry", PIT_ENTRY_Z, 0, {-500, 500}, 0},
+        {"onto the entry's far side from outside", PIT_ENTRY_Z, 0, {1500, -500}, 0},
+        {"on the entry's near side", PIT_ENTRY_Z, 0, {500, 300}, 0},
+        {"out over the exit", PIT_EXIT_Z, 1, {-500, 500}, 0},
+        {"backwards over the exit", PIT_EXIT_Z, 1, {500, -500}, 1},
+        {"onto the exit's near side from outside", PIT_EXIT_Z, 1, {-1500, 500}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Cars[2].InPitLane = c.inPitLane;
+        uint32_t clock = 50000;
+        for (int32_t z : c.path) At(2, c.line + z, clock += 33);
+        EXPECT_EQ(Cars[2].InPitLane, c.inPitLaneAfter);
+    }
+}
+
 TEST_F(LapLines, ACarHeadingAcrossThePitEntryDoesNotEnter) {
     CarAIs[2].Heading = 1024;
     Cross(2, PIT_ENTRY_Z, 50000);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -124,6 +125,12 @@ TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
         {"pit node beside a section past the table", [&](auto& b) { b[nodes + 52] = 200; }},
         {"pit node beside box 14", [&](auto& b) { b[nodes + 3 * 56 + 53] = 14; }},
         {"a section without a racing lane", [&](auto& b) { b[4 + 168 * 7 + 56 + 53] = 2; }},
+        // The next section's first lane is not this section's.
+        {"a section without a racing lane before one racing on lane 0",
+         [&](auto& b) {
+             b[4 + 168 * 7 + 56 + 53] = 2;
+             b[4 + 168 * 8 + 53] = 0;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +145,48 @@ TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
         EXPECT_EQ(messages.back().rfind("Racing lines refused: ", 0), 0u);
     }
     EXPECT_EQ(CheckComputerLines(good.data(), static_cast<uint32_t>(good.size())), nullptr);
+}
+
+// Files whose pit entry, exit, boxes and pit-lane nodes name the last entries of their tables
+// are whole files and load.
+TEST_F(RacingLinesTest, FilesNamingTheLastEntriesOfTheirTablesLoad) {
+    const auto good = tools::BuildLineFile(RingLines(SECTIONS, RADIUS, GAP, 300));
+    const uint32_t pit = 4 + 168 * SECTIONS;
+    const uint32_t boxes = pit + 16;
+    const uint32_t nodes = boxes + 14 * 56;
+    auto put32 = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+    } cases[] = {
+        {"pit entry one past the last section", [&](auto& b) { put32(b, pit + 8, SECTIONS); }},
+        {"pit exit at the last section", [&](auto& b) { put32(b, pit + 12, SECTIONS - 1); }},
+        {"pit entry 1", [&](auto& b) { put32(b, pit + 8, 1); }},
+        {"pit lane 2", [&](auto& b) { put32(b, pit + 4, 2); }},
+        {"box beside the last section", [&](auto& b) { b[boxes + 5 * 56 + 52] = SECTIONS - 1; }},
+        {"box beside the last pit node", [&](auto& b) { b[boxes + 13 * 56 + 53] = 16; }},
+        {"box beside pit node 1", [&](auto& b) { b[boxes + 53] = 1; }},
+        {"pit node beside the last section", [&](auto& b) { b[nodes + 52] = SECTIONS - 1; }},
+        {"pit node beside box 13", [&](auto& b) { b[nodes + 3 * 56 + 53] = 13; }},
+        {"racing on lane 0 only", [&](auto& b) {
+             b[4 + 168 * 7 + 53] = 0;
+             b[4 + 168 * 7 + 56 + 53] = 2;
+         }},
+        {"racing on lane 2 only", [&](auto& b) {
+             b[4 + 168 * 7 + 56 + 53] = 2;
+             b[4 + 168 * 7 + 112 + 53] = 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = good;
+        c.edit(bytes);
+        EXPECT_EQ(CheckComputerLines(bytes.data(), static_cast<uint32_t>(bytes.size())), nullptr);
+        EXPECT_TRUE(LoadComputerLines(bytes.data(), static_cast<uint32_t>(bytes.size()), 100, 30));
+        ClearComputerLines();
+    }
 }
 
 // Costs of the three lanes of a section, lanes 0 to 2.
@@ -210,6 +259,9 @@ TEST_F(RacingLinesTest, LanesLinkToTheirPreferredSuccessorAndTwoAlternatives) {
         {{1, 0, 1}, {1, 1, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}},
         // Lane 1 behind the line prefers lane 2 to lane 1.
         {{0, 1, 1}, {0, 2, 2}, {0, 1, 2}, {2, 0, 1}, {2, 1, 0}},
+        // The line moves from lane 0 to lane 1 with lane 2 off it: lanes 1 and 2 still go to
+        // lane 2, not to the line.
+        {{0, 1, 2}, {2, 0, 1}, {1, 0, 2}, {2, 1, 0}, {2, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -339,6 +391,35 @@ TEST_F(RacingLinesTest, TheSectionsBesideThePitLaneLieStrictlyBetweenItsEntryAnd
             const int32_t side = SectionOf(PrevNode(&PitLaneNodes[k]));
             EXPECT_TRUE(side > 10 && side < 17) << pitLane << ", " << k << ": " << side;
         }
+        ClearComputerLines();
+    }
+}
+
+// Beside the pit lane the nearest section wins only when strictly nearer: a pit-lane node and a
+// box just as far from the racing-line nodes of sections 0 and 1 keep section 0, which the search
+// meets first (and which the boxes' search starts from).
+TEST_F(RacingLinesTest, ASidePitNodeJustAsFarFromTwoSectionsKeepsTheFirst) {
+    constexpr int32_t NODE = 9;
+    auto round = [](double v) { return static_cast<int32_t>(std::lround(v / 128)) * 128; };
+    for (const bool halfway : {true, false}) {
+        SCOPED_TRACE(halfway ? "half-way" : "nearer section 1");
+        auto spec = RingLines(SECTIONS, RADIUS, GAP, 300);
+        LineNode& a = spec.sections[0][1];
+        LineNode& b = spec.sections[1][1];
+        // The two racing-line nodes put at P - v and P + v, in whole steps of 128.
+        const int32_t px = round((a.X + b.X) / 2.0), pz = round((a.Z + b.Z) / 2.0);
+        const int32_t vx = round((b.X - a.X) / 2.0), vz = round((b.Z - a.Z) / 2.0);
+        a.X = px - vx;
+        a.Z = pz - vz;
+        b.X = px + vx;
+        b.Z = pz + vz;
+        const int32_t x = halfway ? px : px + round(vx / 2.0);
+        const int32_t z = halfway ? pz : pz + round(vz / 2.0);
+        spec.pitNodes[NODE].X = spec.boxes[NODE].X = x;
+        spec.pitNodes[NODE].Z = spec.boxes[NODE].Z = z;
+        ASSERT_TRUE(LoadLines(spec));
+        EXPECT_EQ(SectionOf(PrevNode(&PitLaneNodes[NODE])), halfway ? 0 : 1);
+        EXPECT_EQ(SectionOf(PrevNode(&PitBoxes[NODE])), halfway ? 0 : 1);
         ClearComputerLines();
     }
 }
@@ -534,6 +615,33 @@ TEST_F(RacingLinesTest, TrackPositionGivesTheSectionAndFractionBetweenGates) {
     // A point far from the previous section starts from the car's section instead.
     RingPoint(SECTIONS, RADIUS, GAP, 1, 30, 1000, x, z);
     EXPECT_EQ(FindTrackPosition(x, z, 29, 2u << 12) >> 12, 30u);
+}
+
+// The walk wraps from the last section to section 0 and back: the gate after the last section's
+// is section 0's, and the position past it is in section 0 with its own fraction.
+TEST_F(RacingLinesTest, TrackPositionWalksOverTheLapsEndBothWays) {
+    ASSERT_TRUE(LoadLines(RingLines(SECTIONS, RADIUS, GAP, 300)));
+    struct Case {
+        const char* what;
+        int32_t previous;        // section of the previous result
+        int32_t section, along;  // where the point is: a section and a 4.12 fraction of it
+        uint32_t expected;       // section << 12 | fraction
+    };
+    const Case cases[] = {
+        {"on in the last section", SECTIONS - 1, SECTIONS - 1, 2048, (SECTIONS - 1) << 12 | 2048},
+        {"over the lap's end", SECTIONS - 1, 0, 1024, 1024},
+        {"two gates on from the last section", SECTIONS - 1, 1, 1024, 1u << 12 | 1024},
+        {"back over the lap's end", 0, SECTIONS - 1, 3072, (SECTIONS - 1) << 12 | 3072},
+        {"two gates back from section 0", 0, SECTIONS - 2, 2048, (SECTIONS - 2) << 12 | 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t x, z;
+        RingPoint(SECTIONS, RADIUS, GAP, 1, c.section, c.along, x, z);
+        const uint32_t p = FindTrackPosition(x, z, c.previous, uint32_t(c.previous) << 12);
+        EXPECT_EQ(p >> 12, c.expected >> 12);
+        EXPECT_NEAR(static_cast<int32_t>(p & 0xFFF), static_cast<int32_t>(c.expected & 0xFFF), 40);
+    }
 }
 
 // The loader takes any coordinates, so gates 4,000,000,000 wide and as far apart are a file it

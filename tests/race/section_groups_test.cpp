@@ -98,6 +98,73 @@ TEST(GroupMeshBounds, PairsOnlySectionsApartInHeightAndNearEnough) {
     }
 }
 
+// Bounds that only touch still overlap. A road x -100..100, z -1000..1000 and a bridge above it
+// whose grid ends on the road's edge; one of the bridge's corners lies inside the road's outline
+// (on its left side, or on its first or last row), none of the road's inside the bridge's.
+TEST(GroupMeshBounds, BoundsTouchingAtAnEdgeOverlap) {
+    struct Case {
+        const char* what;
+        int16_t minX, minZ, maxX, maxZ;  // the bridge's grid, a 2 x 2 rectangle at y -800
+        bool grouped;
+    };
+    const Case cases[] = {
+        {"ending on the road's left side", -300, -100, -100, 100, true},
+        {"one short of the left side", -300, -100, -101, 100, false},
+        {"ending on the road's first row", -100, -1200, 300, -1000, true},
+        {"one short of the first row", -100, -1200, 300, -1001, false},
+        {"starting on the road's last row", -100, 1000, 300, 1200, true},
+        {"one beyond the last row", -100, 1001, 300, 1200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools::TrackDataBuilder builder;
+        builder.AddRectangle(0, 0, -100, -1000, 100, 1000, 0, Grid(3, 3));
+        tools::SectionSpec bridge;
+        bridge.x = 0;
+        bridge.z = 0;
+        bridge.columns = 2;
+        bridge.rows = 2;
+        bridge.grid = {{c.minX, c.minZ, -800, 0},
+                       {c.maxX, c.minZ, -800, 0},
+                       {c.minX, c.maxZ, -800, 0},
+                       {c.maxX, c.maxZ, -800, 0}};
+        ASSERT_EQ(builder.AddSection(bridge), 1);
+        Track track(builder);
+        GroupMeshBounds(TrackSections.Sections, TrackSections.Count);
+        EXPECT_EQ(track.Group(0), c.grouped ? 524u : 0u);
+        EXPECT_EQ(track.Group(1), c.grouped ? 256u : 0u);
+    }
+}
+
+// A point on the right of an outline is never inside it, so bounds touching on the road's right
+// side can only pair when a vertex of the bridge, cut to 16 bits in the road's frame, comes
+// round inside the road. The road runs x -30000..100; the bridge, 9216 to the right, starts on
+// the road's right side (its least x is 100) and reaches x 41983, which in the road's frame is
+// -23553. None of the road's vertices lies inside the bridge's outline.
+TEST(GroupMeshBounds, BoundsTouchingOnTheRoadsRightSidePairThroughTheCutCoordinates) {
+    for (const int16_t near : {int16_t{-9116}, int16_t{-9115}}) {
+        SCOPED_TRACE(near);
+        tools::TrackDataBuilder builder;
+        builder.AddRectangle(0, 0, -30000, -1000, 100, 1000, 0, Grid(3, 3));
+        tools::SectionSpec bridge;
+        bridge.x = 9216;
+        bridge.z = 0;
+        bridge.columns = 2;
+        bridge.rows = 2;
+        bridge.grid = {{near, 100, -800, 0},
+                       {32767, 100, -800, 0},
+                       {near, 150, -800, 0},
+                       {32767, 150, -800, 0}};
+        ASSERT_EQ(builder.AddSection(bridge), 1);
+        Track track(builder);
+        GroupMeshBounds(TrackSections.Sections, TrackSections.Count);
+        // One unit further right the bounds are apart.
+        const bool touching = near == -9116;
+        EXPECT_EQ(track.Group(0), touching ? 524u : 0u);
+        EXPECT_EQ(track.Group(1), touching ? 256u : 0u);
+    }
+}
+
 TEST(GroupMeshBounds, AloneASectionIsNeverPairedAndLaterPairsOverwrite) {
     {
         tools::TrackDataBuilder builder;
