@@ -297,6 +297,10 @@ TEST_F(PolygonBackendTest, ScreenVertexHelpers) {
         {1, S(0, -20, 0), S(30, 20, 100), 15.0f, 0.0f, 0},
         {2, S(600, 10, 0), S(700, 30.3f, 100), 640.0f, 18.125f, 2},  // snapped to 1/16
         {4, S(10, 400, 0), S(10, 500, 100), 10.0f, 480.0f, 4},
+        // Column 639 and row 479 are the screen's last: a point on them is on the screen.
+        {8, S(-10, 479, 0), S(10, 479, 100), 0.0f, 479.0f, 0},
+        {1, S(639, -10, 0), S(639, 10, 100), 639.0f, 0.0f, 0},
+        {8, S(-10, 479.5f, 0), S(10, 479.5f, 100), 0.0f, 479.5f, 4},
     };
     for (const Case& test : cases) {
         ScreenVertex out{};
