@@ -237,6 +237,20 @@ TEST_F(GameVarsTest, TheLaddersRivalsComeInTheOrderOfItsTables) {
     for (const int32_t team : {12, 11, 10, 9, 8, 7, 4, 6, 5, 3, 2, 0}) {
         EXPECT_EQ(rivalOf(team, 12), 2) << "team " << team;
     }
+    // A record naming no driver of the roster (a damaged save) still meets a rival of the ladder
+    // each round, and nothing past the roster is read for it.
+    for (const int8_t bad : {int8_t{-1}, int8_t{35}, int8_t{100}}) {
+        for (int8_t round = 1; round <= 12; ++round) {
+            record_.Driver1 = bad;
+            record_.Round = static_cast<uint8_t>(round);
+            InitGameVars(&record_);
+            SetupRound();
+            EXPECT_NE(std::find(std::begin(LadderRivals), std::end(LadderRivals),
+                                GameVars.PlayerDriver[1]),
+                      std::end(LadderRivals))
+                << "driver " << int(bad) << " round " << int(round);
+        }
+    }
 }
 
 TEST_F(GameVarsTest, ADemoTakesItsCircuitWeatherAndSoundFromTheGameGenerator) {
