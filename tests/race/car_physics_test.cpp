@@ -282,6 +282,42 @@ TEST(CarPhysics, OnlyATiltBeyondTheSlopeLimitPushesTheCar) {
     }
 }
 
+// The new up axis is the old one leant by the roll along the lateral axis and the pitch along
+// the forward one (each x 2 for a level car: x 4096 >> 11). Once its x or z term lies beyond
+// 400 either way, roll and pitch are damped to 15/16; at 400 they are not. The up axis's height
+// term (4096 on a level car) does not count.
+TEST(CarPhysics, RollAndPitchAreDampedOnceTheUpAxisLeansBeyond400) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        int32_t roll, pitch;  // before the step: a kinematic step on flat ground keeps a quarter
+        int16_t upX, upZ;     // the up axis's x and z terms before the step
+        int32_t rollAfter, pitchAfter;
+    };
+    // Facing +z the lateral axis points along -x: a roll of r leans the up axis by -2r in x.
+    const Case cases[] = {
+        {"x at 400", -800, 0, 0, 0, -200, 0},
+        {"x at 401", -800, 0, 1, 0, -200 * 15 / 16, 0},
+        {"x at -400", 800, 0, 0, 0, 200, 0},
+        {"x at -401", 800, 0, -1, 0, 200 * 15 / 16, 0},
+        {"z at 400", 0, 800, 0, 0, 0, 200},
+        {"z at 401", 0, 800, 0, 1, 0, 200 * 15 / 16},
+        {"z at -400", 0, -800, 0, 0, 0, -200},
+        {"z at -401, roll damped too", -40, -800, 0, -1, -10 * 15 / 16, -200 * 15 / 16},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.Roll = c.roll;
+        body.Pitch = c.pitch;
+        body.Rotation[0][1] = c.upX;
+        body.Rotation[1][1] = c.upZ;
+        CarPhysicsStep(body, 0, -1, 0);
+        EXPECT_EQ(body.Roll, c.rollAfter) << c.what;
+        EXPECT_EQ(body.Pitch, c.pitchAfter) << c.what;
+    }
+    EXPECT_EQ(-200 * 15 / 16, -187);
+}
+
 TEST(TorqueCurve, RisesToThePeakAndFallsToTheTopSpeed) {
     struct Case {
         const char* what;
