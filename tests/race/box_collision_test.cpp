@@ -244,6 +244,13 @@ TEST(DebugView, LinesOfTheViewAndOfTheWallsSeenFromAbove) {
     ASSERT_TRUE(DebugCircleLines({0, 0, 0}, 100, circle));
     EXPECT_EQ(circle[0].X0, 160);  // angle 0 lies along +z
     EXPECT_EQ(circle[0].Y0, 170);
+    EXPECT_EQ(circle[4].X0, 210);  // a quarter turn on: along +x
+    EXPECT_EQ(circle[4].Y0, 120);
+    EXPECT_EQ(circle[12].X0, 110);
+    for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
+        const int32_t dx = circle[k].X0 - 160, dy = circle[k].Y0 - 120;
+        EXPECT_NEAR(dx * dx + dy * dy, 50 * 50, 2 * 50 + 1) << "corner " << k << " lies 50 out";
+    }
     for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
         const ScreenLineRecord& next = circle[(k + 1) % DEBUG_CIRCLE_SEGMENTS];
         EXPECT_EQ(circle[k].X1, next.X0);

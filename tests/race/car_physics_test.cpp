@@ -318,6 +318,50 @@ TEST(CarPhysics, RollAndPitchAreDampedOnceTheUpAxisLeansBeyond400) {
     EXPECT_EQ(-200 * 15 / 16, -187);
 }
 
+// The skid, worked out while the rear slides with the handling's skid bit set: with n the fine
+// velocity's length / 32 and s its part along the lateral axis x 128, the share s / n, weighted by
+// how far |Speed| is past 65 (up to 90 more), x 19 / 16, gives the skid, with a square term on top
+// and the sign turned round. A slide straight across (s at its bound) gives none. A kinematic
+// step leaves the fine velocity and the speed as they are.
+TEST(CarPhysics, TheSkidGrowsWithTheSideSlipAndTheSpeedPast65) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        int32_t vx, vz, speed;  // the fine velocity's length 3200: n = 100
+        uint32_t flags;
+        uint8_t handlingFlags;
+        int16_t skid;
+    };
+    // Facing +z the lateral axis is -x: vx -1920 gives s = 1920 x 128 = 245760.
+    // At speed 110: 245760 x 45 / 90 / 100 = 1228, x 19 >> 4 = 1458, skid -1458 - 64.
+    const Case cases[] = {
+        {"sliding left at 110", -1920, 2560, 110, 2, 49, -1522},
+        {"sliding right at 110", 1920, 2560, 110, 2, 49, 1523},
+        {"reversing at 110", -1920, -2560, -110, 2, 49, -1522},
+        {"at 200: the weight stops at 90", -1920, 2560, 200, 2, 49, -3176},
+        {"at 65: no weight", -1920, 2560, 65, 2, 49, 0},
+        {"at 66", -1920, 2560, 66, 2, 49, -32},
+        {"straight across", -3200, 0, 110, 2, 49, 0},
+        {"straight across the other way", 3200, 0, 110, 2, 49, 0},
+        {"the front sliding only", -1920, 2560, 110, 1, 49, 0},
+        {"no skid bit", -1920, 2560, 110, 2, 49 & ~0x20, 0},
+        {"standing", 0, 0, 110, 2, 49, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        CarHandling& h = *body.Handling;
+        const uint8_t keptFlags = h.HandlingFlags;
+        h.HandlingFlags = c.handlingFlags;
+        body.Velocity64 = {c.vx, c.vz, 0};
+        body.Speed = c.speed;
+        body.ContactFlags = c.flags;
+        body.Skid = 999;
+        CarPhysicsStep(body, 0, -1, 0);
+        h.HandlingFlags = keptFlags;
+        EXPECT_EQ(body.Skid, c.skid) << c.what;
+    }
+}
+
 TEST(TorqueCurve, RisesToThePeakAndFallsToTheTopSpeed) {
     struct Case {
         const char* what;
