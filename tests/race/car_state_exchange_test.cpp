@@ -152,6 +152,24 @@ TEST_F(Machine0, NothingHappensBeforeStep10OrOnMachine1) {
     MachineNumber = 0;
 }
 
+// Step 10 is the first that takes the message of two steps before and puts a car that
+// differs where the peer had it.
+TEST_F(Machine0, Step10IsTheFirstToTakeAMessage) {
+    for (const uint32_t step : {9u, 10u}) {
+        SetUp();
+        StepCount = step - 3;
+        Step();  // machine 0 keeps its own cars of the step asked for
+        Step();
+        Arrive(step - 2, 2);
+        const int32_t x = Cars[2].Body.Position.x;
+        Step();
+        ASSERT_EQ(StepCount, step);
+        const int32_t taken = step >= 10 ? 1 : 0;
+        EXPECT_EQ(CarStatesRead, static_cast<uint32_t>(taken)) << "step " << step;
+        EXPECT_EQ(Cars[2].Body.Position.x, x + 64 * taken) << "step " << step;
+    }
+}
+
 TEST_F(Machine0, OnlyMachine1BuildsAndSendsItsCarsTaggedWithItsStep) {
     std::memset(CarStates, 0, sizeof CarStates);
     StepCount = 42;
