@@ -45,6 +45,26 @@ TEST(CarStateCodec, AnAppliedStateGivesBackTheHeadingAndALevelAttitude) {
     }
 }
 
+// The heading sent is that of the forward axis with 0 towards -z and 1024 towards +x, in 0..4095.
+TEST(CarStateCodec, TheHeadingSentIsTheForwardAxisWithZeroTowardsMinusZ) {
+    const struct {
+        int32_t bodyHeading;  // the level rotation's: 0 faces +z, 1024 +x
+        int32_t sent;
+    } cases[] = {{0, 2048}, {1024, 1024}, {2048, 0}, {3072, 3072}};
+    for (const auto& c : cases) {
+        CarBody body{};
+        LevelRotation(c.bodyHeading, body.Rotation);
+        EXPECT_EQ(EncodeCarState(body).Heading, c.sent) << c.bodyHeading;
+    }
+    // A forward axis a touch left of -z: just under a whole turn.
+    CarBody body{};
+    LevelRotation(2048, body.Rotation);
+    body.Rotation[0][2] = -40;  // forward (-40, -4096)
+    const uint16_t sent = EncodeCarState(body).Heading;
+    EXPECT_GE(sent, 4080);
+    EXPECT_LE(sent, 4095);
+}
+
 void Fill(int32_t slot, int16_t halfY, uint16_t heading) {
     for (CarStateEntry& e : CarStateHistory[slot]) {
         e = CarStateEntry{};
