@@ -659,6 +659,26 @@ TEST_F(ComputerPass, TheOlderPassPushesCloseCarsApartByTheirDistance) {
     EXPECT_EQ(CarAIs[0].Z, z0 - 13);
 }
 
+// The older pass takes a pair up to 512 apart along the lap and 256 across the track.
+TEST_F(ComputerPass, TheOlderPassReachesUpTo512AlongAnd256Across) {
+    const struct {
+        int32_t along, across;
+        bool pushed;
+    } cases[] = {
+        {-200, 256, true},  {-200, -256, true},  {-200, 257, false}, {-200, -257, false},
+        {-512, 0, true},    {-513, 0, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        behind.Distance = ahead.Distance + c.along;
+        behind.Lateral = static_cast<int16_t>(c.across);
+        const int32_t z0 = ahead.Z, z1 = behind.Z;
+        RepelComputerCars(2);
+        EXPECT_EQ(ahead.Z != z0, c.pushed) << c.along << " along, " << c.across << " across";
+        EXPECT_EQ(behind.Z != z1, c.pushed) << c.along << " along, " << c.across << " across";
+    }
+}
+
 TEST(HeadingTowards, TheDriverTurnsToThePointMovedOnByItsSpeed) {
     struct Case {
         int16_t Heading, Speed;
