@@ -109,6 +109,32 @@ TEST(CarPhysics, TheWallStopsAHeadOnCarAndKeepsMostOfASideOnOne) {
     EXPECT_EQ((-100 * 3365) >> 12, -83);
 }
 
+// A wall hit kicks the yaw by the forward axis's share along the wall normal / 16 (at most 256),
+// turned round when the lateral axis leans against the normal; x 64 into the yaw rate. The wall
+// at z = 4096 faces -z.
+TEST(CarPhysics, AWallHitKicksTheYawByTheForwardAxisAlongTheNormal) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    const struct {
+        const char* what;
+        int32_t heading;
+        int32_t yawRate;
+    } cases[] = {
+        {"head on: the whole kick", FACING_Z, -256 * 64},
+        {"side on: none", FACING_X, 0},
+        {"backing into it", FACING_Z + 2048, 256 * 64},
+        {"aslant to +x", 512, (2896 >> 4) * 64},      // lateral against the normal: turned
+        {"aslant to -x", 4096 - 512, -(2896 >> 4) * 64},
+    };
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
+        body.Position.y = 3600;
+        body.Velocity = {0, 100, 0};
+        CarPhysicsStep(body, 0, -1, 0);
+        ASSERT_EQ(body.ContactFlags, 7u) << c.what;
+        EXPECT_NEAR(body.YawRate(), c.yawRate, 64) << c.what;
+    }
+}
+
 // The walls of a section act on a car up to 384 above its highest and below its lowest point
 // (the flat road lies at height 0; a smaller y is higher).
 TEST(CarPhysics, TheWallsReachA384HeightBandAroundTheSection) {
