@@ -242,6 +242,32 @@ TEST(CarPhysics, InNeutralTheEngineDrivesNothingAndTheRevsFollowTheThrottle) {
     EXPECT_EQ(body.Revs, 3494 * 15 >> 4);
 }
 
+// In gear the revs are the speed over the gear's rev-limit speed, not held at 4096; in neutral
+// they follow the throttle and stay within 0..4096.
+TEST(CarPhysics, TheRevsAreTheSpeedOverTheGearsLimitAndNeutralsStayWithin0To4096) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        int32_t gear, speed, throttle, revsBefore;
+        int32_t revs;  // -1: the speed over gear 1's rev-limit speed
+    };
+    const Case cases[] = {
+        {"gear 1 at 100", 1, 100, 0, 0, -1},
+        {"gear 1 at 200, past the limit", 1, 200, 0, 0, -1},
+        {"neutral, high", 0, 0, 4096, 8000, 4096},
+        {"neutral, reversing throttle", 0, 0, -1024, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.Gear = c.gear;
+        body.Revs = c.revsBefore;
+        body.Velocity64 = {0, c.speed * 64, 0};
+        const int32_t limit = body.Handling->RevLimitSpeed[1];
+        CarPhysicsStep(body, 0, c.throttle, 0);
+        EXPECT_EQ(body.Revs, c.revs >= 0 ? c.revs : c.speed * 4096 / limit) << c.what;
+    }
+}
+
 // The wheels turn by twice the speed a step, less the slip: the rear by the drive slip / 64 in
 // gear (none in neutral), the front by the front slip bias / 64; at speed -1 neither turns.
 TEST(CarPhysics, TheWheelsTurnByTwiceTheSpeedLessTheirSlip) {
