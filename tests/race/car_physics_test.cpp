@@ -202,6 +202,37 @@ TEST(CarPhysics, SlidingNeverTakesTheGripLevelsBelow2800) {
     }
 }
 
+// The grip models: 2 clamps each force and marks the axle that was clamped; 0 scales the pair back
+// onto the friction circle and marks it; 1 first clamps the lateral forces without marking, so a
+// slide straight across then lies inside the circle. An axle inside the circle gets its grip
+// level back at once (4096); under model 2 it only climbs by 1400.
+TEST(CarPhysics, EachGripModelMarksAndRestoresTheAxlesItsOwnWay) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        const char* what;
+        int16_t model;
+        int32_t across;  // sideways, world units a step
+        uint32_t flags;
+        uint16_t level;
+    } cases[] = {
+        {"rectangle, standing", 2, 0, 0, 3400},   {"circle, standing", 0, 0, 0, 4096},
+        {"lateral then circle, standing", 1, 0, 0, 4096},
+        {"rectangle, sliding across", 2, 50, 3, 3400},
+        {"circle, sliding across", 0, 50, 3, 3400},
+        {"lateral then circle, sliding across", 1, 50, 0, 4096},
+    };
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.GripModel = c.model;
+        body.FrontGripLevel = body.RearGripLevel = 2000;
+        body.Velocity64 = {c.across * 64, 0, 0};
+        CarPhysicsStep(body, 0, 0, 0);
+        EXPECT_EQ(body.ContactFlags & 3u, c.flags) << c.what;
+        EXPECT_EQ(body.FrontGripLevel, c.level) << c.what;
+        EXPECT_EQ(body.RearGripLevel, c.level) << c.what;
+    }
+}
+
 TEST(CarPhysics, ASmallNegativeYawRateWithoutSteeringIsZeroed) {
     testing_support::InstalledTrack track(FlatRoad(false));
     struct Case {
