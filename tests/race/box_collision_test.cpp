@@ -85,6 +85,52 @@ TEST_F(BoxCollision, ACornerInsideIsReportedAndOneOutsideOnOneSideIsNot) {
     EXPECT_NE(BoxCornersInBox(a, b, r, r, {0, 0, 0}, corner, moved), 0u);
 }
 
+// B stands 160 across and 96 along A, both facing +z (their lateral axes along -x). Of B's
+// corners only the one nearest A lies inside A's rectangle (100 either side, 200 ahead and
+// behind): it is the corner given back, in A's frame. While it stays inside when moved by the
+// velocity difference, the cars are pushed apart by 1/32 of their offset, B away from A and A
+// the other way.
+TEST_F(BoxCollision, TheCornerInsideIsGivenBackAndPushesTheCarsApartUnlessItsMoveLeaves) {
+    const CarRectangle r = CarRectangleOf(handling);
+    const struct {
+        const char* what;
+        int32_t sx, sz;       // B's side of A in x and z
+        LongVector velocity;  // in A's frame: lateral, up, forward
+        LongVector moved;
+        int32_t push;  // 1: pushed apart
+    } cases[] = {
+        {"right behind, standing", 1, 1, {0, 0, 0}, {-60, 0, -104}, 1},
+        {"left behind, standing", -1, 1, {0, 0, 0}, {60, 0, -104}, 1},
+        {"right ahead, standing", 1, -1, {0, 0, 0}, {-60, 0, 104}, 1},
+        {"left ahead, standing", -1, -1, {0, 0, 0}, {60, 0, 104}, 1},
+        {"moving within the box", 1, 1, {40, 0, 90}, {-20, 0, -14}, 1},
+        {"moving out behind", 1, 1, {0, 0, -97}, {-60, 0, -201}, 0},
+        {"moving out to the side", 1, 1, {-41, 0, 0}, {-101, 0, -104}, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        b.Position = {160 * c.sx, 96 * c.sz, 0};
+        LongVector corner{9999, 9999, 9999}, moved{9999, 9999, 9999};
+        EXPECT_EQ(BoxCornersInBox(a, b, r, r, c.velocity, corner, moved), 0u) << c.what;
+        EXPECT_EQ(corner.x, -60 * c.sx) << c.what;
+        EXPECT_EQ(corner.z, -104 * c.sz) << c.what;
+        EXPECT_EQ(moved.x, c.moved.x) << c.what;
+        EXPECT_EQ(moved.z, c.moved.z) << c.what;
+        EXPECT_EQ(b.Position.x, (160 + 5 * c.push) * c.sx) << c.what;
+        EXPECT_EQ(b.Position.y, (96 + 3 * c.push) * c.sz) << c.what;
+        EXPECT_EQ(a.Position.x, -5 * c.push * c.sx) << c.what;
+        EXPECT_EQ(a.Position.y, -3 * c.push * c.sz) << c.what;
+    }
+    // No corner inside: nothing is given back and nobody moves.
+    SetUp();
+    b.Position = {150, 450, 0};
+    LongVector corner{9999, 9999, 9999}, moved{9999, 9999, 9999};
+    EXPECT_NE(BoxCornersInBox(a, b, r, r, {0, 0, 0}, corner, moved), 0u);
+    EXPECT_EQ(corner.x, 9999);
+    EXPECT_EQ(b.Position.x, 150);
+    EXPECT_EQ(a.Position.x, 0);
+}
+
 TEST_F(BoxCollision, AnImpulseAtTheNoseTurnsTheCar) {
     YawImpulse(a, {300, 0, 0}, {0, 0, 150});
     EXPECT_EQ(a.YawRate(), ((150 * 300 / 150) * 4096) / 150);
@@ -198,6 +244,13 @@ TEST(DebugView, LinesOfTheViewAndOfTheWallsSeenFromAbove) {
     ASSERT_TRUE(DebugCircleLines({0, 0, 0}, 100, circle));
     EXPECT_EQ(circle[0].X0, 160);  // angle 0 lies along +z
     EXPECT_EQ(circle[0].Y0, 170);
+    EXPECT_EQ(circle[4].X0, 210);  // a quarter turn on: along +x
+    EXPECT_EQ(circle[4].Y0, 120);
+    EXPECT_EQ(circle[12].X0, 110);
+    for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
+        const int32_t dx = circle[k].X0 - 160, dy = circle[k].Y0 - 120;
+        EXPECT_NEAR(dx * dx + dy * dy, 50 * 50, 2 * 50 + 1) << "corner " << k << " lies 50 out";
+    }
     for (int32_t k = 0; k < DEBUG_CIRCLE_SEGMENTS; ++k) {
         const ScreenLineRecord& next = circle[(k + 1) % DEBUG_CIRCLE_SEGMENTS];
         EXPECT_EQ(circle[k].X1, next.X0);

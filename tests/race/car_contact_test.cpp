@@ -600,6 +600,48 @@ TEST(ElasticResponse, ClosingCarsBounceApartAlongThePushAndPartingCarsKeepTheirS
     EXPECT_EQ(a.Velocity.z, 4);
 }
 
+// The same bounce with the push along z alone, or leaning: what closes along the push is turned
+// round, what runs across it stays.
+TEST(ElasticResponse, APushAlongZOrAslantBouncesTheCarsAlongIt) {
+    CarBody a{}, b{};
+    Contact.BodyA = &a;
+    Contact.BodyB = &b;
+    Contact.Separation = 128;
+    Contact.SeparationSq = 16384;
+    Contact.VelocityBlend = 0;
+    const struct {
+        const char* what;
+        LongVector push, positionB, velocityA, velocityB;
+        LongVector movedA, movedB, afterA, afterB;  // x and z
+    } cases[] = {
+        {"along +z", {0, 10, 0}, {0, 300, 0}, {7, 30, 0}, {7, -10, 0},
+         {0, -10, 0}, {0, 320, 0}, {7, -10, 0}, {7, 30, 0}},
+        {"along -z", {0, -10, 0}, {0, -300, 0}, {0, -24, 0}, {0, 16, 0},
+         {0, 10, 0}, {0, -320, 0}, {0, 16, 0}, {0, -24, 0}},
+        // The push (30, 40) points along (3/5, 4/5); A closes on B at 50 along it.
+        {"aslant", {30, 40, 0}, {300, 400, 0}, {30, 40, 0}, {0, 0, 0},
+         {-30, -40, 0}, {360, 480, 0}, {0, 0, 0}, {30, 40, 0}},
+    };
+    for (const auto& c : cases) {
+        a.Position = {0, 0, 0};
+        b.Position = c.positionB;
+        a.Velocity = c.velocityA;
+        b.Velocity = c.velocityB;
+        Contact.Push = c.push;
+        ElasticContactResponse();
+        EXPECT_EQ(a.Position.x, c.movedA.x) << c.what;
+        EXPECT_EQ(a.Position.y, c.movedA.y) << c.what;
+        EXPECT_EQ(b.Position.x, c.movedB.x) << c.what;
+        EXPECT_EQ(b.Position.y, c.movedB.y) << c.what;
+        EXPECT_NEAR(a.Velocity.x, c.afterA.x, 1) << c.what;
+        EXPECT_NEAR(a.Velocity.y, c.afterA.y, 1) << c.what;
+        EXPECT_NEAR(b.Velocity.x, c.afterB.x, 1) << c.what;
+        EXPECT_NEAR(b.Velocity.y, c.afterB.y, 1) << c.what;
+        EXPECT_EQ(a.Velocity64.y, a.Velocity.y * 64) << c.what;
+        EXPECT_EQ(b.Velocity64.y, b.Velocity.y * 64) << c.what;
+    }
+}
+
 TEST_F(ComputerPass, TheOlderPassPushesCloseCarsApartByTheirDistance) {
     // Cars 0 and 1 are 200 apart in z: f = 2682880 / max(100, 40000 >> 8 = 156) = 17198,
     // push = ((200 x 17198) >> 12) / 64 = 13.
@@ -615,6 +657,26 @@ TEST_F(ComputerPass, TheOlderPassPushesCloseCarsApartByTheirDistance) {
     CarAIs[0].Speed = CarAIs[1].Speed = 0;
     RepelComputerCars(3);
     EXPECT_EQ(CarAIs[0].Z, z0 - 13);
+}
+
+// The older pass takes a pair up to 512 apart along the lap and 256 across the track.
+TEST_F(ComputerPass, TheOlderPassReachesUpTo512AlongAnd256Across) {
+    const struct {
+        int32_t along, across;
+        bool pushed;
+    } cases[] = {
+        {-200, 256, true},  {-200, -256, true},  {-200, 257, false}, {-200, -257, false},
+        {-512, 0, true},    {-513, 0, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        behind.Distance = ahead.Distance + c.along;
+        behind.Lateral = static_cast<int16_t>(c.across);
+        const int32_t z0 = ahead.Z, z1 = behind.Z;
+        RepelComputerCars(2);
+        EXPECT_EQ(ahead.Z != z0, c.pushed) << c.along << " along, " << c.across << " across";
+        EXPECT_EQ(behind.Z != z1, c.pushed) << c.along << " along, " << c.across << " across";
+    }
 }
 
 TEST(HeadingTowards, TheDriverTurnsToThePointMovedOnByItsSpeed) {

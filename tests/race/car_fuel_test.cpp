@@ -287,3 +287,28 @@ TEST_F(PitLaneFixture, ReversingSquareToTheExitIsNotPushed) {
     EXPECT_EQ(body.Throttle, -2000) << "only an axis pointing against the exit is pushed";
     EXPECT_EQ(body.Steering, 2 * correction);
 }
+
+// The push sets the step's velocity as well as its fine copy, so a car whose velocity is handed
+// over from the contact code (contact bit 2) goes on with the push too. Here the car faces +x,
+// the exit runs along -x against it, and the entry line runs along -z at x 2000, far from the
+// car: its across edge (1200, 0) gives 1200 x 11915 >> 12 = 3490 in the fine velocity, 54 a step.
+TEST_F(PitLaneFixture, AHandedOverVelocityTakesThePushInBothItsCopies) {
+    SetupRegionQuad(PitExitLine, 500, 0, -500, 0);
+    SetupRegionQuad(PitEntryLine, 2000, 300, 2000, -300);
+    CarBody& body = PlaceTestCar(0, 1, 0, 1024);
+    const int32_t startX = body.Position.x;
+    body.ContactFlags = 4;
+    StepCarInPitLane(body, 0, -2000, 0, 0);
+    const CarBody pushed = body;
+    EXPECT_GT(pushed.Position.x, startX + 40);
+
+    // The same car handed 54 a step along x and stepped with nothing pressed.
+    CarBody& twin = PlaceTestCar(0, 1, 0, 1024);
+    twin.ContactFlags = 4;
+    twin.Velocity = {54, 0, 0};
+    StepCarWithFuel(0, twin, 0, 0, 0);
+    EXPECT_EQ(pushed.Position.x, twin.Position.x);
+    EXPECT_EQ(pushed.Position.y, twin.Position.y);
+    EXPECT_EQ(pushed.Velocity64.x, twin.Velocity64.x);
+    EXPECT_EQ(pushed.Speed, twin.Speed);
+}

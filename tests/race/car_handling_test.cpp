@@ -45,6 +45,11 @@ TEST(CarSetup, GripFollowsRatingDownforceAndWeather) {
         {100, 0, 0, 336, 643, 267, 512},
         {100, 1, 0, 336, 553, 267, 440},
         {100, 3, 0, 336, 415, 267, 330},
+        // Divisors just under a whole number, rounded down: 820 x 39 / 1000 = 31.98 is 31,
+        // 882 x 68 / 1000 = 59.98 is 59, 942 x 52 / 1000 = 48.98 is 48.
+        {90, 0, 0, 331, 643, 263, 512},
+        {59, 4, 0, 321, 337, 255, 268},
+        {29, 2, 0, 312, 415, 248, 330},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rating " << c.rating << " level " << int(c.level));

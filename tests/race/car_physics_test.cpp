@@ -109,6 +109,32 @@ TEST(CarPhysics, TheWallStopsAHeadOnCarAndKeepsMostOfASideOnOne) {
     EXPECT_EQ((-100 * 3365) >> 12, -83);
 }
 
+// A wall hit kicks the yaw by the forward axis's share along the wall normal / 16 (at most 256),
+// turned round when the lateral axis leans against the normal; x 64 into the yaw rate. The wall
+// at z = 4096 faces -z.
+TEST(CarPhysics, AWallHitKicksTheYawByTheForwardAxisAlongTheNormal) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    const struct {
+        const char* what;
+        int32_t heading;
+        int32_t yawRate;
+    } cases[] = {
+        {"head on: the whole kick", FACING_Z, -256 * 64},
+        {"side on: none", FACING_X, 0},
+        {"backing into it", FACING_Z + 2048, 256 * 64},
+        {"aslant to +x", 512, (2896 >> 4) * 64},      // lateral against the normal: turned
+        {"aslant to -x", 4096 - 512, -(2896 >> 4) * 64},
+    };
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
+        body.Position.y = 3600;
+        body.Velocity = {0, 100, 0};
+        CarPhysicsStep(body, 0, -1, 0);
+        ASSERT_EQ(body.ContactFlags, 7u) << c.what;
+        EXPECT_NEAR(body.YawRate(), c.yawRate, 64) << c.what;
+    }
+}
+
 // The walls of a section act on a car up to 384 above its highest and below its lowest point
 // (the flat road lies at height 0; a smaller y is higher).
 TEST(CarPhysics, TheWallsReachA384HeightBandAroundTheSection) {
@@ -176,6 +202,37 @@ TEST(CarPhysics, SlidingNeverTakesTheGripLevelsBelow2800) {
     }
 }
 
+// The grip models: 2 clamps each force and marks the axle that was clamped; 0 scales the pair back
+// onto the friction circle and marks it; 1 first clamps the lateral forces without marking, so a
+// slide straight across then lies inside the circle. An axle inside the circle gets its grip
+// level back at once (4096); under model 2 it only climbs by 1400.
+TEST(CarPhysics, EachGripModelMarksAndRestoresTheAxlesItsOwnWay) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        const char* what;
+        int16_t model;
+        int32_t across;  // sideways, world units a step
+        uint32_t flags;
+        uint16_t level;
+    } cases[] = {
+        {"rectangle, standing", 2, 0, 0, 3400},   {"circle, standing", 0, 0, 0, 4096},
+        {"lateral then circle, standing", 1, 0, 0, 4096},
+        {"rectangle, sliding across", 2, 50, 3, 3400},
+        {"circle, sliding across", 0, 50, 3, 3400},
+        {"lateral then circle, sliding across", 1, 50, 0, 4096},
+    };
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.GripModel = c.model;
+        body.FrontGripLevel = body.RearGripLevel = 2000;
+        body.Velocity64 = {c.across * 64, 0, 0};
+        CarPhysicsStep(body, 0, 0, 0);
+        EXPECT_EQ(body.ContactFlags & 3u, c.flags) << c.what;
+        EXPECT_EQ(body.FrontGripLevel, c.level) << c.what;
+        EXPECT_EQ(body.RearGripLevel, c.level) << c.what;
+    }
+}
+
 TEST(CarPhysics, ASmallNegativeYawRateWithoutSteeringIsZeroed) {
     testing_support::InstalledTrack track(FlatRoad(false));
     struct Case {
@@ -214,6 +271,32 @@ TEST(CarPhysics, InNeutralTheEngineDrivesNothingAndTheRevsFollowTheThrottle) {
     }
     CarPhysicsStep(body, 0, 0, 0);
     EXPECT_EQ(body.Revs, 3494 * 15 >> 4);
+}
+
+// In gear the revs are the speed over the gear's rev-limit speed, not held at 4096; in neutral
+// they follow the throttle and stay within 0..4096.
+TEST(CarPhysics, TheRevsAreTheSpeedOverTheGearsLimitAndNeutralsStayWithin0To4096) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        int32_t gear, speed, throttle, revsBefore;
+        int32_t revs;  // -1: the speed over gear 1's rev-limit speed
+    };
+    const Case cases[] = {
+        {"gear 1 at 100", 1, 100, 0, 0, -1},
+        {"gear 1 at 200, past the limit", 1, 200, 0, 0, -1},
+        {"neutral, high", 0, 0, 4096, 8000, 4096},
+        {"neutral, reversing throttle", 0, 0, -1024, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.Gear = c.gear;
+        body.Revs = c.revsBefore;
+        body.Velocity64 = {0, c.speed * 64, 0};
+        const int32_t limit = body.Handling->RevLimitSpeed[1];
+        CarPhysicsStep(body, 0, c.throttle, 0);
+        EXPECT_EQ(body.Revs, c.revs >= 0 ? c.revs : c.speed * 4096 / limit) << c.what;
+    }
 }
 
 // The wheels turn by twice the speed a step, less the slip: the rear by the drive slip / 64 in
@@ -279,6 +362,86 @@ TEST(CarPhysics, OnlyATiltBeyondTheSlopeLimitPushesTheCar) {
         SlopeLimit = 1024;
         EXPECT_EQ(after[1].x - after[0].x, c.dx) << c.what;
         EXPECT_EQ(after[1].y - after[0].y, c.dz) << c.what;
+    }
+}
+
+// The new up axis is the old one leant by the roll along the lateral axis and the pitch along
+// the forward one (each x 2 for a level car: x 4096 >> 11). Once its x or z term lies beyond
+// 400 either way, roll and pitch are damped to 15/16; at 400 they are not. The up axis's height
+// term (4096 on a level car) does not count.
+TEST(CarPhysics, RollAndPitchAreDampedOnceTheUpAxisLeansBeyond400) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        int32_t roll, pitch;  // before the step: a kinematic step on flat ground keeps a quarter
+        int16_t upX, upZ;     // the up axis's x and z terms before the step
+        int32_t rollAfter, pitchAfter;
+    };
+    // Facing +z the lateral axis points along -x: a roll of r leans the up axis by -2r in x.
+    const Case cases[] = {
+        {"x at 400", -800, 0, 0, 0, -200, 0},
+        {"x at 401", -800, 0, 1, 0, -200 * 15 / 16, 0},
+        {"x at -400", 800, 0, 0, 0, 200, 0},
+        {"x at -401", 800, 0, -1, 0, 200 * 15 / 16, 0},
+        {"z at 400", 0, 800, 0, 0, 0, 200},
+        {"z at 401", 0, 800, 0, 1, 0, 200 * 15 / 16},
+        {"z at -400", 0, -800, 0, 0, 0, -200},
+        {"z at -401, roll damped too", -40, -800, 0, -1, -10 * 15 / 16, -200 * 15 / 16},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        body.Roll = c.roll;
+        body.Pitch = c.pitch;
+        body.Rotation[0][1] = c.upX;
+        body.Rotation[1][1] = c.upZ;
+        CarPhysicsStep(body, 0, -1, 0);
+        EXPECT_EQ(body.Roll, c.rollAfter) << c.what;
+        EXPECT_EQ(body.Pitch, c.pitchAfter) << c.what;
+    }
+    EXPECT_EQ(-200 * 15 / 16, -187);
+}
+
+// The skid, worked out while the rear slides with the handling's skid bit set: with n the fine
+// velocity's length / 32 and s its part along the lateral axis x 128, the share s / n, weighted by
+// how far |Speed| is past 65 (up to 90 more), x 19 / 16, gives the skid, with a square term on top
+// and the sign turned round. A slide straight across (s at its bound) gives none. A kinematic
+// step leaves the fine velocity and the speed as they are.
+TEST(CarPhysics, TheSkidGrowsWithTheSideSlipAndTheSpeedPast65) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        int32_t vx, vz, speed;  // the fine velocity's length 3200: n = 100
+        uint32_t flags;
+        uint8_t handlingFlags;
+        int16_t skid;
+    };
+    // Facing +z the lateral axis is -x: vx -1920 gives s = 1920 x 128 = 245760.
+    // At speed 110: 245760 x 45 / 90 / 100 = 1228, x 19 >> 4 = 1458, skid -1458 - 64.
+    const Case cases[] = {
+        {"sliding left at 110", -1920, 2560, 110, 2, 49, -1522},
+        {"sliding right at 110", 1920, 2560, 110, 2, 49, 1523},
+        {"reversing at 110", -1920, -2560, -110, 2, 49, -1522},
+        {"at 200: the weight stops at 90", -1920, 2560, 200, 2, 49, -3176},
+        {"at 65: no weight", -1920, 2560, 65, 2, 49, 0},
+        {"at 66", -1920, 2560, 66, 2, 49, -32},
+        {"straight across", -3200, 0, 110, 2, 49, 0},
+        {"straight across the other way", 3200, 0, 110, 2, 49, 0},
+        {"the front sliding only", -1920, 2560, 110, 1, 49, 0},
+        {"no skid bit", -1920, 2560, 110, 2, 49 & ~0x20, 0},
+        {"standing", 0, 0, 110, 2, 49, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        CarHandling& h = *body.Handling;
+        const uint8_t keptFlags = h.HandlingFlags;
+        h.HandlingFlags = c.handlingFlags;
+        body.Velocity64 = {c.vx, c.vz, 0};
+        body.Speed = c.speed;
+        body.ContactFlags = c.flags;
+        body.Skid = 999;
+        CarPhysicsStep(body, 0, -1, 0);
+        h.HandlingFlags = keptFlags;
+        EXPECT_EQ(body.Skid, c.skid) << c.what;
     }
 }
 

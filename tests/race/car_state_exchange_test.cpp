@@ -45,6 +45,26 @@ TEST(CarStateCodec, AnAppliedStateGivesBackTheHeadingAndALevelAttitude) {
     }
 }
 
+// The heading sent is that of the forward axis with 0 towards -z and 1024 towards +x, in 0..4095.
+TEST(CarStateCodec, TheHeadingSentIsTheForwardAxisWithZeroTowardsMinusZ) {
+    const struct {
+        int32_t bodyHeading;  // the level rotation's: 0 faces +z, 1024 +x
+        int32_t sent;
+    } cases[] = {{0, 2048}, {1024, 1024}, {2048, 0}, {3072, 3072}};
+    for (const auto& c : cases) {
+        CarBody body{};
+        LevelRotation(c.bodyHeading, body.Rotation);
+        EXPECT_EQ(EncodeCarState(body).Heading, c.sent) << c.bodyHeading;
+    }
+    // A forward axis a touch left of -z: just under a whole turn.
+    CarBody body{};
+    LevelRotation(2048, body.Rotation);
+    body.Rotation[0][2] = -40;  // forward (-40, -4096)
+    const uint16_t sent = EncodeCarState(body).Heading;
+    EXPECT_GE(sent, 4080);
+    EXPECT_LE(sent, 4095);
+}
+
 void Fill(int32_t slot, int16_t halfY, uint16_t heading) {
     for (CarStateEntry& e : CarStateHistory[slot]) {
         e = CarStateEntry{};
@@ -150,6 +170,24 @@ TEST_F(Machine0, NothingHappensBeforeStep10OrOnMachine1) {
     Step();
     EXPECT_EQ(CarStatesRead, 0u);
     MachineNumber = 0;
+}
+
+// Step 10 is the first that takes the message of two steps before and puts a car that
+// differs where the peer had it.
+TEST_F(Machine0, Step10IsTheFirstToTakeAMessage) {
+    for (const uint32_t step : {9u, 10u}) {
+        SetUp();
+        StepCount = step - 3;
+        Step();  // machine 0 keeps its own cars of the step asked for
+        Step();
+        Arrive(step - 2, 2);
+        const int32_t x = Cars[2].Body.Position.x;
+        Step();
+        ASSERT_EQ(StepCount, step);
+        const int32_t taken = step >= 10 ? 1 : 0;
+        EXPECT_EQ(CarStatesRead, static_cast<uint32_t>(taken)) << "step " << step;
+        EXPECT_EQ(Cars[2].Body.Position.x, x + 64 * taken) << "step " << step;
+    }
 }
 
 TEST_F(Machine0, OnlyMachine1BuildsAndSendsItsCarsTaggedWithItsStep) {

@@ -224,6 +224,20 @@ TEST_F(WingDamage, PitRequestsAreRefusedWhenTheyMustBe) {
     EXPECT_EQ(Cars[0].PitStopStart, 0u);
 }
 
+// The same the other way round: car 0's driver is the team-mate in the pits.
+TEST_F(WingDamage, AStopIsRefusedWhileTheFirstDriversCarIsInThePits) {
+    int32_t mate = -1;
+    for (int32_t k = 1; k < GameVars.NumCars; ++k)
+        if (DriverRoster[Cars[k].Driver].Team == DriverRoster[Cars[0].Driver].Team) mate = k;
+    ASSERT_GE(mate, 0);
+    ASSERT_EQ(Cars[0].Driver, 0);
+    CarAIs[0].PitState = PIT_STANDING;
+    EXPECT_EQ(RequestPitStop(mate, 600), 0);
+    EXPECT_EQ(CarAIs[mate].PitState, PIT_NONE);
+    CarAIs[0].PitState = PIT_NONE;
+    EXPECT_EQ(RequestPitStop(mate, 600), 1);
+}
+
 // A planned stop lasts a whole number of sixtieths from 300 to 900: over the generator's whole
 // cycle both ends come up and nothing beyond them. At one sixtieth a step the timer shows it.
 TEST_F(WingDamage, APlannedStopLastsFrom300To900Sixtieths) {
