@@ -256,6 +256,107 @@ TEST_F(DriverRules, FollowingBrakesWithinTheFollowingGap) {
     }
 }
 
+// While changing lanes a car looks only ahead, nearest first within 15,360 along the lap, for a
+// car inside a corridor along its heading from 15,360 behind to 15,360 ahead: half as wide as
+// 256 for a slow driven car, 300 for a slow free one, 384 for a driven one and 512 for a free
+// one. A retired car is never in the way, and nobody behind presses a car changing lanes.
+TEST_F(DriverRules, ACarChangingLanesFollowsACarInItsCorridor) {
+    struct Case {
+        const char* what;
+        int32_t gap;           // along the lap, ahead when positive
+        int32_t side, along;   // across my heading (my heading is 0: ahead is -z) and along it
+        uint8_t mode, retired;
+        int16_t speed;
+        bool following;
+    };
+    const Case cases[] = {
+        {"a slow driven car inside 256", 1000, 255, 1000, AI_RACING, 0, 99, true},
+        {"on the other side", 1000, -255, 1000, AI_RACING, 0, 99, true},
+        {"on 256", 1000, 256, 1000, AI_RACING, 0, 99, false},
+        {"a driven car at the slow speed: 384", 1000, 383, 1000, AI_RACING, 0, 100, true},
+        {"on 384", 1000, 384, 1000, AI_RACING, 0, 100, false},
+        {"a slow free car inside 300", 1000, 299, 1000, AI_FREE, 0, 50, true},
+        {"on 300", 1000, 300, 1000, AI_FREE, 0, 50, false},
+        {"a free car inside 512", 1000, 511, 1000, AI_FREE, 0, 200, true},
+        {"on 512", 1000, 512, 1000, AI_FREE, 0, 200, false},
+        {"retired", 1000, 0, 1000, AI_FREE, 2, 0, false},
+        {"15,360 ahead along my heading", 1000, 0, 15360, AI_RACING, 0, 50, true},
+        {"beyond it", 1000, 0, 15361, AI_RACING, 0, 50, false},
+        {"15,360 behind along my heading", 1000, 0, -15360, AI_RACING, 0, 50, true},
+        {"beyond it", 1000, 0, -15361, AI_RACING, 0, 50, false},
+        {"the last gap along the lap looked at", 15359, 0, 1000, AI_RACING, 0, 50, true},
+        {"too far along the lap", 15360, 0, 1000, AI_RACING, 0, 50, false},
+        {"close behind in my corridor", -100, 0, -100, AI_RACING, 0, 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        OtherAt(c.gap);
+        me.LaneChange = 1;
+        me.Heading = 0;
+        me.X = 50000;
+        me.Z = 50000;
+        other.X = me.X + c.side;
+        other.Z = me.Z - c.along;
+        other.Lateral = 5000;  // across the line: not what the corridor measures
+        other.Mode = c.mode;
+        other.Retired = c.retired;
+        other.Speed = c.speed;
+        FindCarAhead();
+        EXPECT_EQ(me.Following, c.following ? 1 : 0);
+        EXPECT_EQ(me.Near == &other, c.following);
+        EXPECT_EQ(me.Pressed, 0);
+        EXPECT_EQ(me.SameNode, 0);
+    }
+}
+
+// In the pit lane a following car brakes within the following gap of the car it follows,
+// measured straight from one to the other, not along the lap.
+TEST_F(DriverRules, InThePitLaneAFollowingCarBrakesByTheStraightDistance) {
+    struct Case {
+        const char* what;
+        uint8_t pit, following;
+        int32_t dx, dz;
+        int16_t mySpeed;
+        int32_t itsAccel;
+        int32_t accel;
+    };
+    const int32_t kept = 77;
+    const Case cases[] = {
+        {"within 640", PIT_LANE_OUT, 1, 639, 0, 50, 0, -180},
+        {"at 640", PIT_LANE_OUT, 1, 640, 0, 50, 0, kept},
+        {"across: 639.5", PIT_LANE_OUT, 1, 400, 499, 50, 0, -180},
+        {"across: 640", PIT_LANE_OUT, 1, 400, 500, 50, 0, kept},
+        {"behind a braking car", PIT_LANE_OUT, 1, 0, -639, 50, -5, -546},
+        {"closing by 3: 768", PIT_LANE_OUT, 1, 767, 0, 53, 0, -180},
+        {"closing by 3, at 768", PIT_LANE_OUT, 1, 768, 0, 53, 0, kept},
+        {"slower than it", PIT_LANE_OUT, 1, 639, 0, 40, 0, -180},
+        {"before the box", PIT_LANE_IN, 1, 639, 0, 50, 0, -180},
+        {"not following", PIT_LANE_OUT, 0, 100, 0, 50, 0, kept},
+        {"not following, before the box", PIT_LANE_IN, 0, 100, 0, 50, 0, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        OtherAt(20000);  // far along the lap
+        me.Mode = other.Mode = AI_PIT_LANE;
+        me.PitState = c.pit;
+        other.PitState = PIT_LANE_IN;
+        me.PitTimer = 100;
+        me.X = me.Z = 100000;  // far from every box
+        other.X = me.X + c.dx;
+        other.Z = me.Z + c.dz;
+        me.Speed = c.mySpeed;
+        other.Accel = c.itsAccel;
+        me.Following = c.following;
+        me.Near = &other;
+        me.Accel = kept;
+        DriveInPitLane(me);
+        EXPECT_EQ(me.Accel, c.accel);
+        EXPECT_EQ(me.PitState, c.pit);
+    }
+}
+
 // A car stays in its box while a car moving through the pit lane is within 2560 ahead or 3840
 // behind.
 TEST_F(DriverRules, LeavingTheBoxWaitsForThePitLaneTraffic) {
@@ -1006,6 +1107,32 @@ TEST_F(DriverRulesOnALine, ARejoiningCarLooksPastANodeLessThan512Ahead) {
         SteerComputerCar(car);
         EXPECT_EQ(car.Section, c.section) << c.fraction << " " << c.ahead;
         EXPECT_EQ(SectionOf(car.Node), c.section) << c.fraction << " " << c.ahead;
+    }
+}
+
+// The rejoin's search skips a section whose middle node lies in the car's own cell (a squared
+// distance of 0 on coordinates divided by 128): one cell away it is the nearest. The car stands
+// 2000 outside the ring, 150 short of section 31; section 45's middle node is moved beside it.
+TEST_F(DriverRulesOnALine, ARejoiningCarSkipsANodeAtNoDistanceFromIt) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    struct Case {
+        int32_t dx;  // of section 45's middle node from the car
+        int32_t section;
+    };
+    const Case cases[] = {{0, 31}, {128, 46}};  // 46: section 45's node lies behind the car
+    for (const Case& c : cases) {
+        CarAI car{};
+        testing_support::RingPoint(100, 50000, 2000, 0, 30, 3900, car.X, car.Z);
+        LineNode& moved = LineSections[45].Lanes[1];
+        moved.X = car.X + c.dx;
+        moved.Z = car.Z;
+        car.Mode = AI_REJOIN;
+        car.Section = 29;
+        car.Heading = LineSections[31].Lanes[1].Heading;
+        car.Distance = LineSections[31].Lanes[1].TrackS - 1000;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Section, c.section) << c.dx;
+        EXPECT_EQ(SectionOf(car.Node), c.section) << c.dx;
     }
 }
 

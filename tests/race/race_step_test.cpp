@@ -10,11 +10,14 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"
+#include "platform/replay.h"
 #include "race/car_fuel.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/racing_lines.h"
+#include "race/race_tasks.h"
+#include "race/wing_damage.h"
 #include "tests/support/car.h"
 #include "tests/support/track.h"
 
@@ -473,6 +476,104 @@ TEST_F(RaceStep, TheFirstStepStandingInTheBoxStartsTheStopOnce) {
     }
     RaceControlActive = 1;
     PitStopTimes[0] = 0;
+}
+
+// A race played back: the step runs under the replay's hooks, which hand each car its recorded
+// flags; the replay mode and the hooks are put back afterwards.
+class RaceStepPlayback : public RaceStep {
+protected:
+    void SetUp() override {
+        savedMode_ = ReplayMode.load();
+        Fresh();
+    }
+    // Every case starts from here: the step's state cleared and nothing thrown yet.
+    void Fresh() {
+        RaceStep::SetUp();
+        ReplayMode = REPLAY_PLAYBACK;
+        flags = 0;
+        spawned = 0;
+        ReadCarSampleHook = [](CarBody&, int32_t, uint32_t) { return flags; };
+        InterpolateReplayCarHook = [](CarBody&, int32_t) { return flags; };
+        SpawnTaskService = [](TaskHandler) -> void* {
+            ++spawned;
+            return nullptr;
+        };
+        CurrentCameraPreset = 1;
+    }
+    void TearDown() override {
+        ReplayMode = savedMode_;
+        ReadCarSampleHook = nullptr;
+        InterpolateReplayCarHook = nullptr;
+        SpawnTaskService = nullptr;
+        PitStopMarker = 0;
+        RaceStep::TearDown();
+    }
+    static inline uint16_t flags = 0;
+    static inline int32_t spawned = 0;
+
+private:
+    uint16_t savedMode_ = REPLAY_RECORD;
+};
+
+// A player's recorded flags give the stop marker (bit 5) and, of the car's own flags, only the
+// two wing bits.
+TEST_F(RaceStepPlayback, AHumanCarKeepsOnlyTheWingBitsOfItsRecordedFlags) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        uint16_t recorded;
+        uint8_t flags;
+        uint32_t marker;
+    } cases[] = {{0x1E7, 3, 0x20}, {0xDC, 0, 0}, {0x21, 1, 0x20}, {0x02, 2, 0}};
+    for (const auto& c : cases) {
+        Fresh();
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        Race(1);
+        HeldPlayerCar(body, AI_FREE, PIT_NONE);
+        RaceClock = 0;  // before the start: no debris takes the bits away again
+        flags = c.recorded;
+        PitStopMarker = 0x20 - c.marker;
+        UpdateRaceCars();
+        EXPECT_EQ(Cars[0].EventFlags, c.flags) << c.recorded;
+        EXPECT_EQ(PitStopMarker, c.marker) << c.recorded;
+        EXPECT_EQ(spawned, 0) << c.recorded;
+    }
+}
+
+// In a played-back race a wing bit that the replay sets during the step throws that wing's
+// debris, once the race has started; a bit already set, or any bit before the start, does not.
+// A computer car losing a wing loses its share of skill with it.
+TEST_F(RaceStepPlayback, AWingLostInTheReplayThrowsDebrisAfterTheStart) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        const char* what;
+        uint16_t mode;
+        uint32_t clock;
+        uint8_t before;
+        uint16_t recorded;
+        int32_t spawned;
+        bool skillLost;
+    } cases[] = {
+        {"front wing after the start", REPLAY_PLAYBACK, 7033, 0, 2, 1, true},
+        {"rear wing after the start", REPLAY_PLAYBACK, 7033, 0, 1, 1, true},
+        {"both wings", REPLAY_PLAYBACK, 7033, 0, 3, 2, true},
+        {"before the start", REPLAY_PLAYBACK, 7000, 0, 3, 0, false},
+        {"already lost", REPLAY_PLAYBACK, 7033, 2, 2, 0, false},
+        {"recording: the replay is not read", REPLAY_RECORD, 7033, 0, 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ReplayMode = c.mode;
+        ComputerCar(0, 1);
+        Race(1);
+        RaceClock = c.clock;
+        Cars[0].EventFlags = c.before;
+        flags = c.recorded;
+        UpdateRaceCars();
+        EXPECT_EQ(spawned, c.spawned);
+        EXPECT_EQ(Cars[0].BaseSkill < 4096, c.skillLost) << Cars[0].BaseSkill;
+        EXPECT_EQ(Cars[0].EventFlags, c.mode == REPLAY_PLAYBACK ? c.recorded : c.before);
+    }
 }
 
 }  // namespace
