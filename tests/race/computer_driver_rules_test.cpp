@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine3d/geometry.h"
 #include "race/computer_drivers.h"
 #include "race/racing_lines.h"
 #include "tests/support/driver_scenario.h"
@@ -973,6 +974,33 @@ TEST_F(DriverRulesOnALine, ALaneChangeTurnsAtMost1024EitherWay) {
         AimAtNode(car);
         ASSERT_EQ(car.ToNodeDist, 640);
         EXPECT_EQ(car.TurnRate, c.rate) << c.turn << (c.laneChange ? " changing lanes" : "");
+    }
+}
+
+// A lane change towards a node straight ahead of the car (no bearing error) has no limit from the
+// lane's heading: the turn towards the node's own heading is kept, even where the lane's heading
+// and 64 would hold it.
+TEST_F(DriverRulesOnALine, ALaneChangeStraightAtItsNodeKeepsItsTurn) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    LineNode* node = &LineSections[0].Lanes[1];  // at (50000, 0), heading along +z
+    ASSERT_EQ(node->Heading, 2048);
+    for (int32_t error : {150, 300}) {
+        CarAI car{};
+        car.Mode = AI_RACING;
+        car.Section = 0;
+        car.Node = node;
+        car.LaneChange = 1;
+        // 640 from the node, facing it, turned `error` past the node's heading.
+        car.X = 50000 - (FixedSin(2048 + error) * 640 >> 12);
+        car.Z = FixedCos(2048 + error) * 640 >> 12;
+        car.Heading = 2048;
+        AimAtNode(car);
+        car.Heading = car.HeadingToNode;
+        AimAtNode(car);
+        ASSERT_EQ(car.HeadingToNode, car.Heading);
+        const int32_t d1 = 2048 - car.Heading;
+        ASSERT_LT(d1, -100);
+        EXPECT_EQ(car.TurnRate, d1 * 640 / car.ToNodeDist / 2) << error;
     }
 }
 

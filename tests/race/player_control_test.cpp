@@ -567,6 +567,34 @@ TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
     }
 }
 
+// The speed the steering works from: the car's speed either way, a third of it with the front
+// wing broken (10000 or more), 15/32 of it with wheel 0 or wheel 1 (the two upper nibbles of the
+// wheel surfaces) on surface 3.
+TEST_F(ControlFixture, TheEffectiveSpeedFallsWithABrokenWingOrAFrontWheelOnSurface3) {
+    struct Case {
+        int32_t speed;
+        int16_t wing;
+        uint16_t surfaces;
+        int16_t effective;
+    } cases[] = {
+        {320, 0, 0x0000, 320},    {-320, 0, 0x0000, 320},  {320, 0, 0x3000, 150},
+        {320, 0, 0x0300, 150},    {320, 0, 0x3300, 150},   {320, 0, 0x0030, 320},
+        {320, 0, 0x0003, 320},    {320, 0, 0x2000, 320},   {320, 0, 0x0400, 320},
+        {320, 10000, 0x0000, 100}, {320, 9999, 0x0000, 320}, {320, 10000, 0x0300, 46},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, c.speed);
+        body.WheelSurfaces = c.surfaces;
+        Cars[0].FrontWingDamage = c.wing;
+        Cars[0].AccelHold = 120;  // no engine braking
+        MenuPads[0] = 0;
+        PadCarControl(0);
+        EXPECT_EQ(Cars[0].EffectiveSpeed, c.effective)
+            << c.speed << " wing " << c.wing << " surfaces " << std::hex << c.surfaces;
+    }
+}
+
 TEST_F(ControlFixture, AComputerCarIsNotControlled) {
     Cars[0].Controller = -1;
     const LongVector before = Cars[0].Body.Position;
@@ -699,6 +727,10 @@ TEST_F(AssistFixture, ThePitSideOfThePitStretchHasNoAssist) {
         {9000, 1000, 600, 500, 600, 2},  // across the start line
         {9000, 1000, 600, 9500, 600, 2},
         {9000, 1000, 600, 5000, 600, 0},
+        {9000, 1000, 600, 9001, 600, 2},  // the ends across the start line are not inside
+        {9000, 1000, 600, 9000, 600, 0},
+        {9000, 1000, 600, 999, 600, 2},
+        {9000, 1000, 600, 1000, 600, 0},
     };
     GameVars.Difficulty = 0;
     for (const Case& c : cases) {

@@ -394,6 +394,77 @@ TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
     }
 }
 
+// A player's car held by its driver in the pit lane moves at the driver's speed along the
+// driver's heading; its velocity is its fine velocity over 64, and it has no vertical velocity.
+TEST_F(RaceStep, AHeldPlayersCarMovesAtItsDriversSpeedAndHeading) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        int16_t heading;
+        int32_t vx, vz;
+    } cases[] = {{1024, 100, 0}, {2048, 0, 100}, {512, 70, -71}, {3072, -100, 0}};  // -(2896 x 100) >> 12
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        Race(1);
+        CarAI& ai = HeldPlayerCar(body, AI_PIT_LANE, PIT_LANE_IN);
+        Cars[0].InPitLane = 1;
+        ai.Heading = c.heading;
+        ai.Speed = 100;
+        body.Velocity.z = 33;
+        body.Velocity64.z = 33 * 64;
+        UpdateRaceCars();
+        EXPECT_EQ(body.Velocity.x, c.vx) << c.heading;
+        EXPECT_EQ(body.Velocity.y, c.vz) << c.heading;
+        EXPECT_EQ(body.Velocity64.x, c.vx * 64) << c.heading;
+        EXPECT_EQ(body.Velocity64.y, c.vz * 64) << c.heading;
+        EXPECT_EQ(body.Velocity.z, 0) << c.heading;
+        EXPECT_EQ(body.Velocity64.z, 0) << c.heading;
+        EXPECT_EQ(body.Speed, 100) << c.heading;
+    }
+}
+
+// The pit driver moves the body to its place; a wall on the way stops the car there, gives the
+// driver the body's place and leaves the car to rejoin the line. The body then takes the
+// driver's speed and heading.
+TEST_F(RaceStep, APitDriverStoppedByAWallRejoinsFromWhereTheCarStands) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    for (bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "into the wall" : "in the open");
+        ComputerCar(0, 3);
+        Race(1);
+        CarBody& body = Cars[0].Body;
+        body.Position.y = wall ? 3600 : 3200;
+        body.FrontWheelAngle = 1000;
+        body.RearWheelAngle = 2000;
+        CarAI& ai = CarAIs[0];
+        ai.Mode = AI_PIT_LANE;
+        ai.PitState = PIT_LANE_IN;
+        ai.X = body.Position.x;
+        ai.Z = body.Position.y + (wall ? 100 : 40);  // into the wall at 4096, or short of it
+        ai.Heading = 1024;
+        ai.Speed = 90;
+        const int32_t decided = ai.Z;
+        FollowPitDriver(ai, body);
+        if (wall) {
+            EXPECT_LT(ai.Z, decided);
+            EXPECT_EQ(ai.Mode, AI_REJOIN);
+        } else {
+            EXPECT_EQ(ai.Z, decided);
+            EXPECT_EQ(ai.Mode, AI_PIT_LANE);
+        }
+        EXPECT_EQ(ai.Retired, 0);
+        EXPECT_EQ(body.Position.x, ai.X);
+        EXPECT_EQ(body.Position.y, ai.Z);
+        EXPECT_EQ(body.Speed, 90);
+        EXPECT_EQ(body.Velocity.x, 90);
+        EXPECT_EQ(body.Velocity.y, 0);
+        EXPECT_EQ(body.Velocity64.x, 90 * 64);
+        EXPECT_EQ(body.FrontWheelAngle, 1090);
+        EXPECT_EQ(body.RearWheelAngle, 2090);
+        EXPECT_EQ(body.ContactFlags, 0u);
+    }
+}
+
 // A human car's sample carries its wing bits, the stop marker of the listener's car standing in
 // its box, and its pit state from bit 6 on.
 TEST_F(RaceStep, AHumanCarsSampleCarriesItsPitState) {
