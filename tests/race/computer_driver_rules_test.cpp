@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -974,6 +975,54 @@ TEST_F(DriverRulesOnALine, ALaneChangeTurnsAtMost1024EitherWay) {
         AimAtNode(car);
         ASSERT_EQ(car.ToNodeDist, 640);
         EXPECT_EQ(car.TurnRate, c.rate) << c.turn << (c.laneChange ? " changing lanes" : "");
+    }
+}
+
+// A car following a slower car pulls out past it only where the line is straight ahead: its own
+// section's line node more than 50 x 128 away counts as straight at once. On a ring of 50
+// sections each node turns the line by 82, more than a straight allows, so a node nearer than
+// that is not straight. The car drives on the line along section 20's heading towards its node,
+// 500 behind the slower car in its lane: the racing line (lane 1) or the lane inside it (lane 2).
+TEST_F(DriverRulesOnALine, AFollowingCarPullsOutWhereItsNodeLiesBeyond50x128) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(50, 51362, 600, 200))));
+    CarAI& me = AddCar(19, 1);
+    CarAI& other = AddCar(20, 1);
+    const LineNode* line = &LineSections[20].Lanes[1];
+    struct Case {
+        int32_t lane;
+        int32_t away;  // from section 20's line node, along its heading
+        int32_t pullOutLane;  // of section 21, -1 to stay behind
+    };
+    const Case cases[] = {{1, 6460, 2}, {1, 6390, -1}, {2, 6460, 1}, {2, 6390, -1}};
+    for (const Case& c : cases) {
+        LineNode* node = &LineSections[20].Lanes[c.lane];
+        me.Node = node;
+        me.PrevNode = &LineSections[19].Lanes[c.lane];
+        me.Section = 20;
+        me.Heading = line->Heading;
+        me.X = line->X - (FixedSin(line->Heading) * c.away >> 12);
+        me.Z = line->Z + (FixedCos(line->Heading) * c.away >> 12);
+        const double away = std::hypot(line->X - me.X, line->Z - me.Z);
+        ASSERT_EQ(away > 6401 && away < 6528, c.pullOutLane >= 0) << away;
+        me.Mode = other.Mode = AI_RACING;
+        me.LaneChange = me.StartRun = other.StartRun = 0;
+        me.Speed = 100;
+        me.Accel = 0;
+        me.Lateral = other.Lateral = node->TrackT;
+        me.Distance = 10000;
+        other.Distance = 10500;
+        other.Speed = 90;
+        other.Node = &LineSections[21].Lanes[c.lane];
+        me.Following = 1;
+        me.Near = &other;
+        me.Pressed = other.Following = other.Pressed = 0;
+        TrackOrder[1] = &other;
+        TrackOrder[2] = &me;
+        DecideComputerCars();
+        SCOPED_TRACE(testing::Message() << "lane " << c.lane << " " << c.away << " away");
+        EXPECT_EQ(me.Node, c.pullOutLane >= 0 ? &LineSections[21].Lanes[c.pullOutLane] : node);
+        EXPECT_EQ(me.LaneChange, c.pullOutLane >= 0 ? 1 : 0);
+        EXPECT_EQ(me.Accel, c.pullOutLane >= 0 ? 0 : -AiAccel);
     }
 }
 

@@ -1000,3 +1000,34 @@ TEST(ControlWallHit, AHitAtExactly2500ScrapesAndOneSquarerTakesTheWing) {
     }
     Record = saved;
 }
+
+// A car waiting on the grid whose locator is still on the first section is put on the section
+// whose origin lies nearest it, and on that section's ground. Here a second section lies 500
+// above the far half of the road, its origin at (0, 2048), and the car stands under it at
+// z = 3000: nearer that origin than the road's own.
+TEST(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
+    tools::TrackDataBuilder road = FlatRoad(false);
+    tools::PieceOptions options;
+    options.width = 2048;
+    road.AddRectangle(0, 2048, -1024, 0, 1024, 2048, -500, options);
+    testing_support::InstalledTrack track{road};
+    GameRecord record{};
+    GameRecord* saved = Record;
+    Record = &record;
+    ASSERT_EQ(TrackSections.Count, 2);
+    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
+    Cars[0].Fuel = 50 << 16;
+    CarAIs[0] = CarAI{};
+    for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};  // not racing yet
+    CurrentPads[0] = Pad(0);
+    MenuPads[0] = 0;
+    body.Position.x = 100;
+    body.Position.y = 3000;
+    PadCarControl(0);
+    EXPECT_EQ(body.BodyLocator.Section, &TrackSections.Sections[1]);
+    for (const SurfaceLocator& wheel : body.WheelLocators)
+        EXPECT_EQ(wheel.Section, &TrackSections.Sections[1]);
+    EXPECT_EQ(body.Position.z, -500);
+    Record = saved;
+}
