@@ -1026,6 +1026,38 @@ TEST_F(DriverRulesOnALine, AFollowingCarPullsOutWhereItsNodeLiesBeyond50x128) {
     }
 }
 
+// A car may move to a node in an outer lane (or from one) only while the node does not lie
+// beyond that lane's edge, the line from the lane's node A of the section before the car's to
+// its node B of the car's section: beyond lane 2's edge where (node - A) x (B - A) is positive,
+// beyond lane 0's where it is negative. On the ring, which runs anticlockwise, that is outwards
+// of lane 2's edge and inwards of lane 0's; the candidates lie 1000 inwards or outwards of the
+// lane's node of the next section, from a car on the racing line or in that lane.
+TEST_F(DriverRulesOnALine, AnOuterLanesNodeBeyondItsEdgeIsNotClear) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    struct Case {
+        int32_t myLane, lane;
+        int32_t outwards;  // of the candidate from the lane's node of section 21, radially
+        bool clear;
+    };
+    const Case cases[] = {
+        {1, 2, 1000, false},  {1, 2, -1000, true}, {2, 2, 1000, false}, {2, 2, -1000, true},
+        {1, 0, -1000, false}, {1, 0, 1000, true},  {0, 0, -1000, false}, {0, 0, 1000, true},
+        {1, 1, -1000, true},  {1, 1, 1000, true},  // the middle lanes have no edge
+    };
+    for (const Case& c : cases) {
+        CarAI car{};
+        car.Mode = AI_RACING;
+        car.Section = 20;
+        car.Node = &LineSections[20].Lanes[c.myLane];
+        LineNode candidate = LineSections[21].Lanes[c.lane];
+        const double r = std::hypot(candidate.X, candidate.Z);
+        candidate.X += static_cast<int32_t>(std::lround(candidate.X * c.outwards / r));
+        candidate.Z += static_cast<int32_t>(std::lround(candidate.Z * c.outwards / r));
+        EXPECT_EQ(EdgeClear(car, &candidate), c.clear)
+            << "from lane " << c.myLane << " to lane " << c.lane << " moved " << c.outwards;
+    }
+}
+
 // A lane change towards a node straight ahead of the car (no bearing error) has no limit from the
 // lane's heading: the turn towards the node's own heading is kept, even where the lane's heading
 // and 64 would hold it.

@@ -132,6 +132,23 @@ TEST_F(ControlFixture, TheThrottleNarrowsTheSteeringLimitAndLettingGoWidensItBac
     }
 }
 
+// With neither steering button the steering falls back by a third of itself a step, and what is
+// left inside -8..8 (not at 8) becomes 0.
+TEST_F(ControlFixture, LettingGoTheSteeringTakesAThirdOffUntilItIsInside8) {
+    struct Case {
+        int32_t before, after;
+    } cases[] = {{12, 8}, {-12, -8}, {11, 8}, {-11, -8}, {10, 0}, {-10, 0},
+                 {300, 200}, {-300, -200}, {0, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, 200);
+        body.SteerCommand = c.before;
+        MenuPads[0] = 0;
+        PadCarControl(0);
+        EXPECT_EQ(body.SteerCommand, c.after) << c.before;
+    }
+}
+
 TEST_F(ControlFixture, BrakeHoldCountsToTheGripLimitThenLocks) {
     struct Case {
         int16_t grip;

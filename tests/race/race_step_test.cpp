@@ -586,6 +586,54 @@ private:
     uint16_t savedMode_ = REPLAY_RECORD;
 };
 
+// A played-back step straightens the steering of the cars of the field only.
+TEST_F(RaceStepPlayback, OnlyTheFieldsCarsHaveTheirSteeringStraightened) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    ComputerCar(0, 1);
+    PlaceTestCar(1, 1, 2, 0);
+    Race(1);
+    for (int32_t i = 0; i < 2; ++i) {
+        Cars[i].Body.SteerCos = 1000;
+        Cars[i].Body.SteerSin = 500;
+    }
+    UpdateRaceCars();
+    EXPECT_EQ(Cars[0].Body.SteerCos, 4096);
+    EXPECT_EQ(Cars[0].Body.SteerSin, 0);
+    EXPECT_EQ(Cars[1].Body.SteerCos, 1000);
+    EXPECT_EQ(Cars[1].Body.SteerSin, 500);
+}
+
+// A computer car's stop starts on the step it stands in its box; in a played-back race, when
+// the replay's stop marker is set. Recording, another car's stop marker starts nothing.
+TEST_F(RaceStepPlayback, AComputerCarsStopStartsWhenItStandsOrTheReplaySaysSo) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        const char* what;
+        uint16_t mode;
+        uint8_t pitState;
+        uint32_t marker;
+        bool started;
+    } cases[] = {
+        {"standing", REPLAY_RECORD, PIT_STANDING, 0, true},
+        {"racing behind a car standing in its box", REPLAY_RECORD, PIT_NONE, 0x20, false},
+        {"played back with the marker", REPLAY_PLAYBACK, PIT_NONE, 0x20, true},
+        {"played back without it", REPLAY_PLAYBACK, PIT_NONE, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ReplayMode = c.mode;
+        ComputerCar(0, 1);
+        Race(1);
+        RaceClock = 5000;  // before the start: no driver moves the car on
+        SteadyClock = 5000;
+        CarAIs[0].PitState = c.pitState;
+        PitStopMarker = c.marker;
+        UpdateRaceCars();
+        EXPECT_EQ(Cars[0].PitStopStart, c.started ? 5000u : 0u);
+    }
+}
+
 // A player's recorded flags give the stop marker (bit 5) and, of the car's own flags, only the
 // two wing bits.
 TEST_F(RaceStepPlayback, AHumanCarKeepsOnlyTheWingBitsOfItsRecordedFlags) {
