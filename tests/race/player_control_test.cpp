@@ -2,7 +2,9 @@
 // lockstep rules (what the two machines and a replay must read alike).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/button_repeat.h"
 #include "platform/frame_pacing.h"
@@ -918,6 +920,28 @@ TEST(AnalogueCalibrate, MapsThroughThePlayersCalibration) {
         EXPECT_EQ(accelerate, c.accelerateOut) << c.accelerate;
         EXPECT_EQ(brake, c.brakeOut) << c.brake;
     }
+}
+
+// The calibration maps a packet's three analogue values and nothing else: the packet after it in
+// a table (the two players' packets, say) stays as it was.
+TEST(AnalogueCalibrate, TouchesOnlyItsOwnPacketsThreeValues) {
+    GameVars = GameVarsBlock{};
+    GameVars.AnalogTwist[0] = 100;
+    GameVars.AnalogOrig[0] = 10;
+    GameVars.AnalogAcc[0] = 200;
+    GameVars.AnalogBrk[0] = 200;
+    PadPacket pads[2] = {};
+    for (PadPacket& pad : pads) {
+        pad = Pad(PAD_FACE_DOWN, PAD_TYPE_ANALOGUE);
+        pad.Analogue[0] = 200;
+        pad.Analogue[1] = 150;
+        pad.Analogue[2] = 100;
+    }
+    const PadPacket second = pads[1];
+    const PadPacket first = pads[0];
+    AnalogueCalibrate(pads[0], 0);
+    EXPECT_EQ(std::memcmp(&pads[1], &second, sizeof second), 0);
+    EXPECT_EQ(std::memcmp(&pads[0], &first, offsetof(PadPacket, Analogue)), 0);
 }
 
 }  // namespace
