@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "engine3d/geometry.h"
 #include "race/computer_drivers.h"
 #include "race/racing_lines.h"
 #include "tests/support/driver_scenario.h"
@@ -253,6 +255,107 @@ TEST_F(DriverRules, FollowingBrakesWithinTheFollowingGap) {
         me.Accel = kept;
         FollowBrake(me, c.dv, c.gap);
         EXPECT_EQ(me.Accel, c.accel) << +c.mode << " dv " << c.dv << " gap " << c.gap;
+    }
+}
+
+// While changing lanes a car looks only ahead, nearest first within 15,360 along the lap, for a
+// car inside a corridor along its heading from 15,360 behind to 15,360 ahead: half as wide as
+// 256 for a slow driven car, 300 for a slow free one, 384 for a driven one and 512 for a free
+// one. A retired car is never in the way, and nobody behind presses a car changing lanes.
+TEST_F(DriverRules, ACarChangingLanesFollowsACarInItsCorridor) {
+    struct Case {
+        const char* what;
+        int32_t gap;           // along the lap, ahead when positive
+        int32_t side, along;   // across my heading (my heading is 0: ahead is -z) and along it
+        uint8_t mode, retired;
+        int16_t speed;
+        bool following;
+    };
+    const Case cases[] = {
+        {"a slow driven car inside 256", 1000, 255, 1000, AI_RACING, 0, 99, true},
+        {"on the other side", 1000, -255, 1000, AI_RACING, 0, 99, true},
+        {"on 256", 1000, 256, 1000, AI_RACING, 0, 99, false},
+        {"a driven car at the slow speed: 384", 1000, 383, 1000, AI_RACING, 0, 100, true},
+        {"on 384", 1000, 384, 1000, AI_RACING, 0, 100, false},
+        {"a slow free car inside 300", 1000, 299, 1000, AI_FREE, 0, 50, true},
+        {"on 300", 1000, 300, 1000, AI_FREE, 0, 50, false},
+        {"a free car inside 512", 1000, 511, 1000, AI_FREE, 0, 200, true},
+        {"on 512", 1000, 512, 1000, AI_FREE, 0, 200, false},
+        {"retired", 1000, 0, 1000, AI_FREE, 2, 0, false},
+        {"15,360 ahead along my heading", 1000, 0, 15360, AI_RACING, 0, 50, true},
+        {"beyond it", 1000, 0, 15361, AI_RACING, 0, 50, false},
+        {"15,360 behind along my heading", 1000, 0, -15360, AI_RACING, 0, 50, true},
+        {"beyond it", 1000, 0, -15361, AI_RACING, 0, 50, false},
+        {"the last gap along the lap looked at", 15359, 0, 1000, AI_RACING, 0, 50, true},
+        {"too far along the lap", 15360, 0, 1000, AI_RACING, 0, 50, false},
+        {"close behind in my corridor", -100, 0, -100, AI_RACING, 0, 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        OtherAt(c.gap);
+        me.LaneChange = 1;
+        me.Heading = 0;
+        me.X = 50000;
+        me.Z = 50000;
+        other.X = me.X + c.side;
+        other.Z = me.Z - c.along;
+        other.Lateral = 5000;  // across the line: not what the corridor measures
+        other.Mode = c.mode;
+        other.Retired = c.retired;
+        other.Speed = c.speed;
+        FindCarAhead();
+        EXPECT_EQ(me.Following, c.following ? 1 : 0);
+        EXPECT_EQ(me.Near == &other, c.following);
+        EXPECT_EQ(me.Pressed, 0);
+        EXPECT_EQ(me.SameNode, 0);
+    }
+}
+
+// In the pit lane a following car brakes within the following gap of the car it follows,
+// measured straight from one to the other, not along the lap.
+TEST_F(DriverRules, InThePitLaneAFollowingCarBrakesByTheStraightDistance) {
+    struct Case {
+        const char* what;
+        uint8_t pit, following;
+        int32_t dx, dz;
+        int16_t mySpeed;
+        int32_t itsAccel;
+        int32_t accel;
+    };
+    const int32_t kept = 77;
+    const Case cases[] = {
+        {"within 640", PIT_LANE_OUT, 1, 639, 0, 50, 0, -180},
+        {"at 640", PIT_LANE_OUT, 1, 640, 0, 50, 0, kept},
+        {"across: 639.5", PIT_LANE_OUT, 1, 400, 499, 50, 0, -180},
+        {"across: 640", PIT_LANE_OUT, 1, 400, 500, 50, 0, kept},
+        {"behind a braking car", PIT_LANE_OUT, 1, 0, -639, 50, -5, -546},
+        {"closing by 3: 768", PIT_LANE_OUT, 1, 767, 0, 53, 0, -180},
+        {"closing by 3, at 768", PIT_LANE_OUT, 1, 768, 0, 53, 0, kept},
+        {"slower than it", PIT_LANE_OUT, 1, 639, 0, 40, 0, -180},
+        {"before the box", PIT_LANE_IN, 1, 639, 0, 50, 0, -180},
+        {"not following", PIT_LANE_OUT, 0, 100, 0, 50, 0, kept},
+        {"not following, before the box", PIT_LANE_IN, 0, 100, 0, 50, 0, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        OtherAt(20000);  // far along the lap
+        me.Mode = other.Mode = AI_PIT_LANE;
+        me.PitState = c.pit;
+        other.PitState = PIT_LANE_IN;
+        me.PitTimer = 100;
+        me.X = me.Z = 100000;  // far from every box
+        other.X = me.X + c.dx;
+        other.Z = me.Z + c.dz;
+        me.Speed = c.mySpeed;
+        other.Accel = c.itsAccel;
+        me.Following = c.following;
+        me.Near = &other;
+        me.Accel = kept;
+        DriveInPitLane(me);
+        EXPECT_EQ(me.Accel, c.accel);
+        EXPECT_EQ(me.PitState, c.pit);
     }
 }
 
@@ -875,6 +978,113 @@ TEST_F(DriverRulesOnALine, ALaneChangeTurnsAtMost1024EitherWay) {
     }
 }
 
+// A car following a slower car pulls out past it only where the line is straight ahead: its own
+// section's line node more than 50 x 128 away counts as straight at once. On a ring of 50
+// sections each node turns the line by 82, more than a straight allows, so a node nearer than
+// that is not straight. The car drives on the line along section 20's heading towards its node,
+// 500 behind the slower car in its lane: the racing line (lane 1) or the lane inside it (lane 2).
+TEST_F(DriverRulesOnALine, AFollowingCarPullsOutWhereItsNodeLiesBeyond50x128) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(50, 51362, 600, 200))));
+    CarAI& me = AddCar(19, 1);
+    CarAI& other = AddCar(20, 1);
+    const LineNode* line = &LineSections[20].Lanes[1];
+    struct Case {
+        int32_t lane;
+        int32_t away;  // from section 20's line node, along its heading
+        int32_t pullOutLane;  // of section 21, -1 to stay behind
+    };
+    const Case cases[] = {{1, 6460, 2}, {1, 6390, -1}, {2, 6460, 1}, {2, 6390, -1}};
+    for (const Case& c : cases) {
+        LineNode* node = &LineSections[20].Lanes[c.lane];
+        me.Node = node;
+        me.PrevNode = &LineSections[19].Lanes[c.lane];
+        me.Section = 20;
+        me.Heading = line->Heading;
+        me.X = line->X - (FixedSin(line->Heading) * c.away >> 12);
+        me.Z = line->Z + (FixedCos(line->Heading) * c.away >> 12);
+        const double away = std::hypot(line->X - me.X, line->Z - me.Z);
+        ASSERT_EQ(away > 6401 && away < 6528, c.pullOutLane >= 0) << away;
+        me.Mode = other.Mode = AI_RACING;
+        me.LaneChange = me.StartRun = other.StartRun = 0;
+        me.Speed = 100;
+        me.Accel = 0;
+        me.Lateral = other.Lateral = node->TrackT;
+        me.Distance = 10000;
+        other.Distance = 10500;
+        other.Speed = 90;
+        other.Node = &LineSections[21].Lanes[c.lane];
+        me.Following = 1;
+        me.Near = &other;
+        me.Pressed = other.Following = other.Pressed = 0;
+        TrackOrder[1] = &other;
+        TrackOrder[2] = &me;
+        DecideComputerCars();
+        SCOPED_TRACE(testing::Message() << "lane " << c.lane << " " << c.away << " away");
+        EXPECT_EQ(me.Node, c.pullOutLane >= 0 ? &LineSections[21].Lanes[c.pullOutLane] : node);
+        EXPECT_EQ(me.LaneChange, c.pullOutLane >= 0 ? 1 : 0);
+        EXPECT_EQ(me.Accel, c.pullOutLane >= 0 ? 0 : -AiAccel);
+    }
+}
+
+// A car may move to a node in an outer lane (or from one) only while the node does not lie
+// beyond that lane's edge, the line from the lane's node A of the section before the car's to
+// its node B of the car's section: beyond lane 2's edge where (node - A) x (B - A) is positive,
+// beyond lane 0's where it is negative. On the ring, which runs anticlockwise, that is outwards
+// of lane 2's edge and inwards of lane 0's; the candidates lie 1000 inwards or outwards of the
+// lane's node of the next section, from a car on the racing line or in that lane.
+TEST_F(DriverRulesOnALine, AnOuterLanesNodeBeyondItsEdgeIsNotClear) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    struct Case {
+        int32_t myLane, lane;
+        int32_t outwards;  // of the candidate from the lane's node of section 21, radially
+        bool clear;
+    };
+    const Case cases[] = {
+        {1, 2, 1000, false},  {1, 2, -1000, true}, {2, 2, 1000, false}, {2, 2, -1000, true},
+        {1, 0, -1000, false}, {1, 0, 1000, true},  {0, 0, -1000, false}, {0, 0, 1000, true},
+        {1, 1, -1000, true},  {1, 1, 1000, true},  // the middle lanes have no edge
+    };
+    for (const Case& c : cases) {
+        CarAI car{};
+        car.Mode = AI_RACING;
+        car.Section = 20;
+        car.Node = &LineSections[20].Lanes[c.myLane];
+        LineNode candidate = LineSections[21].Lanes[c.lane];
+        const double r = std::hypot(candidate.X, candidate.Z);
+        candidate.X += static_cast<int32_t>(std::lround(candidate.X * c.outwards / r));
+        candidate.Z += static_cast<int32_t>(std::lround(candidate.Z * c.outwards / r));
+        EXPECT_EQ(EdgeClear(car, &candidate), c.clear)
+            << "from lane " << c.myLane << " to lane " << c.lane << " moved " << c.outwards;
+    }
+}
+
+// A lane change towards a node straight ahead of the car (no bearing error) has no limit from the
+// lane's heading: the turn towards the node's own heading is kept, even where the lane's heading
+// and 64 would hold it.
+TEST_F(DriverRulesOnALine, ALaneChangeStraightAtItsNodeKeepsItsTurn) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    LineNode* node = &LineSections[0].Lanes[1];  // at (50000, 0), heading along +z
+    ASSERT_EQ(node->Heading, 2048);
+    for (int32_t error : {150, 300}) {
+        CarAI car{};
+        car.Mode = AI_RACING;
+        car.Section = 0;
+        car.Node = node;
+        car.LaneChange = 1;
+        // 640 from the node, facing it, turned `error` past the node's heading.
+        car.X = 50000 - (FixedSin(2048 + error) * 640 >> 12);
+        car.Z = FixedCos(2048 + error) * 640 >> 12;
+        car.Heading = 2048;
+        AimAtNode(car);
+        car.Heading = car.HeadingToNode;
+        AimAtNode(car);
+        ASSERT_EQ(car.HeadingToNode, car.Heading);
+        const int32_t d1 = 2048 - car.Heading;
+        ASSERT_LT(d1, -100);
+        EXPECT_EQ(car.TurnRate, d1 * 640 / car.ToNodeDist / 2) << error;
+    }
+}
+
 // Not following anyone, a car on the racing line pressed by a faster driven car on it makes room
 // (leaves the line for the lane beside it) when the car behind is ahead in the race or when its
 // own skill is below 3000; not on the start run, not while either changes lanes, and not when the
@@ -1006,6 +1216,32 @@ TEST_F(DriverRulesOnALine, ARejoiningCarLooksPastANodeLessThan512Ahead) {
         SteerComputerCar(car);
         EXPECT_EQ(car.Section, c.section) << c.fraction << " " << c.ahead;
         EXPECT_EQ(SectionOf(car.Node), c.section) << c.fraction << " " << c.ahead;
+    }
+}
+
+// The rejoin's search skips a section whose middle node lies in the car's own cell (a squared
+// distance of 0 on coordinates divided by 128): one cell away it is the nearest. The car stands
+// 2000 outside the ring, 150 short of section 31; section 45's middle node is moved beside it.
+TEST_F(DriverRulesOnALine, ARejoiningCarSkipsANodeAtNoDistanceFromIt) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    struct Case {
+        int32_t dx;  // of section 45's middle node from the car
+        int32_t section;
+    };
+    const Case cases[] = {{0, 31}, {128, 46}};  // 46: section 45's node lies behind the car
+    for (const Case& c : cases) {
+        CarAI car{};
+        testing_support::RingPoint(100, 50000, 2000, 0, 30, 3900, car.X, car.Z);
+        LineNode& moved = LineSections[45].Lanes[1];
+        moved.X = car.X + c.dx;
+        moved.Z = car.Z;
+        car.Mode = AI_REJOIN;
+        car.Section = 29;
+        car.Heading = LineSections[31].Lanes[1].Heading;
+        car.Distance = LineSections[31].Lanes[1].TrackS - 1000;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Section, c.section) << c.dx;
+        EXPECT_EQ(SectionOf(car.Node), c.section) << c.dx;
     }
 }
 

@@ -574,6 +574,40 @@ TEST_F(ComputerDrivers, EachBoxIsTurnedIntoFromItsOwnSpacing) {
     std::copy(saved, saved + PIT_BOX_COUNT, PitBoxes);
 }
 
+// Box 13, the last, is turned into once it lies at most 1024 ahead along the car's heading:
+// the distance (on coordinates divided by 128, times 128) times the cosine of the box's bearing
+// off the heading. Here the car stands 1024 back and 524 or 528 to the side of the box, 1152
+// from it, where that gives 1025 and 1024.
+TEST_F(ComputerDrivers, BoxThirteenIsTurnedIntoWithin1024Ahead) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& car = AddCar(20, 1);
+    LineNode saved[PIT_BOX_COUNT];
+    std::copy(PitBoxes, PitBoxes + PIT_BOX_COUNT, saved);
+    const struct {
+        int32_t side;
+        int32_t along;
+        bool turns;
+    } cases[] = {{524, 1025, false}, {528, 1024, true}};
+    for (const auto& c : cases) {
+        PitBoxes[13].X = PitBoxes[13].Z = 128 * 100;
+        PitBoxes[12].X = PitBoxes[13].X + 5000;
+        PitBoxes[12].Z = PitBoxes[13].Z;
+        car.PitBox = 13;
+        car.PitState = PIT_LANE_IN;
+        car.PitTimer = 100;
+        car.Following = 0;
+        car.X = PitBoxes[13].X - c.side;
+        car.Z = PitBoxes[13].Z + 1024;  // heading 0 points to -Z
+        car.Heading = 0;
+        const int32_t bearing =
+            (1024 - FixedAtan2(-(PitBoxes[13].Z - car.Z), PitBoxes[13].X - car.X)) & 0xFFF;
+        ASSERT_EQ(1152 * FixedCos(bearing) >> 12, c.along) << c.side;
+        DriveInPitLane(car);
+        EXPECT_EQ(car.PitState, c.turns ? PIT_TURNING_IN : PIT_LANE_IN) << c.side;
+    }
+    std::copy(saved, saved + PIT_BOX_COUNT, PitBoxes);
+}
+
 TEST_F(ComputerDrivers, ARejoiningCarTurnsTowardsTheNodeItChose) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(30, 1);

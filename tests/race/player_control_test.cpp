@@ -2,7 +2,9 @@
 // lockstep rules (what the two machines and a replay must read alike).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/button_repeat.h"
 #include "platform/frame_pacing.h"
@@ -18,6 +20,7 @@
 #include "race/race_clock.h"
 #include "race/race_messages.h"
 #include "race/racing_lines.h"
+#include "race/track_sections.h"
 #include "tests/support/car.h"
 
 namespace {
@@ -128,6 +131,23 @@ TEST_F(ControlFixture, TheThrottleNarrowsTheSteeringLimitAndLettingGoWidensItBac
         MenuPads[0] = c.pad;
         PadCarControl(0);
         EXPECT_EQ(Cars[0].ControlAccumulator, c.after) << c.pad << " " << c.before;
+    }
+}
+
+// With neither steering button the steering falls back by a third of itself a step, and what is
+// left inside -8..8 (not at 8) becomes 0.
+TEST_F(ControlFixture, LettingGoTheSteeringTakesAThirdOffUntilItIsInside8) {
+    struct Case {
+        int32_t before, after;
+    } cases[] = {{12, 8}, {-12, -8}, {11, 8}, {-11, -8}, {10, 0}, {-10, 0},
+                 {300, 200}, {-300, -200}, {0, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, 200);
+        body.SteerCommand = c.before;
+        MenuPads[0] = 0;
+        PadCarControl(0);
+        EXPECT_EQ(body.SteerCommand, c.after) << c.before;
     }
 }
 
@@ -566,6 +586,34 @@ TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
     }
 }
 
+// The speed the steering works from: the car's speed either way, a third of it with the front
+// wing broken (10000 or more), 15/32 of it with wheel 0 or wheel 1 (the two upper nibbles of the
+// wheel surfaces) on surface 3.
+TEST_F(ControlFixture, TheEffectiveSpeedFallsWithABrokenWingOrAFrontWheelOnSurface3) {
+    struct Case {
+        int32_t speed;
+        int16_t wing;
+        uint16_t surfaces;
+        int16_t effective;
+    } cases[] = {
+        {320, 0, 0x0000, 320},    {-320, 0, 0x0000, 320},  {320, 0, 0x3000, 150},
+        {320, 0, 0x0300, 150},    {320, 0, 0x3300, 150},   {320, 0, 0x0030, 320},
+        {320, 0, 0x0003, 320},    {320, 0, 0x2000, 320},   {320, 0, 0x0400, 320},
+        {320, 10000, 0x0000, 100}, {320, 9999, 0x0000, 320}, {320, 10000, 0x0300, 46},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, c.speed);
+        body.WheelSurfaces = c.surfaces;
+        Cars[0].FrontWingDamage = c.wing;
+        Cars[0].AccelHold = 120;  // no engine braking
+        MenuPads[0] = 0;
+        PadCarControl(0);
+        EXPECT_EQ(Cars[0].EffectiveSpeed, c.effective)
+            << c.speed << " wing " << c.wing << " surfaces " << std::hex << c.surfaces;
+    }
+}
+
 TEST_F(ControlFixture, AComputerCarIsNotControlled) {
     Cars[0].Controller = -1;
     const LongVector before = Cars[0].Body.Position;
@@ -698,6 +746,10 @@ TEST_F(AssistFixture, ThePitSideOfThePitStretchHasNoAssist) {
         {9000, 1000, 600, 500, 600, 2},  // across the start line
         {9000, 1000, 600, 9500, 600, 2},
         {9000, 1000, 600, 5000, 600, 0},
+        {9000, 1000, 600, 9001, 600, 2},  // the ends across the start line are not inside
+        {9000, 1000, 600, 9000, 600, 0},
+        {9000, 1000, 600, 999, 600, 2},
+        {9000, 1000, 600, 1000, 600, 0},
     };
     GameVars.Difficulty = 0;
     for (const Case& c : cases) {
@@ -778,6 +830,70 @@ TEST_F(AssistFixture, TheJoysticksAidsBrakeAt3000AndSteer) {
     }
 }
 
+// The joystick's braking aid presses the brake with exactly 3000, whatever the pedal reads; the
+// physics step takes the brake on the front axle's slip word, which it starts from 0.
+TEST_F(AssistFixture, TheJoysticksBrakingAidBrakesWithExactly3000) {
+    struct Case {
+        const char* what;
+        uint16_t brakes;
+        int32_t speed, pedal, brake;
+    } cases[] = {
+        {"the aid over the node's speed", 1, 94, 0, 3000},
+        {"the aid over a pressed pedal", 1, 94, 250, 3000},
+        {"no aid: the pedal alone", 0, 94, 188, 188 * 16},
+        {"the aid at the node's speed", 1, 93, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const AidCase aid{c.what, 0, c.brakes, 0, c.speed, false, c.brake != 0};
+        CarBody& body = PlaceForAids(aid);
+        HandsOffJoystick();
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = static_cast<uint8_t>(c.pedal);
+        JoystickCarControl(0);
+        EXPECT_EQ(body.FrontLongSlip, c.brake) << c.what;
+    }
+}
+
+// The pit lane's correction toward the line node uses the easy level's gains 2096 and 200 at
+// every difficulty, with the offset measured from the body across the node's direction, and
+// leaves the aid mode as it was.
+TEST_F(AssistFixture, ThePitLaneCorrectionHasTheEasyGainsFromTheBodysPlace) {
+    struct Case {
+        int32_t dirX, dirZ;
+        int32_t dx, dz;  // of the body from the node
+        int32_t error;
+        int32_t expected;
+    } cases[] = {
+        {0, 4096, 0, 0, 1000, 511},      // (1000 x 2096) >> 12
+        {0, 4096, 0, 0, -2000, -1000},   // held at 1000
+        {0, 4096, 1000, 0, 0, -49},      // o = 1000: (-1000 x 200) >> 12
+        {0, 4096, 1000, 5000, 0, -49},   // along the node's direction does not count
+        {0, 4096, -99, 0, 0, 0},         // the dead band
+        {0, 4096, -1000, 0, 0, 43},      // (900 x 200) >> 12
+        {4096, 0, 0, 1000, 0, 43},       // o = -(1000 x 4096) >> 12
+        {0, 4096, 30000, 0, 0, -1000},   // held at 1000
+        {0, 4096, 1000, 0, 1000, 511 - 49},
+    };
+    CarBody& body = Cars[0].Body;
+    node.X = 5000;
+    node.Z = 7000;
+    for (uint16_t difficulty : {uint16_t{0}, uint16_t{2}}) {
+        GameVars.Difficulty = difficulty;
+        for (const Case& c : cases) {
+            node.DirX = static_cast<int16_t>(c.dirX);
+            node.DirZ = static_cast<int16_t>(c.dirZ);
+            body.Position.x = node.X + c.dx;
+            body.Position.y = node.Z + c.dz;
+            CarAIs[0].Heading = static_cast<int16_t>(node.Heading + c.error);
+            CarAIs[0].Lateral = node.TrackT + 7777;  // the driver's offset is not used
+            PlayerRaceRecords[0].AidMode = 2;
+            EXPECT_EQ(LineSteerCorrection(0), c.expected)
+                << "difficulty " << difficulty << " at " << c.dx << ", " << c.dz << " error "
+                << c.error;
+            EXPECT_EQ(PlayerRaceRecords[0].AidMode, 2);
+        }
+    }
+}
+
 TEST(AnalogueCalibrate, MapsThroughThePlayersCalibration) {
     GameVars = GameVarsBlock{};
     GameVars.AnalogTwist[1] = 100;  // steering maximum
@@ -804,6 +920,28 @@ TEST(AnalogueCalibrate, MapsThroughThePlayersCalibration) {
         EXPECT_EQ(accelerate, c.accelerateOut) << c.accelerate;
         EXPECT_EQ(brake, c.brakeOut) << c.brake;
     }
+}
+
+// The calibration maps a packet's three analogue values and nothing else: the packet after it in
+// a table (the two players' packets, say) stays as it was.
+TEST(AnalogueCalibrate, TouchesOnlyItsOwnPacketsThreeValues) {
+    GameVars = GameVarsBlock{};
+    GameVars.AnalogTwist[0] = 100;
+    GameVars.AnalogOrig[0] = 10;
+    GameVars.AnalogAcc[0] = 200;
+    GameVars.AnalogBrk[0] = 200;
+    PadPacket pads[2] = {};
+    for (PadPacket& pad : pads) {
+        pad = Pad(PAD_FACE_DOWN, PAD_TYPE_ANALOGUE);
+        pad.Analogue[0] = 200;
+        pad.Analogue[1] = 150;
+        pad.Analogue[2] = 100;
+    }
+    const PadPacket second = pads[1];
+    const PadPacket first = pads[0];
+    AnalogueCalibrate(pads[0], 0);
+    EXPECT_EQ(std::memcmp(&pads[1], &second, sizeof second), 0);
+    EXPECT_EQ(std::memcmp(&pads[0], &first, offsetof(PadPacket, Analogue)), 0);
 }
 
 }  // namespace
@@ -842,5 +980,95 @@ TEST(ControlWallHit, TheWingFacingTheWallTakesTheImpact) {
         EXPECT_EQ(Cars[0].FrontWingDamage > 0, c.front) << c.what;
         EXPECT_EQ(Cars[0].RearWingDamage > 0, !c.front) << c.what;
     }
+    Record = saved;
+}
+
+// Only a hit more square than 2500 of 4096 takes a wing: at exactly 2500 the car scrapes along
+// the wall, either way round. The car drives at 420 along its forward axis into the wall along
+// +z; the headings are those at which the axis meets the wall's normal, after the step's own
+// turn, at exactly 2500 and at the next value the step gives.
+TEST(ControlWallHit, AHitAtExactly2500ScrapesAndOneSquarerTakesTheWing) {
+    testing_support::InstalledTrack track{FlatRoad(true)};
+    GameRecord record{};
+    GameRecord* saved = Record;
+    Record = &record;
+    struct Case {
+        const char* what;
+        int32_t heading, speed;
+        int32_t a;  // the forward axis along the wall's normal
+        bool front, rear;
+    } cases[] = {
+        {"forwards at 2500", 541, 420, -2500, false, false},
+        {"forwards at 2504", 540, 420, -2504, true, false},
+        {"forwards, turned the other way, at 2499", 3555, 420, -2499, false, false},
+        {"forwards, turned the other way, at 2502", 3556, 420, -2502, true, false},
+        {"backwards at 2500", 2589, -420, 2500, false, false},
+        {"backwards at 2504", 2588, -420, 2504, false, true},
+        {"backwards, turned the other way, at 2500", 1507, -420, 2500, false, false},
+        {"backwards, turned the other way, at 2503", 1508, -420, 2503, false, true},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
+        GameVars.Damage = 1;
+        Cars[0].Fuel = 50 << 16;
+        CarAIs[0] = CarAI{};
+        for (PlayerRaceRecord& r : PlayerRaceRecords) {
+            r = PlayerRaceRecord{};
+            r.Racing = 1;
+        }
+        CurrentPads[0] = Pad(0);
+        ScrapeAngle = 12345;
+        bool hit = false;
+        for (int step = 0; step < 20 && !hit; ++step) {
+            const int32_t vx = body.Rotation[0][2] * c.speed / 4096;
+            const int32_t vz = body.Rotation[1][2] * c.speed / 4096;
+            body.Velocity64 = {vx * 64, vz * 64, 0};
+            body.Velocity = {vx, vz, 0};
+            body.Speed = c.speed;
+            PhysicsFrameReset();
+            ControlPlayerCar(0);
+            hit = (body.ContactFlags & CONTACT_TAKE_VELOCITY) != 0;
+        }
+        ASSERT_TRUE(hit) << c.what;
+        ASSERT_EQ((body.Rotation[0][2] * WallScratch.Normal.x +
+                   body.Rotation[1][2] * WallScratch.Normal.y) >>
+                      12,
+                  c.a)
+            << c.what;
+        EXPECT_EQ(Cars[0].FrontWingDamage > 0, c.front) << c.what;
+        EXPECT_EQ(Cars[0].RearWingDamage > 0, c.rear) << c.what;
+        EXPECT_EQ(ScrapeAngle != 12345, !c.front && !c.rear) << c.what;
+    }
+    Record = saved;
+}
+
+// A car waiting on the grid whose locator is still on the first section is put on the section
+// whose origin lies nearest it, and on that section's ground. Here a second section lies 500
+// above the far half of the road, its origin at (0, 2048), and the car stands under it at
+// z = 3000: nearer that origin than the road's own.
+TEST(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
+    tools::TrackDataBuilder road = FlatRoad(false);
+    tools::PieceOptions options;
+    options.width = 2048;
+    road.AddRectangle(0, 2048, -1024, 0, 1024, 2048, -500, options);
+    testing_support::InstalledTrack track{road};
+    GameRecord record{};
+    GameRecord* saved = Record;
+    Record = &record;
+    ASSERT_EQ(TrackSections.Count, 2);
+    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
+    Cars[0].Fuel = 50 << 16;
+    CarAIs[0] = CarAI{};
+    for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};  // not racing yet
+    CurrentPads[0] = Pad(0);
+    MenuPads[0] = 0;
+    body.Position.x = 100;
+    body.Position.y = 3000;
+    PadCarControl(0);
+    EXPECT_EQ(body.BodyLocator.Section, &TrackSections.Sections[1]);
+    for (const SurfaceLocator& wheel : body.WheelLocators)
+        EXPECT_EQ(wheel.Section, &TrackSections.Sections[1]);
+    EXPECT_EQ(body.Position.z, -500);
     Record = saved;
 }

@@ -10,11 +10,14 @@
 #include "platform/game_record.h"
 #include "platform/input_queue.h"
 #include "platform/pad_packet.h"
+#include "platform/replay.h"
 #include "race/car_fuel.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/racing_lines.h"
+#include "race/race_tasks.h"
+#include "race/wing_damage.h"
 #include "tests/support/car.h"
 #include "tests/support/track.h"
 
@@ -391,6 +394,77 @@ TEST_F(RaceStep, ThePadDrivesAHumanCarOnlyWhileItsDriverDoesNotHoldIt) {
     }
 }
 
+// A player's car held by its driver in the pit lane moves at the driver's speed along the
+// driver's heading; its velocity is its fine velocity over 64, and it has no vertical velocity.
+TEST_F(RaceStep, AHeldPlayersCarMovesAtItsDriversSpeedAndHeading) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        int16_t heading;
+        int32_t vx, vz;
+    } cases[] = {{1024, 100, 0}, {2048, 0, 100}, {512, 70, -71}, {3072, -100, 0}};  // -(2896 x 100) >> 12
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        Race(1);
+        CarAI& ai = HeldPlayerCar(body, AI_PIT_LANE, PIT_LANE_IN);
+        Cars[0].InPitLane = 1;
+        ai.Heading = c.heading;
+        ai.Speed = 100;
+        body.Velocity.z = 33;
+        body.Velocity64.z = 33 * 64;
+        UpdateRaceCars();
+        EXPECT_EQ(body.Velocity.x, c.vx) << c.heading;
+        EXPECT_EQ(body.Velocity.y, c.vz) << c.heading;
+        EXPECT_EQ(body.Velocity64.x, c.vx * 64) << c.heading;
+        EXPECT_EQ(body.Velocity64.y, c.vz * 64) << c.heading;
+        EXPECT_EQ(body.Velocity.z, 0) << c.heading;
+        EXPECT_EQ(body.Velocity64.z, 0) << c.heading;
+        EXPECT_EQ(body.Speed, 100) << c.heading;
+    }
+}
+
+// The pit driver moves the body to its place; a wall on the way stops the car there, gives the
+// driver the body's place and leaves the car to rejoin the line. The body then takes the
+// driver's speed and heading.
+TEST_F(RaceStep, APitDriverStoppedByAWallRejoinsFromWhereTheCarStands) {
+    testing_support::InstalledTrack track(FlatRoad(true));
+    for (bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "into the wall" : "in the open");
+        ComputerCar(0, 3);
+        Race(1);
+        CarBody& body = Cars[0].Body;
+        body.Position.y = wall ? 3600 : 3200;
+        body.FrontWheelAngle = 1000;
+        body.RearWheelAngle = 2000;
+        CarAI& ai = CarAIs[0];
+        ai.Mode = AI_PIT_LANE;
+        ai.PitState = PIT_LANE_IN;
+        ai.X = body.Position.x;
+        ai.Z = body.Position.y + (wall ? 100 : 40);  // into the wall at 4096, or short of it
+        ai.Heading = 1024;
+        ai.Speed = 90;
+        const int32_t decided = ai.Z;
+        FollowPitDriver(ai, body);
+        if (wall) {
+            EXPECT_LT(ai.Z, decided);
+            EXPECT_EQ(ai.Mode, AI_REJOIN);
+        } else {
+            EXPECT_EQ(ai.Z, decided);
+            EXPECT_EQ(ai.Mode, AI_PIT_LANE);
+        }
+        EXPECT_EQ(ai.Retired, 0);
+        EXPECT_EQ(body.Position.x, ai.X);
+        EXPECT_EQ(body.Position.y, ai.Z);
+        EXPECT_EQ(body.Speed, 90);
+        EXPECT_EQ(body.Velocity.x, 90);
+        EXPECT_EQ(body.Velocity.y, 0);
+        EXPECT_EQ(body.Velocity64.x, 90 * 64);
+        EXPECT_EQ(body.FrontWheelAngle, 1090);
+        EXPECT_EQ(body.RearWheelAngle, 2090);
+        EXPECT_EQ(body.ContactFlags, 0u);
+    }
+}
+
 // A human car's sample carries its wing bits, the stop marker of the listener's car standing in
 // its box, and its pit state from bit 6 on.
 TEST_F(RaceStep, AHumanCarsSampleCarriesItsPitState) {
@@ -473,6 +547,152 @@ TEST_F(RaceStep, TheFirstStepStandingInTheBoxStartsTheStopOnce) {
     }
     RaceControlActive = 1;
     PitStopTimes[0] = 0;
+}
+
+// A race played back: the step runs under the replay's hooks, which hand each car its recorded
+// flags; the replay mode and the hooks are put back afterwards.
+class RaceStepPlayback : public RaceStep {
+protected:
+    void SetUp() override {
+        savedMode_ = ReplayMode.load();
+        Fresh();
+    }
+    // Every case starts from here: the step's state cleared and nothing thrown yet.
+    void Fresh() {
+        RaceStep::SetUp();
+        ReplayMode = REPLAY_PLAYBACK;
+        flags = 0;
+        spawned = 0;
+        ReadCarSampleHook = [](CarBody&, int32_t, uint32_t) { return flags; };
+        InterpolateReplayCarHook = [](CarBody&, int32_t) { return flags; };
+        SpawnTaskService = [](TaskHandler) -> void* {
+            ++spawned;
+            return nullptr;
+        };
+        CurrentCameraPreset = 1;
+    }
+    void TearDown() override {
+        ReplayMode = savedMode_;
+        ReadCarSampleHook = nullptr;
+        InterpolateReplayCarHook = nullptr;
+        SpawnTaskService = nullptr;
+        PitStopMarker = 0;
+        RaceStep::TearDown();
+    }
+    static inline uint16_t flags = 0;
+    static inline int32_t spawned = 0;
+
+private:
+    uint16_t savedMode_ = REPLAY_RECORD;
+};
+
+// A played-back step straightens the steering of the cars of the field only.
+TEST_F(RaceStepPlayback, OnlyTheFieldsCarsHaveTheirSteeringStraightened) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    ComputerCar(0, 1);
+    PlaceTestCar(1, 1, 2, 0);
+    Race(1);
+    for (int32_t i = 0; i < 2; ++i) {
+        Cars[i].Body.SteerCos = 1000;
+        Cars[i].Body.SteerSin = 500;
+    }
+    UpdateRaceCars();
+    EXPECT_EQ(Cars[0].Body.SteerCos, 4096);
+    EXPECT_EQ(Cars[0].Body.SteerSin, 0);
+    EXPECT_EQ(Cars[1].Body.SteerCos, 1000);
+    EXPECT_EQ(Cars[1].Body.SteerSin, 500);
+}
+
+// A computer car's stop starts on the step it stands in its box; in a played-back race, when
+// the replay's stop marker is set. Recording, another car's stop marker starts nothing.
+TEST_F(RaceStepPlayback, AComputerCarsStopStartsWhenItStandsOrTheReplaySaysSo) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        const char* what;
+        uint16_t mode;
+        uint8_t pitState;
+        uint32_t marker;
+        bool started;
+    } cases[] = {
+        {"standing", REPLAY_RECORD, PIT_STANDING, 0, true},
+        {"racing behind a car standing in its box", REPLAY_RECORD, PIT_NONE, 0x20, false},
+        {"played back with the marker", REPLAY_PLAYBACK, PIT_NONE, 0x20, true},
+        {"played back without it", REPLAY_PLAYBACK, PIT_NONE, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ReplayMode = c.mode;
+        ComputerCar(0, 1);
+        Race(1);
+        RaceClock = 5000;  // before the start: no driver moves the car on
+        SteadyClock = 5000;
+        CarAIs[0].PitState = c.pitState;
+        PitStopMarker = c.marker;
+        UpdateRaceCars();
+        EXPECT_EQ(Cars[0].PitStopStart, c.started ? 5000u : 0u);
+    }
+}
+
+// A player's recorded flags give the stop marker (bit 5) and, of the car's own flags, only the
+// two wing bits.
+TEST_F(RaceStepPlayback, AHumanCarKeepsOnlyTheWingBitsOfItsRecordedFlags) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        uint16_t recorded;
+        uint8_t flags;
+        uint32_t marker;
+    } cases[] = {{0x1E7, 3, 0x20}, {0xDC, 0, 0}, {0x21, 1, 0x20}, {0x02, 2, 0}};
+    for (const auto& c : cases) {
+        Fresh();
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        Race(1);
+        HeldPlayerCar(body, AI_FREE, PIT_NONE);
+        RaceClock = 0;  // before the start: no debris takes the bits away again
+        flags = c.recorded;
+        PitStopMarker = 0x20 - c.marker;
+        UpdateRaceCars();
+        EXPECT_EQ(Cars[0].EventFlags, c.flags) << c.recorded;
+        EXPECT_EQ(PitStopMarker, c.marker) << c.recorded;
+        EXPECT_EQ(spawned, 0) << c.recorded;
+    }
+}
+
+// In a played-back race a wing bit that the replay sets during the step throws that wing's
+// debris, once the race has started; a bit already set, or any bit before the start, does not.
+// A computer car losing a wing loses its share of skill with it.
+TEST_F(RaceStepPlayback, AWingLostInTheReplayThrowsDebrisAfterTheStart) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        const char* what;
+        uint16_t mode;
+        uint32_t clock;
+        uint8_t before;
+        uint16_t recorded;
+        int32_t spawned;
+        bool skillLost;
+    } cases[] = {
+        {"front wing after the start", REPLAY_PLAYBACK, 7033, 0, 2, 1, true},
+        {"rear wing after the start", REPLAY_PLAYBACK, 7033, 0, 1, 1, true},
+        {"both wings", REPLAY_PLAYBACK, 7033, 0, 3, 2, true},
+        {"before the start", REPLAY_PLAYBACK, 7000, 0, 3, 0, false},
+        {"already lost", REPLAY_PLAYBACK, 7033, 2, 2, 0, false},
+        {"recording: the replay is not read", REPLAY_RECORD, 7033, 0, 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        ReplayMode = c.mode;
+        ComputerCar(0, 1);
+        Race(1);
+        RaceClock = c.clock;
+        Cars[0].EventFlags = c.before;
+        flags = c.recorded;
+        UpdateRaceCars();
+        EXPECT_EQ(spawned, c.spawned);
+        EXPECT_EQ(Cars[0].BaseSkill < 4096, c.skillLost) << Cars[0].BaseSkill;
+        EXPECT_EQ(Cars[0].EventFlags, c.mode == REPLAY_PLAYBACK ? c.recorded : c.before);
+    }
 }
 
 }  // namespace
