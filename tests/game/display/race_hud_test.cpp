@@ -150,7 +150,9 @@ TEST_F(RaceHudTest, TheCountDownFlashesRedBelowTenSecondsAndStopsAt99) {
             EXPECT_EQ(shown[k].frame, c.digits[k].first) << c.timer;
             EXPECT_EQ(shown[k].x, c.digits[k].second) << c.timer;
             const bool tinted = c.digits.size() == 1;
+            EXPECT_EQ(shown[k].r, 240) << c.timer;
             EXPECT_EQ(shown[k].g, tinted ? 0 : 240) << c.timer << " red only below ten";
+            EXPECT_EQ(shown[k].b, tinted ? 0 : 240) << c.timer << " red only below ten";
         }
     }
     // Once this machine's player has finished, no count-down.
