@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine3d/geometry.h"
@@ -139,6 +141,29 @@ TEST_F(DashGaugesTest, EachSegmentsColourAndAlpha) {
         if (lit < 24) want.push_back(128u << 24);
         EXPECT_EQ(runs, want) << lit << " segments lit";
     }
+}
+
+// The arc's corners in screen pixels around the Arcade display's centre (290, 266), that is
+// (580, 532): at each segment's two angles the outer edge on radii 188 by 180 and the inner edge
+// on 172 by 164, halved into the fixed-point sine and cosine as 94 by 90 and 86 by 82 over 2048.
+// Neighbouring segments share their corners: 25 angles, two edges, 50 points and no other.
+TEST_F(DashGaugesTest, TheArcsCornersLieOnItsTwoEdges) {
+    GameVars.EngineRevs = 15600;
+    Show("revs_corners");
+    DrawRevCounter(290, 266);
+    const std::vector<host::TLVertex> drawn = testing_support::PageVertices(TexturePageCount + 1);
+    Show("revs_corners");
+    std::set<std::pair<float, float>> want, got;
+    for (int32_t k = 0; k <= 24; ++k) {
+        const int32_t angle = 3400 + 32 * k, s = FixedSin(angle), c = FixedCos(angle);
+        want.insert({static_cast<float>(580 + (94 * s >> 11)),
+                     static_cast<float>(532 - (90 * c >> 11))});
+        want.insert({static_cast<float>(580 + (86 * s >> 11)),
+                     static_cast<float>(532 - (82 * c >> 11))});
+    }
+    ASSERT_EQ(want.size(), 50u);
+    for (const host::TLVertex& v : drawn) got.insert({v.sx, v.sy});
+    EXPECT_EQ(got, want);
 }
 
 // The duel bars and the fuel bar as drawn on the white page: each corner where the bar's edges

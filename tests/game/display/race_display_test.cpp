@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -449,8 +450,8 @@ TEST_F(RaceDisplayTest, TheControllerReplayRecordsInto10240Bytes) {
     EXPECT_EQ(ReplaySize, 10240u);
 }
 
-// Every vertex the card is given while a race scene is drawn, batch by batch.
-std::vector<host::TLVertex> SceneVertices(tools::RaceFrames& frames) {
+// Every vertex the card is given while `draw` runs, batch by batch.
+std::vector<host::TLVertex> DrawnVertices(const std::function<void()>& draw) {
     std::vector<host::TLVertex> drawn;
     PresentFrame(PRESENT_NORMAL);
     FlushAllExecuteBuffers();
@@ -464,11 +465,16 @@ std::vector<host::TLVertex> SceneVertices(tools::RaceFrames& frames) {
             }
         },
         &drawn);
-    frames.DrawScene();
+    draw();
     FlushAllExecuteBuffers();
     host::SetExecuteObserver(nullptr, nullptr);
     PresentFrame(PRESENT_NORMAL);
     return drawn;
+}
+
+// Every vertex the card is given while a race scene is drawn.
+std::vector<host::TLVertex> SceneVertices(tools::RaceFrames& frames) {
+    return DrawnVertices([&] { frames.DrawScene(); });
 }
 
 // The player arrow over the player's car: a square whose half size is 28 x 4 x the projection
@@ -505,6 +511,73 @@ TEST_F(RaceDisplayTest, ThePlayerArrowIsASquareOfSize28) {
     ASSERT_GT(half, 28) << "near enough to tell 28 from its neighbours";
     EXPECT_FLOAT_EQ((right - left) / ScaleX, 2.0f * static_cast<float>(half));
     EXPECT_FLOAT_EQ((bottom - top) / ScaleY, 2.0f * static_cast<float>(half));
+}
+
+// The player arrow seen from an eye of our own, with no car drawn: `view` rows of the eye's
+// rotation (4096 = 1.0) and the arrow car standing `ahead` along the world axes from the eye.
+struct ArrowView {
+    const char* what;
+    int16_t view[3][3];
+};
+const ArrowView ARROW_VIEWS[] = {
+    {"looking along +y", {{4096, 0, 0}, {0, 0, 4096}, {0, 4096, 0}}},
+    {"looking along -y", {{4096, 0, 0}, {0, 0, 4096}, {0, -4096, 0}}},
+    {"looking along +x", {{0, 4096, 0}, {0, 0, 4096}, {4096, 0, 0}}},
+    {"looking along -x", {{0, 4096, 0}, {0, 0, 4096}, {-4096, 0, 0}}},
+    {"looking along +z", {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}},
+    {"looking along -z", {{4096, 0, 0}, {0, 4096, 0}, {0, 0, -4096}}},
+};
+constexpr int32_t ARROW_CAR = 5;
+
+std::vector<host::TLVertex> ArrowVertices(const ArrowView& eye, const LongVector& ahead) {
+    const FixedMatrix saved = RaceCamera;
+    const uint16_t savedArrow = ArrowCar;
+    const auto savedCars = GameVars.NumCars;
+    FixedMatrix camera{};
+    std::memcpy(camera.M, eye.view, sizeof camera.M);
+    camera.T = {12000, -3000, 8000};
+    RaceCamera = camera;
+    GameVars.NumCars = 0;
+    ArrowCar = ARROW_CAR;
+    Cars[ARROW_CAR].Body.Position = {camera.T.x + ahead.x, camera.T.y + ahead.y,
+                                     camera.T.z + ahead.z};
+    const std::vector<host::TLVertex> drawn = DrawnVertices([] { DrawRaceCars(); });
+    RaceCamera = saved;
+    ArrowCar = savedArrow;
+    GameVars.NumCars = savedCars;
+    return drawn;
+}
+
+// The arrow stands 356 above its car: up is towards -z, as the car camera's up vector (0, 0, 4096)
+// looks down on. A car 320 ahead and 356 below the eye has its arrow in the middle of the screen;
+// one unit higher or lower moves it a pixel.
+TEST_F(RaceDisplayTest, ThePlayerArrowStands356AboveItsCar) {
+    frames->Load(0, 0, 3);
+    const std::vector<host::TLVertex> arrow = ArrowVertices(ARROW_VIEWS[0], {0, 320, 356});
+    ASSERT_EQ(arrow.size(), 4u);
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const host::TLVertex& v : arrow) {
+        left = std::min(left, v.sx);
+        right = std::max(right, v.sx);
+        top = std::min(top, v.sy);
+        bottom = std::max(bottom, v.sy);
+    }
+    EXPECT_FLOAT_EQ((left + right) / 2 / ScaleX, static_cast<float>(Projection.ScreenW / 2));
+    EXPECT_FLOAT_EQ((top + bottom) / 2 / ScaleY, static_cast<float>(Projection.ScreenH / 2));
+}
+
+// The arrow is drawn while its car, 356 lower, lies within 22000 of the eye on every axis: looked at
+// along each axis either way, a car 22000 away shows it and one 22001 away does not.
+TEST_F(RaceDisplayTest, ThePlayerArrowShowsWithin22000OfTheEye) {
+    frames->Load(0, 0, 3);
+    for (const ArrowView& eye : ARROW_VIEWS) {
+        for (const int32_t far : {22000, 22001}) {
+            const auto along = [&](int k) { return eye.view[2][k] / 4096 * far; };
+            const LongVector ahead{along(0), along(1), along(2) + 356};
+            const size_t corners = ArrowVertices(eye, ahead).size();
+            EXPECT_EQ(corners, far == 22000 ? 4u : 0u) << eye.what << ", " << far << " away";
+        }
+    }
 }
 
 // The race takes 39 sprites and 90 text objects: at most 38 and 89 stand at once, the last node

@@ -150,7 +150,9 @@ TEST_F(RaceHudTest, TheCountDownFlashesRedBelowTenSecondsAndStopsAt99) {
             EXPECT_EQ(shown[k].frame, c.digits[k].first) << c.timer;
             EXPECT_EQ(shown[k].x, c.digits[k].second) << c.timer;
             const bool tinted = c.digits.size() == 1;
+            EXPECT_EQ(shown[k].r, 240) << c.timer;
             EXPECT_EQ(shown[k].g, tinted ? 0 : 240) << c.timer << " red only below ten";
+            EXPECT_EQ(shown[k].b, tinted ? 0 : 240) << c.timer << " red only below ten";
         }
     }
     // Once this machine's player has finished, no count-down.
@@ -266,6 +268,40 @@ TEST_F(RaceHudTest, WithASecondPlayerTheDeltaGivesWayToTheGapBetweenTheirCars) {
             ASSERT_NE(right, nullptr) << c.secondDriver;
             EXPECT_TRUE(hud_test::Holds(right, MainFont, c.shown)) << c.secondDriver;
         }
+    }
+    GameVars.PlayerDriver[1] = -1;
+}
+
+// Just over the start/finish line with no gain on the lap, a race with a second player shows the
+// gap to the other player's car in place of the delta, whichever car it is, the first car too.
+TEST_F(RaceHudTest, JustOverTheLineTheGapToTheOtherPlayersCarShowsWithoutALapDelta) {
+    GameVars.Session = SESSION_RACE;
+    GameVars.NumCars = 4;
+    BestLap = 80000;
+    PrevBestLap = 80000;
+    for (const int32_t other : {0, 2}) {
+        for (int32_t c = 0; c < 4; ++c) {
+            Cars[c].Driver = static_cast<int16_t>(10 + c);
+            Cars[c].PlayerSlot = -1;
+            CarAIs[c].Position = static_cast<uint8_t>(c + 1);
+        }
+        GameVars.ViewedCar = 3;
+        Car& ahead = Cars[other];
+        Clear();
+        car().PlayerSlot = 0;
+        GameVars.PlayerDriver[0] = car().Driver;
+        GameVars.PlayerDriver[1] = ahead.Driver;
+        CarAIs[3].Position = 2;
+        CarAIs[other].Position = 1;
+        car().Laps = ahead.Laps = 2;
+        car().LapLineState = ahead.LapLineState = 1;
+        car().SplitDelta = 0;
+        car().LapStartTime = car().LineTime = SteadyClock - 1000;
+        ahead.LapStartTime = ahead.LineTime = SteadyClock - 2500;
+        DrawRaceHud();
+        StringNode* right = TextEndingAt(308, 48);
+        ASSERT_NE(right, nullptr) << "the other player in car " << other;
+        EXPECT_TRUE(hud_test::Holds(right, MainFont, "+1.500")) << "car " << other;
     }
     GameVars.PlayerDriver[1] = -1;
 }

@@ -149,6 +149,36 @@ TEST_F(RacePanelsTest, APositionChangeBringsTheLapTimesAndAPanelStaysItsTime) {
     EXPECT_NE(Find(MainFont, "IN PITS"), nullptr);
 }
 
+// Each panel the cycle comes to goes on show for its time: the laps left 120 frames, every other
+// panel 300.
+TEST_F(RacePanelsTest, EachPanelOfTheCycleStaysItsTime) {
+    struct Case {
+        int16_t index;
+        HudPanelDraw panel;
+        uint32_t frames;
+        void (*setup)();  // what keeps the scheduler on that panel
+    };
+    const Case cases[] = {
+        {0, HudPanelLapsLeft, 120, [] { Viewed().LapLineState = 1; }},
+        {1, HudPanelClassification, 300, [] { Leader().Laps = 2; }},
+        {2, HudPanelLapTimes, 300, [] {}},
+        {3, HudPanelNearest, 300, [] {}},
+        {4, HudPanelLeader, 300, [] { Leader().Laps = 1; }},
+        {5, HudPanelRival, 300, [] {}},
+        {6, HudPanelFastestLap, 300, [] { Leader().Laps = 2; }},
+        {7, HudPanelFuel, 300, [] { Viewed().Fuel = (50 << 16) / 10; }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.setup();
+        HudPanelIndex = c.index;
+        RotateHudPanels();
+        EXPECT_EQ(HudPanel, c.panel) << "panel " << c.index;
+        EXPECT_EQ(HudPanelTimer, c.frames) << "panel " << c.index;
+        EXPECT_EQ(HudPanelIndex, (c.index + 1) % 8) << "panel " << c.index;
+    }
+}
+
 TEST_F(RacePanelsTest, TheClassificationShowsLapsForTheLeaderAndLapsDownForOthers) {
     Classification[1] = {static_cast<uint8_t>(GameVars.ViewedCar), 4, 412345};
     Classification[2] = {2, 3, 450000};

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,31 @@ TEST(TrackCameras, FortyCamerasAndFortyFourZonesAreReadWhole) {
     EXPECT_TRUE(SelectTrackCamera(435, 0, -5, view));
     EXPECT_EQ(CurrentBox, 43);
     EXPECT_EQ(CurrentCamera, 3);
+}
+
+// The reader keeps to the file's own bytes: each file is handed over in a block of exactly its
+// size, so that a read past its last zone is a fault the address checker reports. Its zones are
+// all there and the closing zone after them is empty.
+TEST(TrackCameras, AFileIsReadWithinItsOwnBytes) {
+    std::vector<CameraPoint> cameras(40);
+    for (int32_t i = 0; i < 40; ++i) cameras[static_cast<size_t>(i)] = {i, -100, 2 * i};
+    std::vector<CameraZone> full;
+    for (int32_t j = 0; j < 44; ++j) full.push_back(ZoneOf(j * 10, 0, j * 10 + 9, 9, j % 40));
+    const std::vector<uint8_t> files[] = {TwoZones(), BuildCamerasFile(cameras, 40, full, 44),
+                                          BuildCamerasFile({{1, 2, 3}}, 1, {}, 0)};
+    const int32_t zones[] = {2, 44, 0};
+    for (size_t f = 0; f < std::size(files); ++f) {
+        const size_t size = files[f].size();
+        const std::unique_ptr<uint8_t[]> exact(new uint8_t[size]);
+        std::memcpy(exact.get(), files[f].data(), size);
+        ResetTrackCameras();
+        ASSERT_TRUE(ReadTrackCameras(exact.get(), static_cast<uint32_t>(size))) << f;
+        EXPECT_EQ(ClosingBox, zones[f]) << f;
+        EXPECT_EQ(CameraBoxCount, zones[f] + 1) << f;
+        const CameraBox& closing = CameraBoxes[ClosingBox];
+        EXPECT_EQ(closing.Camera, 0) << f;
+        for (int k = 0; k < 4; ++k) EXPECT_TRUE(closing.X[k] == 0 && closing.Z[k] == 0) << f;
+    }
 }
 
 TEST(TrackCameras, TheStartStateNamesOnlyZonesThatWereFilled) {

@@ -76,6 +76,7 @@ TEST_F(ViewCameraTest, OnlyACarStandingInItsBoxIsInAPitStop) {
         Cars[car].InPitLane = 1;
         CarAIs[car].PitState = PIT_STANDING;
     }
+    for (const int32_t car : {0, 1, MAX_CARS - 1}) EXPECT_TRUE(CarInPitStop(car)) << car;
     for (const int32_t bad : {-1, MAX_CARS, MAX_CARS + 1}) EXPECT_FALSE(CarInPitStop(bad)) << bad;
 }
 

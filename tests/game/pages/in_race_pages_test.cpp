@@ -375,7 +375,7 @@ protected:
 // 14 x 14 quads at screen depth 0.99, 140 away with a wave in depth of up to 4 terms of 4.12
 // shifted right by 9 (at most 32 either way); each quad's grey from its first corner's height
 // against the point a row and a column on, 8 to a unit over 16 and held to 0..127, offset by 0
-// or 32 alternately along each row and from row to row.
+// or 32 alternately along each row and from row to row; a grey, red, green and blue alike.
 TEST_F(ClothTest, TheClothIsAChequeredFlagOfGreysByItsSlope) {
     const std::vector<host::TLVertex> v = Draw();
     ASSERT_EQ(v.size(), 14u * 14u * 4u);
@@ -386,6 +386,9 @@ TEST_F(ClothTest, TheClothIsAChequeredFlagOfGreysByItsSlope) {
         for (int32_t k = 0; k < 4; ++k) {
             const host::TLVertex& corner = v[4 * q + k];
             EXPECT_FLOAT_EQ(corner.sz, 0.99f);
+            const uint32_t grey = corner.colour & 255;
+            EXPECT_EQ(corner.colour >> 16 & 255, grey) << r << ", " << c << ": red as blue";
+            EXPECT_EQ(corner.colour >> 8 & 255, grey) << r << ", " << c << ": green as blue";
             widest = std::max(widest, std::abs(Depth(corner) - 140));
         }
         const int32_t slope = 8 * (Depth(v[4 * q]) - Depth(v[4 * q + 2])) + 16;
