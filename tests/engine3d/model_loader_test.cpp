@@ -310,6 +310,14 @@ TEST_F(ModelLoaderTest, LoadModelFileProjectsOneSpriteAlongTheFirstAxis) {
     EXPECT_EQ(LoadModelFile("flat.wmf", SPRITE_A), nullptr);
     EXPECT_EQ(LoadModelFile("missing.wmf", SPRITE_A), nullptr);
     EXPECT_EQ(ModelTable.Count, 1);
+
+    // A full table takes no sprite-textured model either.
+    ModelTable.Count = MODEL_TABLE_SIZE;
+    EXPECT_EQ(LoadModelFile("helmet.wmf", SPRITE_B), nullptr);
+    EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
+    ModelTable.Count = MODEL_TABLE_SIZE - 1;
+    EXPECT_NE(LoadModelFile("helmet.wmf", SPRITE_B), nullptr) << "the last place";
+    EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
 }
 
 // The sprite spans the ranges of all the parts together, and every part's polygons carry their
