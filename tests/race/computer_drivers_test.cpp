@@ -171,6 +171,29 @@ TEST_F(ComputerDrivers, TheCurveInterpolatesBetweenItsPointsAndScalesBySkill) {
     }
 }
 
+// A car faster than the curve's last point takes the last point's value, as the default curve
+// gives 0 at 32767: here a curve of eight points ending at 70, laid out before other values.
+TEST_F(ComputerDrivers, AboveItsLastPointTheCurveGivesTheLastValue) {
+    struct {
+        int16_t speeds[8] = {0, 10, 20, 30, 40, 50, 60, 70};
+        int16_t values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        int16_t after[8] = {99, 99, 99, 99, 99, 99, 99, 99};
+    } curve;
+    const struct {
+        int16_t speed;
+        int32_t accel;
+    } cases[] = {{70, 8}, {71, 8}, {5000, 8}, {65, 7}};
+    for (const auto& c : cases) {
+        CarAI ai{};
+        ai.CurveSpeeds = curve.speeds;
+        ai.CurveValues = curve.values;
+        ai.Speed = c.speed;
+        ai.Skill = 4096;
+        EXPECT_EQ(CurveAtSpeed(ai), c.accel) << c.speed;
+    }
+    EXPECT_EQ(curve.after[0], 99);
+}
+
 TEST_F(ComputerDrivers, TheTurnScalesWithSpeedExceptWhenTurningOnTheSpot) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& car = AddCar(20, 1);

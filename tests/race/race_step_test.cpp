@@ -138,6 +138,20 @@ TEST_F(RaceStep, TheCatchUpHoldsBackTheCarsAheadOfThePlayer) {
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, 4096) << i;
 }
 
+// A race length setting of 0 gives the computer cars the full reduction: k = 100 x 1500 / 100,
+// taken whole by a car at the limit's gap, then 100 less and the limit 5120 wider for the next.
+TEST_F(RaceStep, TheCatchUpOfARaceLengthOf0StartsFrom1500) {
+    const CatchUpRow rows[3] = {
+        {0, 0, 3, 10000, 4096},
+        {-1, -1, 2, 10000 + 1280 + 12800, 2596},  // 4096 x (4096 - 1500) / 4096
+        {-1, -1, 1, 10000 + 1280 + 17920, 2696},  // 4096 - 1400
+    };
+    CatchUpRace(1, rows);
+    record_.Laps = 0;
+    ApplyCatchUp();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(CarAIs[i].Skill, rows[i].skill) << i;
+}
+
 // With two players the catch-up measures from the one further back: here player 2, 5,000 behind
 // player 1, so player 1 is held back too and the computer car ahead of both by more. Whichever
 // car of the field player 2 drives, the first one included.

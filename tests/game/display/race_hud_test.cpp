@@ -187,6 +187,36 @@ TEST_F(RaceHudTest, WithoutASessionBestTheBestBoxShowsNoTime) {
     EXPECT_TRUE(hud_test::Holds(running, MainFont, "20.0"));
 }
 
+// With no session best the right box follows the lap-line state alone: 0 before the first line,
+// the running time, and for 5 s after a split line that split's time in the long format.
+TEST_F(RaceHudTest, WithoutASessionBestTheLapBoxFollowsTheLapLines) {
+    struct Case {
+        uint16_t state;
+        int32_t sinceLine;
+        int32_t right;  // where the value ends: 290 short, 308 long
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, 1500, 290, "0.0"},       {1, 1500, 290, "1:00.0"},   {2, 1500, 308, "31.500"},
+        {2, 4999, 308, "31.500"},    {2, 5000, 290, "1:00.0"},   {3, 1500, 308, "55.250"},
+        {3, 4999, 308, "55.250"},    {3, 5000, 290, "1:00.0"},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        car().LapLineState = c.state;
+        car().LapStartTime = SteadyClock - 60000;
+        car().LineTime = SteadyClock - static_cast<uint32_t>(c.sinceLine);
+        car().Split1Time = 31500;
+        car().Split2Time = 55250;
+        DrawRaceHud();
+        EXPECT_NE(Find(MainFont, "-:--.---"), nullptr) << c.state;
+        StringNode* right = TextEndingAt(c.right, 32);
+        ASSERT_NE(right, nullptr) << "state " << c.state << ", " << c.sinceLine << " ms on";
+        EXPECT_TRUE(hud_test::Holds(right, MainFont, c.shown))
+            << "state " << c.state << ", " << c.sinceLine << " ms on";
+    }
+}
+
 TEST_F(RaceHudTest, AfterASplitTheTimeFreezesAndTheDifferenceFlashes) {
     BestLap = 80000;
     BestSplit1 = 30000;
@@ -320,6 +350,8 @@ TEST_F(RaceHudTest, AGainAtTheLineShowsInDarkRed) {
     ASSERT_NE(delta, nullptr);
     EXPECT_TRUE(hud_test::Holds(delta, MainFont, "-1.000"));
     EXPECT_EQ(delta->R, 96);
+    EXPECT_EQ(delta->G, 16);
+    EXPECT_EQ(delta->B, 16);
 }
 
 // Qualifying opens with the list's pole as the session's best and no best before any lap of the
