@@ -167,17 +167,23 @@ TEST_F(RaceSounds, AChangeDownDropsEveryLayerTo16) {
 
 TEST_F(RaceSounds, TheCameraAtTheCarQuietsTheLayers) {
     struct Case {
-        int32_t preset, halfDistance;
-        int32_t l2, l4;
+        int32_t preset, halfDistance, revs, l0Before;
+        int32_t l0, l2, l4;
     };
-    // From 100 the layers may rise by 64 at most; the high layer falls to 0 at once.
-    const Case cases[] = {{0, 6, 127, 127}, {1, 6, 164, 0}, {0, 7, 164, 164}};
+    // From 100 the layers may rise by 64 at most; the high layer falls to 0 at once. Below 600
+    // revs only the low layer sounds (255), so those rows show it halved or not.
+    const Case cases[] = {
+        {0, 6, 4000, 0, 0, 127, 127}, {1, 6, 4000, 0, 0, 164, 0},  {0, 7, 4000, 0, 0, 164, 164},
+        {0, 6, 300, 200, 127, 0, 0},  {1, 6, 300, 200, 255, 0, 0}, {0, 7, 300, 200, 255, 0, 0},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset * 100 + c.halfDistance);
+        SCOPED_TRACE(c.revs);
         RaceSoundView.Preset = c.preset;
-        ::EngineSound.L0 = 0;
+        ::EngineSound.L0 = c.l0Before;
         ::EngineSound.L2 = ::EngineSound.L4 = 100;
-        EngineMix(4000, 1, c.halfDistance);
+        EngineMix(c.revs, 1, c.halfDistance);
+        EXPECT_EQ(::EngineSound.L0, c.l0);
         EXPECT_EQ(::EngineSound.L2, c.l2);
         EXPECT_EQ(::EngineSound.L4, c.l4);
     }
@@ -198,8 +204,10 @@ TEST(CarSoundDistance, IsTheThreeDimensionalDistanceInUnitsOf32UpTo512) {
         {"below the eye", {0, 0, 0}, {0, 0, -300 * U}, 300},
         {"ahead and above", {0, 0, 0}, {0, 120 * U, 160 * U}, 200},
         {"on all three axes", {0, 0, 0}, {20 * U, 30 * U, 60 * U}, 70},
-        {"from an eye away from the origin", {9000 * U, -4000 * U, 200 * U},
-         {9060 * U, -4000 * U, 120 * U}, 100},
+        {"from an eye away from the origin",
+         {9000 * U, -4000 * U, 200 * U},
+         {9060 * U, -4000 * U, 120 * U},
+         100},
         {"part of a unit is dropped", {0, 0, 0}, {0, 0, 10 * U + 31}, 10},
         {"just inside the limit", {0, 0, 0}, {511 * U, 0, 0}, 511},
         {"far above", {0, 0, 0}, {0, 0, 2000 * U}, 512},
@@ -822,8 +830,8 @@ TEST_F(RaceSounds, TheGrassRumbleGrowsWithSpeedAndFadesWithDistance) {
         uint8_t volume, left;
     };
     const Case cases[] = {
-        {10, 200, 229, 9}, {10, 50, 89, 9},  {10, -50, 89, 9},  {10, 127, 228, 9},
-        {10, 128, 229, 9}, {2, 50, 100, 5},  {40, 200, 31, 24}, {8, 0, 0, 8},
+        {10, 200, 229, 9}, {10, 50, 89, 9}, {10, -50, 89, 9},  {10, 127, 228, 9},
+        {10, 128, 229, 9}, {2, 50, 100, 5}, {40, 200, 31, 24}, {8, 0, 0, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "distance " << c.distance << " speed " << c.speed);

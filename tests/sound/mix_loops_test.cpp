@@ -215,6 +215,53 @@ TEST_F(MixLoopsTest, PitchedLoopsReadWithoutInterpolation) {
     }
 }
 
+TEST_F(MixLoopsTest, PlainLoopsStepOneCodeAFrameWhateverThePitchField) {
+    // The plain loops are chosen for pitch 256, but they must not look at the pitch or the
+    // fraction at all: a stale value left in the state moves nothing.
+    Build(SPEAKER_STEREO, 16);
+    std::vector<int32_t> identity(256);
+    for (int32_t c = 0; c < 256; ++c) identity[c] = c;
+    std::vector<uint8_t> codes(16);
+    for (uint8_t i = 0; i < 16; ++i) codes[i] = static_cast<uint8_t>(3 * i + 1);
+    struct Case {
+        const char* name;
+        MixLoopFn loop;
+    };
+    const Case cases[] = {
+        {"single-side write", MixSingleSideWrite}, {"single-side add", MixSingleSideAdd},
+        {"two-gain write", MixTwoGainWrite},       {"two-gain add", MixTwoGainAdd},
+        {"antiphase write", MixAntiphaseWrite},    {"antiphase add", MixAntiphaseAdd},
+        {"equal-gain write", MixEqualGainWrite},   {"equal-gain add", MixEqualGainAdd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const uint32_t frames : {5u, 6u}) {
+            std::vector<int32_t> sums(2 * frames, 0);
+            MixLoopState s{};
+            s.source = codes.data();
+            s.dest = sums.data();
+            s.frames = frames;
+            s.row = identity.data();
+            s.gainLeft = 31;
+            s.gainRight = 31;
+            s.gain = 31;
+            s.pitch = 512;
+            s.fraction = 77;
+            c.loop(s);
+            EXPECT_EQ(s.source - codes.data(), frames);
+            EXPECT_EQ(s.dest - sums.data(), 2 * frames);
+            EXPECT_EQ(s.fraction, 77u);
+            // The left sum of every frame came from the code of that frame.
+            for (uint32_t i = 0; i < frames; ++i) {
+                const int32_t want = c.loop == MixSingleSideWrite || c.loop == MixSingleSideAdd
+                                         ? codes[i]
+                                         : T(31, codes[i]);
+                EXPECT_EQ(sums[2 * i], want) << "frame " << i;
+            }
+        }
+    }
+}
+
 TEST_F(MixLoopsTest, FamiliesWriteAndAddTheirSides) {
     Build(SPEAKER_STEREO, 16);
     const std::vector<uint8_t> codes = {200, 60, 255};

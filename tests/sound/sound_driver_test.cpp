@@ -251,6 +251,7 @@ TEST_F(SoundDriverTest, TheLoadFlagsChooseTheBackEnd) {
         uint32_t flags;
         uint32_t hardwareBuffers, hardwareMemory;
         bool buffer;
+        bool capsUnreadable = false;  // reading the capabilities again fails at the load
     };
     // The sample's data is 800 bytes.
     const Case cases[] = {
@@ -258,6 +259,8 @@ TEST_F(SoundDriverTest, TheLoadFlagsChooseTheBackEnd) {
         {"preferred, a free hardware buffer and room", LOAD_PREFER_BUFFER, 1, 800, true},
         {"preferred, no free hardware buffer", LOAD_PREFER_BUFFER, 0, 100000, false},
         {"preferred, one byte short of room", LOAD_PREFER_BUFFER, 1, 799, false},
+        {"preferred, room, but the capabilities cannot be read", LOAD_PREFER_BUFFER, 4, 100000,
+         false, true},
         {"forced", LOAD_FORCE_BUFFER, 0, 0, true},
         {"forced and preferred", LOAD_FORCE_BUFFER | LOAD_PREFER_BUFFER, 0, 0, true},
     };
@@ -269,6 +272,8 @@ TEST_F(SoundDriverTest, TheLoadFlagsChooseTheBackEnd) {
         device.hardwareMemory = c.hardwareMemory;
         host::SetSoundDevice(device);
         ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+        if (c.capsUnreadable)
+            host::FailSoundCall(host::SoundCall::DeviceGetCaps, host::SOUND_ERR_FAILED);
         std::vector<uint8_t> image = wave;
         uint8_t* pointer = image.data();
         const int32_t id =
@@ -485,6 +490,12 @@ TEST_F(SoundDriverTest, AFailedSetUpLeavesTheGameSilent) {
         EXPECT_EQ(PlaySample(0, 255, 15, 15, 256, 0), -1);
         EXPECT_EQ(UnloadSample(0), 1);
     }
+}
+
+TEST_F(SoundDriverTest, TheMixingTimerTicksEvery25Milliseconds) {
+    ASSERT_EQ(InitSoundDriver(0, SPEAKER_STEREO, 22050), 0);
+    ASSERT_NE(SoundTimerId, host::TimerId{});
+    EXPECT_EQ(host::TimerPeriodMs(SoundTimerId), 25u);
 }
 
 TEST_F(SoundDriverTest, PlaysNeedRunningOutputAndRouteByTheHardwareBit) {
