@@ -944,6 +944,21 @@ TEST(AnalogueCalibrate, TouchesOnlyItsOwnPacketsThreeValues) {
     EXPECT_EQ(std::memcmp(&pads[0], &first, offsetof(PadPacket, Analogue)), 0);
 }
 
+// Player 1's car on the road at this heading, with damage on, a full tank, a fresh driver,
+// both players racing and no button held.
+CarBody& PlaceWallTestCar(int32_t heading) {
+    CarBody& body = PlaceTestCar(0, 1, 3, heading);
+    GameVars.Damage = 1;
+    Cars[0].Fuel = 50 << 16;
+    CarAIs[0] = CarAI{};
+    for (PlayerRaceRecord& r : PlayerRaceRecords) {
+        r = PlayerRaceRecord{};
+        r.Racing = 1;
+    }
+    CurrentPads[0] = Pad(0);
+    return body;
+}
+
 }  // namespace
 
 // A hard hit on a wall: head-on the front wing takes it, backing in the rear wing.
@@ -958,15 +973,7 @@ TEST(ControlWallHit, TheWingFacingTheWallTakesTheImpact) {
         bool front;
     } cases[] = {{"head-on", 0, 400, true}, {"backing in", 2048, -400, false}};
     for (const Case& c : cases) {
-        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
-        GameVars.Damage = 1;
-        Cars[0].Fuel = 50 << 16;
-        CarAIs[0] = CarAI{};
-        for (PlayerRaceRecord& r : PlayerRaceRecords) {
-            r = PlayerRaceRecord{};
-            r.Racing = 1;
-        }
-        CurrentPads[0] = Pad(0);
+        CarBody& body = PlaceWallTestCar(c.heading);
         bool hit = false;
         for (int step = 0; step < 20 && !hit; ++step) {
             body.Velocity64 = {0, 400 * 64, 0};  // towards the wall along +z
@@ -1008,15 +1015,7 @@ TEST(ControlWallHit, AHitAtExactly2500ScrapesAndOneSquarerTakesTheWing) {
         {"backwards, turned the other way, at 2503", 1508, -420, 2503, false, true},
     };
     for (const Case& c : cases) {
-        CarBody& body = PlaceTestCar(0, 1, 3, c.heading);
-        GameVars.Damage = 1;
-        Cars[0].Fuel = 50 << 16;
-        CarAIs[0] = CarAI{};
-        for (PlayerRaceRecord& r : PlayerRaceRecords) {
-            r = PlayerRaceRecord{};
-            r.Racing = 1;
-        }
-        CurrentPads[0] = Pad(0);
+        CarBody& body = PlaceWallTestCar(c.heading);
         ScrapeAngle = 12345;
         bool hit = false;
         for (int step = 0; step < 20 && !hit; ++step) {
