@@ -508,6 +508,24 @@ protected:
     }
 };
 
+// The phrases of events 18 and 19: the start list is entries 2 and 3 of the first session
+// group and 0 and 1 of the second; the first-lap list entries 0 and 1 of the first and 0 and 3
+// of the third.
+TEST_F(CommentaryEventsTest, TheStartAndFirstLapListsTakeTheirSessionPhrases) {
+    const uint32_t start[4] = {PhraseOf(PG_SESSION_PHRASES_A, 2), PhraseOf(PG_SESSION_PHRASES_A, 3),
+                               PhraseOf(PG_SESSION_PHRASES_B, 0), PhraseOf(PG_SESSION_PHRASES_B, 1)};
+    const uint32_t firstLap[4] = {
+        PhraseOf(PG_SESSION_PHRASES_A, 0), PhraseOf(PG_SESSION_PHRASES_A, 1),
+        PhraseOf(PG_SESSION_PHRASES_C, 0), PhraseOf(PG_SESSION_PHRASES_C, 3)};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(start[i], 0u) << i;
+        ASSERT_NE(firstLap[i], 0u) << i;
+        EXPECT_EQ(StartList[i], start[i]) << i;
+        EXPECT_EQ(FirstLapList[i], firstLap[i]) << i;
+    }
+    EXPECT_NE(StartList[1], PhraseOf(PG_SESSION_PHRASES_A, 4)) << "the group's entries differ";
+}
+
 TEST_F(CommentaryEventsTest, ThePendingListHolds64Events) {
     for (int car = 0; car < 64; ++car) {
         CommentaryEvents[20].Cooldown = 0;
