@@ -555,8 +555,15 @@ TEST(PhysicsOperations, TheWheelPointsLieAtTheCornersOfTheWheelBase) {
     body.Handling = &handling;
     LevelRotation(FACING_Z, body.Rotation);  // the lateral axis along -x
     body.Position = {1000, 2000, 50};
-    LongVector wheels[4];
-    WheelPoints(body, wheels);
+    struct {
+        LongVector points[4];
+        LongVector after;
+    } out{{}, {77, 77, 77}};
+    WheelPoints(body, out.points);
+    const LongVector* wheels = out.points;
+    EXPECT_EQ(out.after.x, 77) << "four points and nothing past them";
+    EXPECT_EQ(out.after.y, 77);
+    EXPECT_EQ(out.after.z, 77);
     const int32_t expected[4][2] = {{1113, 2220}, {887, 2220}, {1113, 1820}, {887, 1820}};
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(wheels[i].x, expected[i][0]) << i;
