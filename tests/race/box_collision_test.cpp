@@ -131,6 +131,29 @@ TEST_F(BoxCollision, TheCornerInsideIsGivenBackAndPushesTheCarsApartUnlessItsMov
     EXPECT_EQ(a.Position.x, 0);
 }
 
+// A corner lying exactly on one of A's edges is inside.
+TEST_F(BoxCollision, ACornerOnAnEdgeIsInside) {
+    const CarRectangle r = CarRectangleOf(handling);
+    const struct {
+        const char* what;
+        LongVector b;       // B's position: x, z, y
+        LongVector corner;  // its corner on the edge, in A's frame
+    } cases[] = {
+        {"on the rear edge", {160, -400, 0}, {-60, 0, -200}},
+        {"on the front edge", {160, 400, 0}, {-60, 0, 200}},
+        {"on the side along -x", {200, 96, 0}, {-100, 0, -104}},
+        {"on the side along +x", {-200, 96, 0}, {100, 0, -104}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        b.Position = c.b;
+        LongVector corner{9999, 9999, 9999}, moved{9999, 9999, 9999};
+        EXPECT_EQ(BoxCornersInBox(a, b, r, r, {0, 0, 0}, corner, moved), 0u) << c.what;
+        EXPECT_EQ(corner.x, c.corner.x) << c.what;
+        EXPECT_EQ(corner.z, c.corner.z) << c.what;
+    }
+}
+
 TEST_F(BoxCollision, AnImpulseAtTheNoseTurnsTheCar) {
     YawImpulse(a, {300, 0, 0}, {0, 0, 150});
     EXPECT_EQ(a.YawRate(), ((150 * 300 / 150) * 4096) / 150);

@@ -384,6 +384,26 @@ TEST_F(ContactResponse, TheCountersPushTheCarsApartFromTheirFifthContactInARow) 
     EXPECT_EQ(CarAIs[1].X, Cars[1].Body.Position.x);
 }
 
+// Up to a sum of 10 the counters do nothing: the drivers' records keep their places. Past it
+// (even at strength 0) each driver's record takes its body's place.
+TEST_F(ContactResponse, CountersSummingTo10LeaveTheDriversWhereTheyAre) {
+    for (const int32_t before : {3, 4}) {  // 10 and 12 after the blow
+        SetUp();
+        Cars[1].Body.Position.x = Cars[0].Body.Position.x + 200;
+        for (int32_t i : {0, 1}) {
+            Cars[i].Countdown = static_cast<uint16_t>(before);
+            CarAIs[i].X = 77777;
+            CarAIs[i].Z = -77777;
+        }
+        CarContactEffects(0, 1);
+        const bool synced = before == 4;
+        for (int32_t i : {0, 1}) {
+            EXPECT_EQ(CarAIs[i].X, synced ? Cars[i].Body.Position.x : 77777) << before << " car " << i;
+            EXPECT_EQ(CarAIs[i].Z, synced ? Cars[i].Body.Position.y : -77777) << before << " car " << i;
+        }
+    }
+}
+
 // The crash draws come alike whether or not a sound plays them.
 std::vector<int32_t> gPitches;
 TEST_F(ContactResponse, TheCrashDrawsDoNotDependOnTheSound) {
@@ -657,6 +677,24 @@ TEST_F(ComputerPass, TheOlderPassPushesCloseCarsApartByTheirDistance) {
     CarAIs[0].Speed = CarAIs[1].Speed = 0;
     RepelComputerCars(3);
     EXPECT_EQ(CarAIs[0].Z, z0 - 13);
+}
+
+// The older pass's push works along x as along z. Car 1 stands 200 from car 0 (f = 2682880 /
+// 156 = 17197): along x, ((200 x f) >> 12) / 64 = 839 / 64 = 13, the other way -840 / 64 = -13
+// (toward zero); 120 across and 160 along, 503 / 64 = 7 and 671 / 64 = 10.
+TEST_F(ComputerPass, TheOlderPassPushesAlongBothAxes) {
+    const struct {
+        int32_t x, z, px, pz;
+    } cases[] = {{200, 0, 13, 0}, {-200, 0, -13, 0}, {120, 160, 7, 10}};
+    for (const auto& c : cases) {
+        SetUp();
+        Place(1, c.x, c.z, 800, AI_RACING, 40);
+        RepelComputerCars(2);
+        EXPECT_EQ(ahead.X, -c.px) << c.x << ", " << c.z;
+        EXPECT_EQ(ahead.Z, -c.pz) << c.x << ", " << c.z;
+        EXPECT_EQ(behind.X, c.x + c.px) << c.x << ", " << c.z;
+        EXPECT_EQ(behind.Z, c.z + c.pz) << c.x << ", " << c.z;
+    }
 }
 
 // The older pass takes a pair up to 512 apart along the lap and 256 across the track.

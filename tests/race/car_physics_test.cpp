@@ -153,6 +153,29 @@ TEST(CarPhysics, TheWallsReachA384HeightBandAroundTheSection) {
     }
 }
 
+// The walls of a section act on a car whose new place lies within its bounds, the ends included.
+// Here the section reaches 4096 behind its origin, walled along that end, and the car drives
+// towards it, facing -z, and ends its step on the bound or one past it.
+TEST(CarPhysics, TheWallsReachACarExactlyOnTheSectionsBound) {
+    tools::TrackDataBuilder road;
+    tools::PieceOptions options;
+    options.width = 2048;
+    road.AddRectangle(0, 0, -1024, -4096, 1024, 0, 0, options);
+    road.SetWall(0, tools::Border::FirstRow);
+    testing_support::InstalledTrack track(road);
+    const struct {
+        int32_t endZ;
+        uint32_t flags;
+    } cases[] = {{-4096, 7}, {-4097, 0}};
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 0, 2048);
+        body.Position.y = -3696;
+        body.Velocity = {0, c.endZ + 3696, 0};
+        CarPhysicsStep(body, 10, -1, 0);  // steered: every probe from the old place on
+        EXPECT_EQ(body.ContactFlags, c.flags) << "ending at z " << c.endZ;
+    }
+}
+
 TEST(CarPhysics, AKinematicStepWithoutSteeringProbesOnePointOnly) {
     testing_support::InstalledTrack track(FlatRoad(true));
     // The nose already touches the wall (z 3950 + 200); 31/8 of a 100 move ahead the centre lies
@@ -555,8 +578,15 @@ TEST(PhysicsOperations, TheWheelPointsLieAtTheCornersOfTheWheelBase) {
     body.Handling = &handling;
     LevelRotation(FACING_Z, body.Rotation);  // the lateral axis along -x
     body.Position = {1000, 2000, 50};
-    LongVector wheels[4];
-    WheelPoints(body, wheels);
+    struct {
+        LongVector points[4];
+        LongVector after;
+    } out{{}, {77, 77, 77}};
+    WheelPoints(body, out.points);
+    const LongVector* wheels = out.points;
+    EXPECT_EQ(out.after.x, 77) << "four points and nothing past them";
+    EXPECT_EQ(out.after.y, 77);
+    EXPECT_EQ(out.after.z, 77);
     const int32_t expected[4][2] = {{1113, 2220}, {887, 2220}, {1113, 1820}, {887, 1820}};
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(wheels[i].x, expected[i][0]) << i;

@@ -128,6 +128,31 @@ TEST_F(WingDamage, TheRearWingComesOffAtExactly4000) {
     EXPECT_EQ(gSpawned[0].Part, 0);
 }
 
+// Both wings need a blow harder than 32 to come off: a blow of 32 reaching the limit leaves the
+// wing on, one of 33 takes it off.
+TEST_F(WingDamage, ABlowOf32LeavesEitherWingOnAnd33TakesItOff) {
+    const struct {
+        bool front;
+        int32_t blow;
+        uint8_t lost;
+    } cases[] = {
+        {false, 32, 0}, {false, 33, CAR_REAR_WING_LOST},
+        {true, 32, 0},  {true, 33, CAR_FRONT_WING_LOST},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.front) {
+            Cars[0].FrontWingDamage = FRONT_WING_LIMIT - 10;
+            AddFrontDamage(0, c.blow);
+        } else {
+            Cars[0].RearWingDamage = REAR_WING_LIMIT - 10;
+            AddRearDamage(0, c.blow);
+        }
+        EXPECT_EQ(Cars[0].EventFlags, c.lost) << (c.front ? "front " : "rear ") << c.blow;
+        EXPECT_EQ(gSpawned.size(), c.lost != 0 ? 1u : 0u) << (c.front ? "front " : "rear ") << c.blow;
+    }
+}
+
 TEST_F(WingDamage, TheWingIsLostWhetherOrNotADebrisObjectIsMade) {
     // Camera preset 0 or a full pool make no debris, but the car loses the wing just the same,
     // as the other linked machine, whose camera may differ, sees it.
