@@ -512,6 +512,12 @@ TEST_F(HiscorePageTextsTest, TheArcadeLapPageShowsTheNewRowInCyanWithoutItsIniti
         const Text* team = At(texts, teamX, y);
         ASSERT_NE(team, nullptr);
         EXPECT_TRUE(Same(team->colour, i == 0 ? CYAN : WHITE));
+        // The row's driver's team, by its name in the roster.
+        const uint32_t driver = record.Hiscores.ArcadeLaps[5][i].Driver;
+        ASSERT_LT(driver, static_cast<uint32_t>(DRIVER_COUNT));
+        const char* name = TeamRoster[DriverRoster[driver].Team].Name;
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(team->text, name);
         // The initials wait for the confirmation on the new row.
         EXPECT_EQ(At(texts, x1, y) == nullptr, i == 0);
     }
