@@ -27,6 +27,15 @@ constexpr int32_t SECTIONS = 40;
 constexpr int32_t RADIUS = 20000;
 constexpr int32_t GAP = 500;
 
+// Where a ring file of SECTIONS sections keeps its pit-lane block (count, lane, entry, exit),
+// its 14 boxes and its pit-lane nodes, 56 bytes a record.
+constexpr uint32_t PIT_AT = 4 + 168 * SECTIONS;
+constexpr uint32_t BOXES_AT = PIT_AT + 16;
+constexpr uint32_t PIT_NODES_AT = BOXES_AT + 14 * 56;
+void put32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
 class RacingLinesTest : public testing_support::DataRootPoolTest {
 protected:
     void SetUp() override {
@@ -95,12 +104,6 @@ TEST_F(RacingLinesTest, ALastSectionOnTheFirstIsNotDrivenButPositionsStillWrapAt
 
 TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
     const auto good = tools::BuildLineFile(RingLines(SECTIONS, RADIUS, GAP, 300));
-    const uint32_t pit = 4 + 168 * SECTIONS;
-    const uint32_t boxes = pit + 16;
-    const uint32_t nodes = boxes + 14 * 56;
-    auto put32 = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-        std::memcpy(b.data() + at, &v, 4);
-    };
     const struct {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
@@ -109,21 +112,21 @@ TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
         {"no count", [](auto& b) { b.resize(3); }},
         {"two sections", [&](auto& b) { put32(b, 0, 2); }},
         {"sections past the file", [&](auto& b) { put32(b, 0, 100000000); }},
-        {"pit nodes past the file", [&](auto& b) { put32(b, pit, 17); }},
+        {"pit nodes past the file", [&](auto& b) { put32(b, PIT_AT, 17); }},
         {"no pit nodes",
          [&](auto& b) {
-             put32(b, pit, 0);
-             b.resize(nodes);
+             put32(b, PIT_AT, 0);
+             b.resize(PIT_NODES_AT);
          }},
-        {"pit lane 3", [&](auto& b) { put32(b, pit + 4, 3); }},
-        {"pit entry 0", [&](auto& b) { put32(b, pit + 8, 0); }},
-        {"pit exit past the sections", [&](auto& b) { put32(b, pit + 12, SECTIONS); }},
+        {"pit lane 3", [&](auto& b) { put32(b, PIT_AT + 4, 3); }},
+        {"pit entry 0", [&](auto& b) { put32(b, PIT_AT + 8, 0); }},
+        {"pit exit past the sections", [&](auto& b) { put32(b, PIT_AT + 12, SECTIONS); }},
         {"box beside a section past the table",
-         [&](auto& b) { b[boxes + 5 * 56 + 52] = SECTIONS; }},
-        {"box beside pit node 0", [&](auto& b) { b[boxes + 2 * 56 + 53] = 0; }},
-        {"box beside a pit node past the table", [&](auto& b) { b[boxes + 53] = 17; }},
-        {"pit node beside a section past the table", [&](auto& b) { b[nodes + 52] = 200; }},
-        {"pit node beside box 14", [&](auto& b) { b[nodes + 3 * 56 + 53] = 14; }},
+         [&](auto& b) { b[BOXES_AT + 5 * 56 + 52] = SECTIONS; }},
+        {"box beside pit node 0", [&](auto& b) { b[BOXES_AT + 2 * 56 + 53] = 0; }},
+        {"box beside a pit node past the table", [&](auto& b) { b[BOXES_AT + 53] = 17; }},
+        {"pit node beside a section past the table", [&](auto& b) { b[PIT_NODES_AT + 52] = 200; }},
+        {"pit node beside box 14", [&](auto& b) { b[PIT_NODES_AT + 3 * 56 + 53] = 14; }},
         {"a section without a racing lane", [&](auto& b) { b[4 + 168 * 7 + 56 + 53] = 2; }},
         // The next section's first lane is not this section's.
         {"a section without a racing lane before one racing on lane 0",
@@ -151,25 +154,19 @@ TEST_F(RacingLinesTest, DamagedFilesAreRefused) {
 // are whole files and load.
 TEST_F(RacingLinesTest, FilesNamingTheLastEntriesOfTheirTablesLoad) {
     const auto good = tools::BuildLineFile(RingLines(SECTIONS, RADIUS, GAP, 300));
-    const uint32_t pit = 4 + 168 * SECTIONS;
-    const uint32_t boxes = pit + 16;
-    const uint32_t nodes = boxes + 14 * 56;
-    auto put32 = [](std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-        std::memcpy(b.data() + at, &v, 4);
-    };
     const struct {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> edit;
     } cases[] = {
-        {"pit entry one past the last section", [&](auto& b) { put32(b, pit + 8, SECTIONS); }},
-        {"pit exit at the last section", [&](auto& b) { put32(b, pit + 12, SECTIONS - 1); }},
-        {"pit entry 1", [&](auto& b) { put32(b, pit + 8, 1); }},
-        {"pit lane 2", [&](auto& b) { put32(b, pit + 4, 2); }},
-        {"box beside the last section", [&](auto& b) { b[boxes + 5 * 56 + 52] = SECTIONS - 1; }},
-        {"box beside the last pit node", [&](auto& b) { b[boxes + 13 * 56 + 53] = 16; }},
-        {"box beside pit node 1", [&](auto& b) { b[boxes + 53] = 1; }},
-        {"pit node beside the last section", [&](auto& b) { b[nodes + 52] = SECTIONS - 1; }},
-        {"pit node beside box 13", [&](auto& b) { b[nodes + 3 * 56 + 53] = 13; }},
+        {"pit entry one past the last section", [&](auto& b) { put32(b, PIT_AT + 8, SECTIONS); }},
+        {"pit exit at the last section", [&](auto& b) { put32(b, PIT_AT + 12, SECTIONS - 1); }},
+        {"pit entry 1", [&](auto& b) { put32(b, PIT_AT + 8, 1); }},
+        {"pit lane 2", [&](auto& b) { put32(b, PIT_AT + 4, 2); }},
+        {"box beside the last section", [&](auto& b) { b[BOXES_AT + 5 * 56 + 52] = SECTIONS - 1; }},
+        {"box beside the last pit node", [&](auto& b) { b[BOXES_AT + 13 * 56 + 53] = 16; }},
+        {"box beside pit node 1", [&](auto& b) { b[BOXES_AT + 53] = 1; }},
+        {"pit node beside the last section", [&](auto& b) { b[PIT_NODES_AT + 52] = SECTIONS - 1; }},
+        {"pit node beside box 13", [&](auto& b) { b[PIT_NODES_AT + 3 * 56 + 53] = 13; }},
         {"racing on lane 0 only", [&](auto& b) {
              b[4 + 168 * 7 + 53] = 0;
              b[4 + 168 * 7 + 56 + 53] = 2;
