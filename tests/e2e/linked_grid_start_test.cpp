@@ -80,8 +80,8 @@ TEST_P(LinkedGridStart, StartOnTheGridPausesBothAndTheSamePlayersStartLetsTheRac
     const Case c = GetParam();
     LossyRelayOptions bad;
     bad.seed = c.seed;
-    const std::string walker =
-        TheWayIn() + WaitFor(8000, "G G G GO!") + testing_support::Returns(8500, 90);
+    const std::string walker = TheWayIn() + WaitFor(8000, "G G G GO!") +
+                               testing_support::Returns(8500, testing_support::LOSSY_WALK_RETURNS);
     const bool serverPauses = c.pauser == Pauser::Server;
     StartThroughRelay(serverPauses ? PausesOnTheGrid(c) : walker,
                       serverPauses ? walker : PausesOnTheGrid(c), bad);

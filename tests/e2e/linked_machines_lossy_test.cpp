@@ -48,9 +48,10 @@ TEST_P(LossyLinkedMachines, BothLeaveTheMenusOnTheSameSlotAndStartTheRace) {
     bad.seed = c.seed;
     // The joining machine walks the linked menus with their first choices: many Returns, as some
     // fall into the screens' slides.
-    StartThroughRelay(
-        EndTheTitle() + PressLinkPlay(2500),
-        EndTheTitle() + PressLinkPlay(2500) + WaitFor(8000, "G G G GO!") + Returns(8500, 70), bad);
+    StartThroughRelay(EndTheTitle() + PressLinkPlay(2500),
+                      EndTheTitle() + PressLinkPlay(2500) + WaitFor(8000, "G G G GO!") +
+                          Returns(8500, testing_support::LOSSY_WALK_RETURNS),
+                      bad);
     if (HasFatalFailure()) return;
     std::unique_ptr<ProcessSlower> slower;
     if (c.slowed != Slowed::None) {

@@ -40,6 +40,12 @@ std::string PressLinkPlay(int ms);
 // fraction of their pace, most of them left over on a quiet one.
 std::string WalkIntoTheRace();
 constexpr int WALK_RETURNS = 60;
+// The same walk over a bad network (the lossy relay), where a slot completes only a few times a
+// second: from the link's start to the starting grid takes 40 to 50 s on a busy machine, and more
+// when the relay's losses fall badly. The keys come on the clock and a walk that runs out of
+// Returns stops in the menus or on the grid for good, so there are Returns for three times that;
+// the ones left over fall in the race, where they do nothing, or in the pages after it.
+constexpr int LOSSY_WALK_RETURNS = 200;
 // When the walk's last Return has been let go, from the wait for the link's start. A later wait
 // for a moment of the race comes at this time or after it: a wait counts the keys after it from
 // its own time or from its line, whichever is later, so one before the walk's end whose line had
