@@ -72,6 +72,7 @@ struct Session {
     bool pauseLocks = false;
     uint16_t raceWon = 0, soundFade = 0;
     uint16_t outOfFuel = 0, pitBonus = 0;
+    uint16_t frameStep = 0;
     std::vector<void (*)()> intro;  // the pages since the session before ended (or the start)
     std::vector<void (*)()> end;    // the pages of its end, to its end-of-race menu
 };
@@ -109,6 +110,7 @@ struct StagedRun {
                 s.soundFade = GameVars.SoundFade;
                 s.outOfFuel = GameVars.OutOfFuelTimer;
                 s.pitBonus = GameVars.ArcadePitValue;
+                s.frameStep = FrameStep;
                 s.intro.assign(run.pages.begin() + static_cast<long>(pageMark), run.pages.end());
                 pageMark = run.pages.size();
                 seen.push_back(s);
@@ -808,6 +810,9 @@ TEST(RaceProgramStages, TheNextSessionStartsAfresh) {
         r.Session = SESSION_QUALIFY;
     });
     ASSERT_EQ(Sessions(staged.seen), (std::vector<int>{SESSION_QUALIFY, SESSION_RACE}));
+    // Each session runs at 30 steps a second, two ticks a frame, also after the grid's pages
+    // (which run at one).
+    for (const Session& s : staged.seen) EXPECT_EQ(s.frameStep, 2) << "session " << s.session;
     const Session& race = staged.seen[1];
     EXPECT_EQ(race.raceWon, 0);
     EXPECT_EQ(race.soundFade, 0);
