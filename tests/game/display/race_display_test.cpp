@@ -566,8 +566,8 @@ TEST_F(RaceDisplayTest, ThePlayerArrowStands356AboveItsCar) {
     EXPECT_FLOAT_EQ((top + bottom) / 2 / ScaleY, static_cast<float>(Projection.ScreenH / 2));
 }
 
-// The arrow is drawn while its car, 356 lower, lies within 22000 of the eye on every axis: looked at
-// along each axis either way, a car 22000 away shows it and one 22001 away does not.
+// The arrow is drawn while its car, 356 lower, lies within 22000 of the eye on every axis: looked
+// at along each axis either way, a car 22000 away shows it and one 22001 away does not.
 TEST_F(RaceDisplayTest, ThePlayerArrowShowsWithin22000OfTheEye) {
     frames->Load(0, 0, 3);
     for (const ArrowView& eye : ARROW_VIEWS) {
@@ -609,6 +609,53 @@ TEST_F(RaceDisplayTest, TheCircuitsTracksideCamerasLoadWithIt) {
     EXPECT_TRUE(TrackCamerasAvailable());
     EXPECT_GT(TrackCameraCount, 0);
     EXPECT_GT(CameraBoxCount, 1) << "zones beside the closing one";
+}
+
+// Where a point lies in the view of a camera: along its side, up and forward rows.
+struct InView {
+    int64_t side, up, forward;
+};
+InView ViewOf(const FixedMatrix& camera, const LongVector& point) {
+    const int64_t d[3] = {int64_t{point.x} - camera.T.x, int64_t{point.y} - camera.T.y,
+                          int64_t{point.z} - camera.T.z};
+    int64_t row[3] = {};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) row[r] += camera.M[r][c] * d[c];
+    return {row[0], row[1], row[2]};
+}
+
+// A trackside camera turns to look at the viewed car wherever it stands from the camera: also
+// straight along one of the world's axes from it, or level with it.
+TEST_F(RaceDisplayTest, ATracksideCameraLooksAtTheViewedCar) {
+    frames->Load(0, 0, 3, true);
+    frames->Step(600);
+    GameVars.CameraMode = CAMERA_TRACKSIDE;
+    ForceTrackCameraSearch();
+    frames->Step(1);
+    LongVector& car = Cars[GameVars.ViewedCar].Body.Position;
+    const LongVector eye = ViewEye();
+    const LongVector kept = car;
+    struct Place {
+        const char* name;
+        bool sameX, sameY, sameZ;
+    };
+    for (const Place& p :
+         {Place{"anywhere", false, false, false}, Place{"same x", true, false, false},
+          Place{"same y", false, true, false}, Place{"same z", false, false, true},
+          Place{"same x and z", true, false, true}}) {
+        SCOPED_TRACE(p.name);
+        car = kept;
+        if (p.sameX) car.x = eye.x;
+        if (p.sameY) car.y = eye.y;
+        if (p.sameZ) car.z = eye.z;
+        ASSERT_FALSE(car.x == eye.x && car.y == eye.y && car.z == eye.z);
+        frames->DrawScene();
+        const InView v = ViewOf(RaceCamera, car);
+        EXPECT_GT(v.forward, 0) << "in front of the camera";
+        EXPECT_LT(std::llabs(v.side), v.forward / 50) << "in the middle of the view";
+        EXPECT_LT(std::llabs(v.up), v.forward / 50) << "in the middle of the view";
+    }
+    car = kept;
 }
 
 }  // namespace
