@@ -505,6 +505,42 @@ TEST_F(RaceSounds, ACarOnACrowdPointLeavesTheCrowdAsItWas) {
     EXPECT_EQ(V(CROWD_VOICE).Right, 26);
 }
 
+TEST_F(RaceSounds, TheEngineUpdatePansTheCrowdOverAWidthOf4096) {
+    // The camera at the origin heading along x; one crowd point 256 units of 128 away, so that
+    // the pan's side distance is 16 x 256 = 4,096, exactly the width: the levels are at their
+    // ends (0 or 30). Each level moves by 1 a frame, so it starts one short.
+    struct Case {
+        const char* what;
+        int32_t x, z;  // the crowd point, in units of 128
+        int32_t leftBefore, rightBefore;
+        int32_t left, right;
+    };
+    const Case cases[] = {
+        {"ahead, a width away", 256, 0, 29, 15, 30, 15},
+        {"behind, a width away", -256, 0, 1, 15, 0, 15},
+        {"to the side, a width away", 0, 256, 15, 1, 15, 0},
+        {"ahead, half a width away", 128, 0, 21, 15, 22, 15},
+    };
+    CrowdCount = 1;
+    RaceSoundView.Eye = {0, 0, 0};
+    RaceSoundView.Yaw = 1024;  // a heading of 0
+    RaceSoundView.Preset = 1;
+    Playing(CROWD_VOICE, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrowdNulls[0] = {c.x * 128, 0, c.z * 128};
+        SetupCrowdSources(SESSION_RACE);
+        SetVoicePan(V(CROWD_VOICE), c.leftBefore, c.rightBefore);
+        SoundState.PanWidth = 0;
+        SoundState.FalloffDistance = 0;
+        UpdateEngineSound(0, 4000, 0, 1, 20);
+        EXPECT_EQ(SoundState.PanWidth, 4096);
+        EXPECT_EQ(SoundState.FalloffDistance, 512);
+        EXPECT_EQ(V(CROWD_VOICE).Left, c.left);
+        EXPECT_EQ(V(CROWD_VOICE).Right, c.right);
+    }
+}
+
 TEST_F(RaceSounds, TheCrowdIsSilentInPracticeAndWithoutCrowdPoints) {
     CrowdCount = 2;
     CrowdNulls[0] = {1000, 0, 2000};

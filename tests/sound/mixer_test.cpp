@@ -102,8 +102,15 @@ TEST_F(MixerTest, FreeingASlotBeyondTheTableIsRefused) {
 
 TEST_F(MixerTest, ChannelStartsAndTheirErrors) {
     const int32_t id = LoadFrames(2000);
-    EXPECT_EQ(PlaySample(7, 255, 15, 15, 256, 0), -3);    // an empty slot
-    EXPECT_EQ(PlaySample(200, 255, 15, 15, 256, 0), -1);  // beyond the slots
+    struct Case {
+        int32_t slot;
+        int32_t result;
+    };
+    // Empty slots give -3; slots past the 128 of the table -1.
+    for (const Case c : {Case{7, -3}, Case{127, -3}, Case{128, -1}, Case{200, -1}, Case{255, -1}}) {
+        EXPECT_EQ(PlaySample(c.slot, 255, 15, 15, 256, 0), c.result) << "slot " << c.slot;
+        EXPECT_EQ(StartMixChannel(c.slot, 255, 15, 15, 256, 0), c.result) << "slot " << c.slot;
+    }
     FailMixAllocations(1);
     EXPECT_EQ(PlaySample(id, 255, 15, 15, 256, 0), -10);
     for (int32_t i = 0; i < 16; ++i) ASSERT_EQ(PlaySample(id, 255, 15, 15, 256, 0), i);

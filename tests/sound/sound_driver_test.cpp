@@ -562,7 +562,8 @@ TEST_F(SoundDriverTest, OutputAndAuxiliaryVolumes) {
         uint32_t aux;    // per channel
     };
     for (const Case c :
-         {Case{0, -1530, 0}, Case{255, 0, 65535}, Case{128, -762, 38459}, Case{1, -1524, 370}}) {
+         {Case{0, -1530, 0}, Case{255, 0, 65535}, Case{128, -762, 38459}, Case{1, -1524, 370},
+          Case{254, -6, 65349}, Case{256, 0, 65535}, Case{-1, -1530, 0}}) {
         SetOutputVolume(c.volume);
         SetAuxVolume(c.volume);
         int32_t volume = 1;
