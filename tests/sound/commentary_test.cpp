@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless/sound_controls.h"
@@ -602,10 +603,13 @@ TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
     ASSERT_FALSE(Queued().empty());
     EXPECT_EQ(Queued().back().second, 96);
 
+    // Once the race is over for the commentary only the finish events 11 to 14 are raised.
     CommentaryRaceOver = 1;
     ClearPendingEvents();
     EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0);
-    EXPECT_EQ(RaiseCommentaryEvent(11, 0, 0), 1);
+    for (const auto& [event, raised] : {std::pair{10, 0}, std::pair{11, 1}, std::pair{14, 1},
+                                        std::pair{15, 0}})
+        EXPECT_EQ(RaiseCommentaryEvent(event, 0, 0), raised) << event;
     GameVars.Sound = RACE_AUDIO_MUSIC;
     EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";
 }

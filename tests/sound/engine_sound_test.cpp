@@ -144,10 +144,14 @@ TEST_F(RaceSounds, TheHeardLayersRiseAtMost64AndWobbleBelowTheirPitch) {
     EXPECT_LE(V(ENGINE_LOW_VOICE).Pitch, 269);
     EXPECT_GT(V(ENGINE_LOW_VOICE).Pitch, 269 - 10);
 
-    // The first second of the race clock is silent.
+    // The first second of the race clock is silent; from 1,000 ms on the layers are heard.
     RaceClock = 999;
     UpdateEngineSound(0, 500, 0, 1, 20);
     EXPECT_EQ(V(ENGINE_LOW_VOICE).Volume, 0);
+    RaceClock = 1000;
+    UpdateEngineSound(0, 500, 0, 1, 20);
+    EXPECT_EQ(V(ENGINE_LOW_VOICE).Volume, ::EngineSound.L0 * ::EngineSound.Master / 255);
+    EXPECT_GT(V(ENGINE_LOW_VOICE).Volume, 0);
 }
 
 TEST_F(RaceSounds, AChangeDownDropsEveryLayerTo16) {
@@ -761,10 +765,16 @@ TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
     LineUp({0, 10, 20});
     Playing(OPPONENT_VOICE, 90);
     Playing(OPPONENT_VOICE + 1, 90);
-    RaceClock = 500;
+    for (const uint32_t clock : {500u, 999u}) {
+        RaceClock = clock;
+        UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
+        EXPECT_EQ(V(OPPONENT_VOICE).Volume, 0) << clock;
+        EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0) << clock;
+    }
+    // From 1,000 ms on the nearer car is heard, moving from silence toward its level.
+    RaceClock = 1000;
     UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
-    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 0);
-    EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0);
+    EXPECT_GT(V(OPPONENT_VOICE).Volume, 0);
 }
 
 TEST_F(RaceSounds, OnTheGridTheOpponentsPitchRisesWithTheStartStage) {

@@ -523,6 +523,9 @@ TEST_F(SoundDriverTest, PlaysNeedRunningOutputAndRouteByTheHardwareBit) {
     EXPECT_EQ(PlaySample(-5, 255, 15, 15, 256, 0), -1);  // a failed load's id
     EXPECT_EQ(SetMixVoiceLimit(9), 8);
     EXPECT_EQ(SetMixVoiceLimit(4), 4);
+    EXPECT_EQ(SetMixVoiceLimit(8), 8);
+    EXPECT_EQ(SetMixVoiceLimit(0), 0) << "a limit of 0 is taken";
+    EXPECT_EQ(SetMixVoiceLimit(9), 0);
 }
 
 TEST_F(SoundDriverTest, TheChannelControlsReachChannelZeroAsAnyOther) {

@@ -313,6 +313,11 @@ TEST_F(VoicesTest, IdleVoicesTakeAPitchButNoVolumeOrPan) {
         SetVoicePitch(v, bad);
         EXPECT_EQ(v.Pitch, 512) << bad;
     }
+    for (const int32_t edge : {1, 2047}) {
+        SetVoicePitch(v, edge);
+        EXPECT_EQ(v.Pitch, edge) << "the valid pitches run from 1 to 2047";
+    }
+    SetVoicePitch(v, 512);
     PlayVoiceOnce(v);  // on the sample's second buffer: the first one still plays
     uint32_t frequency = 0;
     HardwareSamples[v.SampleId & 0xFF].Buffers[1]->GetFrequency(&frequency);
@@ -333,6 +338,16 @@ TEST_F(VoicesTest, IdleVoicesTakeAPitchButNoVolumeOrPan) {
     int32_t pan = 0;
     buffer->GetPan(&pan);
     EXPECT_EQ(pan, BufferPanTable[0]);
+    // A buffer of its own is panned by the left level, at most 29.
+    struct Case {
+        int32_t left, stored, sent;
+    };
+    for (const Case c : {Case{28, 28, 28}, Case{29, 29, 29}, Case{30, 30, 29}, Case{40, 30, 29}}) {
+        SetVoicePan(looping, c.left, 15);
+        EXPECT_EQ(looping.Left, c.stored) << c.left;
+        buffer->GetPan(&pan);
+        EXPECT_EQ(pan, BufferPanTable[c.sent]) << c.left;
+    }
 }
 
 TEST_F(VoicesTest, ThePlayFlagsAreComposedFromTheVoice) {
