@@ -519,10 +519,9 @@ TEST_F(CommentaryTest, OnlyLanguagesOneToFiveLookForSetsOfTheirOwn) {
         six.push_back("S" + std::to_string(e));
     }
     for (const auto& [set, index] : {std::pair{"CACHE5", &five}, std::pair{"CACHE6", &six}}) {
-        ASSERT_TRUE(tools::WriteResourceSet(
-            dir.path(), set,
-            {{"comment.wnt", tools::PhraseIndexFile(*index)},
-             {"LOOKUP.DAT", tools::SpeechDeltaTableFile()}}));
+        ASSERT_TRUE(tools::WriteResourceSet(dir.path(), set,
+                                            {{"comment.wnt", tools::PhraseIndexFile(*index)},
+                                             {"LOOKUP.DAT", tools::SpeechDeltaTableFile()}}));
     }
     for (const char* set : {"COMMENT5", "COMMENT6"})
         ASSERT_TRUE(tools::WriteResourceSet(dir.path(), set, {{"X", {1}}}));
@@ -607,8 +606,8 @@ TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
     CommentaryRaceOver = 1;
     ClearPendingEvents();
     EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0);
-    for (const auto& [event, raised] : {std::pair{10, 0}, std::pair{11, 1}, std::pair{14, 1},
-                                        std::pair{15, 0}})
+    for (const auto& [event, raised] :
+         {std::pair{10, 0}, std::pair{11, 1}, std::pair{14, 1}, std::pair{15, 0}})
         EXPECT_EQ(RaiseCommentaryEvent(event, 0, 0), raised) << event;
     GameVars.Sound = RACE_AUDIO_MUSIC;
     EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";

@@ -109,6 +109,15 @@ TEST_F(RaceSounds, TheBandOfTheRevsSetsTheLayers) {
          false},
         {30000, 0, 255, 255, 256, 255 + 65 * 24600 / 3360, 307 + (65 * 24600 / 3360) * 307 / 255,
          false},
+        // Each band ends at its limit (600, 2,040, 3,360, 22,200) and the next starts one above.
+        {600, 255, 0, 0, 272, 256, 218, true},
+        {601, 255, 0, 0, 272, 163, 132, true},
+        {2040, 255, 255, 0, 315, 190, 153, true},
+        {2041, 0, 255, 0, 256, 191, 229, false},
+        {3360, 0, 255, 0, 256, 216, 259, false},
+        {3361, 0, 255, 255, 256, 216, 259, false},
+        {22200, 0, 255, 255, 256, 580, 693, false},
+        {22201, 0, 255, 255, 256, 580, 698, false},
     };
     for (const BandCase& c : cases) {
         SCOPED_TRACE(c.revs);
@@ -424,6 +433,26 @@ TEST_F(RaceSounds, RacingRevsFollowThePadOrTheSpeedTrendAndTheWheelSpin) {
         EXPECT_EQ(CarEngineSounds[5].RevsCounter, c.counterAfter);
     }
     MenuPads[0] = 0;
+}
+
+TEST_F(RaceSounds, EachGearHasItsOwnSpan) {
+    // A gear change jumps to the target 14,300 x (150 - 100 + span) / span of the gear, the spans
+    // of gears 1 to 6 being 155, 143, 143, 131, 119 and 380.
+    struct Case {
+        int32_t gear, target;
+    };
+    const Case cases[] = {{1, 18912}, {2, 19300}, {3, 19300}, {4, 19758}, {5, 20308}, {6, 16181}};
+    Car& car = Cars[5];
+    TeamRoster[DriverRoster[5].Team].EngineValue = 14300;
+    car.Body.Handling = nullptr;
+    car.Body.Speed = 150;
+    car.GearChange = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gear);
+        car.Handling.RevLimitSpeed[c.gear] = 100;
+        car.EngineRevs = 10000;
+        EXPECT_EQ(ComputeEngineRevs(5, c.gear), c.target);
+    }
 }
 
 TEST_F(RaceSounds, TheGravelRattlesFasterTheFasterTheCar) {

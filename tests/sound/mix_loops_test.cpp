@@ -345,10 +345,18 @@ TEST_F(MixLoopsTest, EveryLoopWritesOrAddsItsFamilysSidesAtItsStep) {
             const uint32_t code = codes[step * i];
             int32_t left = 0, right = 0;
             switch (c.sides) {
-                case ONE_SIDE: left = T(25, code); break;
-                case TWO_GAINS: left = T(31, code), right = T(9, code); break;
-                case ANTIPHASE: left = T(17, code), right = -T(17, code); break;
-                case EQUAL: left = right = T(17, code); break;
+                case ONE_SIDE:
+                    left = T(25, code);
+                    break;
+                case TWO_GAINS:
+                    left = T(31, code), right = T(9, code);
+                    break;
+                case ANTIPHASE:
+                    left = T(17, code), right = -T(17, code);
+                    break;
+                case EQUAL:
+                    left = right = T(17, code);
+                    break;
             }
             const int32_t before = c.adds ? 1000 : 0;
             EXPECT_EQ(sums[2 * i], before + left);
@@ -369,9 +377,9 @@ TEST_F(MixLoopsTest, ConvertersClipAtTheEdgesOfTheirRange) {
         int32_t out;  // the 16-bit sample, or the byte
     };
     const Case cases[] = {
-        {16, 32767, 32767}, {16, 32768, 32767},  {16, -32768, -32768}, {16, -32769, -32768},
-        {16, 0, 0},         {16, -1, -1},        {8, 127, 255},        {8, 128, 255},
-        {8, -128, 0},       {8, -129, 0},        {8, 0, 128},          {8, -1, 127},
+        {16, 32767, 32767}, {16, 32768, 32767}, {16, -32768, -32768}, {16, -32769, -32768},
+        {16, 0, 0},         {16, -1, -1},       {8, 127, 255},        {8, 128, 255},
+        {8, -128, 0},       {8, -129, 0},       {8, 0, 128},          {8, -1, 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << "-bit, sum " << c.sum);
@@ -385,7 +393,8 @@ TEST_F(MixLoopsTest, ConvertersClipAtTheEdgesOfTheirRange) {
                 ConvertOut16Stereo(stereo.data(), 4, sums.data());
                 ConvertOut16Mono(mono.data(), 2, sums.data());
                 const auto at = [](const std::vector<uint8_t>& b, size_t i) {
-                    return static_cast<int32_t>(static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8)));
+                    return static_cast<int32_t>(
+                        static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8)));
                 };
                 EXPECT_EQ(at(stereo, 0), left ? c.out : silent);
                 EXPECT_EQ(at(stereo, 1), left ? silent : c.out);

@@ -248,7 +248,7 @@ TEST_F(MixerTest, EachPlayFlagSwitchesItsOwnChannelFlag) {
         uint16_t bit;  // 0: the flag has no channel flag
     };
     const Case cases[] = {{PLAY_LOOP, MIXCH_LOOP},         {PLAY_ANTIPHASE, MIXCH_ANTIPHASE},
-                          {PLAY_REAR_COPY, MIXCH_REAR},     {PLAY_PRIORITY, MIXCH_PRIORITY},
+                          {PLAY_REAR_COPY, MIXCH_REAR},    {PLAY_PRIORITY, MIXCH_PRIORITY},
                           {PLAY_LOOP | PLAY_ANTIPHASE, 0}, {16, 0}};
     const uint16_t known = MIXCH_LOOP | MIXCH_ANTIPHASE | MIXCH_REAR | MIXCH_PRIORITY;
     for (const Case& c : cases) {

@@ -458,10 +458,10 @@ TEST_F(RaceSoundTest, TheMusicNumberComesFromTheRoundOrTheCircuit) {
         int16_t circuit;
         int32_t music;
     };
-    const Case cases[] = {{1, 5, 9, 4},   {1, 17, 2, 16}, {1, 18, 3, 3},
-                          {0, 5, 9, 9},   {0, 1, 16, 16}, {0, 1, BONUS_CIRCUIT, -1},
-                          {1, -1, 17, -1}, {0, 1, 0, 0},  {0, 1, -1, -1},
-                          {1, 1, 8, 0},   {1, 0, 8, 8},   {0, 1, 17, -1}};
+    const Case cases[] = {{1, 5, 9, 4},    {1, 17, 2, 16}, {1, 18, 3, 3},
+                          {0, 5, 9, 9},    {0, 1, 16, 16}, {0, 1, BONUS_CIRCUIT, -1},
+                          {1, -1, 17, -1}, {0, 1, 0, 0},   {0, 1, -1, -1},
+                          {1, 1, 8, 0},    {1, 0, 8, 8},   {0, 1, 17, -1}};
     for (const Case& c : cases) {
         GameVars.RandomOrder = c.randomOrder;
         GameVars.Round = c.round;

@@ -269,7 +269,7 @@ TEST_F(VoicesTest, VoiceAndGroupVolumesTakeTheWholeRangeUpTo255AndNoMore) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        uint8_t voice;  // the voice's volume after the change
+        uint8_t voice;   // the voice's volume after the change
         uint16_t group;  // its group's volume after the change
     };
     const Case cases[] = {
