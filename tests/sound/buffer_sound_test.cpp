@@ -82,6 +82,8 @@ TEST_F(BufferSoundTest, ASampleSoundsAtMostEightTimesAtOnce) {
     EXPECT_EQ(HardwareSamples[slot].BufferCount, 8u);
     EXPECT_EQ(StartBuffer(-1, 255, 15, 15, 256, 0), -1);
     EXPECT_EQ(StartBuffer(77, 255, 15, 15, 256, 0), -1) << "a free slot";
+    for (const int32_t past : {128, 255})
+        EXPECT_EQ(StartBuffer(past, 255, 15, 15, 256, 0), -1) << past;
 }
 
 // 32 voices over the samples: with all of them playing or kept, the next start does not happen,

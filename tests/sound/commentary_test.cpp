@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless/sound_controls.h"
@@ -482,6 +483,61 @@ TEST_F(CommentaryTest, TheVoicePitchModeSetsThePitchPhrasesAreSpokenAt) {
     }
 }
 
+TEST_F(CommentaryTest, WithoutAPreloadPhrasesAreSpokenAtPitch256) {
+    // The front end opens the commentary but never preloads it: its phrases keep the pitch the
+    // program starts with. (Each case runs in a process of its own, so no earlier preload has
+    // set another.)
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, 2)}), 1);
+    ASSERT_EQ(FramesToSound(), 3);
+    EXPECT_EQ(CommentaryVoice.Pitch, 256);
+}
+
+TEST_F(CommentaryTest, APhraseOnTheMixersFirstSlotIsSpoken) {
+    // A bank of no samples leaves the mixer's slot 0 to the first phrase: its sample id is 0.
+    WriteBank({});
+    host::SetSoundDevice(host::DefaultSoundDevice());
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(BankVoiceCount, 0);
+    EXPECT_EQ(SayPhrases(200, {PhraseOf(PG_EVENT0, 0)}), 1);
+    for (int frame = 0; frame < 10 && !CommentaryVoice.Playing; ++frame) {
+        ServiceCommentary();
+        ConvertNextSamplePiece();
+    }
+    ASSERT_TRUE(CommentaryVoice.Playing);
+    EXPECT_EQ(CommentaryVoice.SampleId, 0u);
+    EXPECT_NE(SoundState.SpeechGap, SPEECH_GAP_TICKS) << "started, not skipped";
+}
+
+TEST_F(CommentaryTest, OnlyLanguagesOneToFiveLookForSetsOfTheirOwn) {
+    // Language 0's index names its phrases P<n>; the sets of languages 5 and 6 hold indexes of
+    // their own, F<n> and S<n>. Event 31's third phrase is entry 248 (language 5: 232).
+    ASSERT_NE(Open(), nullptr);
+    std::vector<std::string> five, six;
+    for (uint32_t e = 0; e < names.size(); ++e) {
+        five.push_back("F" + std::to_string(e));
+        six.push_back("S" + std::to_string(e));
+    }
+    for (const auto& [set, index] : {std::pair{"CACHE5", &five}, std::pair{"CACHE6", &six}}) {
+        ASSERT_TRUE(tools::WriteResourceSet(dir.path(), set,
+                                            {{"comment.wnt", tools::PhraseIndexFile(*index)},
+                                             {"LOOKUP.DAT", tools::SpeechDeltaTableFile()}}));
+    }
+    for (const char* set : {"COMMENT5", "COMMENT6"})
+        ASSERT_TRUE(tools::WriteResourceSet(dir.path(), set, {{"X", {1}}}));
+    struct Case {
+        int32_t language;
+        const char* spoken;  // the name of event 31's third phrase
+    };
+    const Case cases[] = {{5, "F232"}, {6, "P248"}, {5, "F232"}, {4, "P248"}, {0, "P248"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language);
+        SetupPhraseGroups(CommentaryIndex, c.language);
+        ASSERT_NE(CommentaryIndex, nullptr);
+        EXPECT_STREQ(PhraseName(PhraseOf(PG_EVENT31, 2)), c.spoken);
+    }
+}
+
 // --- Commentary events --------------------------------------------------------------------
 
 class CommentaryEventsTest : public CommentaryTest {
@@ -546,10 +602,13 @@ TEST_F(CommentaryEventsTest, AnEventIsPendingOncePerCarAndThenCoolsDown) {
     ASSERT_FALSE(Queued().empty());
     EXPECT_EQ(Queued().back().second, 96);
 
+    // Once the race is over for the commentary only the finish events 11 to 14 are raised.
     CommentaryRaceOver = 1;
     ClearPendingEvents();
     EXPECT_EQ(RaiseCommentaryEvent(20, 0, 0), 0);
-    EXPECT_EQ(RaiseCommentaryEvent(11, 0, 0), 1);
+    for (const auto& [event, raised] :
+         {std::pair{10, 0}, std::pair{11, 1}, std::pair{14, 1}, std::pair{15, 0}})
+        EXPECT_EQ(RaiseCommentaryEvent(event, 0, 0), raised) << event;
     GameVars.Sound = RACE_AUDIO_MUSIC;
     EXPECT_EQ(RaiseCommentaryEvent(12, 0, 0), 0) << "no commentary";
 }

@@ -266,6 +266,8 @@ TEST_F(CommentaryTriggersTest, AFinishIsSpokenByPlaceAgainstTheGridPlace) {
     const Case cases[] = {
         {26, 9, 10, {}, true},     // near its grid place
         {26, 9, 5, {12}, true},    // in the first six
+        {26, 5, 6, {12}, true},    // sixth, at its grid place: still in the first six
+        {26, 6, 7, {}, true},      // seventh, at its grid place: out of the first six
         {26, 9, 15, {14}, true},   // well below its grid place
         {26, 9, 1, {11}, false},   // the winner
         {26, 15, 8, {13}, true},   // well above its grid place

@@ -18,10 +18,11 @@ using testing_support::BankSample;
 
 constexpr uint32_t CRASH_FRAMES = 1500;
 
-// Places car 1 `distance` x 128 units from the eye across the ground, at any height.
-void CarAt(int32_t distance) {
-    Cars[1] = Car{};
-    Cars[1].Body.Position = {SceneCamera.T.x + distance * 128, SceneCamera.T.y, 4000};
+// Places a car (car 1 unless told) `distance` x 128 units from the eye across the ground, at
+// any height.
+void CarAt(int32_t distance, int32_t car = 1) {
+    Cars[car] = Car{};
+    Cars[car].Body.Position = {SceneCamera.T.x + distance * 128, SceneCamera.T.y, 4000};
 }
 
 // The one-shots of the crash sample now in the mixer.
@@ -70,6 +71,13 @@ TEST_F(CrashSound, TheVolumeStepsTowardsTheLevelOfTheDistance) {
         {"a far car, quieter than the voice", 200, 900, 192},  // level 124
         {"a near car, louder than the voice", 100, 800, 108},  // level 224
         {"within a step of the level", 120, 900, 124},
+        {"a step above the level: the level", 132, 900, 124},
+        {"more than a step above: down a step", 133, 900, 125},
+        {"a step below the level: the level", 116, 900, 124},
+        {"more than a step below: up a step", 115, 900, 123},
+        {"at the end of the range: the level 0", 8, 1024, 0},
+        {"beyond the range: from a step up to nothing", 8, 1025, 0},
+        {"beyond the range: from just over a step", 9, 1025, 1},
         {"the level past the voice's range keeps it", 250, 0, 250},
     };
     for (const Case& c : cases) {
@@ -92,6 +100,13 @@ TEST_F(CrashSound, NothingPlaysWithTheSoundOffOrForACarOutOfRange) {
     PlayCrashSound(-1, 300);
     EXPECT_EQ(CrashChannels(), 0);
     EXPECT_EQ(Voices[CRASH_VOICE].Pitch, 256);
+    // The first and the last car of the field are heard.
+    for (const int32_t car : {0, MAX_CARS - 1}) {
+        CarAt(10, car);
+        const int32_t before = CrashChannels();
+        PlayCrashSound(car, 300);
+        EXPECT_EQ(CrashChannels(), before + 1) << "car " << car;
+    }
     StopSound();
     ASSERT_EQ(SoundOn.load(), 0);
     PlayCrashSound(1, 300);  // no bank, no driver: nothing to touch

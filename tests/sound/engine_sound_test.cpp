@@ -109,6 +109,15 @@ TEST_F(RaceSounds, TheBandOfTheRevsSetsTheLayers) {
          false},
         {30000, 0, 255, 255, 256, 255 + 65 * 24600 / 3360, 307 + (65 * 24600 / 3360) * 307 / 255,
          false},
+        // Each band ends at its limit (600, 2,040, 3,360, 22,200) and the next starts one above.
+        {600, 255, 0, 0, 272, 256, 218, true},
+        {601, 255, 0, 0, 272, 163, 132, true},
+        {2040, 255, 255, 0, 315, 190, 153, true},
+        {2041, 0, 255, 0, 256, 191, 229, false},
+        {3360, 0, 255, 0, 256, 216, 259, false},
+        {3361, 0, 255, 255, 256, 216, 259, false},
+        {22200, 0, 255, 255, 256, 580, 693, false},
+        {22201, 0, 255, 255, 256, 580, 698, false},
     };
     for (const BandCase& c : cases) {
         SCOPED_TRACE(c.revs);
@@ -144,10 +153,14 @@ TEST_F(RaceSounds, TheHeardLayersRiseAtMost64AndWobbleBelowTheirPitch) {
     EXPECT_LE(V(ENGINE_LOW_VOICE).Pitch, 269);
     EXPECT_GT(V(ENGINE_LOW_VOICE).Pitch, 269 - 10);
 
-    // The first second of the race clock is silent.
+    // The first second of the race clock is silent; from 1,000 ms on the layers are heard.
     RaceClock = 999;
     UpdateEngineSound(0, 500, 0, 1, 20);
     EXPECT_EQ(V(ENGINE_LOW_VOICE).Volume, 0);
+    RaceClock = 1000;
+    UpdateEngineSound(0, 500, 0, 1, 20);
+    EXPECT_EQ(V(ENGINE_LOW_VOICE).Volume, ::EngineSound.L0 * ::EngineSound.Master / 255);
+    EXPECT_GT(V(ENGINE_LOW_VOICE).Volume, 0);
 }
 
 TEST_F(RaceSounds, AChangeDownDropsEveryLayerTo16) {
@@ -422,6 +435,26 @@ TEST_F(RaceSounds, RacingRevsFollowThePadOrTheSpeedTrendAndTheWheelSpin) {
     MenuPads[0] = 0;
 }
 
+TEST_F(RaceSounds, EachGearHasItsOwnSpan) {
+    // A gear change jumps to the target 14,300 x (150 - 100 + span) / span of the gear, the spans
+    // of gears 1 to 6 being 155, 143, 143, 131, 119 and 380.
+    struct Case {
+        int32_t gear, target;
+    };
+    const Case cases[] = {{1, 18912}, {2, 19300}, {3, 19300}, {4, 19758}, {5, 20308}, {6, 16181}};
+    Car& car = Cars[5];
+    TeamRoster[DriverRoster[5].Team].EngineValue = 14300;
+    car.Body.Handling = nullptr;
+    car.Body.Speed = 150;
+    car.GearChange = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gear);
+        car.Handling.RevLimitSpeed[c.gear] = 100;
+        car.EngineRevs = 10000;
+        EXPECT_EQ(ComputeEngineRevs(5, c.gear), c.target);
+    }
+}
+
 TEST_F(RaceSounds, TheGravelRattlesFasterTheFasterTheCar) {
     struct Case {
         int16_t speed;
@@ -503,6 +536,42 @@ TEST_F(RaceSounds, ACarOnACrowdPointLeavesTheCrowdAsItWas) {
     EXPECT_EQ(V(CROWD_VOICE).Pitch, 255);
     EXPECT_EQ(V(CROWD_VOICE).Left, 4);
     EXPECT_EQ(V(CROWD_VOICE).Right, 26);
+}
+
+TEST_F(RaceSounds, TheEngineUpdatePansTheCrowdOverAWidthOf4096) {
+    // The camera at the origin heading along x; one crowd point 256 units of 128 away, so that
+    // the pan's side distance is 16 x 256 = 4,096, exactly the width: the levels are at their
+    // ends (0 or 30). Each level moves by 1 a frame, so it starts one short.
+    struct Case {
+        const char* what;
+        int32_t x, z;  // the crowd point, in units of 128
+        int32_t leftBefore, rightBefore;
+        int32_t left, right;
+    };
+    const Case cases[] = {
+        {"ahead, a width away", 256, 0, 29, 15, 30, 15},
+        {"behind, a width away", -256, 0, 1, 15, 0, 15},
+        {"to the side, a width away", 0, 256, 15, 1, 15, 0},
+        {"ahead, half a width away", 128, 0, 21, 15, 22, 15},
+    };
+    CrowdCount = 1;
+    RaceSoundView.Eye = {0, 0, 0};
+    RaceSoundView.Yaw = 1024;  // a heading of 0
+    RaceSoundView.Preset = 1;
+    Playing(CROWD_VOICE, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrowdNulls[0] = {c.x * 128, 0, c.z * 128};
+        SetupCrowdSources(SESSION_RACE);
+        SetVoicePan(V(CROWD_VOICE), c.leftBefore, c.rightBefore);
+        SoundState.PanWidth = 0;
+        SoundState.FalloffDistance = 0;
+        UpdateEngineSound(0, 4000, 0, 1, 20);
+        EXPECT_EQ(SoundState.PanWidth, 4096);
+        EXPECT_EQ(SoundState.FalloffDistance, 512);
+        EXPECT_EQ(V(CROWD_VOICE).Left, c.left);
+        EXPECT_EQ(V(CROWD_VOICE).Right, c.right);
+    }
 }
 
 TEST_F(RaceSounds, TheCrowdIsSilentInPracticeAndWithoutCrowdPoints) {
@@ -725,10 +794,16 @@ TEST_F(RaceSounds, InTheFirstSecondTheOpponentsAreSilent) {
     LineUp({0, 10, 20});
     Playing(OPPONENT_VOICE, 90);
     Playing(OPPONENT_VOICE + 1, 90);
-    RaceClock = 500;
+    for (const uint32_t clock : {500u, 999u}) {
+        RaceClock = clock;
+        UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
+        EXPECT_EQ(V(OPPONENT_VOICE).Volume, 0) << clock;
+        EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0) << clock;
+    }
+    // From 1,000 ms on the nearer car is heard, moving from silence toward its level.
+    RaceClock = 1000;
     UpdateOpponentSounds(&Cars[0].Body, Cars[0].Body.Position, 0, 256, 2048);
-    EXPECT_EQ(V(OPPONENT_VOICE).Volume, 0);
-    EXPECT_EQ(V(OPPONENT_VOICE + 1).Volume, 0);
+    EXPECT_GT(V(OPPONENT_VOICE).Volume, 0);
 }
 
 TEST_F(RaceSounds, OnTheGridTheOpponentsPitchRisesWithTheStartStage) {

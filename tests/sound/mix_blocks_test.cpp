@@ -207,6 +207,18 @@ TEST_F(MixBlocksTest, SecondImagePlacement) {
     Run(MixBlockStereo, {&ch});
     EXPECT_EQ(L(3), T(31, data[3]));
     EXPECT_EQ(R(3), T(3, data[3]));
+    // Either side of the centre, row 14 (0.7999 near, 0.65 far: 24 and 20 at level 31): the near
+    // side is the left below 16 and the right from 16 on.
+    ch.position = 0;
+    ch.left = 14;
+    Run(MixBlockStereo, {&ch});
+    EXPECT_EQ(L(3), T(24, data[3]));
+    EXPECT_EQ(R(3), T(20, data[3]));
+    ch.position = 0;
+    ch.left = 16;
+    Run(MixBlockStereo, {&ch});
+    EXPECT_EQ(L(3), T(20, data[3]));
+    EXPECT_EQ(R(3), T(24, data[3]));
 }
 
 TEST_F(MixBlocksTest, SurroundRearCopyLagsAndBalances) {

@@ -294,6 +294,148 @@ TEST_F(MixLoopsTest, FamiliesWriteAndAddTheirSides) {
     }
 }
 
+TEST_F(MixLoopsTest, EveryLoopWritesOrAddsItsFamilysSidesAtItsStep) {
+    // Each loop of the sixteen over sums that already hold 1000 and -1000: a write loop replaces
+    // them, an add loop adds to them; a pitched loop at 512 reads every second code.
+    Build(SPEAKER_STEREO, 16);
+    const std::vector<uint8_t> codes = {200, 60, 255, 10, 140, 1, 77};
+    enum Sides { ONE_SIDE, TWO_GAINS, ANTIPHASE, EQUAL };
+    struct Case {
+        const char* name;
+        MixLoopFn loop;
+        Sides sides;
+        bool adds, pitched;
+    };
+    const Case cases[] = {
+        {"single-side write", MixSingleSideWrite, ONE_SIDE, false, false},
+        {"single-side write pitched", MixSingleSideWritePitched, ONE_SIDE, false, true},
+        {"single-side add", MixSingleSideAdd, ONE_SIDE, true, false},
+        {"single-side add pitched", MixSingleSideAddPitched, ONE_SIDE, true, true},
+        {"two-gain write", MixTwoGainWrite, TWO_GAINS, false, false},
+        {"two-gain write pitched", MixTwoGainWritePitched, TWO_GAINS, false, true},
+        {"two-gain add", MixTwoGainAdd, TWO_GAINS, true, false},
+        {"two-gain add pitched", MixTwoGainAddPitched, TWO_GAINS, true, true},
+        {"antiphase write", MixAntiphaseWrite, ANTIPHASE, false, false},
+        {"antiphase write pitched", MixAntiphaseWritePitched, ANTIPHASE, false, true},
+        {"antiphase add", MixAntiphaseAdd, ANTIPHASE, true, false},
+        {"antiphase add pitched", MixAntiphaseAddPitched, ANTIPHASE, true, true},
+        {"equal-gain write", MixEqualGainWrite, EQUAL, false, false},
+        {"equal-gain write pitched", MixEqualGainWritePitched, EQUAL, false, true},
+        {"equal-gain add", MixEqualGainAdd, EQUAL, true, false},
+        {"equal-gain add pitched", MixEqualGainAddPitched, EQUAL, true, true},
+    };
+    constexpr uint32_t FRAMES = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> sums;
+        for (uint32_t i = 0; i < FRAMES; ++i) sums.insert(sums.end(), {1000, -1000});
+        MixLoopState s{};
+        s.source = codes.data();
+        s.dest = sums.data();
+        s.frames = FRAMES;
+        s.row = MixSampleTable + 25 * MIX_CODES;  // single-side: level 25
+        s.gainLeft = 31;
+        s.gainRight = 9;
+        s.gain = 17;
+        s.pitch = c.pitched ? 512 : 256;
+        c.loop(s);
+        const uint32_t step = c.pitched ? 2 : 1;
+        for (uint32_t i = 0; i < FRAMES; ++i) {
+            SCOPED_TRACE(i);
+            const uint32_t code = codes[step * i];
+            int32_t left = 0, right = 0;
+            switch (c.sides) {
+                case ONE_SIDE:
+                    left = T(25, code);
+                    break;
+                case TWO_GAINS:
+                    left = T(31, code), right = T(9, code);
+                    break;
+                case ANTIPHASE:
+                    left = T(17, code), right = -T(17, code);
+                    break;
+                case EQUAL:
+                    left = right = T(17, code);
+                    break;
+            }
+            const int32_t before = c.adds ? 1000 : 0;
+            EXPECT_EQ(sums[2 * i], before + left);
+            if (c.sides == ONE_SIDE) {
+                EXPECT_EQ(sums[2 * i + 1], -1000) << "the other sum is left alone";
+            } else {
+                EXPECT_EQ(sums[2 * i + 1], (c.adds ? -1000 : 0) + right);
+            }
+        }
+        EXPECT_EQ(s.source - codes.data(), step * FRAMES);
+    }
+}
+
+TEST_F(MixLoopsTest, ConvertersClipAtTheEdgesOfTheirRange) {
+    struct Case {
+        uint16_t bits;
+        int32_t sum;
+        int32_t out;  // the 16-bit sample, or the byte
+    };
+    const Case cases[] = {
+        {16, 32767, 32767}, {16, 32768, 32767}, {16, -32768, -32768}, {16, -32769, -32768},
+        {16, 0, 0},         {16, -1, -1},       {8, 127, 255},        {8, 128, 255},
+        {8, -128, 0},       {8, -129, 0},       {8, 0, 128},          {8, -1, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << "-bit, sum " << c.sum);
+        Build(SPEAKER_STEREO, c.bits);
+        // The sum on each side in turn, the other side at 0.
+        for (const bool left : {true, false}) {
+            const std::vector<int32_t> sums = {left ? c.sum : 0, left ? 0 : c.sum};
+            const int32_t silent = c.bits == 16 ? 0 : 128;
+            std::vector<uint8_t> stereo(c.bits == 16 ? 4 : 2), mono(c.bits == 16 ? 2 : 1);
+            if (c.bits == 16) {
+                ConvertOut16Stereo(stereo.data(), 4, sums.data());
+                ConvertOut16Mono(mono.data(), 2, sums.data());
+                const auto at = [](const std::vector<uint8_t>& b, size_t i) {
+                    return static_cast<int32_t>(
+                        static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8)));
+                };
+                EXPECT_EQ(at(stereo, 0), left ? c.out : silent);
+                EXPECT_EQ(at(stereo, 1), left ? silent : c.out);
+                EXPECT_EQ(at(mono, 0), left ? c.out : silent) << "mono takes the left sum";
+            } else {
+                ConvertOut8Stereo(stereo.data(), 2, sums.data());
+                ConvertOut8Mono(mono.data(), 1, sums.data());
+                EXPECT_EQ(stereo[0], left ? c.out : silent);
+                EXPECT_EQ(stereo[1], left ? silent : c.out);
+                EXPECT_EQ(mono[0], left ? c.out : silent) << "mono takes the left sum";
+            }
+        }
+    }
+}
+
+TEST_F(MixLoopsTest, ConvertersFillTheirBlockAndNothingPastIt) {
+    // A block of four frames in a buffer that goes on past it: the bytes after the block belong
+    // to the next block and keep what they held.
+    struct Case {
+        const char* name;
+        MixConvertFn convert;
+        uint16_t bits;
+        uint32_t bytes;  // four frames
+    };
+    const Case cases[] = {
+        {"16-bit stereo", ConvertOut16Stereo, 16, 16},
+        {"16-bit mono", ConvertOut16Mono, 16, 8},
+        {"8-bit stereo", ConvertOut8Stereo, 8, 8},
+        {"8-bit mono", ConvertOut8Mono, 8, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(SPEAKER_STEREO, c.bits);
+        const std::vector<int32_t> sums(2 * 8, 5);  // sums for eight frames, four of them used
+        std::vector<uint8_t> out(c.bytes + 8, 0xEE);
+        c.convert(out.data(), c.bytes, sums.data());
+        for (uint32_t i = 0; i < c.bytes; ++i) EXPECT_NE(out[i], 0xEE) << "byte " << i;
+        for (uint32_t i = c.bytes; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "byte " << i;
+    }
+}
+
 TEST_F(MixLoopsTest, ConvertersClipTheSums) {
     Build(SPEAKER_STEREO, 16);
     // Eight channels of code 255 at full level.

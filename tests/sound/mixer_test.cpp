@@ -102,8 +102,15 @@ TEST_F(MixerTest, FreeingASlotBeyondTheTableIsRefused) {
 
 TEST_F(MixerTest, ChannelStartsAndTheirErrors) {
     const int32_t id = LoadFrames(2000);
-    EXPECT_EQ(PlaySample(7, 255, 15, 15, 256, 0), -3);    // an empty slot
-    EXPECT_EQ(PlaySample(200, 255, 15, 15, 256, 0), -1);  // beyond the slots
+    struct Case {
+        int32_t slot;
+        int32_t result;
+    };
+    // Empty slots give -3; slots past the 128 of the table -1.
+    for (const Case c : {Case{7, -3}, Case{127, -3}, Case{128, -1}, Case{200, -1}, Case{255, -1}}) {
+        EXPECT_EQ(PlaySample(c.slot, 255, 15, 15, 256, 0), c.result) << "slot " << c.slot;
+        EXPECT_EQ(StartMixChannel(c.slot, 255, 15, 15, 256, 0), c.result) << "slot " << c.slot;
+    }
     FailMixAllocations(1);
     EXPECT_EQ(PlaySample(id, 255, 15, 15, 256, 0), -10);
     for (int32_t i = 0; i < 16; ++i) ASSERT_EQ(PlaySample(id, 255, 15, 15, 256, 0), i);
@@ -229,6 +236,36 @@ TEST_F(MixerTest, SettersChangeOnlyKeptPlayingChannels) {
     EXPECT_TRUE(ch.flags & MIXCH_LOOP);
     StopChannel(-1);  // ignored
     EXPECT_EQ(MixChannels[1].request.load(), MIX_REQ_START);
+}
+
+TEST_F(MixerTest, EachPlayFlagSwitchesItsOwnChannelFlag) {
+    const int32_t id = LoadFrames(3000);
+    const int32_t handle = PlaySample(id, 255, 15, 15, 256, 0);
+    ASSERT_EQ(handle, 0);
+    MixChannel& ch = *MixChannels[handle].record;
+    struct Case {
+        int32_t flag;
+        uint16_t bit;  // 0: the flag has no channel flag
+    };
+    const Case cases[] = {{PLAY_LOOP, MIXCH_LOOP},         {PLAY_ANTIPHASE, MIXCH_ANTIPHASE},
+                          {PLAY_REAR_COPY, MIXCH_REAR},    {PLAY_PRIORITY, MIXCH_PRIORITY},
+                          {PLAY_LOOP | PLAY_ANTIPHASE, 0}, {16, 0}};
+    const uint16_t known = MIXCH_LOOP | MIXCH_ANTIPHASE | MIXCH_REAR | MIXCH_PRIORITY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const uint16_t before = ch.flags;
+        ch.flags |= MIXCH_REAR_STARTED;
+        SetChannelFlag(handle, c.flag, 1);
+        EXPECT_EQ(ch.flags & known, (before & known) | c.bit);
+        // A rear copy switched on starts over: its first block is again the late one.
+        EXPECT_EQ((ch.flags & MIXCH_REAR_STARTED) != 0, c.flag != PLAY_REAR_COPY);
+        ch.flags |= MIXCH_REAR_STARTED;
+        SetChannelFlag(handle, c.flag, 0);
+        EXPECT_EQ(ch.flags & known, before & known & ~c.bit);
+        EXPECT_EQ((ch.flags & MIXCH_REAR_STARTED) != 0, c.flag != PLAY_REAR_COPY);
+        EXPECT_TRUE(ch.flags & MIXCH_PLAYING);
+        EXPECT_TRUE(ch.flags & MIXCH_KEPT);
+    }
 }
 
 TEST_F(MixerTest, StopsTakeEffectAtTheNextBlock) {

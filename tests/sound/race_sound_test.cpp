@@ -369,6 +369,31 @@ TEST_F(RaceSoundTest, FromATracksideCameraTheCrowdIsSilentInTheFirstSecond) {
     EXPECT_EQ(V(CROWD_VOICE).Volume, 2);
 }
 
+TEST_F(RaceSoundTest, FromATracksideCameraTheCrowdIsPannedOverAWidthOf4096) {
+    // The view camera at the origin heading along x, the crowd point 256 units of 128 ahead or
+    // behind: the pan's side distance is 16 x 256 = 4,096, exactly the width, so the level is at
+    // its end (30 or 0). It moves by 1 a frame, so it starts one short.
+    struct Case {
+        const char* what;
+        int32_t x;  // the crowd point, in units of 128
+        int32_t before, left;
+    };
+    const Case cases[] = {{"ahead", 256, 29, 30}, {"behind", -256, 1, 0}};
+    Session();
+    GameVars.CameraMode = CAMERA_TRACKSIDE;
+    RaceSoundView.Eye = {0, 0, 0};
+    RaceSoundView.Yaw = 1024;  // a heading of 0
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrowdNulls[0] = CrowdNull{c.x * 128, 0, 0};
+        SetupCrowdSources(SESSION_RACE);
+        SetVoicePan(V(CROWD_VOICE), c.before, 15);
+        UpdateRaceSound(0, 1);
+        EXPECT_EQ(V(CROWD_VOICE).Left, c.left);
+        EXPECT_EQ(V(CROWD_VOICE).Right, 15);
+    }
+}
+
 TEST_F(RaceSoundTest, TheEngineIsHeardAtHalfTheCamerasDistance) {
     Session();
     PlayerRaceRecords[0].Racing = 1;
@@ -433,9 +458,10 @@ TEST_F(RaceSoundTest, TheMusicNumberComesFromTheRoundOrTheCircuit) {
         int16_t circuit;
         int32_t music;
     };
-    const Case cases[] = {{1, 5, 9, 4},   {1, 17, 2, 16}, {1, 18, 3, 3},
-                          {0, 5, 9, 9},   {0, 1, 16, 16}, {0, 1, BONUS_CIRCUIT, -1},
-                          {1, -1, 17, -1}};
+    const Case cases[] = {{1, 5, 9, 4},    {1, 17, 2, 16}, {1, 18, 3, 3},
+                          {0, 5, 9, 9},    {0, 1, 16, 16}, {0, 1, BONUS_CIRCUIT, -1},
+                          {1, -1, 17, -1}, {0, 1, 0, 0},   {0, 1, -1, -1},
+                          {1, 1, 8, 0},    {1, 0, 8, 8},   {0, 1, 17, -1}};
     for (const Case& c : cases) {
         GameVars.RandomOrder = c.randomOrder;
         GameVars.Round = c.round;

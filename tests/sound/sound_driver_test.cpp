@@ -523,6 +523,9 @@ TEST_F(SoundDriverTest, PlaysNeedRunningOutputAndRouteByTheHardwareBit) {
     EXPECT_EQ(PlaySample(-5, 255, 15, 15, 256, 0), -1);  // a failed load's id
     EXPECT_EQ(SetMixVoiceLimit(9), 8);
     EXPECT_EQ(SetMixVoiceLimit(4), 4);
+    EXPECT_EQ(SetMixVoiceLimit(8), 8);
+    EXPECT_EQ(SetMixVoiceLimit(0), 0) << "a limit of 0 is taken";
+    EXPECT_EQ(SetMixVoiceLimit(9), 0);
 }
 
 TEST_F(SoundDriverTest, TheChannelControlsReachChannelZeroAsAnyOther) {
@@ -562,7 +565,8 @@ TEST_F(SoundDriverTest, OutputAndAuxiliaryVolumes) {
         uint32_t aux;    // per channel
     };
     for (const Case c :
-         {Case{0, -1530, 0}, Case{255, 0, 65535}, Case{128, -762, 38459}, Case{1, -1524, 370}}) {
+         {Case{0, -1530, 0}, Case{255, 0, 65535}, Case{128, -762, 38459}, Case{1, -1524, 370},
+          Case{254, -6, 65349}, Case{256, 0, 65535}, Case{-1, -1530, 0}}) {
         SetOutputVolume(c.volume);
         SetAuxVolume(c.volume);
         int32_t volume = 1;

@@ -142,6 +142,16 @@ TEST_F(VoicesTest, SpoiltBanksLoadAsNothingAndSayWhichFile) {
     }
 }
 
+TEST_F(VoicesTest, ABankOfNoEntriesLoadsAsNoVoices) {
+    // A bank file of its header alone: nothing announced, nothing to make.
+    WriteBank({});
+    EXPECT_EQ(Start(), 1);
+    EXPECT_EQ(boxes, "");
+    EXPECT_EQ(BankEntryCount, 0);
+    EXPECT_EQ(BankVoiceCount, 0);
+    EXPECT_EQ(StopSound(), 1);
+}
+
 TEST_F(VoicesTest, ARefusedSampleLeavesTheVoicesAfterItInPlace) {
     std::vector<SoundBankSample> bank = Bank();
     auto entries = tools::SoundBankEntries(testing_support::TEST_SOUND_BANK, bank);
@@ -250,6 +260,41 @@ TEST_F(VoicesTest, AddVoiceVolumeStaysWithinItsBounds) {
     }
 }
 
+TEST_F(VoicesTest, VoiceAndGroupVolumesTakeTheWholeRangeUpTo255AndNoMore) {
+    WriteBank(Bank());
+    ASSERT_EQ(Start(), 1) << boxes;
+    Voice& v = Voices[0];
+    SetVoiceGroup(v, SOUND_GROUP_MENU);
+    ASSERT_EQ(PlayVoice(v), 1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint8_t voice;   // the voice's volume after the change
+        uint16_t group;  // its group's volume after the change
+    };
+    const Case cases[] = {
+        {"the voice set to 255", [&] { SetVoiceVolume(v, 255); }, 255, 255},
+        {"the voice set to 256", [&] { SetVoiceVolume(v, 256); }, 255, 255},
+        {"the voice set to 0", [&] { SetVoiceVolume(v, 0); }, 0, 255},
+        {"the voice set to -1", [&] { SetVoiceVolume(v, -1); }, 0, 255},
+        {"the voice set to 128", [&] { SetVoiceVolume(v, 128); }, 128, 255},
+        {"the group down to 200", [] { AddGroupVolume(SOUND_GROUP_MENU, -55); }, 128, 200},
+        {"the group up by 55 to 255", [] { AddGroupVolume(SOUND_GROUP_MENU, 55); }, 128, 255},
+        {"the group up past 255", [] { AddGroupVolume(SOUND_GROUP_MENU, 1); }, 128, 255},
+        {"the group down by 255 to 0", [] { AddGroupVolume(SOUND_GROUP_MENU, -255); }, 128, 0},
+        {"the group down past 0", [] { AddGroupVolume(SOUND_GROUP_MENU, -1); }, 128, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(v.Volume, c.voice);
+        EXPECT_EQ(SoundState.GroupVolume[SOUND_GROUP_MENU], c.group);
+        // The channel is told the voice's volume scaled by its group's.
+        ASSERT_NE(MixChannels[v.Channel].record, nullptr);
+        EXPECT_EQ(MixChannels[v.Channel].record->volume, (c.voice * c.group / 255) >> 3);
+    }
+}
+
 TEST_F(VoicesTest, IdleVoicesTakeAPitchButNoVolumeOrPan) {
     UseEmulatedDevice();
     WriteBank(Bank());
@@ -268,6 +313,11 @@ TEST_F(VoicesTest, IdleVoicesTakeAPitchButNoVolumeOrPan) {
         SetVoicePitch(v, bad);
         EXPECT_EQ(v.Pitch, 512) << bad;
     }
+    for (const int32_t edge : {1, 2047}) {
+        SetVoicePitch(v, edge);
+        EXPECT_EQ(v.Pitch, edge) << "the valid pitches run from 1 to 2047";
+    }
+    SetVoicePitch(v, 512);
     PlayVoiceOnce(v);  // on the sample's second buffer: the first one still plays
     uint32_t frequency = 0;
     HardwareSamples[v.SampleId & 0xFF].Buffers[1]->GetFrequency(&frequency);
@@ -288,6 +338,16 @@ TEST_F(VoicesTest, IdleVoicesTakeAPitchButNoVolumeOrPan) {
     int32_t pan = 0;
     buffer->GetPan(&pan);
     EXPECT_EQ(pan, BufferPanTable[0]);
+    // A buffer of its own is panned by the left level, at most 29.
+    struct Case {
+        int32_t left, stored, sent;
+    };
+    for (const Case c : {Case{28, 28, 28}, Case{29, 29, 29}, Case{30, 30, 29}, Case{40, 30, 29}}) {
+        SetVoicePan(looping, c.left, 15);
+        EXPECT_EQ(looping.Left, c.stored) << c.left;
+        buffer->GetPan(&pan);
+        EXPECT_EQ(pan, BufferPanTable[c.sent]) << c.left;
+    }
 }
 
 TEST_F(VoicesTest, ThePlayFlagsAreComposedFromTheVoice) {
