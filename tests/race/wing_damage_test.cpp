@@ -215,6 +215,32 @@ TEST_F(WingDamage, PlannedStopsAreConsumedInOrder) {
     EXPECT_EQ(CarAIs[0].PitState, PIT_NONE) << "lap 7 has not come";
 }
 
+// A planned stop is asked for once its lap has come; a lap of 0 plans no stop.
+TEST_F(WingDamage, AStopIsAskedForOnceEitherPlannedLapHasCome) {
+    const struct {
+        uint16_t laps;
+        uint8_t lap1, lap2;
+        bool wanted;
+    } cases[] = {
+        {3, 0, 0, false},  // nothing planned
+        {3, 0, 3, true},   // the second stop's lap has come
+        {3, 0, 2, true},   // and gone
+        {3, 0, 4, false},  // not yet
+        {3, 3, 0, true},   {3, 4, 0, false},
+        {3, 5, 2, true},   // the first not yet, the second due
+        {3, 5, 6, false},  {1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Cars[0].Laps = c.laps;
+        Cars[0].PitLap1 = c.lap1;
+        Cars[0].PitLap2 = c.lap2;
+        UpdateComputerPitStops(0);
+        EXPECT_EQ(CarAIs[0].PitState, c.wanted ? PIT_WANTED : PIT_NONE)
+            << "laps " << c.laps << ", planned " << int{c.lap1} << " and " << int{c.lap2};
+    }
+}
+
 TEST_F(WingDamage, PitRequestsAreRefusedWhenTheyMustBe) {
     // Drivers 0 and 1 drive for the same team in the roster; find car 0's team-mate.
     int32_t mate = -1;
