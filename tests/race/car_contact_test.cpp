@@ -326,6 +326,15 @@ TEST_F(ContactResponse, TheBearingOfTheOtherCarChoosesTheWingOrTheTyres) {
         {0, -300, 0, 80, 0},   // behind
         {300, 0, 0, 0, 10},    // beside: the tyres lose the relative speed
         {-300, 0, 0, 0, 10},
+        // Aslant: 30 degrees off the nose is still ahead (under 400), 30 off the tail still
+        // behind (1648 and up); the bearing takes the two offsets alike, each a quarter.
+        {-173, 300, 80, 0, 0},
+        {173, 300, 80, 0, 0},
+        {-173, -300, 0, 80, 0},
+        {173, -300, 0, 80, 0},
+        // 40 degrees off the nose (455) or the tail (2503) is beside.
+        {-252, 300, 0, 0, 10},
+        {252, -300, 0, 0, 10},
     };
     for (const Case& c : cases) {
         SetUp();

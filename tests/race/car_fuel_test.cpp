@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
@@ -161,19 +162,32 @@ TEST_F(FuelFixture, ACarAtRestIsHeldWhereItStands) {
     struct Case {
         const char* what;
         int32_t speed, throttle, brake;
+        int32_t moved;  // the physics step's |vx| + |vz| + |vy|, where it matters
         bool held;
     };
     const Case cases[] = {
-        {"at rest, brake held", 5, 0, 4096, true},
-        {"at rest, nothing pressed", 5, 0, 0, true},
-        {"at rest, throttle", 5, 4096, 0, false},
-        {"rolling", 100, 0, 0, false},
+        {"at rest, brake held", 5, 0, 4096, -1, true},
+        {"at rest, nothing pressed", 5, 0, 0, -1, true},
+        {"at rest, throttle", 5, 4096, 0, -1, false},
+        {"rolling", 100, 0, 0, -1, false},
+        // The brake keeps the physics from parking the car, so the hold alone decides.
+        {"braking, 14 a step after the step", 15, 0, 4096, 14, true},
+        {"braking, 15 a step after the step", 16, 0, 4096, 15, false},
     };
     for (const Case& c : cases) {
         CarBody& body = Rolling(0, FULL);
         body.Velocity64 = {0, c.speed * 64, 0};
         body.Bump = -7;
         const CarBody before = body;
+        if (c.moved >= 0) {
+            CarBody probe = body;
+            CarPhysicsStep(probe, 0, c.throttle, c.brake);
+            ASSERT_EQ(std::abs(probe.Velocity.x) + std::abs(probe.Velocity.y) +
+                          std::abs(probe.Velocity.z),
+                      c.moved)
+                << c.what;
+            body = before;
+        }
         StepCarWithFuel(0, body, 0, c.throttle, c.brake);
         EXPECT_EQ(body.Position.y == before.Position.y && body.Speed == 0 &&
                       body.Velocity64.y == 0 && body.Bump == -7,
