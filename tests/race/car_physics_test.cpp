@@ -62,6 +62,24 @@ TEST(CarPhysics, ACarAtRestSettlesBackTowardsWhereItStood) {
     EXPECT_NE(rolling.Rotation[2][0], saved.Rotation[2][0]);  // the roll did change
 }
 
+// Only a car at rest settles: Speed 0 or -1 with no yaw. Moved 80 across by a kinematic step, a
+// settling car goes 1/8 of the way, any other the whole way.
+TEST(CarPhysics, OnlyASpeedOf0OrMinus1WithoutYawSettles) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        int32_t speed, yawRate, moved;
+    } cases[] = {{0, 0, 10}, {-1, 0, 10}, {1, 0, 80}, {-2, 0, 80}, {0, 20, 80}, {-1, 20, 80}};
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        const int32_t x = body.Position.x;
+        body.Velocity = {80, 0, 0};
+        body.Speed = c.speed;
+        body.YawRate() = c.yawRate;
+        CarPhysicsStep(body, 0, -1, 0);
+        EXPECT_EQ(body.Position.x, x + c.moved) << "speed " << c.speed << ", yaw " << c.yawRate;
+    }
+}
+
 TEST(CarPhysics, SteeringBeyondTheLockActsAsTheLock) {
     testing_support::InstalledTrack track(FlatRoad(false));
     CarBody bodies[2];
