@@ -295,4 +295,30 @@ TEST_F(ContactMoves, BothCarsShareTheMeanVelocity) {
     EXPECT_EQ(CarAIs[1].Speed, 10) << "10 is not below 10: kept";
 }
 
+// The other way: a driver at -9 takes its body's speed; one at -10 keeps it, and as a held car
+// going backwards it is then stopped, its fine speed too.
+TEST_F(ContactMoves, ADriverAtMinus9TakesItsBodysSpeedAndOneAtMinus10Stops) {
+    CarBody& a = Cars[0].Body;
+    CarBody& b = Cars[1].Body;
+    for (int32_t i = 0; i < 2; ++i) {
+        CarAIs[i].Mode = AI_RACING;
+        CarAIs[i].X = Cars[i].Body.Position.x;
+        CarAIs[i].Z = Cars[i].Body.Position.y;
+    }
+    LevelRotation(0, a.Rotation);  // forward +z
+    LevelRotation(0, b.Rotation);
+    a.Velocity = {0, 21, 0};
+    a.Velocity64 = {0, 21 << 6, 0};
+    b.Velocity = {0, 4, 0};
+    b.Velocity64 = {0, 4 << 6, 0};
+    CarAIs[0].Speed = -9;
+    CarAIs[1].Speed = -10;
+    CarAIs[1].SpeedFine = 0xFD80;  // -10 << 6 in 16 bits
+    Report(0, 0);
+    EXPECT_EQ(CarAIs[0].Speed, 12) << "the mean 12 along +z";
+    EXPECT_EQ(CarAIs[0].SpeedFine, 12 << 6);
+    EXPECT_EQ(CarAIs[1].Speed, 0);
+    EXPECT_EQ(CarAIs[1].SpeedFine, 0);
+}
+
 }  // namespace
