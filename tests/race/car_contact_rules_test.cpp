@@ -13,6 +13,7 @@
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_step.h"
+#include "race/racing_lines.h"
 #include "tests/support/car.h"
 
 namespace {
@@ -319,6 +320,47 @@ TEST_F(ContactMoves, ADriverAtMinus9TakesItsBodysSpeedAndOneAtMinus10Stops) {
     EXPECT_EQ(CarAIs[0].SpeedFine, 12 << 6);
     EXPECT_EQ(CarAIs[1].Speed, 0);
     EXPECT_EQ(CarAIs[1].SpeedFine, 0);
+}
+
+// A held car standing in its pit box is stopped when it is hit, and both cars keep the heights
+// they had before the blow; a held car further up the pit lane is fitted to its nodes and the
+// free car that hit it stands on the ground.
+TEST_F(ContactMoves, ACarStandingInItsPitBoxStopsAndBothCarsKeepTheirHeights) {
+    const struct {
+        const char* what;
+        uint8_t pitState;
+        int16_t speed;
+        int32_t yA, yB;
+    } cases[] = {
+        {"standing in the box", PIT_STANDING, 0, -30, -20},
+        {"driving in along the pit lane", PIT_LANE_IN, 30, 0, -500},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& a = Cars[0].Body;
+        CarBody& b = Cars[1].Body;
+        a.Position.z = -30;
+        b.Position.z = -20;
+        LineNode node{};
+        node.X = b.Position.x;
+        node.Z = b.Position.y;
+        node.Y = -500;
+        node.Pitch = 128;
+        CarAI& held = CarAIs[1];
+        held.Mode = AI_RACING;
+        held.PitState = c.pitState;
+        held.Node = held.PrevNode = &node;
+        held.X = b.Position.x;
+        held.Z = b.Position.y;
+        held.Speed = 30;
+        held.SpeedFine = 30 << 6;
+        Report(41, -25);
+        EXPECT_EQ(held.Speed, c.speed) << c.what;
+        EXPECT_EQ(held.SpeedFine, c.speed << 6) << c.what;
+        EXPECT_EQ(a.Position.z, c.yA) << c.what;
+        EXPECT_EQ(b.Position.z, c.yB) << c.what;
+        held.Node = held.PrevNode = nullptr;
+    }
 }
 
 }  // namespace
