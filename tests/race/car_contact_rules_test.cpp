@@ -13,6 +13,7 @@
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_step.h"
+#include "race/racing_lines.h"
 #include "tests/support/car.h"
 
 namespace {
@@ -293,6 +294,73 @@ TEST_F(ContactMoves, BothCarsShareTheMeanVelocity) {
     EXPECT_EQ(CarAIs[0].Speed, 12) << "9 is below 10: the body's speed";
     EXPECT_EQ(CarAIs[0].SpeedFine, 12 << 6);
     EXPECT_EQ(CarAIs[1].Speed, 10) << "10 is not below 10: kept";
+}
+
+// The other way: a driver at -9 takes its body's speed; one at -10 keeps it, and as a held car
+// going backwards it is then stopped, its fine speed too.
+TEST_F(ContactMoves, ADriverAtMinus9TakesItsBodysSpeedAndOneAtMinus10Stops) {
+    CarBody& a = Cars[0].Body;
+    CarBody& b = Cars[1].Body;
+    for (int32_t i = 0; i < 2; ++i) {
+        CarAIs[i].Mode = AI_RACING;
+        CarAIs[i].X = Cars[i].Body.Position.x;
+        CarAIs[i].Z = Cars[i].Body.Position.y;
+    }
+    LevelRotation(0, a.Rotation);  // forward +z
+    LevelRotation(0, b.Rotation);
+    a.Velocity = {0, 21, 0};
+    a.Velocity64 = {0, 21 << 6, 0};
+    b.Velocity = {0, 4, 0};
+    b.Velocity64 = {0, 4 << 6, 0};
+    CarAIs[0].Speed = -9;
+    CarAIs[1].Speed = -10;
+    CarAIs[1].SpeedFine = 0xFD80;  // -10 << 6 in 16 bits
+    Report(0, 0);
+    EXPECT_EQ(CarAIs[0].Speed, 12) << "the mean 12 along +z";
+    EXPECT_EQ(CarAIs[0].SpeedFine, 12 << 6);
+    EXPECT_EQ(CarAIs[1].Speed, 0);
+    EXPECT_EQ(CarAIs[1].SpeedFine, 0);
+}
+
+// A held car standing in its pit box is stopped when it is hit, and both cars keep the heights
+// they had before the blow; a held car further up the pit lane is fitted to its nodes and the
+// free car that hit it stands on the ground.
+TEST_F(ContactMoves, ACarStandingInItsPitBoxStopsAndBothCarsKeepTheirHeights) {
+    const struct {
+        const char* what;
+        uint8_t pitState;
+        int16_t speed;
+        int32_t yA, yB;
+    } cases[] = {
+        {"standing in the box", PIT_STANDING, 0, -30, -20},
+        {"driving in along the pit lane", PIT_LANE_IN, 30, 0, -500},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& a = Cars[0].Body;
+        CarBody& b = Cars[1].Body;
+        a.Position.z = -30;
+        b.Position.z = -20;
+        LineNode node{};
+        node.X = b.Position.x;
+        node.Z = b.Position.y;
+        node.Y = -500;
+        node.Pitch = 128;
+        CarAI& held = CarAIs[1];
+        held.Mode = AI_RACING;
+        held.PitState = c.pitState;
+        held.Node = held.PrevNode = &node;
+        held.X = b.Position.x;
+        held.Z = b.Position.y;
+        held.Speed = 30;
+        held.SpeedFine = 30 << 6;
+        Report(41, -25);
+        EXPECT_EQ(held.Speed, c.speed) << c.what;
+        EXPECT_EQ(held.SpeedFine, c.speed << 6) << c.what;
+        EXPECT_EQ(a.Position.z, c.yA) << c.what;
+        EXPECT_EQ(b.Position.z, c.yB) << c.what;
+        held.Node = held.PrevNode = nullptr;
+    }
 }
 
 }  // namespace

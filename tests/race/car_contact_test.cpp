@@ -326,6 +326,15 @@ TEST_F(ContactResponse, TheBearingOfTheOtherCarChoosesTheWingOrTheTyres) {
         {0, -300, 0, 80, 0},   // behind
         {300, 0, 0, 0, 10},    // beside: the tyres lose the relative speed
         {-300, 0, 0, 0, 10},
+        // Aslant: 30 degrees off the nose is still ahead (under 400), 30 off the tail still
+        // behind (1648 and up); the bearing takes the two offsets alike, each a quarter.
+        {-173, 300, 80, 0, 0},
+        {173, 300, 80, 0, 0},
+        {-173, -300, 0, 80, 0},
+        {173, -300, 0, 80, 0},
+        // 40 degrees off the nose (455) or the tail (2503) is beside.
+        {-252, 300, 0, 0, 10},
+        {252, -300, 0, 0, 10},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -382,6 +391,41 @@ TEST_F(ContactResponse, TheCountersPushTheCarsApartFromTheirFifthContactInARow) 
     CarContactEffects(0, 1);
     EXPECT_EQ(Cars[1].Body.Position.x - Cars[0].Body.Position.x, apart0 + 2);
     EXPECT_EQ(CarAIs[1].X, Cars[1].Body.Position.x);
+}
+
+// A held car in the race struck at a relative speed whose square passes 1000 gets a physics step
+// of its own from the striking car's place on the track, nothing pressed: its fine velocity
+// loses what the step does not keep, while its x and z stay where they were. (30, 10) apart
+// squares to 1000 exactly; (30, 11) to 1021.
+TEST_F(ContactResponse, AHardBlowGivesAHeldCarAPhysicsStepInPlace) {
+    const struct {
+        const char* what;
+        uint8_t mode, retired;
+        int32_t relativeZ;
+        bool stepped;
+    } cases[] = {
+        {"held, 1021", AI_RACING, 0, 11, true},
+        {"held, exactly 1000", AI_RACING, 0, 10, false},
+        {"free, 1021", AI_FREE, 0, 11, false},
+        {"held but retired, 1021", AI_RACING, 1, 11, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        CarBody& a = Cars[0].Body;
+        CarBody& b = Cars[1].Body;
+        b.Position.y = a.Position.y + 300;
+        CarAIs[1].Mode = c.mode;
+        CarAIs[1].Retired = c.retired;
+        b.Velocity = {0, 100, 0};
+        b.Velocity64 = {0, 6400, 0};
+        a.Velocity = {30, 100 + c.relativeZ, 0};
+        const int32_t x = b.Position.x, z = b.Position.y;
+        CarContactEffects(0, 1);
+        EXPECT_EQ(b.Velocity64.y != 6400, c.stepped) << c.what;
+        EXPECT_EQ(b.Position.x, x) << c.what;
+        EXPECT_EQ(b.Position.y, z) << c.what;
+        EXPECT_EQ(b.GripModel, 0) << c.what;
+    }
 }
 
 // Up to a sum of 10 the counters do nothing: the drivers' records keep their places. Past it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "race/game_vars_block.h"
 #include "platform/frame_pacing.h"
@@ -161,19 +162,32 @@ TEST_F(FuelFixture, ACarAtRestIsHeldWhereItStands) {
     struct Case {
         const char* what;
         int32_t speed, throttle, brake;
+        int32_t moved;  // the physics step's |vx| + |vz| + |vy|, where it matters
         bool held;
     };
     const Case cases[] = {
-        {"at rest, brake held", 5, 0, 4096, true},
-        {"at rest, nothing pressed", 5, 0, 0, true},
-        {"at rest, throttle", 5, 4096, 0, false},
-        {"rolling", 100, 0, 0, false},
+        {"at rest, brake held", 5, 0, 4096, -1, true},
+        {"at rest, nothing pressed", 5, 0, 0, -1, true},
+        {"at rest, throttle", 5, 4096, 0, -1, false},
+        {"rolling", 100, 0, 0, -1, false},
+        // The brake keeps the physics from parking the car, so the hold alone decides.
+        {"braking, 14 a step after the step", 15, 0, 4096, 14, true},
+        {"braking, 15 a step after the step", 16, 0, 4096, 15, false},
     };
     for (const Case& c : cases) {
         CarBody& body = Rolling(0, FULL);
         body.Velocity64 = {0, c.speed * 64, 0};
         body.Bump = -7;
         const CarBody before = body;
+        if (c.moved >= 0) {
+            CarBody probe = body;
+            CarPhysicsStep(probe, 0, c.throttle, c.brake);
+            ASSERT_EQ(std::abs(probe.Velocity.x) + std::abs(probe.Velocity.y) +
+                          std::abs(probe.Velocity.z),
+                      c.moved)
+                << c.what;
+            body = before;
+        }
         StepCarWithFuel(0, body, 0, c.throttle, c.brake);
         EXPECT_EQ(body.Position.y == before.Position.y && body.Speed == 0 &&
                       body.Velocity64.y == 0 && body.Bump == -7,
@@ -286,6 +300,41 @@ TEST_F(PitLaneFixture, ReversingSquareToTheExitIsNotPushed) {
     StepCarInPitLane(body, 0, -2000, 0, 0);
     EXPECT_EQ(body.Throttle, -2000) << "only an axis pointing against the exit is pushed";
     EXPECT_EQ(body.Steering, 2 * correction);
+}
+
+// Only a car backing up (throttle below 0) is pushed; one facing against the exit with the
+// throttle released is steered like any other.
+TEST_F(PitLaneFixture, CoastingAgainstTheExitIsSteeredNotPushed) {
+    CarBody& body = PlaceTestCar(0, 1, 0, 0);
+    const int32_t correction = LineSteerCorrection(0);
+    ASSERT_NE(correction, 0);
+    StepCarInPitLane(body, 0, 0, 500, 0);
+    EXPECT_EQ(body.Steering, 2 * correction);
+}
+
+// The push across the entry line (-300, 2000) to (300, 2000): its across edge is (0, 1200) and
+// k = -1048576 / (-360000 >> 12) = 11915, four times that inside the line's half marked -1
+// (z from 1400 to 2000 here). Away from the line the push is 1200 x 11915 >> 12 = 3490 in the
+// fine velocity; on the -1 half 1200 x 47660 >> 12 = 13962. Each pushed car ends its step as a
+// twin given that velocity and stepped with nothing pressed.
+TEST_F(PitLaneFixture, OnTheEntryLinesMinusOneHalfThePushIsFourTimes) {
+    const struct {
+        const char* where;
+        int32_t row;  // the cell row: 0 is centred on z 512, 1 on z 1536
+        int32_t push;
+    } cases[] = {{"away from the entry line", 0, 3490}, {"on its -1 half", 1, 13962}};
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, c.row, 0);
+        StepCarInPitLane(body, 0, -2000, 500, 0);
+        const CarBody pushed = body;
+        CarBody& twin = PlaceTestCar(0, 1, c.row, 0);
+        twin.Velocity64 = {0, c.push, 0};
+        twin.Velocity = {0, c.push >> 6, 0};
+        StepCarWithFuel(0, twin, 0, 0, 0);
+        EXPECT_EQ(pushed.Velocity64.y, twin.Velocity64.y) << c.where;
+        EXPECT_EQ(pushed.Position.y, twin.Position.y) << c.where;
+        EXPECT_EQ(pushed.Position.x, twin.Position.x) << c.where;
+    }
 }
 
 // The push sets the step's velocity as well as its fine copy, so a car whose velocity is handed

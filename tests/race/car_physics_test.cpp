@@ -62,6 +62,24 @@ TEST(CarPhysics, ACarAtRestSettlesBackTowardsWhereItStood) {
     EXPECT_NE(rolling.Rotation[2][0], saved.Rotation[2][0]);  // the roll did change
 }
 
+// Only a car at rest settles: Speed 0 or -1 with no yaw. Moved 80 across by a kinematic step, a
+// settling car goes 1/8 of the way, any other the whole way.
+TEST(CarPhysics, OnlyASpeedOf0OrMinus1WithoutYawSettles) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    const struct {
+        int32_t speed, yawRate, moved;
+    } cases[] = {{0, 0, 10}, {-1, 0, 10}, {1, 0, 80}, {-2, 0, 80}, {0, 20, 80}, {-1, 20, 80}};
+    for (const auto& c : cases) {
+        CarBody& body = PlaceTestCar(0, 1, 1, FACING_Z);
+        const int32_t x = body.Position.x;
+        body.Velocity = {80, 0, 0};
+        body.Speed = c.speed;
+        body.YawRate() = c.yawRate;
+        CarPhysicsStep(body, 0, -1, 0);
+        EXPECT_EQ(body.Position.x, x + c.moved) << "speed " << c.speed << ", yaw " << c.yawRate;
+    }
+}
+
 TEST(CarPhysics, SteeringBeyondTheLockActsAsTheLock) {
     testing_support::InstalledTrack track(FlatRoad(false));
     CarBody bodies[2];
@@ -154,25 +172,39 @@ TEST(CarPhysics, TheWallsReachA384HeightBandAroundTheSection) {
 }
 
 // The walls of a section act on a car whose new place lies within its bounds, the ends included.
-// Here the section reaches 4096 behind its origin, walled along that end, and the car drives
-// towards it, facing -z, and ends its step on the bound or one past it.
+// Here the section reaches 4096 from its origin on one side, walled along that end, and the car
+// drives towards it and ends its step on the bound or one past it, on each of the four sides.
 TEST(CarPhysics, TheWallsReachACarExactlyOnTheSectionsBound) {
-    tools::TrackDataBuilder road;
-    tools::PieceOptions options;
-    options.width = 2048;
-    road.AddRectangle(0, 0, -1024, -4096, 1024, 0, 0, options);
-    road.SetWall(0, tools::Border::FirstRow);
-    testing_support::InstalledTrack track(road);
     const struct {
-        int32_t endZ;
-        uint32_t flags;
-    } cases[] = {{-4096, 7}, {-4097, 0}};
-    for (const auto& c : cases) {
-        CarBody& body = PlaceTestCar(0, 1, 0, 2048);
-        body.Position.y = -3696;
-        body.Velocity = {0, c.endZ + 3696, 0};
-        CarPhysicsStep(body, 10, -1, 0);  // steered: every probe from the old place on
-        EXPECT_EQ(body.ContactFlags, c.flags) << "ending at z " << c.endZ;
+        const char* side;
+        int32_t minX, minZ, maxX, maxZ;
+        tools::Border wall;
+        int32_t heading, dirX, dirZ;
+    } sides[] = {
+        {"-z", -1024, -4096, 1024, 0, tools::Border::FirstRow, 2048, 0, -1},
+        {"+z", -1024, 0, 1024, 4096, tools::Border::LastRow, 0, 0, 1},
+        {"+x", 0, -1024, 4096, 1024, tools::Border::LastColumn, 1024, 1, 0},
+        {"-x", -4096, -1024, 0, 1024, tools::Border::FirstColumn, 3072, -1, 0},
+    };
+    for (const auto& side : sides) {
+        tools::TrackDataBuilder road;
+        tools::PieceOptions options;
+        options.width = 2048;
+        road.AddRectangle(0, 0, side.minX, side.minZ, side.maxX, side.maxZ, 0, options);
+        road.SetWall(0, side.wall);
+        testing_support::InstalledTrack track(road);
+        const struct {
+            int32_t end;  // how far from the origin the step ends
+            uint32_t flags;
+        } cases[] = {{4096, 7}, {4097, 0}};
+        for (const auto& c : cases) {
+            CarBody& body = PlaceTestCar(0, 2, 2, side.heading);
+            body.Position.x = side.dirX * 3696;
+            body.Position.y = side.dirZ * 3696;
+            body.Velocity = {side.dirX * (c.end - 3696), side.dirZ * (c.end - 3696), 0};
+            CarPhysicsStep(body, 10, -1, 0);  // steered: every probe from the old place on
+            EXPECT_EQ(body.ContactFlags, c.flags) << side.side << ", ending " << c.end << " out";
+        }
     }
 }
 
@@ -212,6 +244,9 @@ TEST(CarPhysics, SlidingNeverTakesTheGripLevelsBelow2800) {
         {"sliding from 2850", 2850, 1000, 2800},
         {"sliding from a wall's 2000", 2000, 1000, 2800},
         {"skid under the threshold", 3000, 499, 4096},
+        {"skid at the threshold", 3000, 500, 2900},
+        {"skid at the threshold the other way", 3000, -500, 2900},
+        {"skid under the threshold the other way", 3000, -499, 4096},
         {"not sliding from 2000", 2000, 0, 3400},
     };
     for (const Case& c : cases) {

@@ -204,6 +204,28 @@ TEST_F(GripFixture, ALiftedWheelShakesTheCar) {
     }
 }
 
+// Only the four wheels shake the car: with all four on the ground (none above the mean), a car
+// driving along +x with its wheels turning is not shaken, whatever lies beside the clearances.
+TEST_F(GripFixture, WithNoWheelLiftedTheCarIsNotShaken) {
+    for (const bool arcade : {false, true}) {
+        SetUp();
+        CarBody& body = Cars[CAR].Body;
+        body.WheelSurfaces = 0x0100;
+        body.Speed = 40;
+        body.Heading = 1024;
+        body.FrontWheelAngle = 3000;
+        body.RearWheelAngle = 3000;
+        if (arcade)
+            ArcadeSurfaceGrip(CAR);
+        else
+            SimSurfaceGrip(CAR);
+        EXPECT_EQ(body.Roll, 0) << "arcade " << arcade;
+        EXPECT_EQ(body.Pitch, 0) << "arcade " << arcade;
+        EXPECT_EQ(body.Bump, 0) << "arcade " << arcade;
+        EXPECT_EQ(body.BumpRate, 0) << "arcade " << arcade;
+    }
+}
+
 // Grand Prix shaking needs a speed above 16 either way; the arcade shakes at any speed.
 TEST_F(GripFixture, OnlyACarFasterThan16ShakesInGrandPrixMode) {
     struct Case {

@@ -16,6 +16,7 @@
 #include "platform/graphics_device.h"
 #include "platform/memory_pool.h"
 #include "platform/polygon_backend.h"
+#include "platform/replay.h"
 #include "race/car.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
@@ -213,6 +214,65 @@ TEST_F(WingDamage, PlannedStopsAreConsumedInOrder) {
     CarAIs[0].PitState = PIT_NONE;
     UpdateComputerPitStops(0);
     EXPECT_EQ(CarAIs[0].PitState, PIT_NONE) << "lap 7 has not come";
+}
+
+// A planned stop is asked for once its lap has come; a lap of 0 plans no stop.
+TEST_F(WingDamage, AStopIsAskedForOnceEitherPlannedLapHasCome) {
+    const struct {
+        uint16_t laps;
+        uint8_t lap1, lap2;
+        bool wanted;
+    } cases[] = {
+        {3, 0, 0, false},  // nothing planned
+        {3, 0, 3, true},   // the second stop's lap has come
+        {3, 0, 2, true},   // and gone
+        {3, 0, 4, false},  // not yet
+        {3, 3, 0, true},   {3, 4, 0, false},
+        {3, 5, 2, true},   // the first not yet, the second due
+        {3, 5, 6, false},  {1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Cars[0].Laps = c.laps;
+        Cars[0].PitLap1 = c.lap1;
+        Cars[0].PitLap2 = c.lap2;
+        UpdateComputerPitStops(0);
+        EXPECT_EQ(CarAIs[0].PitState, c.wanted ? PIT_WANTED : PIT_NONE)
+            << "laps " << c.laps << ", planned " << int{c.lap1} << " and " << int{c.lap2};
+    }
+}
+
+// A replay plays the stops back as they were recorded: the planning asks for none and ends
+// none while it plays.
+TEST_F(WingDamage, NoStopIsPlannedOrEndedDuringReplayPlayback) {
+    const uint16_t mode = ReplayMode.load();
+    ReplayMode.store(REPLAY_PLAYBACK);
+    Cars[0].PitLap1 = 3;
+    UpdateComputerPitStops(0);
+    EXPECT_EQ(CarAIs[0].PitState, PIT_NONE);
+    CarAIs[0].PitState = PIT_STANDING;
+    CarAIs[0].PitTimer = 1;
+    UpdateComputerPitStops(0);
+    EXPECT_EQ(Cars[0].PitLap1, 3);
+    ReplayMode.store(REPLAY_RECORD);
+    UpdateComputerPitStops(0);
+    EXPECT_EQ(Cars[0].PitLap1, 0) << "recording, the stop ends";
+    ReplayMode.store(mode);
+}
+
+// The stop's repair gives every car new wings, but only a computer car had skill to win back.
+TEST_F(WingDamage, AHumanCarsRepairLeavesItsSkill) {
+    Cars[0].Controller = 0;
+    Cars[0].EventFlags = CAR_FRONT_WING_LOST | CAR_REAR_WING_LOST;
+    Cars[0].FrontWingDamage = FRONT_WING_LIMIT;
+    Cars[0].RearWingDamage = REAR_WING_LIMIT;
+    CarAIs[0].PitState = PIT_STANDING;
+    CarAIs[0].PitTimer = 1;
+    UpdateComputerPitStops(0);
+    EXPECT_EQ(Cars[0].EventFlags, 0);
+    EXPECT_EQ(Cars[0].FrontWingDamage, 0);
+    EXPECT_EQ(Cars[0].RearWingDamage, 0);
+    EXPECT_EQ(Cars[0].BaseSkill, 4000);
 }
 
 TEST_F(WingDamage, PitRequestsAreRefusedWhenTheyMustBe) {
