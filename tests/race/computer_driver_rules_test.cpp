@@ -452,17 +452,22 @@ TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& me = AddCar(20, 1);
     CarAI& other = AddCar(10, 1);
+    LineNode* mine = me.Node;
+    LineNode* before = PrevLaneNode(mine);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before, mine);
     struct Case {
         const char* what;
         uint8_t itsPosition;
-        bool itsNodeMine;
+        LineNode* itsNode;
         uint32_t behindSteps;
         bool keeps;
     } cases[] = {
-        {"ahead in the race, pressing long enough", 1, true, 6, false},
-        {"for as many steps as I yield after", 1, true, 5, true},
-        {"behind me in the race too", 3, true, 6, true},
-        {"heading for another node", 1, false, 6, true},
+        {"ahead in the race, pressing long enough", 1, mine, 6, false},
+        {"heading for the node before mine", 1, before, 6, false},
+        {"for as many steps as I yield after", 1, mine, 5, true},
+        {"behind me in the race too", 3, mine, 6, true},
+        {"heading for another node", 1, NextNode(mine), 6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -471,11 +476,13 @@ TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
         me.Position = 2;
         me.Pressed = 1;
         me.Near = &other;
+        me.Node = mine;
+        me.PrevNode = before;
         me.BehindSteps = c.behindSteps;
         me.YieldSteps = 5;
         other.Distance = me.Distance - 5000;  // beyond the 1280 behind that count for the target
         other.Position = c.itsPosition;
-        other.Node = c.itsNodeMine ? me.Node : NextNode(me.Node);
+        other.Node = c.itsNode;
         RunningOrderCount = 2;
         TrackOrder[1] = &me;
         TrackOrder[2] = &other;
@@ -1242,6 +1249,62 @@ TEST_F(DriverRulesOnALine, ARejoiningCarSkipsANodeAtNoDistanceFromIt) {
         SteerComputerCar(car);
         EXPECT_EQ(car.Section, c.section) << c.dx;
         EXPECT_EQ(SectionOf(car.Node), c.section) << c.dx;
+    }
+}
+
+// A pressed car walks the lane it would take and its own forward in step, within 6400 plus its
+// lead on the car pressing it, and gives the lane up where the two meet. On a lap shorter than
+// that the whole lap lies within it: the walk goes once round, the lanes never meet, and the
+// lane is clear. Five sections of 1200 around, the lanes 600 apart, the presser 2000 behind.
+TEST_F(DriverRulesOnALine, APressedCarsWalkOfTheLanesGoesOnceRoundAShortLap) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(5, 1200, 600, 200))));
+    ASSERT_EQ(SectionCount, 5);
+    ASSERT_LT(LapLength, 6400 + 2000);
+    CarAI& me = AddCar(0, 1);
+    CarAI& f = AddCar(2, 0);       // in the lane ahead
+    CarAI& presser = AddCar(4, 1);  // behind me in my lane
+    LineNode* candidate = &LineSections[2].Lanes[0];
+    me.Node = &LineSections[1].Lanes[1];  // on the racing line
+    ASSERT_EQ(NextNode(me.Node), &LineSections[2].Lanes[1]);
+    ASSERT_GT(candidate->Cost, me.Node->Cost);
+    me.Distance = 1000;
+    me.Lateral = 0;
+    me.Speed = 100;
+    me.StartRun = 0;
+    me.Following = 0;
+    me.Pressed = 1;
+    me.Near = &presser;
+    f.Distance = 2000;
+    f.Lateral = candidate->TrackT;
+    f.Speed = 100;
+    f.StartRun = presser.StartRun = 0;
+    presser.Distance = LapLength - 1000;
+    presser.Lateral = 0;
+    presser.Speed = 100;
+    RunningOrderCount = 3;
+    TrackOrder[1] = &f;
+    TrackOrder[2] = &me;
+    TrackOrder[3] = &presser;
+    EXPECT_TRUE(IsLaneClear(2, candidate));
+}
+
+// A car put on the track takes the outer lane nearer it: lane 2 only when its node is strictly
+// nearer than lane 0's, so a car exactly between the two takes lane 0. The ring's section 0 lies
+// on the x axis with its lanes 512 apart, all on whole cells of 128.
+TEST_F(DriverRulesOnALine, ACarPutBetweenTheOuterLanesTakesLane0) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 51200, 512, 200))));
+    ASSERT_EQ(LineSections[0].Lanes[0].X, 51712);
+    ASSERT_EQ(LineSections[0].Lanes[2].X, 50688);
+    struct Case {
+        int32_t x;
+        int32_t lane;
+    };
+    const Case cases[] = {{51200, 0}, {51072, 2}, {51328, 0}};
+    for (const Case& c : cases) {
+        CarAI car{};
+        PlaceCarOnTrack(car, c.x, 0, LineSections[0].Lanes[1].Heading);
+        EXPECT_EQ(car.Node, &LineSections[1].Lanes[c.lane]) << c.x;
+        EXPECT_EQ(car.Section, 1) << c.x;
     }
 }
 

@@ -558,6 +558,7 @@ TEST_F(ControlFixture, GearButtonsActOncePerPressWhateverTheMenusFilter) {
     EXPECT_EQ(body.Gear, 1);  // never below first
 }
 
+// The tyres wear only with tyre wear chosen and the car rolling forwards.
 TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
     struct Case {
         const char* what;
@@ -565,6 +566,8 @@ TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
         uint16_t weather;
         int16_t session;
         int32_t condition, expected;
+        uint16_t tyres = 1;
+        int32_t speed = 100;
     } cases[] = {
         {"dry race", 1000, 0, SESSION_RACE, 819200, 819200 - 6400 * 100 / 950},
         {"wet race", 1000, 1, SESSION_RACE, 819200, 819200 - 6400 * 100 / 3800},
@@ -572,15 +575,18 @@ TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
         {"worn out", 1000, 0, SESSION_RACE, 409610, 409600},
         // a race distance under 2 gives w = 0: nothing to wear over
         {"no distance", 1, 0, SESSION_RACE, 819200, 819200},
+        {"tyre wear off", 1000, 0, SESSION_RACE, 819200, 819200, 0, 100},
+        {"rolling backwards", 1000, 0, SESSION_RACE, 700000, 700000, 1, -100},
+        {"standing", 1000, 0, SESSION_RACE, 700000, 700000, 1, 0},
     };
     for (const Case& c : cases) {
         CarBody& body = Place(0, 0);
-        GameVars.Tyres = 1;
+        GameVars.Tyres = c.tyres;
         GameVars.RaceDistance = c.raceDistance;
         GameVars.Weather = c.weather;
         GameVars.Session = c.session;
         Cars[0].TyreCondition = c.condition;
-        Roll(body, 100);
+        Roll(body, c.speed);
         ControlPlayerCar(0);
         EXPECT_EQ(Cars[0].TyreCondition, c.expected) << c.what;
     }
@@ -1070,4 +1076,42 @@ TEST(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
         EXPECT_EQ(wheel.Section, &TrackSections.Sections[1]);
     EXPECT_EQ(body.Position.z, -500);
     Record = saved;
+}
+
+// The nearest section is found on coordinates divided by 256: ((dx >> 8)^2 + (dz >> 8)^2), the
+// first section kept on a tie. The car waits at (1000, 100), 3 x 256 and a bit across from the
+// road's origin; a second section lies over the road 500 up, its origin along x beyond the car.
+TEST(ControlOnTheGrid, TheNearestSectionIsMeasuredIn256s) {
+    struct Case {
+        int32_t originX;  // of the second section, at z = 100
+        int32_t section;
+    } cases[] = {
+        {1512, 1},  // 512 beyond: 2 against 3
+        {1640, 0},  // 640 beyond: 3 against 3, the first kept
+    };
+    for (const Case& c : cases) {
+        tools::TrackDataBuilder road = FlatRoad(false);
+        tools::PieceOptions options;
+        options.width = 2048;
+        road.AddRectangle(c.originX, 100, -1024 - c.originX, -100, 1024 - c.originX, 3996, -500,
+                          options);
+        testing_support::InstalledTrack track{road};
+        GameRecord record{};
+        GameRecord* saved = Record;
+        Record = &record;
+        ASSERT_EQ(TrackSections.Count, 2);
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
+        Cars[0].Fuel = 50 << 16;
+        CarAIs[0] = CarAI{};
+        for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};  // not racing yet
+        CurrentPads[0] = Pad(0);
+        MenuPads[0] = 0;
+        body.Position.x = 1000;
+        body.Position.y = 100;
+        PadCarControl(0);
+        EXPECT_EQ(body.BodyLocator.Section, &TrackSections.Sections[c.section]) << c.originX;
+        EXPECT_EQ(body.Position.z, c.section == 1 ? -500 : 0) << c.originX;
+        Record = saved;
+    }
 }
