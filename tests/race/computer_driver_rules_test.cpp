@@ -1252,6 +1252,78 @@ TEST_F(DriverRulesOnALine, ARejoiningCarSkipsANodeAtNoDistanceFromIt) {
     }
 }
 
+// Before taking a lane, a car walks that lane and its own forward in step and keeps out of it
+// where the two meet within a range: the gap to a crawler it follows; that gap + 3840 when it
+// follows a car that does not crawl and the lane is off the racing line; 6400 + its lead on the
+// car pressing it, when pressed towards a lane of higher cost. Here the racing line moves to
+// lane 0 at section 40, so lane 0 and the middle lane meet there; the walk reaches the meeting
+// when section 39's node lies within the range. A car drives 1000 ahead in lane 0.
+TEST_F(DriverRulesOnALine, TheLanesWalkLooksForTheirMeetingWithinItsRange) {
+    tools::LineFileSpec spec = testing_support::RingLines(100, 50000, 600, 200);
+    spec.sections[40][0].Cost = 0;
+    spec.sections[40][1].Cost = 1;
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(spec)));
+    LineNode* meeting = &LineSections[40].Lanes[0];
+    ASSERT_EQ(NextNode(&LineSections[39].Lanes[0]), meeting);
+    ASSERT_EQ(NextNode(&LineSections[39].Lanes[1]), meeting);
+    const int32_t last = LineSections[39].Lanes[0].LapDistance;  // the walk's last node before it
+    CarAI& me = AddCar(20, 1);
+    CarAI& f = AddCar(22, 0);
+    CarAI& near = AddCar(30, 1);    // ahead in my lane
+    CarAI& behind = AddCar(10, 1);  // behind in my lane
+    enum Walk : uint8_t { CRAWLER, FOLLOWING, PRESSED };
+    struct Case {
+        const char* what;
+        Walk walk;
+        int32_t gap;    // of the car I follow ahead, or of the one pressing me behind
+        int32_t ahead;  // of section 39's node
+        bool clear;
+    };
+    const Case cases[] = {
+        {"following a crawler, at its gap", CRAWLER, 5000, 5000, false},
+        {"following a crawler, beyond its gap", CRAWLER, 5000, 5001, true},
+        {"following, at its gap + 3840", FOLLOWING, 3000, 6840, false},
+        {"following, beyond its gap + 3840", FOLLOWING, 3000, 6841, true},
+        {"pressed, at 6400 + my lead", PRESSED, 1000, 7400, false},
+        {"pressed, beyond 6400 + my lead", PRESSED, 1000, 7401, true},
+        {"pressed by a car nearer, beyond", PRESSED, 500, 6901, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.Distance = last - c.ahead;
+        // My node is the first of the middle lane ahead of me; the lane I look at starts in the
+        // section after it.
+        int32_t s = 0;
+        while (LineSections[s].Lanes[1].LapDistance <= me.Distance) ++s;
+        me.Node = &LineSections[s].Lanes[1];
+        LineNode* candidate = &LineSections[s + 1].Lanes[0];
+        me.Lateral = 0;
+        me.Speed = 100;
+        me.StartRun = 0;
+        me.Following = c.walk != PRESSED ? 1 : 0;
+        me.Pressed = c.walk == PRESSED ? 1 : 0;
+        me.Near = c.walk == PRESSED ? &behind : &near;
+        f.Distance = me.Distance + 1000;
+        f.Lateral = candidate->TrackT;
+        f.Speed = 100;
+        f.Node = &LineSections[s + 2].Lanes[0];
+        near.Distance = me.Distance + (c.walk == PRESSED ? 4000 : c.gap);
+        near.Lateral = 0;
+        near.Speed = c.walk == CRAWLER ? 10 : 100;
+        near.Node = &LineSections[s + 3].Lanes[1];
+        behind.Distance = me.Distance - (c.walk == PRESSED ? c.gap : 1500);
+        behind.Lateral = 0;
+        behind.Speed = 100;
+        behind.Node = me.Node;
+        RunningOrderCount = 4;
+        TrackOrder[1] = &near;
+        TrackOrder[2] = &f;
+        TrackOrder[3] = &me;
+        TrackOrder[4] = &behind;
+        EXPECT_EQ(IsLaneClear(3, candidate), c.clear);
+    }
+}
+
 // A pressed car walks the lane it would take and its own forward in step, within 6400 plus its
 // lead on the car pressing it, and gives the lane up where the two meet. On a lap shorter than
 // that the whole lap lies within it: the walk goes once round, the lanes never meet, and the

@@ -171,6 +171,28 @@ TEST_F(ComputerDrivers, TheCurveInterpolatesBetweenItsPointsAndScalesBySkill) {
     }
 }
 
+// The set-up gives every driver the default curve: speeds 0, 178, 220, 251, 283, 304, 366 and
+// 32767 with the values 48, 69, 89, 67, 49, 40, 17 and 0; at each point's speed a driver of full
+// skill takes that point's value.
+TEST(ComputerDriverSetUp, EveryDriverStartsWithTheDefaultCurvesEightPoints) {
+    std::memset(CarAIs, 0, sizeof CarAIs);
+    InitComputerCars();
+    const struct {
+        int16_t speed;
+        int32_t accel;
+    } points[] = {{0, 48},   {178, 69}, {220, 89}, {251, 67},
+                  {283, 49}, {304, 40}, {366, 17}, {32767, 0}};
+    for (int32_t k : {0, MAX_CARS - 1}) {
+        for (const auto& p : points) {
+            CarAI ai = CarAIs[k];
+            ai.Speed = p.speed;
+            ai.Skill = 4096;
+            EXPECT_EQ(CurveAtSpeed(ai), p.accel) << "car " << k << " at " << p.speed;
+        }
+    }
+    std::memset(CarAIs, 0, sizeof CarAIs);
+}
+
 // A car faster than the curve's last point takes the last point's value, as the default curve
 // gives 0 at 32767: here a curve of eight points ending at 70, laid out before other values.
 TEST_F(ComputerDrivers, AboveItsLastPointTheCurveGivesTheLastValue) {
