@@ -273,6 +273,29 @@ TEST_F(ControlFixture, ACarNotRacingIsHeldUnlessFadingOrOutOfFuel) {
     FadeDelay = fade;
 }
 
+// The joystick holds a car that is not racing the same way, with its steering straight too; the
+// accelerator held on the grid counts throttle^2 / 800, and nothing of it reaches the car.
+TEST_F(ControlFixture, TheJoystickHoldsACarNotRacingAndCountsItsRevving) {
+    struct Case {
+        uint8_t accelerate;
+        uint16_t hold;
+    } cases[] = {{255, 4096 * 4096 / 800}, {100, 1600 * 1600 / 800}, {0, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        PlayerRaceRecords[0].Racing = 0;
+        Roll(body, 30);
+        HandsOffJoystick();
+        CurrentPads[0].Analogue[ANALOGUE_STEER] = 0;  // full lock
+        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = c.accelerate;
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 255;
+        JoystickCarControl(0);
+        EXPECT_EQ(Cars[0].AccelHold, c.hold) << +c.accelerate;
+        EXPECT_EQ(body.Throttle, 0) << +c.accelerate;
+        EXPECT_EQ(body.Steering, 0) << +c.accelerate;
+        EXPECT_EQ(Cars[0].PedalState, 0) << +c.accelerate;
+    }
+}
+
 TEST_F(ControlFixture, RevvingOnTheGridCostsALateStart) {
     PlayerRaceRecord& r = PlayerRaceRecords[0];
     r.Racing = 0;
@@ -379,6 +402,27 @@ TEST_F(ControlFixture, TheJoystickSpinsASlidingRearByThrottleOverSpeed) {
         body.ContactFlags = c.contact;
         JoystickCarControl(0);
         EXPECT_EQ(body.RearSlipBias, c.bias) << c.speed << " " << c.contact;
+    }
+}
+
+// The joystick's brake pedal brakes by its value x 16 (255 counting as 256), at most 4096, and
+// not at all on a car that is not rolling forwards (speed below 1). The physics step takes the
+// brake on the front axle's slip word, which it starts from 0.
+TEST_F(ControlFixture, TheJoysticksBrakePedalBrakesOnlyACarRollingForwards) {
+    struct Case {
+        int32_t speed;
+        uint8_t pedal;
+        int32_t brake;
+    } cases[] = {
+        {50, 200, 3200}, {50, 255, 4096}, {1, 200, 3200}, {0, 200, 0}, {-20, 255, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, c.speed);
+        HandsOffJoystick();
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = c.pedal;
+        JoystickCarControl(0);
+        EXPECT_EQ(body.FrontLongSlip, c.brake) << c.speed << " " << +c.pedal;
     }
 }
 
