@@ -664,6 +664,28 @@ TEST_F(ControlFixture, TheEffectiveSpeedFallsWithABrokenWingOrAFrontWheelOnSurfa
     }
 }
 
+// After the step the rule set's grip routine sets the grip for the next one. In the wet on
+// slicks, with both rear wheels on the racing surface: the arcade rules scale the grip by
+// 3796 / 4096 and keep the rectangle limits; the Grand Prix rules keep the full grip and go
+// over to the circle.
+TEST_F(ControlFixture, TheRuleSetsOwnGripRoutineFollowsTheStep) {
+    struct Case {
+        uint8_t arcade;
+        int16_t grip, model;
+    } cases[] = {{1, 3796, 2}, {0, 4096, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        GameVars.ArcadeMode = c.arcade;
+        GameVars.Weather = 1;
+        Cars[0].TyreType = 1;
+        Roll(body, 100);
+        ControlPlayerCar(0);
+        ASSERT_EQ(body.WheelSurfaces & 0x00FF, 0);
+        EXPECT_EQ(body.Grip, c.grip) << +c.arcade;
+        EXPECT_EQ(body.GripModel, c.model) << +c.arcade;
+    }
+}
+
 TEST_F(ControlFixture, AComputerCarIsNotControlled) {
     Cars[0].Controller = -1;
     const LongVector before = Cars[0].Body.Position;
