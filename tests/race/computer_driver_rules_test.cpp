@@ -446,6 +446,60 @@ TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
     }
 }
 
+// Which cars count for the target node of a car coming back to the line: one across near the
+// target that is driven, or free and nearer to the target than I am; or one driven towards my
+// own node while moving. Ahead, one that counts closer than 512 (driven) or 1024 (free) keeps me
+// in my lane.
+TEST_F(DriverRulesOnALine, TheCarsThatCountForTheTarget) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& me = AddCar(20, 1);
+    CarAI& other = AddCar(40, 1);
+    const LineNode* target = NextNode(me.Node);
+    ASSERT_NE(target, nullptr);
+    LineNode* otherNode = other.Node;
+    const int32_t myX = me.X, myZ = me.Z;
+    struct Case {
+        const char* what;
+        int32_t gap;
+        uint8_t mode;
+        bool across, nearer, headsForMine;
+        int16_t speed;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a free car nearer the target, within 1024", 1023, AI_FREE, true, true, false, 50, false},
+        {"a free car nearer the target, at 1024", 1024, AI_FREE, true, true, false, 50, true},
+        {"a free car farther from it", 700, AI_FREE, true, false, false, 50, true},
+        {"a free car off the target", 700, AI_FREE, false, true, false, 50, true},
+        {"driven towards my node", 511, AI_RACING, false, false, true, 50, false},
+        {"driven towards my node, standing", 511, AI_RACING, false, false, true, 0, true},
+        {"free, towards my node", 511, AI_FREE, false, false, true, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.Distance = 20000;
+        me.Speed = 50;
+        me.Accel = 0;
+        me.StartRun = 0;
+        me.Pressed = 0;
+        me.Laps = 1;
+        other.Distance = me.Distance + c.gap;
+        other.Lateral = c.across ? target->TrackT : target->TrackT + 5000;
+        other.Mode = c.mode;
+        other.Speed = c.speed;
+        other.Laps = 1;
+        other.Accel = 0;
+        other.Node = c.headsForMine ? me.Node : otherNode;
+        // Nearer: on the target itself; farther: as far behind me as the target is ahead.
+        other.X = c.nearer ? target->X : myX - (target->X - myX);
+        other.Z = c.nearer ? target->Z : myZ - (target->Z - myZ);
+        RunningOrderCount = 2;
+        TrackOrder[1] = &other;
+        TrackOrder[2] = &me;
+        EXPECT_EQ(KeepToLine(2), c.keeps);
+    }
+}
+
 // Pressed by a car behind that is ahead in the race and heads for my node or the one before, for
 // more steps than I yield after: I leave the line to it.
 TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
