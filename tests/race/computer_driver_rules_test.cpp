@@ -1414,6 +1414,39 @@ TEST_F(DriverRulesOnALine, APressedCarsWalkOfTheLanesGoesOnceRoundAShortLap) {
     EXPECT_TRUE(IsLaneClear(2, candidate));
 }
 
+// A car rejoining inside the pit lane moves along the pit lane past every node it has passed,
+// one more when that node lies less than 512 ahead along the track, and turns on the spot
+// towards it. The car stands a tenth of the way from pit-lane node 5 to node 6, its node 3.
+TEST_F(DriverRulesOnALine, ARejoiningCarInThePitLaneTakesTheFirstNodeAheadOfIt) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    const LineNode& n5 = PitLaneNodes[5];
+    const LineNode& n6 = PitLaneNodes[6];
+    struct Case {
+        int32_t ahead;  // of node 6, along the track
+        int32_t node;
+    };
+    const Case cases[] = {{600, 6}, {512, 6}, {511, 7}};
+    for (const Case& c : cases) {
+        CarAI car{};
+        car.X = n5.X + (n6.X - n5.X) / 10;
+        car.Z = n5.Z + (n6.Z - n5.Z) / 10;
+        car.Heading = n5.Heading;
+        car.Mode = AI_REJOIN;
+        car.PitState = PIT_LANE_IN;
+        car.PitBox = 12;  // its box still ahead
+        car.Node = &PitLaneNodes[3];
+        car.Distance = n6.TrackS - c.ahead;
+        car.Accel = 5;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Node, &PitLaneNodes[c.node]) << c.ahead;
+        EXPECT_EQ(car.PrevNode, &PitLaneNodes[c.node - 1]) << c.ahead;
+        EXPECT_EQ(car.Mode, AI_TURNING) << c.ahead;
+        EXPECT_EQ(car.OnLine, 0) << c.ahead;
+        EXPECT_EQ(car.Accel, 0) << c.ahead;
+        EXPECT_EQ(car.PitState, PIT_LANE_IN) << c.ahead;
+    }
+}
+
 // A car put on the track takes the outer lane nearer it: lane 2 only when its node is strictly
 // nearer than lane 0's, so a car exactly between the two takes lane 0. The ring's section 0 lies
 // on the x axis with its lanes 512 apart, all on whole cells of 128.
