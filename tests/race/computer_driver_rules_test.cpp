@@ -446,23 +446,82 @@ TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
     }
 }
 
+// Which cars count for the target node of a car coming back to the line: one across near the
+// target that is driven, or free and nearer to the target than I am; or one driven towards my
+// own node while moving. Ahead, one that counts closer than 512 (driven) or 1024 (free) keeps me
+// in my lane.
+TEST_F(DriverRulesOnALine, TheCarsThatCountForTheTarget) {
+    ASSERT_TRUE(LoadCircuit(0));
+    CarAI& me = AddCar(20, 1);
+    CarAI& other = AddCar(40, 1);
+    const LineNode* target = NextNode(me.Node);
+    ASSERT_NE(target, nullptr);
+    LineNode* otherNode = other.Node;
+    const int32_t myX = me.X, myZ = me.Z;
+    struct Case {
+        const char* what;
+        int32_t gap;
+        uint8_t mode;
+        bool across, nearer, headsForMine;
+        int16_t speed;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a free car nearer the target, within 1024", 1023, AI_FREE, true, true, false, 50, false},
+        {"a free car nearer the target, at 1024", 1024, AI_FREE, true, true, false, 50, true},
+        {"a free car farther from it", 700, AI_FREE, true, false, false, 50, true},
+        {"a free car off the target", 700, AI_FREE, false, true, false, 50, true},
+        {"driven towards my node", 511, AI_RACING, false, false, true, 50, false},
+        {"driven towards my node, standing", 511, AI_RACING, false, false, true, 0, true},
+        {"free, towards my node", 511, AI_FREE, false, false, true, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.Distance = 20000;
+        me.Speed = 50;
+        me.Accel = 0;
+        me.StartRun = 0;
+        me.Pressed = 0;
+        me.Laps = 1;
+        other.Distance = me.Distance + c.gap;
+        other.Lateral = c.across ? target->TrackT : target->TrackT + 5000;
+        other.Mode = c.mode;
+        other.Speed = c.speed;
+        other.Laps = 1;
+        other.Accel = 0;
+        other.Node = c.headsForMine ? me.Node : otherNode;
+        // Nearer: on the target itself; farther: as far behind me as the target is ahead.
+        other.X = c.nearer ? target->X : myX - (target->X - myX);
+        other.Z = c.nearer ? target->Z : myZ - (target->Z - myZ);
+        RunningOrderCount = 2;
+        TrackOrder[1] = &other;
+        TrackOrder[2] = &me;
+        EXPECT_EQ(KeepToLine(2), c.keeps);
+    }
+}
+
 // Pressed by a car behind that is ahead in the race and heads for my node or the one before, for
 // more steps than I yield after: I leave the line to it.
 TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
     ASSERT_TRUE(LoadCircuit(0));
     CarAI& me = AddCar(20, 1);
     CarAI& other = AddCar(10, 1);
+    LineNode* mine = me.Node;
+    LineNode* before = PrevLaneNode(mine);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before, mine);
     struct Case {
         const char* what;
         uint8_t itsPosition;
-        bool itsNodeMine;
+        LineNode* itsNode;
         uint32_t behindSteps;
         bool keeps;
     } cases[] = {
-        {"ahead in the race, pressing long enough", 1, true, 6, false},
-        {"for as many steps as I yield after", 1, true, 5, true},
-        {"behind me in the race too", 3, true, 6, true},
-        {"heading for another node", 1, false, 6, true},
+        {"ahead in the race, pressing long enough", 1, mine, 6, false},
+        {"heading for the node before mine", 1, before, 6, false},
+        {"for as many steps as I yield after", 1, mine, 5, true},
+        {"behind me in the race too", 3, mine, 6, true},
+        {"heading for another node", 1, NextNode(mine), 6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -471,11 +530,13 @@ TEST_F(DriverRulesOnALine, APressedCarGivesWayToACarAheadInTheRace) {
         me.Position = 2;
         me.Pressed = 1;
         me.Near = &other;
+        me.Node = mine;
+        me.PrevNode = before;
         me.BehindSteps = c.behindSteps;
         me.YieldSteps = 5;
         other.Distance = me.Distance - 5000;  // beyond the 1280 behind that count for the target
         other.Position = c.itsPosition;
-        other.Node = c.itsNodeMine ? me.Node : NextNode(me.Node);
+        other.Node = c.itsNode;
         RunningOrderCount = 2;
         TrackOrder[1] = &me;
         TrackOrder[2] = &other;
@@ -1242,6 +1303,167 @@ TEST_F(DriverRulesOnALine, ARejoiningCarSkipsANodeAtNoDistanceFromIt) {
         SteerComputerCar(car);
         EXPECT_EQ(car.Section, c.section) << c.dx;
         EXPECT_EQ(SectionOf(car.Node), c.section) << c.dx;
+    }
+}
+
+// Before taking a lane, a car walks that lane and its own forward in step and keeps out of it
+// where the two meet within a range: the gap to a crawler it follows; that gap + 3840 when it
+// follows a car that does not crawl and the lane is off the racing line; 6400 + its lead on the
+// car pressing it, when pressed towards a lane of higher cost. Here the racing line moves to
+// lane 0 at section 40, so lane 0 and the middle lane meet there; the walk reaches the meeting
+// when section 39's node lies within the range. A car drives 1000 ahead in lane 0.
+TEST_F(DriverRulesOnALine, TheLanesWalkLooksForTheirMeetingWithinItsRange) {
+    tools::LineFileSpec spec = testing_support::RingLines(100, 50000, 600, 200);
+    spec.sections[40][0].Cost = 0;
+    spec.sections[40][1].Cost = 1;
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(spec)));
+    LineNode* meeting = &LineSections[40].Lanes[0];
+    ASSERT_EQ(NextNode(&LineSections[39].Lanes[0]), meeting);
+    ASSERT_EQ(NextNode(&LineSections[39].Lanes[1]), meeting);
+    const int32_t last = LineSections[39].Lanes[0].LapDistance;  // the walk's last node before it
+    CarAI& me = AddCar(20, 1);
+    CarAI& f = AddCar(22, 0);
+    CarAI& near = AddCar(30, 1);    // ahead in my lane
+    CarAI& behind = AddCar(10, 1);  // behind in my lane
+    enum Walk : uint8_t { CRAWLER, FOLLOWING, PRESSED };
+    struct Case {
+        const char* what;
+        Walk walk;
+        int32_t gap;    // of the car I follow ahead, or of the one pressing me behind
+        int32_t ahead;  // of section 39's node
+        bool clear;
+    };
+    const Case cases[] = {
+        {"following a crawler, at its gap", CRAWLER, 5000, 5000, false},
+        {"following a crawler, beyond its gap", CRAWLER, 5000, 5001, true},
+        {"following, at its gap + 3840", FOLLOWING, 3000, 6840, false},
+        {"following, beyond its gap + 3840", FOLLOWING, 3000, 6841, true},
+        {"pressed, at 6400 + my lead", PRESSED, 1000, 7400, false},
+        {"pressed, beyond 6400 + my lead", PRESSED, 1000, 7401, true},
+        {"pressed by a car nearer, beyond", PRESSED, 500, 6901, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        me.Distance = last - c.ahead;
+        // My node is the first of the middle lane ahead of me; the lane I look at starts in the
+        // section after it.
+        int32_t s = 0;
+        while (LineSections[s].Lanes[1].LapDistance <= me.Distance) ++s;
+        me.Node = &LineSections[s].Lanes[1];
+        LineNode* candidate = &LineSections[s + 1].Lanes[0];
+        me.Lateral = 0;
+        me.Speed = 100;
+        me.StartRun = 0;
+        me.Following = c.walk != PRESSED ? 1 : 0;
+        me.Pressed = c.walk == PRESSED ? 1 : 0;
+        me.Near = c.walk == PRESSED ? &behind : &near;
+        f.Distance = me.Distance + 1000;
+        f.Lateral = candidate->TrackT;
+        f.Speed = 100;
+        f.Node = &LineSections[s + 2].Lanes[0];
+        near.Distance = me.Distance + (c.walk == PRESSED ? 4000 : c.gap);
+        near.Lateral = 0;
+        near.Speed = c.walk == CRAWLER ? 10 : 100;
+        near.Node = &LineSections[s + 3].Lanes[1];
+        behind.Distance = me.Distance - (c.walk == PRESSED ? c.gap : 1500);
+        behind.Lateral = 0;
+        behind.Speed = 100;
+        behind.Node = me.Node;
+        RunningOrderCount = 4;
+        TrackOrder[1] = &near;
+        TrackOrder[2] = &f;
+        TrackOrder[3] = &me;
+        TrackOrder[4] = &behind;
+        EXPECT_EQ(IsLaneClear(3, candidate), c.clear);
+    }
+}
+
+// A pressed car walks the lane it would take and its own forward in step, within 6400 plus its
+// lead on the car pressing it, and gives the lane up where the two meet. On a lap shorter than
+// that the whole lap lies within it: the walk goes once round, the lanes never meet, and the
+// lane is clear. Five sections of 1200 around, the lanes 600 apart, the presser 2000 behind.
+TEST_F(DriverRulesOnALine, APressedCarsWalkOfTheLanesGoesOnceRoundAShortLap) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(5, 1200, 600, 200))));
+    ASSERT_EQ(SectionCount, 5);
+    ASSERT_LT(LapLength, 6400 + 2000);
+    CarAI& me = AddCar(0, 1);
+    CarAI& f = AddCar(2, 0);       // in the lane ahead
+    CarAI& presser = AddCar(4, 1);  // behind me in my lane
+    LineNode* candidate = &LineSections[2].Lanes[0];
+    me.Node = &LineSections[1].Lanes[1];  // on the racing line
+    ASSERT_EQ(NextNode(me.Node), &LineSections[2].Lanes[1]);
+    ASSERT_GT(candidate->Cost, me.Node->Cost);
+    me.Distance = 1000;
+    me.Lateral = 0;
+    me.Speed = 100;
+    me.StartRun = 0;
+    me.Following = 0;
+    me.Pressed = 1;
+    me.Near = &presser;
+    f.Distance = 2000;
+    f.Lateral = candidate->TrackT;
+    f.Speed = 100;
+    f.StartRun = presser.StartRun = 0;
+    presser.Distance = LapLength - 1000;
+    presser.Lateral = 0;
+    presser.Speed = 100;
+    RunningOrderCount = 3;
+    TrackOrder[1] = &f;
+    TrackOrder[2] = &me;
+    TrackOrder[3] = &presser;
+    EXPECT_TRUE(IsLaneClear(2, candidate));
+}
+
+// A car rejoining inside the pit lane moves along the pit lane past every node it has passed,
+// one more when that node lies less than 512 ahead along the track, and turns on the spot
+// towards it. The car stands a tenth of the way from pit-lane node 5 to node 6, its node 3.
+TEST_F(DriverRulesOnALine, ARejoiningCarInThePitLaneTakesTheFirstNodeAheadOfIt) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    const LineNode& n5 = PitLaneNodes[5];
+    const LineNode& n6 = PitLaneNodes[6];
+    struct Case {
+        int32_t ahead;  // of node 6, along the track
+        int32_t node;
+    };
+    const Case cases[] = {{600, 6}, {512, 6}, {511, 7}};
+    for (const Case& c : cases) {
+        CarAI car{};
+        car.X = n5.X + (n6.X - n5.X) / 10;
+        car.Z = n5.Z + (n6.Z - n5.Z) / 10;
+        car.Heading = n5.Heading;
+        car.Mode = AI_REJOIN;
+        car.PitState = PIT_LANE_IN;
+        car.PitBox = 12;  // its box still ahead
+        car.Node = &PitLaneNodes[3];
+        car.Distance = n6.TrackS - c.ahead;
+        car.Accel = 5;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Node, &PitLaneNodes[c.node]) << c.ahead;
+        EXPECT_EQ(car.PrevNode, &PitLaneNodes[c.node - 1]) << c.ahead;
+        EXPECT_EQ(car.Mode, AI_TURNING) << c.ahead;
+        EXPECT_EQ(car.OnLine, 0) << c.ahead;
+        EXPECT_EQ(car.Accel, 0) << c.ahead;
+        EXPECT_EQ(car.PitState, PIT_LANE_IN) << c.ahead;
+    }
+}
+
+// A car put on the track takes the outer lane nearer it: lane 2 only when its node is strictly
+// nearer than lane 0's, so a car exactly between the two takes lane 0. The ring's section 0 lies
+// on the x axis with its lanes 512 apart, all on whole cells of 128.
+TEST_F(DriverRulesOnALine, ACarPutBetweenTheOuterLanesTakesLane0) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 51200, 512, 200))));
+    ASSERT_EQ(LineSections[0].Lanes[0].X, 51712);
+    ASSERT_EQ(LineSections[0].Lanes[2].X, 50688);
+    struct Case {
+        int32_t x;
+        int32_t lane;
+    };
+    const Case cases[] = {{51200, 0}, {51072, 2}, {51328, 0}};
+    for (const Case& c : cases) {
+        CarAI car{};
+        PlaceCarOnTrack(car, c.x, 0, LineSections[0].Lanes[1].Heading);
+        EXPECT_EQ(car.Node, &LineSections[1].Lanes[c.lane]) << c.x;
+        EXPECT_EQ(car.Section, 1) << c.x;
     }
 }
 

@@ -171,6 +171,28 @@ TEST_F(ComputerDrivers, TheCurveInterpolatesBetweenItsPointsAndScalesBySkill) {
     }
 }
 
+// The set-up gives every driver the default curve: speeds 0, 178, 220, 251, 283, 304, 366 and
+// 32767 with the values 48, 69, 89, 67, 49, 40, 17 and 0; at each point's speed a driver of full
+// skill takes that point's value.
+TEST(ComputerDriverSetUp, EveryDriverStartsWithTheDefaultCurvesEightPoints) {
+    std::memset(CarAIs, 0, sizeof CarAIs);
+    InitComputerCars();
+    const struct {
+        int16_t speed;
+        int32_t accel;
+    } points[] = {{0, 48},   {178, 69}, {220, 89}, {251, 67},
+                  {283, 49}, {304, 40}, {366, 17}, {32767, 0}};
+    for (int32_t k : {0, MAX_CARS - 1}) {
+        for (const auto& p : points) {
+            CarAI ai = CarAIs[k];
+            ai.Speed = p.speed;
+            ai.Skill = 4096;
+            EXPECT_EQ(CurveAtSpeed(ai), p.accel) << "car " << k << " at " << p.speed;
+        }
+    }
+    std::memset(CarAIs, 0, sizeof CarAIs);
+}
+
 // A car faster than the curve's last point takes the last point's value, as the default curve
 // gives 0 at 32767: here a curve of eight points ending at 70, laid out before other values.
 TEST_F(ComputerDrivers, AboveItsLastPointTheCurveGivesTheLastValue) {
@@ -465,6 +487,71 @@ TEST_F(ComputerDrivers, ACarTurnsForThePitEntryBetween2560And3840Ahead) {
         car.Distance = PitEntryNode->TrackS - c.ahead;
         ApproachPitEntry(1);
         EXPECT_EQ(car.Node == PitEntryNode, c.turns) << c.ahead;
+    }
+}
+
+// From the middle lane a car wanting a stop turns for the pit entry only when the entry's lane
+// is clear, and from the far lane only when the entry's lane and its first alternative's are
+// both clear; here a car 300 ahead in a lane closes it. A car following one ahead brakes behind
+// it by the following gap.
+TEST_F(ComputerDrivers, ACarTurnsForThePitEntryOnlyIntoClearLanes) {
+    ASSERT_TRUE(LoadCircuit(0));
+    ASSERT_NE(PitLane, 1u);
+    CarAI& blocker = AddCar(40, 1);
+    CarAI& car = AddCar(20, 1);
+    const int32_t far = 2 - static_cast<int32_t>(PitLane);
+    LineNode* const middle = &LineSections[20].Lanes[1];
+    LineNode* const farLane = &LineSections[20].Lanes[far];
+    const int32_t entryLane = PitEntryNode->TrackT;
+    const int32_t altLane = Alt1Node(farLane)->TrackT;
+    ASSERT_GE(std::abs(entryLane - altLane), 385);
+    enum Blocks : uint8_t { NONE, ENTRY, ALT1 };
+    const struct {
+        const char* what;
+        LineNode* from;
+        Blocks blocks;
+        bool turns;
+    } cases[] = {
+        {"middle, clear", middle, NONE, true},
+        {"middle, the entry's lane taken", middle, ENTRY, false},
+        {"middle, the other lane taken", middle, ALT1, true},
+        {"far, clear", farLane, NONE, true},
+        {"far, the entry's lane taken", farLane, ENTRY, false},
+        {"far, its alternative's lane taken", farLane, ALT1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        car.Node = c.from;
+        car.Section = 20;
+        car.PitState = PIT_WANTED;
+        car.Speed = 0;
+        car.Following = 0;
+        car.Near = nullptr;
+        car.Distance = PitEntryNode->TrackS - 3000;
+        car.Lateral = c.from->TrackT;
+        blocker.Distance = car.Distance + 300;
+        blocker.Lateral = c.blocks == ENTRY ? entryLane : c.blocks == ALT1 ? altLane : 20000;
+        blocker.Speed = 100;
+        blocker.Node = &LineSections[40].Lanes[1];
+        RunningOrderCount = 2;
+        TrackOrder[1] = &blocker;
+        TrackOrder[2] = &car;
+        ApproachPitEntry(2);
+        EXPECT_EQ(car.Node == PitEntryNode, c.turns);
+    }
+    for (int32_t gap : {639, 640}) {
+        car.Node = middle;
+        car.Section = 20;
+        car.Speed = 0;
+        car.Accel = 0;
+        car.Distance = PitEntryNode->TrackS - 6000;  // not yet turning
+        car.Following = 1;
+        car.Near = &blocker;
+        blocker.Distance = car.Distance + gap;
+        blocker.Accel = 0;
+        blocker.Mode = AI_RACING;
+        ApproachPitEntry(2);
+        EXPECT_EQ(car.Accel, gap < 640 ? -AiAccel : 0) << gap;
     }
 }
 

@@ -273,6 +273,29 @@ TEST_F(ControlFixture, ACarNotRacingIsHeldUnlessFadingOrOutOfFuel) {
     FadeDelay = fade;
 }
 
+// The joystick holds a car that is not racing the same way, with its steering straight too; the
+// accelerator held on the grid counts throttle^2 / 800, and nothing of it reaches the car.
+TEST_F(ControlFixture, TheJoystickHoldsACarNotRacingAndCountsItsRevving) {
+    struct Case {
+        uint8_t accelerate;
+        uint16_t hold;
+    } cases[] = {{255, 4096 * 4096 / 800}, {100, 1600 * 1600 / 800}, {0, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        PlayerRaceRecords[0].Racing = 0;
+        Roll(body, 30);
+        HandsOffJoystick();
+        CurrentPads[0].Analogue[ANALOGUE_STEER] = 0;  // full lock
+        CurrentPads[0].Analogue[ANALOGUE_ACCELERATE] = c.accelerate;
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = 255;
+        JoystickCarControl(0);
+        EXPECT_EQ(Cars[0].AccelHold, c.hold) << +c.accelerate;
+        EXPECT_EQ(body.Throttle, 0) << +c.accelerate;
+        EXPECT_EQ(body.Steering, 0) << +c.accelerate;
+        EXPECT_EQ(Cars[0].PedalState, 0) << +c.accelerate;
+    }
+}
+
 TEST_F(ControlFixture, RevvingOnTheGridCostsALateStart) {
     PlayerRaceRecord& r = PlayerRaceRecords[0];
     r.Racing = 0;
@@ -379,6 +402,27 @@ TEST_F(ControlFixture, TheJoystickSpinsASlidingRearByThrottleOverSpeed) {
         body.ContactFlags = c.contact;
         JoystickCarControl(0);
         EXPECT_EQ(body.RearSlipBias, c.bias) << c.speed << " " << c.contact;
+    }
+}
+
+// The joystick's brake pedal brakes by its value x 16 (255 counting as 256), at most 4096, and
+// not at all on a car that is not rolling forwards (speed below 1). The physics step takes the
+// brake on the front axle's slip word, which it starts from 0.
+TEST_F(ControlFixture, TheJoysticksBrakePedalBrakesOnlyACarRollingForwards) {
+    struct Case {
+        int32_t speed;
+        uint8_t pedal;
+        int32_t brake;
+    } cases[] = {
+        {50, 200, 3200}, {50, 255, 4096}, {1, 200, 3200}, {0, 200, 0}, {-20, 255, 0},
+    };
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        Roll(body, c.speed);
+        HandsOffJoystick();
+        CurrentPads[0].Analogue[ANALOGUE_BRAKE] = c.pedal;
+        JoystickCarControl(0);
+        EXPECT_EQ(body.FrontLongSlip, c.brake) << c.speed << " " << +c.pedal;
     }
 }
 
@@ -558,6 +602,7 @@ TEST_F(ControlFixture, GearButtonsActOncePerPressWhateverTheMenusFilter) {
     EXPECT_EQ(body.Gear, 1);  // never below first
 }
 
+// The tyres wear only with tyre wear chosen and the car rolling forwards.
 TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
     struct Case {
         const char* what;
@@ -565,6 +610,8 @@ TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
         uint16_t weather;
         int16_t session;
         int32_t condition, expected;
+        uint16_t tyres = 1;
+        int32_t speed = 100;
     } cases[] = {
         {"dry race", 1000, 0, SESSION_RACE, 819200, 819200 - 6400 * 100 / 950},
         {"wet race", 1000, 1, SESSION_RACE, 819200, 819200 - 6400 * 100 / 3800},
@@ -572,15 +619,18 @@ TEST_F(ControlFixture, TyreWearByRaceDistanceAndWeather) {
         {"worn out", 1000, 0, SESSION_RACE, 409610, 409600},
         // a race distance under 2 gives w = 0: nothing to wear over
         {"no distance", 1, 0, SESSION_RACE, 819200, 819200},
+        {"tyre wear off", 1000, 0, SESSION_RACE, 819200, 819200, 0, 100},
+        {"rolling backwards", 1000, 0, SESSION_RACE, 700000, 700000, 1, -100},
+        {"standing", 1000, 0, SESSION_RACE, 700000, 700000, 1, 0},
     };
     for (const Case& c : cases) {
         CarBody& body = Place(0, 0);
-        GameVars.Tyres = 1;
+        GameVars.Tyres = c.tyres;
         GameVars.RaceDistance = c.raceDistance;
         GameVars.Weather = c.weather;
         GameVars.Session = c.session;
         Cars[0].TyreCondition = c.condition;
-        Roll(body, 100);
+        Roll(body, c.speed);
         ControlPlayerCar(0);
         EXPECT_EQ(Cars[0].TyreCondition, c.expected) << c.what;
     }
@@ -611,6 +661,28 @@ TEST_F(ControlFixture, TheEffectiveSpeedFallsWithABrokenWingOrAFrontWheelOnSurfa
         PadCarControl(0);
         EXPECT_EQ(Cars[0].EffectiveSpeed, c.effective)
             << c.speed << " wing " << c.wing << " surfaces " << std::hex << c.surfaces;
+    }
+}
+
+// After the step the rule set's grip routine sets the grip for the next one. In the wet on
+// slicks, with both rear wheels on the racing surface: the arcade rules scale the grip by
+// 3796 / 4096 and keep the rectangle limits; the Grand Prix rules keep the full grip and go
+// over to the circle.
+TEST_F(ControlFixture, TheRuleSetsOwnGripRoutineFollowsTheStep) {
+    struct Case {
+        uint8_t arcade;
+        int16_t grip, model;
+    } cases[] = {{1, 3796, 2}, {0, 4096, 0}};
+    for (const Case& c : cases) {
+        CarBody& body = Place(0, 0);
+        GameVars.ArcadeMode = c.arcade;
+        GameVars.Weather = 1;
+        Cars[0].TyreType = 1;
+        Roll(body, 100);
+        ControlPlayerCar(0);
+        ASSERT_EQ(body.WheelSurfaces & 0x00FF, 0);
+        EXPECT_EQ(body.Grip, c.grip) << +c.arcade;
+        EXPECT_EQ(body.GripModel, c.model) << +c.arcade;
     }
 }
 
@@ -1070,4 +1142,42 @@ TEST(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
         EXPECT_EQ(wheel.Section, &TrackSections.Sections[1]);
     EXPECT_EQ(body.Position.z, -500);
     Record = saved;
+}
+
+// The nearest section is found on coordinates divided by 256: ((dx >> 8)^2 + (dz >> 8)^2), the
+// first section kept on a tie. The car waits at (1000, 100), 3 x 256 and a bit across from the
+// road's origin; a second section lies over the road 500 up, its origin along x beyond the car.
+TEST(ControlOnTheGrid, TheNearestSectionIsMeasuredIn256s) {
+    struct Case {
+        int32_t originX;  // of the second section, at z = 100
+        int32_t section;
+    } cases[] = {
+        {1512, 1},  // 512 beyond: 2 against 3
+        {1640, 0},  // 640 beyond: 3 against 3, the first kept
+    };
+    for (const Case& c : cases) {
+        tools::TrackDataBuilder road = FlatRoad(false);
+        tools::PieceOptions options;
+        options.width = 2048;
+        road.AddRectangle(c.originX, 100, -1024 - c.originX, -100, 1024 - c.originX, 3996, -500,
+                          options);
+        testing_support::InstalledTrack track{road};
+        GameRecord record{};
+        GameRecord* saved = Record;
+        Record = &record;
+        ASSERT_EQ(TrackSections.Count, 2);
+        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
+        Cars[0].Fuel = 50 << 16;
+        CarAIs[0] = CarAI{};
+        for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};  // not racing yet
+        CurrentPads[0] = Pad(0);
+        MenuPads[0] = 0;
+        body.Position.x = 1000;
+        body.Position.y = 100;
+        PadCarControl(0);
+        EXPECT_EQ(body.BodyLocator.Section, &TrackSections.Sections[c.section]) << c.originX;
+        EXPECT_EQ(body.Position.z, c.section == 1 ? -500 : 0) << c.originX;
+        Record = saved;
+    }
 }

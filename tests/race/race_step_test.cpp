@@ -12,10 +12,12 @@
 #include "platform/pad_packet.h"
 #include "platform/replay.h"
 #include "race/car_fuel.h"
+#include "race/car_physics.h"
 #include "race/computer_drivers.h"
 #include "race/game_vars_block.h"
 #include "race/race_clock.h"
 #include "race/racing_lines.h"
+#include "race/rosters.h"
 #include "race/race_tasks.h"
 #include "race/wing_damage.h"
 #include "tests/support/car.h"
@@ -179,6 +181,87 @@ TEST_F(RaceStep, AFinishedCarSlowsToTheFirstSkillAtOrBelow3000) {
         UpdateRaceCars();
         EXPECT_EQ(Cars[0].BaseSkill, skill);
     }
+}
+
+// A running car's race distance grows by its body's speed each step once its lap lines have
+// started counting it, and no more once it has a finishing position. The contact countdown
+// falls by one a step while it is not 0.
+TEST_F(RaceStep, TheRaceDistanceGrowsByTheBodysSpeedWhileTheCarRuns) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    struct Case {
+        const char* what;
+        uint16_t lapLineState;
+        uint8_t finish;
+        uint16_t countdown;
+        int32_t distance, countdownAfter;
+    } cases[] = {
+        {"running", 1, 0, 3, 1037, 2},
+        {"before its first line", 0, 0, 1, 1000, 0},
+        {"finished", 2, 3, 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputerCar(0, 1);
+        Race(1);
+        Cars[0].LapLineState = c.lapLineState;
+        Cars[0].FinishPosition = c.finish;
+        Cars[0].Countdown = c.countdown;
+        Cars[0].Distance = 1000;
+        Cars[0].Body.Speed = 37;
+        UpdateRaceCars();
+        EXPECT_EQ(Cars[0].Distance, c.distance);
+        EXPECT_EQ(Cars[0].Countdown, c.countdownAfter);
+    }
+}
+
+// The player arrow marks the car of the other player's driver, when the arrow is chosen and
+// there is a second player; otherwise, and once cleared, no car.
+TEST_F(RaceStep, ThePlayerArrowMarksTheOtherPlayersCar) {
+    InitDriverRoster();
+    DriverRoster[4].CarIndex = 11;
+    DriverRoster[9].CarIndex = 17;
+    struct Case {
+        uint8_t arrow;
+        int16_t driver0, driver1;
+        uint16_t local, car;
+    } cases[] = {
+        {1, 4, 9, 0, 17}, {1, 4, 9, 1, 11},          {0, 4, 9, 0, NO_ARROW_CAR},
+        {1, 4, -1, 0, NO_ARROW_CAR}, {1, 4, -1, 1, NO_ARROW_CAR},
+    };
+    for (const Case& c : cases) {
+        GameVars = GameVarsBlock{};
+        GameVars.PlayerArrow = c.arrow;
+        GameVars.PlayerDriver[0] = c.driver0;
+        GameVars.PlayerDriver[1] = c.driver1;
+        GameVars.LocalPlayer = c.local;
+        ArrowCar = 3;
+        SetPlayerArrowCar();
+        EXPECT_EQ(ArrowCar, c.car) << +c.arrow << " " << c.driver1 << " " << c.local;
+        ClearPlayerArrowCar();
+        EXPECT_EQ(ArrowCar, NO_ARROW_CAR);
+    }
+}
+
+// The kinematic move is the physics' kinematic step with a velocity of (dx, dz) (and its fine
+// copy), after which the body's own velocities are as they were.
+TEST_F(RaceStep, AKinematicMoveKeepsTheBodysVelocity) {
+    testing_support::InstalledTrack track(FlatRoad(false));
+    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    CarBody moved = body;
+    moved.Velocity = {296, 407, 0};  // a unit less in x or more in z lands elsewhere
+    moved.Velocity64 = {296 * 64, 407 * 64, 0};
+    CarPhysicsStep(moved, 0, -1, 0);
+    ASSERT_NE(moved.Position.x, body.Position.x);
+    ASSERT_NE(moved.Position.y, body.Position.y);
+    body.Velocity = {5, -7, 0};
+    body.Velocity64 = {5 * 64 + 3, -7 * 64, 0};
+    MoveBodyKinematic(body, 296, 407);
+    EXPECT_EQ(body.Position.x, moved.Position.x);
+    EXPECT_EQ(body.Position.y, moved.Position.y);
+    EXPECT_EQ(body.Velocity.x, 5);
+    EXPECT_EQ(body.Velocity.y, -7);
+    EXPECT_EQ(body.Velocity64.x, 5 * 64 + 3);
+    EXPECT_EQ(body.Velocity64.y, -7 * 64);
 }
 
 TEST_F(RaceStep, EachComputerCarIsSampledOnceInAsManyStepsAsThereAreCars) {

@@ -145,6 +145,42 @@ TEST_F(RacingLineAidTest, TheWalkAlongTheLineStepsBackOnlyFromANodeOnScreen) {
     }
 }
 
+// Looking against the line the walk moves to the successor instead of stepping back, then moves
+// on three successors and goes eleven steps back. The eye stands three quarters of the way from
+// section 19's node to section 20's, a little aside, looking back at 19. With 19 on screen the
+// walk takes 20 and stops there, as 20 lies behind the eye: 20 + 3 - 11 is 12. With 19 off the
+// screen (the eye lower) the walk stays at 19: 19 + 3 - 11 is 11. The ribbon starts one on.
+TEST_F(RacingLineAidTest, LookingAgainstTheLineWalksForwardThenElevenBack) {
+    const LineNode* p = Racing(19);
+    const LineNode* ahead = Racing(20);
+    const int32_t fx = p->X - ahead->X, fz = p->Z - ahead->Z;
+    struct Case {
+        int32_t up;  // of the eye from the node's height
+        bool onScreen;
+        int32_t first;
+    } cases[] = {{200, true, 13}, {-200, false, 12}};
+    for (const Case& c : cases) {
+        const FixedMatrix camera =
+            Camera(p->X - fx * 3 / 4 - 300, p->Z - fz * 3 / 4, p->Y + c.up, fx, fz);
+        FixedMatrix view{};
+        std::memcpy(view.M, camera.M, sizeof view.M);
+        SetMatrix(view);
+        const ShortVector half{Low16((p->X - camera.T.x) / 2), Low16((p->Z - camera.T.y) / 2),
+                               Low16((p->Y - camera.T.z) / 2)};
+        int16_t screen[2] = {-1, -1};
+        ASSERT_NE(TransformPointPersp(half, screen), 0);
+        ASSERT_EQ(screen[0] >= 0 && screen[0] <= 320 && screen[1] >= 0 && screen[1] <= 240,
+                  c.onScreen);
+        ShortVector points[RIBBON_POINTS];
+        ASSERT_TRUE(RibbonPoints(ahead, camera, points));
+        for (int32_t k = 0; k < RIBBON_POINTS; ++k) {
+            const LineNode* node = Racing(c.first + k);
+            EXPECT_EQ(points[k].x, Low16(node->X - camera.T.x)) << c.up << " " << k;
+            EXPECT_EQ(points[k].y, Low16(node->Z - camera.T.y)) << c.up << " " << k;
+        }
+    }
+}
+
 TEST_F(RacingLineAidTest, WithoutARacingSuccessorTheWalkStaysAndTheOffsetIsZero) {
     LineNode* stuck = &LineSections[30].Lanes[1];
     for (LineLink link : {stuck->Next, stuck->Alt1, stuck->Alt2})
