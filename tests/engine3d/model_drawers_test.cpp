@@ -256,6 +256,16 @@ TEST_F(ModelDrawersTest, SpriteModelsCoverTheWholeSprite) {
             EXPECT_EQ(v[k].tu, test.uv[2 * k]) << k;
             EXPECT_EQ(v[k].tv, test.uv[2 * k + 1]) << k;
         }
+        // Corner A stands where vertex 3 is drawn, B where vertex 2 is, and so on: four
+        // distinct points, A and C on the left (x -10), A and B on one row (y -10).
+        std::set<std::pair<float, float>> points;
+        for (const host::TLVertex& corner : v) points.insert({corner.sx, corner.sy});
+        EXPECT_EQ(points.size(), 4u);
+        EXPECT_EQ(v[0].sx, v[2].sx);
+        EXPECT_EQ(v[1].sx, v[3].sx);
+        EXPECT_LT(v[0].sx, v[1].sx);
+        EXPECT_EQ(v[0].sy, v[1].sy);
+        EXPECT_EQ(v[2].sy, v[3].sy);
         EXPECT_EQ(v[0].colour, 0xFFA0A0A0u);
     }
 }
