@@ -208,6 +208,22 @@ TEST(Matrices, ColumnsAndLookAt) {
     LookAtMatrix(look, forward, {0, 4096, 0});
     EXPECT_EQ(forward.z, 6250);  // halved in place until within 8192
     ExpectRotation(look, {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}});
+    // Every component is halved together, truncating, while any one lies outside -8192..8192.
+    struct Halving {
+        LongVector in, out;
+    };
+    const Halving halvings[] = {
+        {{20001, -30001, 50001}, {2500, -3750, 6250}},
+        {{8192, -8192, 3}, {8192, -8192, 3}},
+        {{-3, 8193, -8193}, {-1, 4096, -4096}},
+    };
+    for (const Halving& h : halvings) {
+        LongVector v = h.in;
+        LookAtMatrix(look, v, {0, 4096, 0});
+        EXPECT_EQ(v.x, h.out.x) << h.in.x << ' ' << h.in.y << ' ' << h.in.z;
+        EXPECT_EQ(v.y, h.out.y) << h.in.x << ' ' << h.in.y << ' ' << h.in.z;
+        EXPECT_EQ(v.z, h.out.z) << h.in.x << ' ' << h.in.y << ' ' << h.in.z;
+    }
 
     LongVector a{4096, 0, 0}, b{0, 4096, 0};
     FixedRotation cross{};
