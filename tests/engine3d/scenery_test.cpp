@@ -545,6 +545,41 @@ TEST_F(SceneryDrawTest, APartIsDrawnWhileItsCentreLiesBetweenTheEyeAndTheFarLimi
     }
 }
 
+// A part standing 28928 ahead of its cell's centre, seen from an eye on the axis between them
+// looking away from the centre: the part is well inside the view, but it is drawn only while
+// its cell's sphere of 24000 around the centre is in view too, that is with the centre no more
+// than 24000 behind the eye.
+TEST_F(SceneryDrawTest, APartIsDrawnOnlyWhileItsCellsSphereIsInView) {
+    struct Case {
+        int32_t eyeZ;
+        int32_t parts;
+    };
+    for (const Case c : {Case{24000, 1}, Case{24001, 0}}) {
+        SCOPED_TRACE(c.eyeZ);
+        ResetSceneObjects();
+        ResetWorld();
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::vector<uint8_t> file = OneEntryUvFile();
+        std::string error;
+        ASSERT_TRUE(tools::AddSceneryCells(file, {{GroundSquare({0, 113, 0})}}, &error)) << error;
+        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
+        std::memcpy(world, file.data(), file.size());
+        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
+        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
+                             GridEntrySet{}),
+                  nullptr);
+        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
+        FixedMatrix camera{};
+        // Rows: side, down, forward.
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        camera.T = {0, c.eyeZ, 0};
+        DrawScenery(camera, World);
+        EXPECT_EQ(SceneryDrawn.Parts, c.parts);
+    }
+}
+
 // A cube of half side 100 (radius 173) placed on the axis of an eye looking along z: the object
 // counts as in view while it lies no more than twice its model's radius, 346, behind the eye or
 // beyond the far limit of 20000.
