@@ -474,6 +474,23 @@ TEST_F(ModelLoaderTest, MissingFilesAndAFullTableGiveNoModel) {
     EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
 }
 
+// A file whose block cannot be had gives no model and is closed again each time: after more
+// failed loads than there are file slots, the same file still loads once a block can be had.
+TEST_F(ModelLoaderTest, AFileWithoutRoomForItsBlockIsClosedAndGivesNoModel) {
+    ASSERT_TRUE(tools::WriteBytes(dir.File("cube.wmf"), Build(tools::CubeModel(10))));
+    ModelLoaderHooks.BlockAlloc = [](uint32_t) -> uint8_t* { return nullptr; };
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        uint32_t size = 7;
+        EXPECT_EQ(wLoadData("cube.wmf", &size), nullptr) << attempt;
+        EXPECT_EQ(LoadModel("cube.wmf"), nullptr) << attempt;
+    }
+    EXPECT_TRUE(Logged("ERROR:wLoadData(cube.wmf)-out of mem"));
+    EXPECT_EQ(ModelTable.Count, 0);
+    ModelLoaderHooks.BlockAlloc = AllocMemory;
+    EXPECT_NE(LoadModel("cube.wmf"), nullptr) << "no file slot was left open";
+    EXPECT_EQ(ModelTable.Count, 1);
+}
+
 TEST_F(ModelLoaderTest, TheTableHoldsTwoHundredFiftySevenModelsInLoadOrder) {
     ASSERT_NE(Load(Build(tools::CubeModel(10))), nullptr);
     for (int32_t k = 1; k < 257; ++k) {
