@@ -364,6 +364,20 @@ TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
         {"33 far models",
          [](SceneryTest& t) { return t.LoadFar(std::vector<tools::SceneryModel>(33, Cube(10))); },
          "33 far models"},
+        {"a far model whose polygon count is not its list's",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildFarSceneryFile({Cube(10)}, f, nullptr);
+             f[4 + 6] = static_cast<uint8_t>(f[4 + 6] - 1);  // the first model's PolygonCount
+             return LoadFarScenery(t.InPool(f), static_cast<uint32_t>(f.size()), 1, World);
+         },
+         "polygon count does not match"},
+        {"far models past 256 scenery models",
+         [](SceneryTest& t) {
+             SceneryModels.Count = 255;
+             return t.LoadFar({Cube(10), Cube(10)});
+         },
+         "more than 256"},
         {"a far model cut short",
          [](SceneryTest& t) {
              std::vector<uint8_t> f;
