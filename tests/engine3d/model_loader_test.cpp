@@ -491,6 +491,28 @@ TEST_F(ModelLoaderTest, AFileWithoutRoomForItsBlockIsClosedAndGivesNoModel) {
     EXPECT_EQ(ModelTable.Count, 1);
 }
 
+// The single-sprite loader likewise closes a file whose block cannot be had; and the one sprite
+// must lie on a texture page that exists.
+TEST_F(ModelLoaderTest, LoadModelFileClosesAFileWithoutRoomAndTakesOnlyPagesThatExist) {
+    tools::WmfModel box = tools::CubeModel(20);
+    box.shadeMap = box.textureBlock = false;
+    ASSERT_TRUE(tools::WriteBytes(dir.File("box.wmf"), Build(box)));
+    ModelLoaderHooks.BlockAlloc = [](uint32_t) -> uint8_t* { return nullptr; };
+    for (int attempt = 0; attempt < 25; ++attempt)
+        EXPECT_EQ(LoadModelFile("box.wmf", SPRITE_A), nullptr) << attempt;
+    EXPECT_EQ(ModelTable.Count, 0);
+    ModelLoaderHooks.BlockAlloc = AllocMemory;
+    EXPECT_NE(LoadModelFile("box.wmf", SPRITE_A), nullptr) << "no file slot was left open";
+    for (const int32_t page : {TEXTURE_PAGE_COUNT - 1, TEXTURE_PAGE_COUNT}) {
+        SpriteTable[SPRITE_A].Page = static_cast<uint16_t>(page);
+        const int32_t before = ModelTable.Count;
+        const bool exists = page < TEXTURE_PAGE_COUNT;
+        EXPECT_EQ(LoadModelFile("box.wmf", SPRITE_A) != nullptr, exists) << page;
+        EXPECT_EQ(ModelTable.Count, before + (exists ? 1 : 0)) << page;
+        messages.clear();
+    }
+}
+
 TEST_F(ModelLoaderTest, TheTableHoldsTwoHundredFiftySevenModelsInLoadOrder) {
     ASSERT_NE(Load(Build(tools::CubeModel(10))), nullptr);
     for (int32_t k = 1; k < 257; ++k) {
