@@ -182,6 +182,23 @@ TEST_F(DrawListTest, DepthsBeyondTheShortRangeOrderAsTheLargest) {
     EXPECT_EQ(List(), expected);
 }
 
+TEST_F(DrawListTest, AResetNodeIsUnlinkedUnplacedAndNotVisible) {
+    FixedMatrix object;
+    DrawNode other{};
+    ASSERT_EQ(Offer(other, object, 0, 0, 500), 1);
+    DrawNode node{};
+    FixedMatrix near;
+    ASSERT_EQ(Offer(node, near, 30, -20, 1000), 1);
+    ASSERT_EQ(other.NextNode, &node);
+    ResetDrawNode(node);
+    EXPECT_EQ(node.NextNode, nullptr);
+    EXPECT_EQ(node.ViewX, 0);
+    EXPECT_EQ(node.ViewY, 0);
+    EXPECT_EQ(node.ViewZ, 0);
+    EXPECT_EQ(node.Visible, 0);
+    EXPECT_EQ(node.Object, &near) << "the object it stands for is kept";
+}
+
 TEST_F(DrawListTest, SetViewedObjectMatrix) {
     camera.T = {1000, 0, 2000};
     FixedRotation identity{};

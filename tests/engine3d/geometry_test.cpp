@@ -208,6 +208,46 @@ TEST(Matrices, ColumnsAndLookAt) {
     LookAtMatrix(look, forward, {0, 4096, 0});
     EXPECT_EQ(forward.z, 6250);  // halved in place until within 8192
     ExpectRotation(look, {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}});
+    // Every component is halved together, truncating, while any one lies outside -8192..8192.
+    struct Halving {
+        LongVector in, out;
+    };
+    const Halving halvings[] = {
+        {{20001, -30001, 50001}, {2500, -3750, 6250}},
+        {{8192, -8192, 3}, {8192, -8192, 3}},
+        {{-3, 8193, -8193}, {-1, 4096, -4096}},
+    };
+    for (const Halving& h : halvings) {
+        LongVector v = h.in;
+        LookAtMatrix(look, v, {0, 4096, 0});
+        EXPECT_EQ(v.x, h.out.x) << h.in.x << ' ' << h.in.y << ' ' << h.in.z;
+        EXPECT_EQ(v.y, h.out.y) << h.in.x << ' ' << h.in.y << ' ' << h.in.z;
+        EXPECT_EQ(v.z, h.out.z) << h.in.x << ' ' << h.in.y << ' ' << h.in.z;
+    }
+
+    // TransformToShort: the point through the current matrix, and v stored as column 1.
+    FixedMatrix turned{};
+    turned.M[0][1] = 4096;
+    turned.M[1][0] = -4096;
+    turned.M[2][2] = 2048;
+    turned.T = {10, 20, 30};
+    SetMatrix(turned);
+    const int16_t point[3] = {100, 200, -300};
+    LongVector moved;
+    FixedRotation column{};
+    TransformToShort(column, point, {70000, -5, 6}, moved);
+    LongVector expected;
+    TransformXYZ(100, 200, -300, expected);
+    EXPECT_EQ(moved.x, expected.x);
+    EXPECT_EQ(moved.y, expected.y);
+    EXPECT_EQ(moved.z, expected.z);
+    EXPECT_EQ(moved.x, 200 + 10);
+    EXPECT_EQ(moved.y, -100 + 20);
+    EXPECT_EQ(moved.z, -150 + 30);
+    EXPECT_EQ(column[0][1], static_cast<int16_t>(70000 - 65536));
+    EXPECT_EQ(column[1][1], -5);
+    EXPECT_EQ(column[2][1], 6);
+    EXPECT_EQ(column[0][0], 0) << "the other columns are left alone";
 
     LongVector a{4096, 0, 0}, b{0, 4096, 0};
     FixedRotation cross{};

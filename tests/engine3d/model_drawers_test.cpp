@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -232,6 +233,55 @@ TEST_F(ModelDrawersTest, FarModelsDrawTheirLightsAsTheyAre) {
     EXPECT_EQ(v[0].tu, 0.5f);
 }
 
+// A flat-coloured quad of 20 by 20 at depth 600 (20 by 20 pixels there around the screen
+// position 320 x / 600 from the centre): off the left edge it draws nothing, across it it is cut
+// at x = 0, and tilted through the near plane it is cut there, no corner nearer than the plane.
+TEST_F(ModelDrawersTest, AFlatColouredPartIsClippedAtTheScreenEdgeAndTheNearPlane) {
+    const uint32_t untextured = TexturePageCount;
+    const uint32_t colour = 0x00336699;
+    const float nearRhw = Projection.NearScale * Projection.NearRatio;
+    struct Case {
+        const char* what;
+        int32_t x, z;
+        int16_t tilt;  // the z of vertices 0 and 1; vertices 2 and 3 get its negative
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"off the left edge", -700, 600, 0, false},
+        {"across the left edge", -600, 600, 0, true},
+        {"through the near plane", 0, 50, -30, true},
+    };
+    for (const Case& c : cases) {
+        FlushAllExecuteBuffers();
+        QuadPart flat(4);
+        std::memcpy(flat.data(), &colour, 4);
+        for (int v = 0; v < 4; ++v) {
+            const int16_t z = static_cast<int16_t>(v < 2 ? c.tilt : -c.tilt);
+            std::memcpy(flat.bytes() + 20 + 6 * v + 4, &z, 2);
+        }
+        Place(c.x, 0, c.z);
+        DrawFlatColourPart(flat.header());
+        const std::vector<host::TLVertex> v = PageVertices(untextured);
+        EXPECT_EQ(!v.empty(), c.drawn) << c.what;
+        int onNearPlane = 0;
+        for (const host::TLVertex& corner : v) {
+            EXPECT_GE(corner.sx, 0.0f) << c.what;
+            EXPECT_LE(corner.rhw, nearRhw) << c.what << ": nothing nearer than the near plane";
+            if (corner.rhw == nearRhw) ++onNearPlane;
+            EXPECT_EQ(corner.colour, 0xFF999999u) << c.what;
+        }
+        if (c.x == -600) {
+            EXPECT_TRUE(std::any_of(v.begin(), v.end(),
+                                    [](const host::TLVertex& t) { return t.sx == 0.0f; }))
+                << c.what << ": cut at the edge";
+        }
+        if (c.tilt != 0) {
+            EXPECT_GE(onNearPlane, 2) << c.what;
+        }
+        EXPECT_EQ(UntexturedTriangles, 0u) << c.what;
+    }
+}
+
 TEST_F(ModelDrawersTest, SpriteModelsCoverTheWholeSprite) {
     SpriteTable[SPRITE_A].X = 0;
     SpriteTable[SPRITE_A].Y = 64;
@@ -256,6 +306,16 @@ TEST_F(ModelDrawersTest, SpriteModelsCoverTheWholeSprite) {
             EXPECT_EQ(v[k].tu, test.uv[2 * k]) << k;
             EXPECT_EQ(v[k].tv, test.uv[2 * k + 1]) << k;
         }
+        // Corner A stands where vertex 3 is drawn, B where vertex 2 is, and so on: four
+        // distinct points, A and C on the left (x -10), A and B on one row (y -10).
+        std::set<std::pair<float, float>> points;
+        for (const host::TLVertex& corner : v) points.insert({corner.sx, corner.sy});
+        EXPECT_EQ(points.size(), 4u);
+        EXPECT_EQ(v[0].sx, v[2].sx);
+        EXPECT_EQ(v[1].sx, v[3].sx);
+        EXPECT_LT(v[0].sx, v[1].sx);
+        EXPECT_EQ(v[0].sy, v[1].sy);
+        EXPECT_EQ(v[2].sy, v[3].sy);
         EXPECT_EQ(v[0].colour, 0xFFA0A0A0u);
     }
 }

@@ -230,6 +230,56 @@ TEST_F(ModelLoaderTest, ACylinderIsSmoothAndWeldingSpansItsParts) {
     EXPECT_EQ(Codes(split), codes);
 }
 
+// Two quads hinged on the edge from (0, 0, 0) to (64, 0, 0): one flat, facing +z, and one whose
+// far edge lies at (0, y, z), facing along (0, -z, y), a little over 91 degrees away. At each
+// hinge corner the two face normals meet; their sum scaled to unit length lies close to 45.57
+// degrees from each. The far edges are picked so that in single precision that angle's cosine
+// (the dot product with the shared direction) comes out at 0.7 exactly for one face or both, or
+// one step of a float above it: only a dot product greater than 0.7 takes the shared normal.
+TEST_F(ModelLoaderTest, ACornerIsSmoothedOnlyWhenItsDotProductExceedsSevenTenths) {
+    const uint8_t up = PackNormalCode(0, 0, 4096);
+    // The tilted face's own normal, (0, -0.9998, -0.02) x 4096 truncated.
+    const uint8_t tilted = PackNormalCode(0, -4095, -81);
+    // The shared direction, (0, -0.71414, 0.7) x 4096 truncated.
+    const uint8_t shared = PackNormalCode(0, -2925, 2867);
+    struct Case {
+        const char* what;
+        int16_t y, z;
+        uint8_t flatHinge, tiltedHinge;
+    };
+    const Case cases[] = {
+        {"both dot products exactly 0.7", -102, 5099, up, tilted},
+        {"the flat face's a step above 0.7, the tilted face's exactly 0.7", -100, 4999, shared,
+         tilted},
+    };
+    for (const Case& c : cases) {
+        tools::WmfModel model;
+        model.textureBlock = false;
+        tools::WmfPart& part = model.parts.emplace_back();
+        const uint8_t o = tools::AddVertex(part, 0, 0, 0), a = tools::AddVertex(part, 64, 0, 0);
+        const uint8_t b = tools::AddVertex(part, 0, 64, 0), ab = tools::AddVertex(part, 64, 64, 0);
+        const uint8_t d = tools::AddVertex(part, 0, c.y, c.z);
+        const uint8_t ad = tools::AddVertex(part, 64, c.y, c.z);
+        // Edges o, a, ab, b and o, a, ad, d (b0, b1, b3, b2).
+        part.polygons.push_back({{o, a, b, ab}});
+        part.polygons.push_back({{o, a, d, ad}});
+        const ModelHeader* loaded = Load(Build(model), "hinge.wmf");
+        ASSERT_NE(loaded, nullptr) << c.what;
+        const auto codes = Codes(loaded);
+        ASSERT_EQ(codes.size(), 2u);
+        // Corners b0 and b1 of both faces lie on the hinge.
+        for (int k : {0, 1}) {
+            EXPECT_EQ(codes[0][k], c.flatHinge) << c.what << ", flat face, corner " << k;
+            EXPECT_EQ(codes[1][k], c.tiltedHinge) << c.what << ", tilted face, corner " << k;
+        }
+        // Corners off the hinge meet no other face and keep their face's own normal.
+        for (int k : {2, 3}) {
+            EXPECT_EQ(codes[0][k], up) << c.what << ", flat face, corner " << k;
+            EXPECT_EQ(codes[1][k], tilted) << c.what << ", tilted face, corner " << k;
+        }
+    }
+}
+
 TEST_F(ModelLoaderTest, TextureRecordsTakeTheSpritesPlaceAndClampAtTheEdge) {
     tools::WmfModel model = tools::TexturedBoxModel(50);
     model.parts[0].polygons[0].uv = {{{0, 0}, {62, 1}, {1, 62}, {255, 127}}};
@@ -422,6 +472,45 @@ TEST_F(ModelLoaderTest, MissingFilesAndAFullTableGiveNoModel) {
     ModelTable.Count = MODEL_TABLE_SIZE;
     EXPECT_EQ(Load(Build(tools::CubeModel(10))), nullptr);
     EXPECT_EQ(ModelTable.Count, MODEL_TABLE_SIZE);
+}
+
+// A file whose block cannot be had gives no model and is closed again each time: after more
+// failed loads than there are file slots, the same file still loads once a block can be had.
+TEST_F(ModelLoaderTest, AFileWithoutRoomForItsBlockIsClosedAndGivesNoModel) {
+    ASSERT_TRUE(tools::WriteBytes(dir.File("cube.wmf"), Build(tools::CubeModel(10))));
+    ModelLoaderHooks.BlockAlloc = [](uint32_t) -> uint8_t* { return nullptr; };
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        uint32_t size = 7;
+        EXPECT_EQ(wLoadData("cube.wmf", &size), nullptr) << attempt;
+        EXPECT_EQ(LoadModel("cube.wmf"), nullptr) << attempt;
+    }
+    EXPECT_TRUE(Logged("ERROR:wLoadData(cube.wmf)-out of mem"));
+    EXPECT_EQ(ModelTable.Count, 0);
+    ModelLoaderHooks.BlockAlloc = AllocMemory;
+    EXPECT_NE(LoadModel("cube.wmf"), nullptr) << "no file slot was left open";
+    EXPECT_EQ(ModelTable.Count, 1);
+}
+
+// The single-sprite loader likewise closes a file whose block cannot be had; and the one sprite
+// must lie on a texture page that exists.
+TEST_F(ModelLoaderTest, LoadModelFileClosesAFileWithoutRoomAndTakesOnlyPagesThatExist) {
+    tools::WmfModel box = tools::CubeModel(20);
+    box.shadeMap = box.textureBlock = false;
+    ASSERT_TRUE(tools::WriteBytes(dir.File("box.wmf"), Build(box)));
+    ModelLoaderHooks.BlockAlloc = [](uint32_t) -> uint8_t* { return nullptr; };
+    for (int attempt = 0; attempt < 25; ++attempt)
+        EXPECT_EQ(LoadModelFile("box.wmf", SPRITE_A), nullptr) << attempt;
+    EXPECT_EQ(ModelTable.Count, 0);
+    ModelLoaderHooks.BlockAlloc = AllocMemory;
+    EXPECT_NE(LoadModelFile("box.wmf", SPRITE_A), nullptr) << "no file slot was left open";
+    for (const int32_t page : {TEXTURE_PAGE_COUNT - 1, TEXTURE_PAGE_COUNT}) {
+        SpriteTable[SPRITE_A].Page = static_cast<uint16_t>(page);
+        const int32_t before = ModelTable.Count;
+        const bool exists = page < TEXTURE_PAGE_COUNT;
+        EXPECT_EQ(LoadModelFile("box.wmf", SPRITE_A) != nullptr, exists) << page;
+        EXPECT_EQ(ModelTable.Count, before + (exists ? 1 : 0)) << page;
+        messages.clear();
+    }
 }
 
 TEST_F(ModelLoaderTest, TheTableHoldsTwoHundredFiftySevenModelsInLoadOrder) {

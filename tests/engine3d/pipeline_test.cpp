@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -173,6 +174,36 @@ TEST_F(PipelineTest, AQuadAcrossTheFarLimitIsClippedOnlyByDrawPolygon) {
     FlushAllExecuteBuffers();
     DrawTriangleClipped(&VertexBuffer[0], &VertexBuffer[1], &VertexBuffer[2], &VertexBuffer[3]);
     EXPECT_EQ(Triangles(), 0u) << "no near corner: the near route draws nothing";
+}
+
+// A triangle from in front of the near plane to beyond the far limit: after the near clip its far
+// corners are still outside the far limit, so the fan is clipped there too and nothing is drawn
+// beyond it; a corner between the two limits stays where it is projected.
+TEST_F(PipelineTest, ANearClippedTriangleIsAlsoClippedAtTheFarLimit) {
+    CurrentUVRecord = {};
+    const float farRhw = Projection.FarScale * Projection.NearRatio;
+    struct Case {
+        float zB, zC;
+        bool reachesFar;
+    };
+    const Case cases[] = {{25000, 25000, true}, {400, 30000, true}, {400, 15000, false}};
+    for (const Case& c : cases) {
+        FlushAllExecuteBuffers();
+        Place(0, -10, -10, 30);
+        Place(1, 10, -10, c.zB);
+        Place(2, -10, 10, c.zC);
+        DrawTriangleClipped(&VertexBuffer[0], &VertexBuffer[1], &VertexBuffer[2], &VertexBuffer[2]);
+        const auto triangles = PageTriangleCorners(0);
+        ASSERT_FALSE(triangles.empty()) << c.zB << ' ' << c.zC;
+        float least = 1e9f;
+        for (const auto& t : triangles)
+            for (const host::TLVertex& v : t) least = std::min(least, v.rhw);
+        if (c.reachesFar) {
+            EXPECT_NEAR(least, farRhw, farRhw * 0.001f) << c.zB << ' ' << c.zC;
+        } else {
+            EXPECT_GT(least, farRhw * 1.2f) << c.zB << ' ' << c.zC;
+        }
+    }
 }
 
 TEST_F(PipelineTest, NearClippingOfTriangles) {

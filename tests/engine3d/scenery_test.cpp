@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -218,6 +219,37 @@ TEST_F(SceneryTest, ASetWhoseFirstWordIsZeroIsEmptyWhateverFollows) {
     EXPECT_EQ(World.Cells[1].Objects, nullptr);
 }
 
+// Each model is copied into a pool block of its own, header, vertices, polygon list and one
+// texture record a polygon, and loading writes nothing past the last of those blocks.
+TEST_F(SceneryTest, ASetsModelsFillTheirBlocksAndNothingPast) {
+    for (const int16_t half : {int16_t{10}, int16_t{40}}) {
+        ResetSceneObjects();
+        World.Cells[0].Objects = World.Cells[1].Objects = nullptr;
+        ASSERT_EQ(LoadSet({At(0, 0)}, {Cube(half)}), nullptr) << half;
+        const uint8_t* top = AllocMemory(0);
+        const ModelHeader* model = SceneryModels.Models[0];
+        ASSERT_NE(model, nullptr);
+        const auto* records = reinterpret_cast<const uint8_t*>(PartTextures(model));
+        EXPECT_EQ(records + sizeof(TextureRecord) * model->PolygonCount, top)
+            << "the texture records end the block";
+        EXPECT_TRUE(std::all_of(top, top + 64, [](uint8_t b) { return b == 0; }))
+            << half << ": the pool past the model is untouched";
+    }
+}
+
+// A set or far file too short to hold its first word holds nothing: no objects, no models, and
+// no byte read past the file's end.
+TEST_F(SceneryTest, FilesShorterThanAWordLoadNothing) {
+    for (uint32_t size = 1; size < 4; ++size) {
+        std::vector<uint8_t> set(size, 0xFF), far(size, 0xFF);
+        EXPECT_EQ(LoadObjectSet(set.data(), size, 0, 1, World), nullptr) << size << " bytes";
+        EXPECT_EQ(LoadFarScenery(far.data(), size, 1, World), nullptr) << size << " bytes";
+        EXPECT_EQ(SceneryModels.Count, 0) << size << " bytes";
+        EXPECT_EQ(World.Cells[0].Objects, nullptr) << size << " bytes";
+        EXPECT_EQ(World.Cells[1].Objects, nullptr) << size << " bytes";
+    }
+}
+
 TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
     FixedRotation identity = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}};
     struct Case {
@@ -332,6 +364,20 @@ TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
         {"33 far models",
          [](SceneryTest& t) { return t.LoadFar(std::vector<tools::SceneryModel>(33, Cube(10))); },
          "33 far models"},
+        {"a far model whose polygon count is not its list's",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildFarSceneryFile({Cube(10)}, f, nullptr);
+             f[4 + 6] = static_cast<uint8_t>(f[4 + 6] - 1);  // the first model's PolygonCount
+             return LoadFarScenery(t.InPool(f), static_cast<uint32_t>(f.size()), 1, World);
+         },
+         "polygon count does not match"},
+        {"far models past 256 scenery models",
+         [](SceneryTest& t) {
+             SceneryModels.Count = 255;
+             return t.LoadFar({Cube(10), Cube(10)});
+         },
+         "more than 256"},
         {"a far model cut short",
          [](SceneryTest& t) {
              std::vector<uint8_t> f;
@@ -340,6 +386,14 @@ TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
              return LoadFarScenery(t.InPool(f), static_cast<uint32_t>(f.size()), 1, World);
          },
          "past the file"},
+        {"records ending with the file",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildObjectSetFile({At(0, 0)}, {Cube(10)}, f, nullptr);
+             f.resize(28);  // one record and its end word
+             return LoadObjectSet(t.InPool(f), 28, 0, 1, World);
+         },
+         "model list runs past"},
         {"a light buffer without room",
          [](SceneryTest& t) {
              LightBuffer.Fill = LightBuffer.Bytes - 8;
@@ -502,6 +556,86 @@ TEST_F(SceneryDrawTest, APartIsDrawnWhileItsCentreLiesBetweenTheEyeAndTheFarLimi
         camera.M[2][1] = 4096;
         DrawScenery(camera, World);
         EXPECT_EQ(SceneryDrawn.Parts, c.parts);
+    }
+}
+
+// A part standing 28928 ahead of its cell's centre, seen from an eye on the axis between them
+// looking away from the centre: the part is well inside the view, but it is drawn only while
+// its cell's sphere of 24000 around the centre is in view too, that is with the centre no more
+// than 24000 behind the eye.
+TEST_F(SceneryDrawTest, APartIsDrawnOnlyWhileItsCellsSphereIsInView) {
+    struct Case {
+        int32_t eyeZ;
+        int32_t parts;
+    };
+    for (const Case c : {Case{24000, 1}, Case{24001, 0}}) {
+        SCOPED_TRACE(c.eyeZ);
+        ResetSceneObjects();
+        ResetWorld();
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::vector<uint8_t> file = OneEntryUvFile();
+        std::string error;
+        ASSERT_TRUE(tools::AddSceneryCells(file, {{GroundSquare({0, 113, 0})}}, &error)) << error;
+        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
+        std::memcpy(world, file.data(), file.size());
+        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
+        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
+                             GridEntrySet{}),
+                  nullptr);
+        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
+        FixedMatrix camera{};
+        // Rows: side, down, forward.
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        camera.T = {0, c.eyeZ, 0};
+        DrawScenery(camera, World);
+        EXPECT_EQ(SceneryDrawn.Parts, c.parts);
+    }
+}
+
+// A cube of half side 100 (radius 173) placed on the axis of an eye looking along z: the object
+// counts as in view while it lies no more than twice its model's radius, 346, behind the eye or
+// beyond the far limit of 20000.
+TEST_F(SceneryDrawTest, AnObjectIsInViewWithinTwiceItsModelsRadius) {
+    struct Case {
+        int32_t eyeZ, objectZ;
+        int32_t objects;
+    };
+    const Case cases[] = {
+        {0, -346, 1}, {0, -347, 0}, {-12000, 8346, 1}, {-12000, 8347, 0}, {-12000, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "eye " << c.eyeZ << ", object " << c.objectZ);
+        ResetSceneObjects();
+        ResetWorld();
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::vector<uint8_t> file = OneEntryUvFile();
+        std::string error;
+        ASSERT_TRUE(tools::AddSceneryCells(file, {{GroundSquare({0, 0, 0})}}, &error)) << error;
+        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
+        std::memcpy(world, file.data(), file.size());
+        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
+        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
+                             GridEntrySet{}),
+                  nullptr);
+        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
+        std::vector<uint8_t> set;
+        ASSERT_TRUE(tools::BuildObjectSetFile({At(0, c.objectZ)}, {Cube(100)}, set, &error))
+            << error;
+        uint8_t* setData = AllocMemory(static_cast<uint32_t>(set.size()));
+        std::memcpy(setData, set.data(), set.size());
+        ASSERT_EQ(LoadObjectSet(setData, static_cast<uint32_t>(set.size()), 0, 1, World), nullptr);
+        ASSERT_NE(World.Cells[0].Objects, nullptr) << "the object stands in the cell";
+        ASSERT_EQ(SceneryModels.Models[0]->Radius, 173);
+        FixedMatrix camera{};
+        // Rows: side, down, forward.
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        camera.T = {0, c.eyeZ, 0};
+        DrawScenery(camera, World);
+        EXPECT_EQ(SceneryDrawn.Objects, c.objects);
     }
 }
 

@@ -109,6 +109,35 @@ TEST_F(TyreTracksTest, HalfWidthAcrossTheDirectionOfTravel) {
     EXPECT_EQ(TyreTracks[3 + TRACK_SECOND_WHEEL].Left.x, 7000);
 }
 
+// Spray is drawn, like the tracks, only near the eye along the ground, and only while alive and
+// in front of the eye.
+TEST_F(TyreTracksTest, SprayIsDrawnForLiveParticlesInFrontOfTheEye) {
+    struct Case {
+        const char* what;
+        int32_t life;
+        LongVector at;
+        int32_t drawn;
+    };
+    const Case cases[] = {
+        {"alive below the eye", 3, {5000, 5000, 0}, 1},    {"spent", 0, {5000, 5000, 0}, 0},
+        {"8001 along the ground", 3, {13001, 5000, 0}, 0}, {"8001 across", 3, {5000, -3001, 0}, 0},
+        {"behind the eye", 3, {5000, 5000, -2000}, 0},
+    };
+    for (const Case& c : cases) {
+        ClearSpray();
+        Spray[7].Life = c.life;
+        Spray[7].Position = c.at;
+        EXPECT_EQ(DrawSpray(camera, 0), c.drawn) << c.what;
+    }
+    ClearSpray();
+    for (int k : {3, 9, 40}) {
+        Spray[k].Life = 2;
+        Spray[k].Position = {5000 + 10 * k, 5000, 0};
+    }
+    EXPECT_EQ(DrawSpray(camera, 0), 3) << "every live particle";
+    ClearSpray();
+}
+
 TEST(Spray, ParticlesRiseFallAndAge) {
     ClearSpray();
     SpraySeed = 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -393,6 +394,47 @@ TEST_F(WorldShadingTest, FourLightBytesAPolygonAreEnough) {
         lightBytes = c.lightBytes;
         EXPECT_EQ(Shade(file) == nullptr, c.shaded) << c.lightBytes << " bytes, a bare part last";
         EXPECT_EQ(World.Columns * World.Rows, c.shaded ? 3 : 0) << c.lightBytes;
+    }
+}
+
+// A part lit on its own (as the object loaders do) takes its four light bytes at the buffer's
+// fill point; with fewer than four left, or no buffer, it is refused and nothing is written.
+TEST_F(WorldShadingTest, LightModelTakesFourBytesAtTheFillPointOrWritesNothing) {
+    auto file = WorldFile(1, 1, 1, {{Square(100, 0, 7)}});
+    ASSERT_EQ(Shade(file), nullptr);
+    ModelHeader* part = World.Cells[0].Geometry;
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->PolygonCount, 1);
+    struct Case {
+        const char* what;
+        bool buffer;
+        uint32_t bytes, fill;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"four bytes left", true, 12, 8, true}, {"three bytes left", true, 11, 8, false},
+        {"a full buffer", true, 12, 12, false}, {"filled past its end", true, 12, 13, false},
+        {"no buffer", false, 4096, 0, false},
+    };
+    uint8_t* const buffer = arena.data() + LIGHT_AT + 1024;
+    for (const Case& c : cases) {
+        std::fill(buffer, buffer + 64, uint8_t{0xEE});
+        const uint8_t* before = PartLightCodes(part);
+        LightBuffer = {c.buffer ? buffer : nullptr, c.bytes, c.fill};
+        ShadeModel(part);
+        EXPECT_EQ(LightModel(part, true), c.lit) << c.what;
+        EXPECT_EQ(LightBuffer.Fill, c.fill + (c.lit ? 4 : 0)) << c.what;
+        if (c.lit) {
+            EXPECT_EQ(PartLightCodes(part), buffer + c.fill) << c.what;
+        } else {
+            EXPECT_EQ(PartLightCodes(part), before) << c.what;
+        }
+        EXPECT_TRUE(std::all_of(buffer + c.fill + (c.lit ? 4 : 0), buffer + 64,
+                                [](uint8_t b) { return b == 0xEE; }))
+            << c.what << ": bytes past the part's own";
+        EXPECT_TRUE(std::all_of(buffer, buffer + std::min<uint32_t>(c.fill, 64),
+                                [](uint8_t b) { return b == 0xEE; }))
+            << c.what << ": bytes before the fill point";
     }
 }
 
