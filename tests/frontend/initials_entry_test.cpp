@@ -226,6 +226,34 @@ TEST_F(InitialsEntryTest, EachLetterFaceSpansPointsTwoAndThreeOfItsStepAndTheNex
     }
 }
 
+// The 208 side quads close the tyre's surface: quad p of a step joins profile points p and p + 1
+// of that step (corners 0 and 1) with the same two points of the next step (corners 2 and 3);
+// quad 7 joins point 7 back to point 0, and the last step joins step 0.
+TEST_F(InitialsEntryTest, EachSideQuadJoinsNeighbouringPointsOfNeighbouringSteps) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 140; ++i) Frame(0);  // backed away and upright again
+    DrawArcadeEntry();  // the tyre's matrix stays the current one
+    for (int32_t step = 0; step < TYRE_STEPS; ++step) {
+        const int32_t next = (step + 1) % 26;
+        for (int32_t p = 0; p < TYRE_PROFILE; ++p) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", quad " << p);
+            const int32_t q = p == 7 ? 0 : p + 1;
+            const int16_t* points[4] = {state.TyrePoints[step][p], state.TyrePoints[step][q],
+                                        state.TyrePoints[next][p], state.TyrePoints[next][q]};
+            const Prim& side = state.TyreSides[step * TYRE_PROFILE + p];
+            for (int c = 0; c < 4; ++c) {
+                int16_t screen[2];
+                const int32_t depth = TransformPointPersp(
+                    ShortVector{points[c][0], points[c][1], points[c][2]}, screen);
+                ASSERT_NE(depth, 0) << "corner " << c;
+                EXPECT_EQ(side.Corner[c].X, screen[0]) << "corner " << c;
+                EXPECT_EQ(side.Corner[c].Y, screen[1]) << "corner " << c;
+            }
+        }
+    }
+}
+
 TEST_F(InitialsEntryTest, TheTyresShadingIsBrightestFacingTheLight) {
     // b = (cos + 4096) x 255 / 8192, x 5 / 7, squared / 512, x 5 / 7, each step truncated.
     const struct {
