@@ -75,9 +75,12 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     FontGlyphU = u.data();
     FontGlyphV = v.data();
     FontHeight = 10;
-    std::vector<Prim> quads(MAX_GLYPHS);
-    std::vector<GlyphSource> sources(MAX_GLYPHS);
-    std::vector<Rgb> colours(MAX_GLYPHS);
+    // Room for 500 glyphs, and a few spare ones past it that must stay as they are.
+    constexpr int ROOM = 500, SPARE = 8;
+    std::vector<Prim> quads(ROOM + SPARE);
+    std::vector<GlyphSource> sources(ROOM + SPARE);
+    std::vector<Rgb> colours(ROOM + SPARE, Rgb{1, 2, 3});
+    for (Prim& q : quads) q.Page = 77;
     SetGlyphRoom(quads.data(), sources.data(), colours.data());
     DrawGlyphString(10, 20, "AB", YELLOW, 128);
     ASSERT_EQ(HiscoreGlyphs.Count, 2);
@@ -88,8 +91,13 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     DrawGlyphString(0, 0, nullptr, WHITE, 256);
     DrawGlyphString(0, 0, "", WHITE, 256);
     EXPECT_EQ(HiscoreGlyphs.Count, 2);
-    for (int i = 0; i < MAX_GLYPHS; ++i) AddGlyph(0, 0, 'X', WHITE, 256);
-    EXPECT_EQ(HiscoreGlyphs.Count, MAX_GLYPHS);
+    for (int i = 0; i < ROOM + SPARE; ++i) AddGlyph(0, 0, 'X', WHITE, 256);
+    EXPECT_EQ(HiscoreGlyphs.Count, ROOM);
+    EXPECT_NE(quads[ROOM - 1].Page, 77);
+    for (int i = ROOM; i < ROOM + SPARE; ++i) {
+        EXPECT_EQ(quads[static_cast<size_t>(i)].Page, 77) << i;
+        EXPECT_EQ(colours[static_cast<size_t>(i)].R, 1) << i;
+    }
     SetGlyphRoom(nullptr, nullptr, nullptr);
     EXPECT_EQ(AddGlyph(0, 0, 'X', WHITE, 256), 6);  // measured, but nowhere to go
     EXPECT_EQ(HiscoreGlyphs.Count, 0);
