@@ -681,6 +681,65 @@ TEST_F(InitialsEntryTest, EachFrameDrawsTheTyresFacesAndWordsOnce) {
     }
 }
 
+// The untextured quads of the Arcade screen: the page's backing panel, black and
+// semi-transparent (alpha 128), drawn last of them in every frame, while entering and after the
+// confirmation; and the tyre's 208 sides, opaque and shaded grey, each side-wall quad slightly
+// behind the letter face that shares its points, until the tyre has fallen away.
+TEST_F(InitialsEntryTest, TheArcadePageHasABlackSeeThroughPanelAndTheTyreItsOpaqueSides) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 70; ++i) Frame(0);  // backed away
+    // The untextured quads of one frame still in their batch: the panel is the last of them.
+    const auto look = [this](const char* when) {
+        SCOPED_TRACE(when);
+        FlushBuffers();
+        Frame(0);
+        const auto drawn = Quads(TexturePageCount);
+        EXPECT_FALSE(drawn.empty());
+        if (drawn.empty()) return drawn;
+        for (const host::TLVertex& v : drawn.back().v) EXPECT_EQ(v.colour, 0x80000000u);
+        for (size_t i = 0; i + 1 < drawn.size(); ++i)
+            for (const host::TLVertex& v : drawn[i].v) {
+                EXPECT_EQ(v.colour >> 24, 255u) << "opaque";
+                EXPECT_EQ(v.colour >> 16 & 255, v.colour & 255) << "grey";
+                EXPECT_EQ(v.colour >> 8 & 255, v.colour & 255) << "grey";
+            }
+        return drawn;
+    };
+    const auto sides = [this] {
+        for (int32_t i = 0; i < TYRE_SIDES; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(state.TyreSides[i].Page, static_cast<int32_t>(0xFFFF)) << "untextured";
+            for (const PrimVertex& v : state.TyreSides[i].Corner) {
+                EXPECT_EQ(v.Alpha, 255.0f);
+                EXPECT_EQ(v.R, v.G);
+                EXPECT_EQ(v.G, v.B);
+            }
+        }
+        for (int32_t i = 0; i < TYRE_STEPS; ++i) {
+            SCOPED_TRACE(i);
+            // The wall runs point 2 to 3 on the step, then on the next; the face runs the step's
+            // point 2 to the next's, then the same for point 3.
+            const Prim& wall = state.TyreSides[i * TYRE_PROFILE + 2];
+            const int onFace[4] = {0, 2, 1, 3};
+            for (int c = 0; c < 4; ++c) {
+                const PrimVertex& face = state.Faces[i].Corner[onFace[c]];
+                EXPECT_EQ(wall.Corner[c].X, face.X);
+                EXPECT_EQ(wall.Corner[c].Y, face.Y);
+                EXPECT_GT(wall.Corner[c].Z, face.Z);
+            }
+        }
+    };
+    EXPECT_GT(look("entering").size(), 1u);
+    sides();
+    Confirm();
+    ASSERT_EQ(state.Done, 1);
+    EXPECT_GT(look("after the confirmation").size(), 1u);
+    sides();
+    for (int f = 0; f < 200; ++f) Frame(0);
+    EXPECT_EQ(look("the tyre gone").size(), 1u) << "the panel alone";
+}
+
 TEST_F(InitialsEntryTest, AfterTheArcadeConfirmationTheTyreSpinsFasterAndFallsAway) {
     StartArcade();
     for (int i = 0; i < 80; ++i) Frame(0);  // the tyre has backed away
