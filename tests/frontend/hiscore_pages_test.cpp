@@ -52,13 +52,18 @@ TEST(HiscorePagesTest, TheCardsNameHasItsFirstNameInTitleCase) {
         const char* shown;
     } cases[] = {{"ELIAS", "MARWOOD", "Elias MARWOOD"},
                  {"JEAN-LUC", "DE VRIES", "Jean-luc DE VRIES"},
-                 {"", "SOLO", " SOLO"}};
+                 {"", "SOLO", " SOLO"},
+                 // Every letter from A to Z, both ends of the alphabet included.
+                 {"AZAZ", "ZORN", "Azaz ZORN"},
+                 {"QWERTYUIOPASDFGHJKLZXCVBNM", "X", "Qwertyuiopasdfghjklzxcvbnm X"},
+                 // Only up to the first space.
+                 {"ANNA MARIA", "ROSSI", "Anna MARIA ROSSI"}};
     for (const auto& c : cases) {
         DriverRoster[0].First = c.first;
         DriverRoster[0].Surname = c.surname;
         char name[64];
         GpDriverName(name, sizeof name, 0);
-        EXPECT_STREQ(name, c.shown);
+        EXPECT_STREQ(name, c.shown) << c.first;
     }
     DriverRoster[0] = saved;
     char name[64];
