@@ -22,6 +22,9 @@
 
 namespace {
 
+// The page the hiscore program lays out: 320 x 240 units, half a screen pixel each.
+constexpr int32_t PAGE_W = 320, PAGE_H = 240;
+
 TEST(HiscorePagesTest, AGapPrintsWithoutLeadingZeros) {
     const struct {
         uint32_t ms;
@@ -296,7 +299,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
         if (times[i] == 0) {
             expect(38, y, "---------", ORANGE);
             expect(168, y, "---", ORANGE);
-            expect(PAGE_WIDTH - 24 - MeasureText("-:--.---"), y, "-:--.---", ORANGE);
+            expect(PAGE_W - 24 - MeasureText("-:--.---"), y, "-:--.---", ORANGE);
             continue;
         }
         const DriverRosterEntry& d = DriverRoster[i];
@@ -304,7 +307,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
         expect(168, y, std::string("AB") + static_cast<char>('C' + i), WHITE);
         // The first timed row in full, the others as gaps to it; right-aligned on the same edge.
         const char* result = i == 2 ? "1:20.123" : i == 3 ? "0.301" : "1:01.031";
-        expect(PAGE_WIDTH - 36 - Half(result), y, result, ORANGE);
+        expect(PAGE_W - 36 - Half(result), y, result, ORANGE);
     }
 }
 
@@ -408,7 +411,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixCardsShowRankAndResultUnderTheirHeading
             InsertGpLapTime();
         }
         const std::vector<Text> texts = Texts();
-        const int32_t line1 = PAGE_HEIGHT - 55, line2 = PAGE_HEIGHT - 40;
+        const int32_t line1 = PAGE_H - 55, line2 = PAGE_H - 40;
         const Text* rank = At(texts, 200, line1);
         ASSERT_NE(rank, nullptr);
         EXPECT_EQ(rank->text, "RANK");
@@ -420,7 +423,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixCardsShowRankAndResultUnderTheirHeading
         // The place, one more than the row it took, centred under RANK.
         char place[8];
         std::snprintf(place, sizeof place, "%d", HiscoreNewPlace + 1);
-        const Text* shownPlace = RightOf(texts, 199, PAGE_HEIGHT - 43);
+        const Text* shownPlace = RightOf(texts, 199, PAGE_H - 43);
         ASSERT_NE(shownPlace, nullptr);
         EXPECT_EQ(shownPlace->text, place);
         EXPECT_EQ(shownPlace->x, 200 + MeasureText("RANK") / 4 - MeasureText(place) / 4);

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The page the hiscore program lays out: 320 x 240 units, half a screen pixel each.
+constexpr int32_t PAGE_W = 320, PAGE_H = 240;
+
 // The menu sounds the entry plays, with their pans.
 std::vector<int32_t> Clicks, Moves;
 
@@ -1150,7 +1153,7 @@ TEST_F(InitialsEntryTest, TheGrandPrixTitleStandsAboveTheCells) {
         int titles = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->X == PAGE_WIDTH / 2 - 80 && node->Y == 16) ++titles;
+            if (node->X == PAGE_W / 2 - 80 && node->Y == 16) ++titles;
         DrawSprites();
         EXPECT_EQ(titles, 1) << f;
     }
@@ -1188,8 +1191,8 @@ TEST_F(InitialsEntryTest, TheGrandPrixPromptShowsFor180FramesOf205OnceAControlle
         int n = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->Y == PAGE_HEIGHT - 20 &&
-                (node->X == PAGE_WIDTH / 2 - 80 || node->X == PAGE_WIDTH / 2)) {
+            if (node->Y == PAGE_H - 20 &&
+                (node->X == PAGE_W / 2 - 80 || node->X == PAGE_W / 2)) {
                 EXPECT_EQ(node->Transparency, 255) << "drawn as they are";
                 ++n;
             }
@@ -1286,7 +1289,7 @@ TEST_F(InitialsEntryTest, TheGrandPrixTableIsRevealedAndScrolledInUnderItsHeadin
         int n = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->Y == PAGE_HEIGHT - 25) ++n;
+            if (node->Y == PAGE_H - 25) ++n;
         DrawSprites();
         return n;
     };
