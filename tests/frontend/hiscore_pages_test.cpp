@@ -96,6 +96,14 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     EXPECT_EQ(sources[1].Corner[0][0], 2 * (10 + 3));
     EXPECT_EQ(sources[1].Corner[3][1], 2 * 20 + 10);
     EXPECT_EQ(quads[0].Corner[0].G, 111.0f);  // 223 x 128 / 256
+    // Each quad as wide as its character, and its texture the character's 6 texels across.
+    for (int i = 0; i < 2; ++i) {
+        const Prim& q = quads[static_cast<size_t>(i)];
+        EXPECT_EQ(q.Corner[1].X - q.Corner[0].X, 6.0f) << i;
+        EXPECT_EQ(q.U1 - q.U0, 6) << i;
+        EXPECT_EQ(q.U3 - q.U2, 6) << i;
+        EXPECT_EQ(q.U2, q.U0) << i;
+    }
     DrawGlyphString(0, 0, nullptr, WHITE, 256);
     DrawGlyphString(0, 0, "", WHITE, 256);
     EXPECT_EQ(HiscoreGlyphs.Count, 2);
