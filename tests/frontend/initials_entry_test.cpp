@@ -1066,6 +1066,112 @@ TEST_F(InitialsEntryTest, NoScreenDrawsTheGlyphRoomPastItsPage) {
     ASSERT_TRUE(Entry.GpPageBuilt);
 }
 
+// A turn about the depth axis, then about the vertical, then about the horizontal, and a move.
+FixedMatrix Turned(int32_t aboutDepth, int32_t aboutVertical, int32_t aboutHorizontal,
+                   LongVector at) {
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    RotateMatrixZ(aboutDepth, m.M);
+    RotateMatrixY(aboutVertical, m.M);
+    RotateMatrixX(aboutHorizontal, m.M);
+    m.T = at;
+    return m;
+}
+
+// Where a point lands through the current matrix, with perspective: x, y and the depth.
+std::vector<int32_t> Landing(const int16_t p[3]) {
+    int16_t screen[2];
+    const int32_t depth = TransformPointPersp(ShortVector{p[0], p[1], p[2]}, screen);
+    return {screen[0], screen[1], depth};
+}
+
+// The tyre is turned about its axis by the drum angle + 79, not about the vertical, tilted about
+// the horizontal, and stands at (0, drop, depth / 2); the letter faces, the words and the sides
+// are its points through that transform.
+TEST_F(InitialsEntryTest, TheTyreIsTurnedByItsDrumTiltedAndStandsAtHalfItsDepth) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    const struct {
+        uint16_t drum;
+        int16_t tilt;
+        uint16_t depth;
+        int16_t drop;
+    } cases[] = {
+        {12, -256, 8640, 0},
+        {3000, 120, 6000, 0},
+        {1000, -300, 5000, 900},
+        {4095, 0, 8640, -400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drum " << c.drum << ", tilt " << c.tilt << ", depth "
+                                        << c.depth << ", drop " << c.drop);
+        state.DrumAngle = c.drum;
+        state.Tilt = c.tilt;
+        state.Depth = c.depth;
+        state.Drop = c.drop;
+        DrawArcadeEntry();
+        SetMatrix(Turned(c.drum + 79, 0, c.tilt, LongVector{0, c.drop, c.depth / 2}));
+        const auto check = [](const Prim& q, const int16_t* const points[4], const char* what,
+                              int32_t i) {
+            for (int k = 0; k < 4; ++k) {
+                const std::vector<int32_t> at = Landing(points[k]);
+                ASSERT_NE(at[2], 0) << what << " " << i;
+                EXPECT_EQ(q.Corner[k].X, static_cast<float>(at[0])) << what << " " << i << "." << k;
+                EXPECT_EQ(q.Corner[k].Y, static_cast<float>(at[1])) << what << " " << i << "." << k;
+            }
+        };
+        for (int32_t i = 0; i < TYRE_STEPS; ++i) {
+            const int32_t next = (i + 1) % TYRE_STEPS;
+            const int16_t* face[4] = {state.TyrePoints[i][2], state.TyrePoints[next][2],
+                                      state.TyrePoints[i][3], state.TyrePoints[next][3]};
+            check(state.Faces[i], face, "face", i);
+            const int16_t* side[4] = {state.TyrePoints[i][0], state.TyrePoints[i][1],
+                                      state.TyrePoints[next][0], state.TyrePoints[next][1]};
+            check(state.TyreSides[i * TYRE_PROFILE], side, "tread", i);
+        }
+        for (int32_t k = 0; k < TYRE_WORD_LETTERS; ++k) {
+            const int16_t* word[4] = {state.WordPoints[k][0], state.WordPoints[k][1],
+                                      state.WordPoints[k][2], state.WordPoints[k][3]};
+            check(state.WordLetters[k], word, "word", k);
+        }
+    }
+}
+
+// The swaying page is turned about the depth axis by the third angle, the vertical by the second
+// and the horizontal by the first, and stands 520 away: its panel and each glyph are their points
+// through that, each glyph's depth x 4 + 6000.
+TEST_F(InitialsEntryTest, TheSwayingPageIsTurnedByItsThreeAnglesAt520) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    ASSERT_GT(HiscoreGlyphs.Count, 0);
+    const struct {
+        int32_t angles[3];
+    } cases[] = {{{0, 0, 0}}, {{300, 0, 0}}, {{0, 300, 0}}, {{0, 0, 300}}, {{3900, 150, 700}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angles[0] << ", " << c.angles[1] << ", "
+                                        << c.angles[2]);
+        for (int i = 0; i < 3; ++i) state.Sway[i] = Oscillator{c.angles[i], 0, 0, 0};
+        state.SwayStart = 0;  // not yet started: the angles stay as they are
+        SwayArcadePage();
+        SetMatrix(Turned(c.angles[2], c.angles[1], c.angles[0], LongVector{0, 0, 520}));
+        const int16_t panel[4][3] = {
+            {-280, -200, 0}, {280, -200, 0}, {-280, 200, 0}, {280, 200, 0}};
+        for (int k = 0; k < 4; ++k) {
+            const std::vector<int32_t> at = Landing(panel[k]);
+            EXPECT_EQ(state.Overlay.Corner[k].X, static_cast<float>(at[0])) << "panel " << k;
+            EXPECT_EQ(state.Overlay.Corner[k].Y, static_cast<float>(at[1])) << "panel " << k;
+        }
+        for (int32_t i = 0; i < HiscoreGlyphs.Count; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const std::vector<int32_t> at = Landing(sources[static_cast<size_t>(i)].Corner[k]);
+                const PrimVertex& v = quads[static_cast<size_t>(i)].Corner[k];
+                ASSERT_EQ(v.X, static_cast<float>(at[0])) << "glyph " << i << "." << k;
+                ASSERT_EQ(v.Y, static_cast<float>(at[1])) << "glyph " << i << "." << k;
+                ASSERT_EQ(v.Z, static_cast<float>(at[2] * 4 + 6000)) << "glyph " << i << "." << k;
+            }
+    }
+}
+
 // Before the sway starts the page stands square at 520 in depth: the 560 x 400 panel spans
 // 319 + 320 x / 520 across and 239 + 320 y / 520 down (the projection of the front end), each
 // glyph at its depth x 4 + 6000; back from the sway it stands at 320.
