@@ -815,6 +815,49 @@ TEST_F(InitialsEntryTest, TheArcadePageStartsToSwaySlowlyAfterAWhile) {
     EXPECT_TRUE(swayed);
 }
 
+// One frame of a started sway: the angle is first kept to 12 bits; above 2048 a step past 4095,
+// or at most 2048 a step below 0, turns the direction back and draws a new speed that way; then
+// the speed moves one towards its target and the angle by a quarter of it (arithmetic shift).
+TEST_F(InitialsEntryTest, ASwayTurnsBackOnlyWhenItsStepWouldPassTheEndOfTheTurn) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
+    StartArcade();
+    const struct {
+        const char* what;
+        Oscillator before;
+        bool turns;
+        int32_t speed, angle;  // after the frame; the angle to 12 bits
+    } cases[] = {
+        {"up to 4095 exactly", {4090, 20, 40, 1}, false, 21, 4095},
+        {"one past 4095", {4090, 24, 40, 1}, true, 23, 4095},
+        {"down to 0 exactly", {4, -16, -40, -1}, false, -17, 4095},
+        {"one below 0", {3, -16, -40, -1}, true, -15, 4095},
+        {"kept to 12 bits first", {4096 + 4, -16, -40, -1}, false, -17, 4095},
+        {"at 2048 going up", {2048, 40, 40, 1}, false, 40, 2058},
+        {"at its target going up", {1000, 40, 40, 1}, false, 40, 1010},
+        {"at its target going down", {1000, -40, -40, -1}, false, -40, 990},
+        {"below its target going up", {1000, 10, 40, 1}, false, 11, 1002},
+        {"above its target going down", {1000, -10, -40, -1}, false, -11, 997},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.Sway[0] = c.before;
+        // The other two stand still at their speed.
+        state.Sway[1] = state.Sway[2] = Oscillator{1000, 0, 0, 1};
+        record.RandomSeed = 77;
+        const int32_t drawn = 30 + GameRandom() % 20;
+        record.RandomSeed = 77;
+        SwayArcadePage();
+        const Oscillator& o = state.Sway[0];
+        const int32_t direction = c.turns ? -c.before.Direction : c.before.Direction;
+        EXPECT_EQ(o.Direction, direction);
+        EXPECT_EQ(o.Target, c.turns ? drawn * direction : c.before.Target);
+        EXPECT_EQ(o.Speed, c.speed);
+        EXPECT_EQ(o.Angle & 4095, c.angle);
+        EXPECT_EQ(state.Sway[1].Angle, 1000);
+        EXPECT_EQ(state.Sway[2].Speed, 0);
+    }
+}
+
 TEST_F(InitialsEntryTest, EachSwayTakesItsDirectionAndSpeedFromTheGenerator) {
     SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
     for (const uint16_t seed : {uint16_t{1}, uint16_t{2}}) {
