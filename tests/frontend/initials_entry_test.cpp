@@ -236,7 +236,7 @@ TEST_F(InitialsEntryTest, EachSideQuadJoinsNeighbouringPointsOfNeighbouringSteps
     SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
     StartArcade();
     for (int i = 0; i < 140; ++i) Frame(0);  // backed away and upright again
-    DrawArcadeEntry();  // the tyre's matrix stays the current one
+    DrawArcadeEntry();                       // the tyre's matrix stays the current one
     for (int32_t step = 0; step < TYRE_STEPS; ++step) {
         const int32_t next = (step + 1) % 26;
         for (int32_t p = 0; p < TYRE_PROFILE; ++p) {
@@ -1191,8 +1191,8 @@ TEST_F(InitialsEntryTest, TheSwayingPageIsTurnedByItsThreeAnglesAt520) {
         int32_t angles[3];
     } cases[] = {{{0, 0, 0}}, {{300, 0, 0}}, {{0, 300, 0}}, {{0, 0, 300}}, {{3900, 150, 700}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.angles[0] << ", " << c.angles[1] << ", "
-                                        << c.angles[2]);
+        SCOPED_TRACE(testing::Message()
+                     << c.angles[0] << ", " << c.angles[1] << ", " << c.angles[2]);
         for (int i = 0; i < 3; ++i) state.Sway[i] = Oscillator{c.angles[i], 0, 0, 0};
         state.SwayStart = 0;  // not yet started: the angles stay as they are
         SwayArcadePage();
@@ -1340,8 +1340,7 @@ TEST_F(InitialsEntryTest, TheGrandPrixPromptShowsFor180FramesOf205OnceAControlle
         int n = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->Y == PAGE_H - 20 &&
-                (node->X == PAGE_W / 2 - 80 || node->X == PAGE_W / 2)) {
+            if (node->Y == PAGE_H - 20 && (node->X == PAGE_W / 2 - 80 || node->X == PAGE_W / 2)) {
                 EXPECT_EQ(node->Transparency, 255) << "drawn as they are";
                 ++n;
             }
