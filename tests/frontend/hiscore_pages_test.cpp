@@ -22,6 +22,9 @@
 
 namespace {
 
+// The page the hiscore program lays out: 320 x 240 units, half a screen pixel each.
+constexpr int32_t PAGE_W = 320, PAGE_H = 240;
+
 TEST(HiscorePagesTest, AGapPrintsWithoutLeadingZeros) {
     const struct {
         uint32_t ms;
@@ -52,13 +55,18 @@ TEST(HiscorePagesTest, TheCardsNameHasItsFirstNameInTitleCase) {
         const char* shown;
     } cases[] = {{"ELIAS", "MARWOOD", "Elias MARWOOD"},
                  {"JEAN-LUC", "DE VRIES", "Jean-luc DE VRIES"},
-                 {"", "SOLO", " SOLO"}};
+                 {"", "SOLO", " SOLO"},
+                 // Every letter from A to Z, both ends of the alphabet included.
+                 {"AZAZ", "ZORN", "Azaz ZORN"},
+                 {"QWERTYUIOPASDFGHJKLZXCVBNM", "X", "Qwertyuiopasdfghjklzxcvbnm X"},
+                 // Only up to the first space.
+                 {"ANNA MARIA", "ROSSI", "Anna MARIA ROSSI"}};
     for (const auto& c : cases) {
         DriverRoster[0].First = c.first;
         DriverRoster[0].Surname = c.surname;
         char name[64];
         GpDriverName(name, sizeof name, 0);
-        EXPECT_STREQ(name, c.shown);
+        EXPECT_STREQ(name, c.shown) << c.first;
     }
     DriverRoster[0] = saved;
     char name[64];
@@ -75,9 +83,12 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     FontGlyphU = u.data();
     FontGlyphV = v.data();
     FontHeight = 10;
-    std::vector<Prim> quads(MAX_GLYPHS);
-    std::vector<GlyphSource> sources(MAX_GLYPHS);
-    std::vector<Rgb> colours(MAX_GLYPHS);
+    // Room for 500 glyphs, and a few spare ones past it that must stay as they are.
+    constexpr int ROOM = 500, SPARE = 8;
+    std::vector<Prim> quads(ROOM + SPARE);
+    std::vector<GlyphSource> sources(ROOM + SPARE);
+    std::vector<Rgb> colours(ROOM + SPARE, Rgb{1, 2, 3});
+    for (Prim& q : quads) q.Page = 77;
     SetGlyphRoom(quads.data(), sources.data(), colours.data());
     DrawGlyphString(10, 20, "AB", YELLOW, 128);
     ASSERT_EQ(HiscoreGlyphs.Count, 2);
@@ -85,11 +96,24 @@ TEST(HiscorePagesTest, GlyphsStopAtTheListsRoom) {
     EXPECT_EQ(sources[1].Corner[0][0], 2 * (10 + 3));
     EXPECT_EQ(sources[1].Corner[3][1], 2 * 20 + 10);
     EXPECT_EQ(quads[0].Corner[0].G, 111.0f);  // 223 x 128 / 256
+    // Each quad as wide as its character, and its texture the character's 6 texels across.
+    for (int i = 0; i < 2; ++i) {
+        const Prim& q = quads[static_cast<size_t>(i)];
+        EXPECT_EQ(q.Corner[1].X - q.Corner[0].X, 6.0f) << i;
+        EXPECT_EQ(q.U1 - q.U0, 6) << i;
+        EXPECT_EQ(q.U3 - q.U2, 6) << i;
+        EXPECT_EQ(q.U2, q.U0) << i;
+    }
     DrawGlyphString(0, 0, nullptr, WHITE, 256);
     DrawGlyphString(0, 0, "", WHITE, 256);
     EXPECT_EQ(HiscoreGlyphs.Count, 2);
-    for (int i = 0; i < MAX_GLYPHS; ++i) AddGlyph(0, 0, 'X', WHITE, 256);
-    EXPECT_EQ(HiscoreGlyphs.Count, MAX_GLYPHS);
+    for (int i = 0; i < ROOM + SPARE; ++i) AddGlyph(0, 0, 'X', WHITE, 256);
+    EXPECT_EQ(HiscoreGlyphs.Count, ROOM);
+    EXPECT_NE(quads[ROOM - 1].Page, 77);
+    for (int i = ROOM; i < ROOM + SPARE; ++i) {
+        EXPECT_EQ(quads[static_cast<size_t>(i)].Page, 77) << i;
+        EXPECT_EQ(colours[static_cast<size_t>(i)].R, 1) << i;
+    }
     SetGlyphRoom(nullptr, nullptr, nullptr);
     EXPECT_EQ(AddGlyph(0, 0, 'X', WHITE, 256), 6);  // measured, but nowhere to go
     EXPECT_EQ(HiscoreGlyphs.Count, 0);
@@ -283,7 +307,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
         if (times[i] == 0) {
             expect(38, y, "---------", ORANGE);
             expect(168, y, "---", ORANGE);
-            expect(PAGE_WIDTH - 24 - MeasureText("-:--.---"), y, "-:--.---", ORANGE);
+            expect(PAGE_W - 24 - MeasureText("-:--.---"), y, "-:--.---", ORANGE);
             continue;
         }
         const DriverRosterEntry& d = DriverRoster[i];
@@ -291,7 +315,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixLapPageShowsGapsToItsFirstTimedRow) {
         expect(168, y, std::string("AB") + static_cast<char>('C' + i), WHITE);
         // The first timed row in full, the others as gaps to it; right-aligned on the same edge.
         const char* result = i == 2 ? "1:20.123" : i == 3 ? "0.301" : "1:01.031";
-        expect(PAGE_WIDTH - 36 - Half(result), y, result, ORANGE);
+        expect(PAGE_W - 36 - Half(result), y, result, ORANGE);
     }
 }
 
@@ -395,7 +419,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixCardsShowRankAndResultUnderTheirHeading
             InsertGpLapTime();
         }
         const std::vector<Text> texts = Texts();
-        const int32_t line1 = PAGE_HEIGHT - 55, line2 = PAGE_HEIGHT - 40;
+        const int32_t line1 = PAGE_H - 55, line2 = PAGE_H - 40;
         const Text* rank = At(texts, 200, line1);
         ASSERT_NE(rank, nullptr);
         EXPECT_EQ(rank->text, "RANK");
@@ -407,7 +431,7 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixCardsShowRankAndResultUnderTheirHeading
         // The place, one more than the row it took, centred under RANK.
         char place[8];
         std::snprintf(place, sizeof place, "%d", HiscoreNewPlace + 1);
-        const Text* shownPlace = RightOf(texts, 199, PAGE_HEIGHT - 43);
+        const Text* shownPlace = RightOf(texts, 199, PAGE_H - 43);
         ASSERT_NE(shownPlace, nullptr);
         EXPECT_EQ(shownPlace->text, place);
         EXPECT_EQ(shownPlace->x, 200 + MeasureText("RANK") / 4 - MeasureText(place) / 4);

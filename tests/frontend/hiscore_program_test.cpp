@@ -17,6 +17,9 @@
 #include "platform/frame_pacing.h"
 #include "platform/game_record.h"
 #include "platform/input_tick.h"
+#include "platform/prim_buffers.h"
+#include "platform/sprites.h"
+#include "platform/text_objects.h"
 #include "tests/support/two_d.h"
 
 namespace {
@@ -174,6 +177,42 @@ TEST_F(HiscoreProgramTest, EachSequenceKindGetsItsEntryScreenAndItsRuleSetsTable
     EXPECT_EQ(RunHiscores(), 0u);
     EXPECT_EQ(Frames, 0);
     EXPECT_EQ(std::memcmp(&record.Hiscores, &before, sizeof before), 0);
+}
+
+// The room the program sets up, seen on its first frame: 40 sprites, 90 text objects, 1,000
+// primitive nodes, and 128 sprite frames in all (the entry screen's own frames among them), so
+// the 129th frame is refused.
+int32_t SpritesRoom = -1, TextsRoom = -1, PrimNodes = -1, FramesDefined = -1;
+void NoteTheRoomOnFirstFrame() {
+    if (Frames++ == 0) {
+        SpritesRoom = MaxSprites;
+        TextsRoom = MaxStrings;
+        PrimNodes = PrimNodeCount;
+        for (int i = 0; i < 1000 && AddSpriteFrame("DIR1A") >= 0; ++i) {
+        }
+        FramesDefined = FrameCount;
+    }
+    Quit = 1;
+}
+
+TEST_F(HiscoreProgramTest, TheProgramHasRoomForItsSpritesFramesAndTexts) {
+    for (const uint8_t kind : {SEQUENCE_ARCADE_HISCORE, SEQUENCE_GP_HISCORE}) {
+        SCOPED_TRACE(int{kind});
+        WriteDefaultHiscores(record.Hiscores);
+        record.SequenceKind = kind;
+        record.PendingResult = PendingResult{1000, 5, 1, 10, 2, RESULT_SINGLE_RACE};
+        Frames = 0;
+        Quit = 0;
+        SpritesRoom = TextsRoom = PrimNodes = FramesDefined = -1;
+        HiscoreFrameObserver = NoteTheRoomOnFirstFrame;
+        EXPECT_EQ(RunHiscores(), 0u);
+        StopVBL();
+        ASSERT_EQ(Frames, 1);
+        EXPECT_EQ(SpritesRoom, 40);
+        EXPECT_EQ(TextsRoom, 90);
+        EXPECT_EQ(PrimNodes, 1000);
+        EXPECT_EQ(FramesDefined, 128);
+    }
 }
 
 // 200 frames in, long after the fade-in, the screen ends as the entry does: the fade-out and

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The page the hiscore program lays out: 320 x 240 units, half a screen pixel each.
+constexpr int32_t PAGE_W = 320, PAGE_H = 240;
+
 // The menu sounds the entry plays, with their pans.
 std::vector<int32_t> Clicks, Moves;
 
@@ -222,6 +225,34 @@ TEST_F(InitialsEntryTest, EachLetterFaceSpansPointsTwoAndThreeOfItsStepAndTheNex
             const PrimVertex& v = state.Faces[i].Corner[c];
             EXPECT_EQ(v.X, screen[0]) << "corner " << c;
             EXPECT_EQ(v.Y, screen[1]) << "corner " << c;
+        }
+    }
+}
+
+// The 208 side quads close the tyre's surface: quad p of a step joins profile points p and p + 1
+// of that step (corners 0 and 1) with the same two points of the next step (corners 2 and 3);
+// quad 7 joins point 7 back to point 0, and the last step joins step 0.
+TEST_F(InitialsEntryTest, EachSideQuadJoinsNeighbouringPointsOfNeighbouringSteps) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 140; ++i) Frame(0);  // backed away and upright again
+    DrawArcadeEntry();                       // the tyre's matrix stays the current one
+    for (int32_t step = 0; step < TYRE_STEPS; ++step) {
+        const int32_t next = (step + 1) % 26;
+        for (int32_t p = 0; p < TYRE_PROFILE; ++p) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", quad " << p);
+            const int32_t q = p == 7 ? 0 : p + 1;
+            const int16_t* points[4] = {state.TyrePoints[step][p], state.TyrePoints[step][q],
+                                        state.TyrePoints[next][p], state.TyrePoints[next][q]};
+            const Prim& side = state.TyreSides[step * TYRE_PROFILE + p];
+            for (int c = 0; c < 4; ++c) {
+                int16_t screen[2];
+                const int32_t depth = TransformPointPersp(
+                    ShortVector{points[c][0], points[c][1], points[c][2]}, screen);
+                ASSERT_NE(depth, 0) << "corner " << c;
+                EXPECT_EQ(side.Corner[c].X, screen[0]) << "corner " << c;
+                EXPECT_EQ(side.Corner[c].Y, screen[1]) << "corner " << c;
+            }
         }
     }
 }
@@ -653,6 +684,65 @@ TEST_F(InitialsEntryTest, EachFrameDrawsTheTyresFacesAndWordsOnce) {
     }
 }
 
+// The untextured quads of the Arcade screen: the page's backing panel, black and
+// semi-transparent (alpha 128), drawn last of them in every frame, while entering and after the
+// confirmation; and the tyre's 208 sides, opaque and shaded grey, each side-wall quad slightly
+// behind the letter face that shares its points, until the tyre has fallen away.
+TEST_F(InitialsEntryTest, TheArcadePageHasABlackSeeThroughPanelAndTheTyreItsOpaqueSides) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    for (int i = 0; i < 70; ++i) Frame(0);  // backed away
+    // The untextured quads of one frame still in their batch: the panel is the last of them.
+    const auto look = [this](const char* when) {
+        SCOPED_TRACE(when);
+        FlushBuffers();
+        Frame(0);
+        const auto drawn = Quads(TexturePageCount);
+        EXPECT_FALSE(drawn.empty());
+        if (drawn.empty()) return drawn;
+        for (const host::TLVertex& v : drawn.back().v) EXPECT_EQ(v.colour, 0x80000000u);
+        for (size_t i = 0; i + 1 < drawn.size(); ++i)
+            for (const host::TLVertex& v : drawn[i].v) {
+                EXPECT_EQ(v.colour >> 24, 255u) << "opaque";
+                EXPECT_EQ(v.colour >> 16 & 255, v.colour & 255) << "grey";
+                EXPECT_EQ(v.colour >> 8 & 255, v.colour & 255) << "grey";
+            }
+        return drawn;
+    };
+    const auto sides = [this] {
+        for (int32_t i = 0; i < TYRE_SIDES; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(state.TyreSides[i].Page, static_cast<int32_t>(0xFFFF)) << "untextured";
+            for (const PrimVertex& v : state.TyreSides[i].Corner) {
+                EXPECT_EQ(v.Alpha, 255.0f);
+                EXPECT_EQ(v.R, v.G);
+                EXPECT_EQ(v.G, v.B);
+            }
+        }
+        for (int32_t i = 0; i < TYRE_STEPS; ++i) {
+            SCOPED_TRACE(i);
+            // The wall runs point 2 to 3 on the step, then on the next; the face runs the step's
+            // point 2 to the next's, then the same for point 3.
+            const Prim& wall = state.TyreSides[i * TYRE_PROFILE + 2];
+            const int onFace[4] = {0, 2, 1, 3};
+            for (int c = 0; c < 4; ++c) {
+                const PrimVertex& face = state.Faces[i].Corner[onFace[c]];
+                EXPECT_EQ(wall.Corner[c].X, face.X);
+                EXPECT_EQ(wall.Corner[c].Y, face.Y);
+                EXPECT_GT(wall.Corner[c].Z, face.Z);
+            }
+        }
+    };
+    EXPECT_GT(look("entering").size(), 1u);
+    sides();
+    Confirm();
+    ASSERT_EQ(state.Done, 1);
+    EXPECT_GT(look("after the confirmation").size(), 1u);
+    sides();
+    for (int f = 0; f < 200; ++f) Frame(0);
+    EXPECT_EQ(look("the tyre gone").size(), 1u) << "the panel alone";
+}
+
 TEST_F(InitialsEntryTest, AfterTheArcadeConfirmationTheTyreSpinsFasterAndFallsAway) {
     StartArcade();
     for (int i = 0; i < 80; ++i) Frame(0);  // the tyre has backed away
@@ -723,6 +813,49 @@ TEST_F(InitialsEntryTest, TheArcadePageStartsToSwaySlowlyAfterAWhile) {
         }
     }
     EXPECT_TRUE(swayed);
+}
+
+// One frame of a started sway: the angle is first kept to 12 bits; above 2048 a step past 4095,
+// or at most 2048 a step below 0, turns the direction back and draws a new speed that way; then
+// the speed moves one towards its target and the angle by a quarter of it (arithmetic shift).
+TEST_F(InitialsEntryTest, ASwayTurnsBackOnlyWhenItsStepWouldPassTheEndOfTheTurn) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);
+    StartArcade();
+    const struct {
+        const char* what;
+        Oscillator before;
+        bool turns;
+        int32_t speed, angle;  // after the frame; the angle to 12 bits
+    } cases[] = {
+        {"up to 4095 exactly", {4090, 20, 40, 1}, false, 21, 4095},
+        {"one past 4095", {4090, 24, 40, 1}, true, 23, 4095},
+        {"down to 0 exactly", {4, -16, -40, -1}, false, -17, 4095},
+        {"one below 0", {3, -16, -40, -1}, true, -15, 4095},
+        {"kept to 12 bits first", {4096 + 4, -16, -40, -1}, false, -17, 4095},
+        {"at 2048 going up", {2048, 40, 40, 1}, false, 40, 2058},
+        {"at its target going up", {1000, 40, 40, 1}, false, 40, 1010},
+        {"at its target going down", {1000, -40, -40, -1}, false, -40, 990},
+        {"below its target going up", {1000, 10, 40, 1}, false, 11, 1002},
+        {"above its target going down", {1000, -10, -40, -1}, false, -11, 997},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.Sway[0] = c.before;
+        // The other two stand still at their speed.
+        state.Sway[1] = state.Sway[2] = Oscillator{1000, 0, 0, 1};
+        record.RandomSeed = 77;
+        const int32_t drawn = 30 + GameRandom() % 20;
+        record.RandomSeed = 77;
+        SwayArcadePage();
+        const Oscillator& o = state.Sway[0];
+        const int32_t direction = c.turns ? -c.before.Direction : c.before.Direction;
+        EXPECT_EQ(o.Direction, direction);
+        EXPECT_EQ(o.Target, c.turns ? drawn * direction : c.before.Target);
+        EXPECT_EQ(o.Speed, c.speed);
+        EXPECT_EQ(o.Angle & 4095, c.angle);
+        EXPECT_EQ(state.Sway[1].Angle, 1000);
+        EXPECT_EQ(state.Sway[2].Speed, 0);
+    }
 }
 
 TEST_F(InitialsEntryTest, EachSwayTakesItsDirectionAndSpeedFromTheGenerator) {
@@ -976,6 +1109,112 @@ TEST_F(InitialsEntryTest, NoScreenDrawsTheGlyphRoomPastItsPage) {
     ASSERT_TRUE(Entry.GpPageBuilt);
 }
 
+// A turn about the depth axis, then about the vertical, then about the horizontal, and a move.
+FixedMatrix Turned(int32_t aboutDepth, int32_t aboutVertical, int32_t aboutHorizontal,
+                   LongVector at) {
+    FixedMatrix m{};
+    for (int i = 0; i < 3; ++i) m.M[i][i] = 4096;
+    RotateMatrixZ(aboutDepth, m.M);
+    RotateMatrixY(aboutVertical, m.M);
+    RotateMatrixX(aboutHorizontal, m.M);
+    m.T = at;
+    return m;
+}
+
+// Where a point lands through the current matrix, with perspective: x, y and the depth.
+std::vector<int32_t> Landing(const int16_t p[3]) {
+    int16_t screen[2];
+    const int32_t depth = TransformPointPersp(ShortVector{p[0], p[1], p[2]}, screen);
+    return {screen[0], screen[1], depth};
+}
+
+// The tyre is turned about its axis by the drum angle + 79, not about the vertical, tilted about
+// the horizontal, and stands at (0, drop, depth / 2); the letter faces, the words and the sides
+// are its points through that transform.
+TEST_F(InitialsEntryTest, TheTyreIsTurnedByItsDrumTiltedAndStandsAtHalfItsDepth) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    const struct {
+        uint16_t drum;
+        int16_t tilt;
+        uint16_t depth;
+        int16_t drop;
+    } cases[] = {
+        {12, -256, 8640, 0},
+        {3000, 120, 6000, 0},
+        {1000, -300, 5000, 900},
+        {4095, 0, 8640, -400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drum " << c.drum << ", tilt " << c.tilt << ", depth "
+                                        << c.depth << ", drop " << c.drop);
+        state.DrumAngle = c.drum;
+        state.Tilt = c.tilt;
+        state.Depth = c.depth;
+        state.Drop = c.drop;
+        DrawArcadeEntry();
+        SetMatrix(Turned(c.drum + 79, 0, c.tilt, LongVector{0, c.drop, c.depth / 2}));
+        const auto check = [](const Prim& q, const int16_t* const points[4], const char* what,
+                              int32_t i) {
+            for (int k = 0; k < 4; ++k) {
+                const std::vector<int32_t> at = Landing(points[k]);
+                ASSERT_NE(at[2], 0) << what << " " << i;
+                EXPECT_EQ(q.Corner[k].X, static_cast<float>(at[0])) << what << " " << i << "." << k;
+                EXPECT_EQ(q.Corner[k].Y, static_cast<float>(at[1])) << what << " " << i << "." << k;
+            }
+        };
+        for (int32_t i = 0; i < TYRE_STEPS; ++i) {
+            const int32_t next = (i + 1) % TYRE_STEPS;
+            const int16_t* face[4] = {state.TyrePoints[i][2], state.TyrePoints[next][2],
+                                      state.TyrePoints[i][3], state.TyrePoints[next][3]};
+            check(state.Faces[i], face, "face", i);
+            const int16_t* side[4] = {state.TyrePoints[i][0], state.TyrePoints[i][1],
+                                      state.TyrePoints[next][0], state.TyrePoints[next][1]};
+            check(state.TyreSides[i * TYRE_PROFILE], side, "tread", i);
+        }
+        for (int32_t k = 0; k < TYRE_WORD_LETTERS; ++k) {
+            const int16_t* word[4] = {state.WordPoints[k][0], state.WordPoints[k][1],
+                                      state.WordPoints[k][2], state.WordPoints[k][3]};
+            check(state.WordLetters[k], word, "word", k);
+        }
+    }
+}
+
+// The swaying page is turned about the depth axis by the third angle, the vertical by the second
+// and the horizontal by the first, and stands 520 away: its panel and each glyph are their points
+// through that, each glyph's depth x 4 + 6000.
+TEST_F(InitialsEntryTest, TheSwayingPageIsTurnedByItsThreeAnglesAt520) {
+    SetProjection(640.0f, 480.0f, 27000.0f, 320.0f, 80.0f);  // as the front end leaves it
+    StartArcade();
+    ASSERT_GT(HiscoreGlyphs.Count, 0);
+    const struct {
+        int32_t angles[3];
+    } cases[] = {{{0, 0, 0}}, {{300, 0, 0}}, {{0, 300, 0}}, {{0, 0, 300}}, {{3900, 150, 700}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.angles[0] << ", " << c.angles[1] << ", " << c.angles[2]);
+        for (int i = 0; i < 3; ++i) state.Sway[i] = Oscillator{c.angles[i], 0, 0, 0};
+        state.SwayStart = 0;  // not yet started: the angles stay as they are
+        SwayArcadePage();
+        SetMatrix(Turned(c.angles[2], c.angles[1], c.angles[0], LongVector{0, 0, 520}));
+        const int16_t panel[4][3] = {
+            {-280, -200, 0}, {280, -200, 0}, {-280, 200, 0}, {280, 200, 0}};
+        for (int k = 0; k < 4; ++k) {
+            const std::vector<int32_t> at = Landing(panel[k]);
+            EXPECT_EQ(state.Overlay.Corner[k].X, static_cast<float>(at[0])) << "panel " << k;
+            EXPECT_EQ(state.Overlay.Corner[k].Y, static_cast<float>(at[1])) << "panel " << k;
+        }
+        for (int32_t i = 0; i < HiscoreGlyphs.Count; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const std::vector<int32_t> at = Landing(sources[static_cast<size_t>(i)].Corner[k]);
+                const PrimVertex& v = quads[static_cast<size_t>(i)].Corner[k];
+                ASSERT_EQ(v.X, static_cast<float>(at[0])) << "glyph " << i << "." << k;
+                ASSERT_EQ(v.Y, static_cast<float>(at[1])) << "glyph " << i << "." << k;
+                ASSERT_EQ(v.Z, static_cast<float>(at[2] * 4 + 6000)) << "glyph " << i << "." << k;
+            }
+    }
+}
+
 // Before the sway starts the page stands square at 520 in depth: the 560 x 400 panel spans
 // 319 + 320 x / 520 across and 239 + 320 y / 520 down (the projection of the front end), each
 // glyph at its depth x 4 + 6000; back from the sway it stands at 320.
@@ -1063,7 +1302,7 @@ TEST_F(InitialsEntryTest, TheGrandPrixTitleStandsAboveTheCells) {
         int titles = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->X == PAGE_WIDTH / 2 - 80 && node->Y == 16) ++titles;
+            if (node->X == PAGE_W / 2 - 80 && node->Y == 16) ++titles;
         DrawSprites();
         EXPECT_EQ(titles, 1) << f;
     }
@@ -1101,8 +1340,7 @@ TEST_F(InitialsEntryTest, TheGrandPrixPromptShowsFor180FramesOf205OnceAControlle
         int n = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->Y == PAGE_HEIGHT - 20 &&
-                (node->X == PAGE_WIDTH / 2 - 80 || node->X == PAGE_WIDTH / 2)) {
+            if (node->Y == PAGE_H - 20 && (node->X == PAGE_W / 2 - 80 || node->X == PAGE_W / 2)) {
                 EXPECT_EQ(node->Transparency, 255) << "drawn as they are";
                 ++n;
             }
@@ -1199,7 +1437,7 @@ TEST_F(InitialsEntryTest, TheGrandPrixTableIsRevealedAndScrolledInUnderItsHeadin
         int n = 0;
         SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
         for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
-            if (node->Y == PAGE_HEIGHT - 25) ++n;
+            if (node->Y == PAGE_H - 25) ++n;
         DrawSprites();
         return n;
     };
