@@ -250,6 +250,22 @@ TEST_F(SpritesTest, FramesBeyondTheTableAreRefused) {
     EXPECT_EQ(ActiveSprites, 0);
 }
 
+// A sprite counts its nodes in 8 bits, one per piece of its frame: a frame asked for more pieces
+// than that count can tell still gives sprites whose count and nodes agree, and which give every
+// node back.
+TEST_F(SpritesTest, AFrameOfMorePiecesThanAnEightBitCountStaysWholeInItsSprites) {
+    const int32_t frame = AddSpriteFrame("KNOB");
+    ASSERT_GE(frame, 0);
+    for (int i = 1; i < 300; ++i) AddSubFrame("KNOB", i % 8, i % 5);
+    const int32_t pieces = FrameTable[frame][0].A;
+    EXPECT_EQ(pieces, 255) << "as many as the count can tell";
+    SpriteNode* sprite = AddUpdatingSprite(frame, 0, 0, 0, 255);
+    EXPECT_EQ(sprite->PrimCount, pieces);
+    EXPECT_EQ(PrimInUse, pieces);
+    RemoveSprite(sprite);
+    EXPECT_EQ(PrimInUse, 0) << "every node is back";
+}
+
 TEST_F(SpritesTest, APageTheDeviceDoesNotHaveDrawsUntextured) {
     for (uint16_t page : {uint16_t{40}, static_cast<uint16_t>(TexturePageCount + 1)}) {
         SCOPED_TRACE(page);

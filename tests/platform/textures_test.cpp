@@ -179,6 +179,22 @@ TEST_F(TexturesTest, InitTPagesLaysOutTheTestPatternAndForgetsTheSprites) {
     EXPECT_EQ(AllocTextureSpace(8, 8), 0);
 }
 
+// The work memory is the 4 MB of the main buffer after the pool, and the game record follows it:
+// laying the pages out clears and fills those 4 MB and nothing after them.
+TEST_F(TexturesTest, InitTPagesStaysInsideItsFourMegabytes) {
+    constexpr size_t FOUR_MB = 4 * 1024 * 1024;
+    Bytes block(FOUR_MB + 1024 * 1024, 0x5A);
+    SetTextureMemory(block.data());
+    InitTPages();
+    ASSERT_NE(TexturePages, nullptr);
+    const auto after = std::find_if(block.begin() + FOUR_MB, block.end(),
+                                    [](uint8_t b) { return b != 0x5A; });
+    EXPECT_EQ(after - block.begin(), static_cast<std::ptrdiff_t>(block.size()))
+        << "the first byte changed after the 4 MB";
+    SetTextureMemory(work.data());
+    InitTPages();
+}
+
 // Every form through every loader, in both colour-key modes: each pixel lands on its texel.
 TEST_F(TexturesTest, EachFormLoadsTexelForTexelInBothKeyModes) {
     enum class Loader { Texture, SpriteFile, SpriteResource };
