@@ -63,6 +63,22 @@ TEST_F(FontsTest, NinetyThreeGlyphsOf16By20FillAnArea255By142) {
     EXPECT_TRUE(Logged("read in font"));
 }
 
+// The area is two rows taller than its lines of glyphs, which start one row into it: its first
+// and its last row are left as the page had them.
+TEST_F(FontsTest, TheGlyphsLeaveTheAreasFirstAndLastRowsAlone) {
+    const TexturePage& page = *TexturePages->Pages[0];
+    const std::vector<uint16_t> first(page.Texels[0], page.Texels[0] + 256);
+    const std::vector<uint16_t> last(page.Texels[141], page.Texels[141] + 256);
+    WriteFonts({{"BIG.FNT", Fnt(testing_support::PatternFont(16, 20))}});
+    ASSERT_EQ(LoadFont("BIG"), 0);
+    ASSERT_EQ(FontTable[0]->Page, 0);
+    ASSERT_EQ(FontTable[0]->OriginY, 1);
+    EXPECT_EQ(std::vector<uint16_t>(page.Texels[0], page.Texels[0] + 256), first);
+    EXPECT_EQ(std::vector<uint16_t>(page.Texels[141], page.Texels[141] + 256), last)
+        << "the row under the last line of glyphs";
+    EXPECT_NE(page.Texels[140][0], last[0]) << "the last line's bottom row is drawn";
+}
+
 // A second font takes the area below the first: its glyphs start one row into it.
 TEST_F(FontsTest, ASecondFontLiesBelowTheFirst) {
     WriteFonts({{"BIG.FNT", Fnt(testing_support::PatternFont(16, 20))},

@@ -169,6 +169,62 @@ TEST_F(LinkTest, ListServicesMakesTheObjectOfTheFirstProvider) {
     }
 }
 
+// The three enumeration callbacks called as the service calls them: each entry is taken while
+// its table has room, and a full table stops the enumeration (the callback answers false).
+TEST_F(LinkTest, TheEnumerationCallbacksStopOnceTheirTableIsFull) {
+    for (int i = 0; i < SERVICE_TABLE_SIZE; ++i) {
+        const host::LinkGuid guid = host::NewLinkGuid();
+        EXPECT_TRUE(EnumSP(guid, "serial", 1, 0, nullptr)) << i;
+        EXPECT_EQ(ServiceCount, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(ServiceTable[i].Guid, guid);
+    }
+    const LinkTableEntry lastService = ServiceTable[SERVICE_TABLE_SIZE - 1];
+    EXPECT_FALSE(EnumSP(host::NewLinkGuid(), "modem", 1, 0, nullptr)) << "a full table stops";
+    EXPECT_EQ(ServiceCount, static_cast<uint32_t>(SERVICE_TABLE_SIZE));
+    EXPECT_EQ(ServiceTable[SERVICE_TABLE_SIZE - 1].Guid, lastService.Guid);
+
+    host::SessionDesc desc;
+    desc.CurrentPlayers = 1;
+    std::strcpy(desc.Name, "race");
+    for (int i = 0; i < SESSION_TABLE_SIZE; ++i) {
+        desc.Instance = host::NewLinkGuid();
+        EXPECT_TRUE(EnumSession(&desc, nullptr, 0, nullptr)) << i;
+        EXPECT_EQ(SessionTable[i].Guid, desc.Instance);
+    }
+    EXPECT_EQ(SessionsFound, static_cast<uint32_t>(SESSION_TABLE_SIZE));
+    desc.Instance = host::NewLinkGuid();
+    EXPECT_FALSE(EnumSession(&desc, nullptr, 0, nullptr)) << "a full table stops";
+    EXPECT_EQ(SessionsFound, static_cast<uint32_t>(SESSION_TABLE_SIZE));
+    EXPECT_NE(SessionTable[SESSION_TABLE_SIZE - 1].Guid, desc.Instance);
+}
+
+TEST_F(LinkTest, EnumPlayerKeepsOnlyTheOtherMachinesPlayerAndCountsEveryCall) {
+    struct Case {
+        const char* what;
+        host::PlayerId id;
+        uint32_t type;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the other machine's player", 9, host::DPPLAYERTYPE_PLAYER, true},
+        {"our own player", 5, host::DPPLAYERTYPE_PLAYER, false},
+        {"a group of another id", 9, host::DPPLAYERTYPE_GROUP, false},
+        {"a group of our id", 5, host::DPPLAYERTYPE_GROUP, false},
+    };
+    uint32_t calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OurPlayerId = 5;
+        OtherPlayerId = 0;
+        OtherPlayerName[0] = '\0';
+        EXPECT_TRUE(EnumPlayer(c.id, c.type, "Client", 0, nullptr)) << "it always goes on";
+        ++calls;
+        EXPECT_EQ(RemotePlayers, calls);
+        EXPECT_EQ(OtherPlayerId.load(), c.kept ? c.id : 0u);
+        EXPECT_STREQ(OtherPlayerName, c.kept ? "Client" : "");
+    }
+}
+
 TEST_F(LinkTest, WithoutAnObjectEveryCallFailsQuietly) {
     host::PlayerId from = 0, to = 0, id = 0;
     uint8_t buffer[16];

@@ -49,4 +49,18 @@ TEST(PanelBoxTest, ATileGoesClockwiseFromTopLeft) {
     EXPECT_EQ(tile.Corner[3].Y, 60);
 }
 
+// A tile is written in place: its neighbours in a row of tiles keep every byte.
+TEST(PanelBoxTest, BuildingATileWritesOnlyThatTile) {
+    PanelTile row[3];
+    std::memset(row, 0xAB, sizeof row);
+    BuildPanelTile(&row[1], 10, 20, 30, 40, 99);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+    for (size_t i = 0; i < sizeof(PanelTile); ++i) {
+        EXPECT_EQ(bytes[i], 0xAB) << "before, byte " << i;
+        EXPECT_EQ(bytes[2 * sizeof(PanelTile) + i], 0xAB) << "after, byte " << i;
+    }
+    EXPECT_EQ(row[1].Corner[2].X, 40);
+    EXPECT_EQ(row[1].Corner[2].Y, 60);
+}
+
 }  // namespace

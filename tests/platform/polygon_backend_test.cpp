@@ -188,6 +188,52 @@ TEST_F(PolygonBackendTest, WholeQuadLightsAndCorners) {
     EXPECT_EQ(Vertices(TexturePageCount)[0].colour, 0xFF4D4D4Du);  // its own light
 }
 
+// Called directly, the untextured quad makes its own cull test on (a, b, c) and takes each
+// vertex's own light, on the untextured page.
+TEST_F(PolygonBackendTest, AnUntexturedQuadCullsAndTakesItsOwnLights) {
+    const ScreenVertex a = S(0, 0, 10.0f), b = S(10, 0, 20.0f), c = S(0, 10, 30.0f),
+                       d = S(10, 10, 40.0f);
+    DrawUntexturedQuad(&a, &c, &b, &d);  // faces away
+    EXPECT_EQ(*ExecuteBuffer.VertexCount[TexturePageCount], 0u);
+    DrawUntexturedQuad(&a, &b, &c, &d);
+    const std::vector<host::TLVertex> v = Vertices(TexturePageCount);
+    ASSERT_EQ(v.size(), 4u);
+    const uint32_t grey[4] = {0xFF0A0A0Au, 0xFF141414u, 0xFF1E1E1Eu, 0xFF282828u};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(v[k].colour, grey[k]) << k;
+    EXPECT_EQ(v[3].sx, 10.0f);
+    EXPECT_EQ(v[3].sy, 10.0f);
+    const std::vector<host::TriangleRecord> t = Triangles(TexturePageCount);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ((std::vector<int>{t[0].v1, t[0].v2, t[0].v3, t[1].v1, t[1].v2, t[1].v3}),
+              (std::vector<int>{0, 1, 3, 0, 3, 2}));
+    EXPECT_EQ(*ExecuteBuffer.VertexCount[0], 0u) << "nothing on the current page";
+}
+
+// Presenting without a clear executes what is waiting and flips, and the buffer that comes
+// back keeps its old picture.
+TEST_F(PolygonBackendTest, PresentWithoutClearShowsTheBuffersAsTheyAre) {
+    SetBackgroundColour(0, 0, 255);
+    PresentFrame(PRESENT_NORMAL);
+    PresentFrame(PRESENT_NORMAL);  // both buffers blue
+    SetBackgroundColour(0, 255, 0);
+    auto* pixels = static_cast<uint8_t*>(LockSurfaceForWrite(1));
+    ASSERT_NE(pixels, nullptr);
+    const uint16_t red = 0xF800;
+    std::memcpy(pixels, &red, 2);
+    UnlockSurface();
+    const ScreenVertex a = S(300, 300), b = S(350, 300), c = S(300, 350);
+    DrawTexturedTriangle(&a, &b, &c);
+    const uint64_t before = Executes();
+    PresentWithoutClear();
+    EXPECT_GT(Executes(), before);
+    EXPECT_EQ(*ExecuteBuffer.VertexCount[0], 0u);
+    EXPECT_EQ(host::RecentFrame(0)->Rgb(0, 0), 0xFF0000u);
+    EXPECT_EQ(host::RecentFrame(0)->Rgb(5, 5), 0x0000FFu) << "not cleared to the new colour";
+    PresentWithoutClear();
+    EXPECT_EQ(host::RecentFrame(0)->Rgb(0, 0), 0x0000FFu) << "the other buffer, as it was";
+    EXPECT_EQ(host::RecentFrame(0)->Rgb(5, 5), 0x0000FFu);
+}
+
 TEST_F(PolygonBackendTest, TriangleColourMakesTexturedTrianglesRed) {
     FillPage(0, 0xFFFF);
     PresentFrame(PRESENT_NORMAL);

@@ -104,6 +104,35 @@ TEST_F(SpritesTest, ScreenRectanglesFollowTheShiftsAndDoubling) {
     }
 }
 
+// Each program's display scale; the race keeps the Y shift it found (here 0 and 1 before it).
+TEST_F(SpritesTest, EachProgramSetsItsDisplayShifts) {
+    struct Case {
+        const char* name;
+        void (*shifts)();
+        int32_t yBefore;
+        int32_t posX, posY, sizeW, sizeH, glyphW, glyphH;
+    };
+    const Case cases[] = {
+        {"start-up", SetStartupShifts, 0, 1, 1, 1, 1, 1, 1},
+        {"front end", SetFrontEndShifts, 0, 0, 1, 0, 1, 0, 1},
+        {"race after 0", SetRaceShifts, 0, 1, 0, 0, 0, 0, 0},
+        {"race after 1", SetRaceShifts, 1, 1, 1, 0, 0, 0, 0},
+        {"hiscores", SetHiscoreShifts, 0, 1, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PosShiftX = SizeShiftW = SizeShiftH = GlyphShiftW = GlyphShiftH = 7;
+        PosShiftY = c.yBefore;
+        c.shifts();
+        EXPECT_EQ(PosShiftX, c.posX);
+        EXPECT_EQ(PosShiftY, c.posY);
+        EXPECT_EQ(SizeShiftW, c.sizeW);
+        EXPECT_EQ(SizeShiftH, c.sizeH);
+        EXPECT_EQ(GlyphShiftW, c.glyphW);
+        EXPECT_EQ(GlyphShiftH, c.glyphH);
+    }
+}
+
 TEST_F(SpritesTest, EachPieceOfAFrameLiesAtItsOffset) {
     const TextureRect bar = *GetTexture("BAR");
     const TextureRect knob = *GetTexture("KNOB");
@@ -248,6 +277,22 @@ TEST_F(SpritesTest, FramesBeyondTheTableAreRefused) {
     DrawSprites();
     RemoveSprite(none);
     EXPECT_EQ(ActiveSprites, 0);
+}
+
+// A sprite counts its nodes in 8 bits, one per piece of its frame: a frame asked for more pieces
+// than that count can tell still gives sprites whose count and nodes agree, and which give every
+// node back.
+TEST_F(SpritesTest, AFrameOfMorePiecesThanAnEightBitCountStaysWholeInItsSprites) {
+    const int32_t frame = AddSpriteFrame("KNOB");
+    ASSERT_GE(frame, 0);
+    for (int i = 1; i < 300; ++i) AddSubFrame("KNOB", i % 8, i % 5);
+    const int32_t pieces = FrameTable[frame][0].A;
+    EXPECT_EQ(pieces, 255) << "as many as the count can tell";
+    SpriteNode* sprite = AddUpdatingSprite(frame, 0, 0, 0, 255);
+    EXPECT_EQ(sprite->PrimCount, pieces);
+    EXPECT_EQ(PrimInUse, pieces);
+    RemoveSprite(sprite);
+    EXPECT_EQ(PrimInUse, 0) << "every node is back";
 }
 
 TEST_F(SpritesTest, APageTheDeviceDoesNotHaveDrawsUntextured) {

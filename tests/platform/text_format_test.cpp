@@ -95,4 +95,19 @@ TEST_F(DebugTextTest, AFullListTakesNoMoreEntriesWhateverRoomTheStoreHas) {
     EXPECT_EQ(*ExecuteBuffer.VertexCount[FontPage], 2u * 6);
 }
 
+// A store of no bytes takes nothing from the pool, so whatever the pool gives next (here the
+// debug font's own record, named "DEBUG") lies where the store would be: clearing the list must
+// leave it alone.
+TEST_F(DebugTextTest, ClearingAStoreOfNoBytesWritesNothing) {
+    InitDebugText("DEBUG", 0, 4);
+    ASSERT_EQ(FontCount, 1);
+    AddDebugText(0, 0, "%s", "A");  // no room: not recorded
+    ClearDebugTexts();
+    EXPECT_EQ(LoadFont("DEBUG"), 0) << "the font keeps its name";
+    EXPECT_EQ(FontCount, 1);
+    FlushBuffers();
+    DrawDebugTexts();
+    EXPECT_EQ(*ExecuteBuffer.VertexCount[FontPage], 0u);
+}
+
 }  // namespace

@@ -205,4 +205,28 @@ TEST_F(TextObjectsTest, UpdatesRunInCreationOrderAndMayEndTheirOwnText) {
     SeenLog = nullptr;
 }
 
+// A range ends the texts from first to last in ring order, both included; a reset zeroes and
+// relinks every node as the start does, the first node free and the last the head.
+TEST_F(TextObjectsTest, RangesEndTheirTextsAndAResetStartsTheRingAgain) {
+    std::vector<StringNode*> made;
+    for (const char* text : {"A", "AB", "A", "AB", "A"}) {
+        made.push_back(AddUpdatingString(text, 0, 0, 1, 255));
+    }
+    ASSERT_EQ(PrimInUse, 7);
+    RemoveStringRange(made[1], made[3]);
+    EXPECT_EQ(ActiveStrings, 2);
+    EXPECT_EQ(PrimInUse, 2);
+    EXPECT_EQ(StringHead->Next, made[0]);
+    EXPECT_EQ(made[0]->Next, made[4]);
+
+    ResetStrings();
+    EXPECT_EQ(ActiveStrings, 0);
+    EXPECT_EQ(StringFree, &StringNodes[0]);
+    EXPECT_EQ(StringHead, &StringNodes[MaxStrings - 1]);
+    EXPECT_EQ(StringNodes[4].Length, 0) << "zeroed";
+    EXPECT_EQ(StringNodes[2].Next, &StringNodes[3]);
+    EXPECT_EQ(StringNodes[0].Prev, &StringNodes[MaxStrings - 1]);
+    EXPECT_EQ(AddUpdatingString("A", 0, 0, 1, 255), &StringNodes[0]);
+}
+
 }  // namespace

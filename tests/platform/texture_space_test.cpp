@@ -78,6 +78,7 @@ TEST_F(TextureSpaceTest, MarkedCellsFollowTheRequest) {
 TEST_F(TextureSpaceTest, FullPagesPassTheRequestOn) {
     for (int i = 0; i < 32; ++i) ASSERT_EQ(AllocTextureSpace(8, 256), i * 8);
     EXPECT_EQ(AllocTextureSpace(8, 1), 0x10000) << "page 0 is full";
+    EXPECT_EQ(AllocTextureSpace(8, 0), 0x10000) << "height 0: the first place looked at";
 
     ClearTextureSpace(map.data());
     for (int page = 0; page < 15; ++page) ASSERT_EQ(AllocTextureSpace(256, 256), page << 16);
@@ -88,6 +89,8 @@ TEST_F(TextureSpaceTest, FullPagesPassTheRequestOn) {
     ClearTextureSpace(map.data());
     for (int page = 0; page < 30; ++page) AllocTextureSpace(256, 256);
     EXPECT_EQ(AllocTextureSpace(1, 1), -1) << "pages 30 and 31 are never searched";
+    EXPECT_EQ(AllocTextureSpace(8, 0), -1) << "nor for a request that takes no room";
+    EXPECT_EQ(AllocTextureSpace(0, 0), -1);
 }
 
 TEST_F(TextureSpaceTest, NoMapNoRoom) {

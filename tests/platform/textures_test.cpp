@@ -179,6 +179,22 @@ TEST_F(TexturesTest, InitTPagesLaysOutTheTestPatternAndForgetsTheSprites) {
     EXPECT_EQ(AllocTextureSpace(8, 8), 0);
 }
 
+// The work memory is the 4 MB of the main buffer after the pool, and the game record follows it:
+// laying the pages out clears and fills those 4 MB and nothing after them.
+TEST_F(TexturesTest, InitTPagesStaysInsideItsFourMegabytes) {
+    constexpr size_t FOUR_MB = 4 * 1024 * 1024;
+    Bytes block(FOUR_MB + 1024 * 1024, 0x5A);
+    SetTextureMemory(block.data());
+    InitTPages();
+    ASSERT_NE(TexturePages, nullptr);
+    const auto after = std::find_if(block.begin() + FOUR_MB, block.end(),
+                                    [](uint8_t b) { return b != 0x5A; });
+    EXPECT_EQ(after - block.begin(), static_cast<std::ptrdiff_t>(block.size()))
+        << "the first byte changed after the 4 MB";
+    SetTextureMemory(work.data());
+    InitTPages();
+}
+
 // Every form through every loader, in both colour-key modes: each pixel lands on its texel.
 TEST_F(TexturesTest, EachFormLoadsTexelForTexelInBothKeyModes) {
     enum class Loader { Texture, SpriteFile, SpriteResource };
@@ -500,6 +516,51 @@ TEST_F(TexturesTest, MissingAndRefusedTexturesCountWithAZeroRectangle) {
     EXPECT_EQ(GetTexture("FULL")->W, 0);
     EXPECT_EQ(TextureCount, TEXTURE_TABLE_SIZE);
     EXPECT_TRUE(Logged("Too Many TEXTURES Loaded"));
+}
+
+// An image already in memory goes through the same steps as one read from the set.
+TEST_F(TexturesTest, AnImageInMemoryIsEnteredLikeALoadedOne) {
+    const SprImage image = SmallImage(SprForm::Colours16);
+    Bytes bytes = Spr(image);
+    TextureRect* rect = GetTextureFromImage("INMEM", bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(TextureCount, 1);
+    EXPECT_EQ(rect->W, image.width);
+    EXPECT_EQ(rect->H, image.height);
+    EXPECT_EQ(Texels(rect->Page, rect->X, rect->Y, image.width, image.height),
+              ExpectedTexels(image, true));
+    EXPECT_EQ(GetTextureFromImage("INMEM", bytes.data(), static_cast<uint32_t>(bytes.size())), rect)
+        << "a name entered once is found again";
+    EXPECT_EQ(TextureCount, 1);
+
+    ClearTextureTable();
+    EXPECT_EQ(TextureCount, 0);
+    EXPECT_EQ(GetTexture("INMEM")->W, 0) << "no longer found: entered afresh, and not in the set";
+    EXPECT_EQ(TextureCount, 1);
+}
+
+// Step 6: no room on pages 0 to 14 leaves the entry counted with a zero rectangle.
+TEST_F(TexturesTest, ATextureWithoutRoomIsCountedWithAZeroRectangle) {
+    WriteSet("TEXTURES", {{"WIDE.SPR", Spr(SmallImage(SprForm::Colours16))}});
+    std::memset(TextureSpace, 0xFF, 15 * 1024);  // room on page 15 only
+    TextureRect* rect = GetTexture("WIDE");
+    EXPECT_EQ(TextureCount, 1);
+    EXPECT_EQ(rect->W, 0);
+    EXPECT_EQ(rect->H, 0);
+    EXPECT_EQ(rect->Page, 0);
+    EXPECT_TRUE(Logged(".SPR cannot be allocated"));
+    EXPECT_TRUE(PagesUntouched());
+}
+
+// The sprite name list has room for 1000 names: a further sprite is not loaded.
+TEST_F(TexturesTest, TheThousandAndFirstSpriteIsRefused) {
+    WriteSpriteFile("CONE", Sprite(SmallImage(SprForm::Colours16)));
+    SpriteCount = 999;
+    EXPECT_EQ(LoadSpriteFile("CONE"), 999);
+    EXPECT_EQ(SpriteCount, 1000);
+    LoadSpriteFile("CONE");
+    EXPECT_EQ(SpriteCount, 1000) << "nothing more is entered";
+    EXPECT_TRUE(Logged("Too Many SPRITES Loaded"));
 }
 
 TEST_F(TexturesTest, LoadSpriteResourceReusesANameItHasLoaded) {

@@ -259,4 +259,32 @@ TEST_F(TriangleEmitTest, ViewportSizeScalesQuads) {
     EXPECT_EQ(ViewportScaleX, 1.0f);
 }
 
+// The triangle counterpart scales x and y by their own factors, then clips like a quad: a
+// triangle inside goes in as it is, one beyond an edge is dropped, one across an edge is cut.
+TEST_F(TriangleEmitTest, ViewportSizeScalesTriangles) {
+    SetViewportSize(320, 480);
+    ASSERT_EQ(ViewportScaleX, 0.5f);
+    ASSERT_EQ(ViewportScaleY, 1.0f);
+    host::TLVertex t[3] = {V(100, 100), V(600, 100), V(100, 300)};
+    DrawTriangleScaled(&t[0], &t[1], &t[2]);
+    const Emitted inside = Batch(0);
+    ASSERT_EQ(inside.vertices.size(), 3u);
+    EXPECT_EQ(inside.vertices[0].sx, 50.0f);
+    EXPECT_EQ(inside.vertices[0].sy, 100.0f);
+    EXPECT_EQ(inside.vertices[1].sx, 300.0f);
+    EXPECT_EQ(inside.vertices[2].sy, 300.0f);
+    EXPECT_EQ(t[1].sx, 300.0f) << "the caller's vertices are scaled in place";
+
+    host::TLVertex beyond[3] = {V(700, 10), V(900, 10), V(700, 90)};  // x 350 to 450
+    DrawTriangleScaled(&beyond[0], &beyond[1], &beyond[2]);
+    EXPECT_EQ(Batch(0).vertices.size(), 3u) << "nothing added";
+
+    host::TLVertex across[3] = {V(500, 10), V(800, 10), V(500, 90)};  // x 250 to 400
+    DrawTriangleScaled(&across[0], &across[1], &across[2]);
+    const Emitted cut = Batch(0);
+    ASSERT_GT(cut.vertices.size(), 3u);
+    for (size_t i = 3; i < cut.vertices.size(); ++i) EXPECT_LE(cut.vertices[i].sx, 320.0f) << i;
+    SetViewportSize(640, 480);
+}
+
 }  // namespace
