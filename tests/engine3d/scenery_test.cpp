@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine3d/uv_table.h"
+#include "platform/bytes.h"
 #include "platform/execute_buffer.h"
 #include "platform/graphics_device.h"
-#include "platform/bytes.h"
 #include "platform/memory_pool.h"
 #include "platform/textures.h"
 #include "tests/support/page_buffers.h"
@@ -181,8 +181,8 @@ TEST_F(SceneryTest, EveryPolygonAndVertexOfAModelIsKept) {
         const TextureRecord* records = PartTextures(model);
         for (size_t k = 0; k < box.polygons.size(); ++k) {
             const auto& p = box.polygons[k];
-            EXPECT_EQ(polygons[k], PolygonWord(p.corners[0], p.corners[1], p.corners[2],
-                                               p.corners[3]))
+            EXPECT_EQ(polygons[k],
+                      PolygonWord(p.corners[0], p.corners[1], p.corners[2], p.corners[3]))
                 << "polygon " << k;
             EXPECT_EQ(records[k].Page, 4) << "polygon " << k;
             for (size_t c = 0; c < 4; ++c) {
@@ -260,11 +260,12 @@ TEST(ObjectRotation, HeadingAndScaleBytesTurnAndSizeTheAxes) {
     };
     // The first axis is negated: set models are stored mirrored. An object of a set type above 0
     // takes half of each: >> 8 across, 16 a unit up.
-    const Case cases[] = {
-        {0, 128, 0, -4096, 0, 4096}, {0, 64, 0, -2048, 0, 2048}, {32, 128, 0, 0, 4096, 4096},
-        {0, 128, 2, -2048, 0, 2048}, {0, 200, 1, -3200, 0, 3200}, {32, 64, 2, 0, 1024, 1024}};
+    const Case cases[] = {{0, 128, 0, -4096, 0, 4096}, {0, 64, 0, -2048, 0, 2048},
+                          {32, 128, 0, 0, 4096, 4096}, {0, 128, 2, -2048, 0, 2048},
+                          {0, 200, 1, -3200, 0, 3200}, {32, 64, 2, 0, 1024, 1024}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.heading) << " " << c.scale << " " << int(c.setType));
+        SCOPED_TRACE(testing::Message()
+                     << int(c.heading) << " " << c.scale << " " << int(c.setType));
         SceneObject o{};
         o.X = c.scale;
         o.Z = c.scale;
@@ -457,6 +458,31 @@ protected:
         part.centre = centre;
         return part;
     }
+    // A world afresh of one cell holding `part`, shaded and with its UV table made.
+    void LoadOnePartWorld(const tools::WorldPart& part) {
+        ResetSceneObjects();
+        ResetWorld();
+        InitMemoryPool(pool.data(), POOL_KB);
+        std::vector<uint8_t> file = OneEntryUvFile();
+        std::string error;
+        ASSERT_TRUE(tools::AddSceneryCells(file, {{part}}, &error)) << error;
+        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
+        std::memcpy(world, file.data(), file.size());
+        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
+        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
+                             GridEntrySet{}),
+                  nullptr);
+        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
+    }
+    // An eye at height `eyeZ` over the origin looking along z: rows side, down, forward.
+    static FixedMatrix EyeAlongZ(int32_t eyeZ) {
+        FixedMatrix camera{};
+        camera.M[0][0] = 4096;
+        camera.M[1][2] = 4096;
+        camera.M[2][1] = 4096;
+        camera.T = {0, eyeZ, 0};
+        return camera;
+    }
     std::vector<uint8_t> pool;
 };
 
@@ -534,27 +560,9 @@ TEST_F(SceneryDrawTest, APartIsDrawnWhileItsCentreLiesBetweenTheEyeAndTheFarLimi
     };
     for (const Case c : {Case{78, 1}, Case{79, 0}, Case{0, 1}, Case{-1, 0}}) {
         SCOPED_TRACE(c.centreZ);
-        ResetSceneObjects();
-        ResetWorld();
-        InitMemoryPool(pool.data(), POOL_KB);
-        std::vector<uint8_t> file = OneEntryUvFile();
-        const tools::WorldPart part = GroundSquare({0, c.centreZ, 0});
-        std::string error;
-        ASSERT_TRUE(tools::AddSceneryCells(file, {{part}}, &error)) << error;
-        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
-        std::memcpy(world, file.data(), file.size());
-        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
-        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
-                             GridEntrySet{}),
-                  nullptr);
+        ASSERT_NO_FATAL_FAILURE(LoadOnePartWorld(GroundSquare({0, c.centreZ, 0})));
         ASSERT_EQ(World.Cells[0].Geometry->Radius, 28);
-        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
-        FixedMatrix camera{};
-        // Rows: side, down, forward.
-        camera.M[0][0] = 4096;
-        camera.M[1][2] = 4096;
-        camera.M[2][1] = 4096;
-        DrawScenery(camera, World);
+        DrawScenery(EyeAlongZ(0), World);
         EXPECT_EQ(SceneryDrawn.Parts, c.parts);
     }
 }
@@ -570,26 +578,8 @@ TEST_F(SceneryDrawTest, APartIsDrawnOnlyWhileItsCellsSphereIsInView) {
     };
     for (const Case c : {Case{24000, 1}, Case{24001, 0}}) {
         SCOPED_TRACE(c.eyeZ);
-        ResetSceneObjects();
-        ResetWorld();
-        InitMemoryPool(pool.data(), POOL_KB);
-        std::vector<uint8_t> file = OneEntryUvFile();
-        std::string error;
-        ASSERT_TRUE(tools::AddSceneryCells(file, {{GroundSquare({0, 113, 0})}}, &error)) << error;
-        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
-        std::memcpy(world, file.data(), file.size());
-        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
-        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
-                             GridEntrySet{}),
-                  nullptr);
-        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
-        FixedMatrix camera{};
-        // Rows: side, down, forward.
-        camera.M[0][0] = 4096;
-        camera.M[1][2] = 4096;
-        camera.M[2][1] = 4096;
-        camera.T = {0, c.eyeZ, 0};
-        DrawScenery(camera, World);
+        ASSERT_NO_FATAL_FAILURE(LoadOnePartWorld(GroundSquare({0, 113, 0})));
+        DrawScenery(EyeAlongZ(c.eyeZ), World);
         EXPECT_EQ(SceneryDrawn.Parts, c.parts);
     }
 }
@@ -607,19 +597,8 @@ TEST_F(SceneryDrawTest, AnObjectIsInViewWithinTwiceItsModelsRadius) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "eye " << c.eyeZ << ", object " << c.objectZ);
-        ResetSceneObjects();
-        ResetWorld();
-        InitMemoryPool(pool.data(), POOL_KB);
-        std::vector<uint8_t> file = OneEntryUvFile();
+        ASSERT_NO_FATAL_FAILURE(LoadOnePartWorld(GroundSquare({0, 0, 0})));
         std::string error;
-        ASSERT_TRUE(tools::AddSceneryCells(file, {{GroundSquare({0, 0, 0})}}, &error)) << error;
-        uint8_t* world = AllocMemory(static_cast<uint32_t>(file.size()));
-        std::memcpy(world, file.data(), file.size());
-        uint8_t* light = AllocMemory(LIGHT_BUFFER_BYTES);
-        ASSERT_EQ(ShadeWorld(world, static_cast<uint32_t>(file.size()), light, LIGHT_BUFFER_BYTES,
-                             GridEntrySet{}),
-                  nullptr);
-        ASSERT_EQ(GenerateUVTable(world + 16, static_cast<uint32_t>(file.size() - 16), 0), nullptr);
         std::vector<uint8_t> set;
         ASSERT_TRUE(tools::BuildObjectSetFile({At(0, c.objectZ)}, {Cube(100)}, set, &error))
             << error;
@@ -628,13 +607,7 @@ TEST_F(SceneryDrawTest, AnObjectIsInViewWithinTwiceItsModelsRadius) {
         ASSERT_EQ(LoadObjectSet(setData, static_cast<uint32_t>(set.size()), 0, 1, World), nullptr);
         ASSERT_NE(World.Cells[0].Objects, nullptr) << "the object stands in the cell";
         ASSERT_EQ(SceneryModels.Models[0]->Radius, 173);
-        FixedMatrix camera{};
-        // Rows: side, down, forward.
-        camera.M[0][0] = 4096;
-        camera.M[1][2] = 4096;
-        camera.M[2][1] = 4096;
-        camera.T = {0, c.eyeZ, 0};
-        DrawScenery(camera, World);
+        DrawScenery(EyeAlongZ(c.eyeZ), World);
         EXPECT_EQ(SceneryDrawn.Objects, c.objects);
     }
 }
