@@ -139,8 +139,8 @@ TEST_F(ControlFixture, TheThrottleNarrowsTheSteeringLimitAndLettingGoWidensItBac
 TEST_F(ControlFixture, LettingGoTheSteeringTakesAThirdOffUntilItIsInside8) {
     struct Case {
         int32_t before, after;
-    } cases[] = {{12, 8}, {-12, -8}, {11, 8}, {-11, -8}, {10, 0}, {-10, 0},
-                 {300, 200}, {-300, -200}, {0, 0}};
+    } cases[] = {{12, 8},  {-12, -8},  {11, 8},      {-11, -8}, {10, 0},
+                 {-10, 0}, {300, 200}, {-300, -200}, {0, 0}};
     for (const Case& c : cases) {
         CarBody& body = Place(0, 0);
         Roll(body, 200);
@@ -646,9 +646,9 @@ TEST_F(ControlFixture, TheEffectiveSpeedFallsWithABrokenWingOrAFrontWheelOnSurfa
         uint16_t surfaces;
         int16_t effective;
     } cases[] = {
-        {320, 0, 0x0000, 320},    {-320, 0, 0x0000, 320},  {320, 0, 0x3000, 150},
-        {320, 0, 0x0300, 150},    {320, 0, 0x3300, 150},   {320, 0, 0x0030, 320},
-        {320, 0, 0x0003, 320},    {320, 0, 0x2000, 320},   {320, 0, 0x0400, 320},
+        {320, 0, 0x0000, 320},     {-320, 0, 0x0000, 320},   {320, 0, 0x3000, 150},
+        {320, 0, 0x0300, 150},     {320, 0, 0x3300, 150},    {320, 0, 0x0030, 320},
+        {320, 0, 0x0003, 320},     {320, 0, 0x2000, 320},    {320, 0, 0x0400, 320},
         {320, 10000, 0x0000, 100}, {320, 9999, 0x0000, 320}, {320, 10000, 0x0300, 46},
     };
     for (const Case& c : cases) {
@@ -935,14 +935,14 @@ TEST_F(AssistFixture, ThePitLaneCorrectionHasTheEasyGainsFromTheBodysPlace) {
         int32_t error;
         int32_t expected;
     } cases[] = {
-        {0, 4096, 0, 0, 1000, 511},      // (1000 x 2096) >> 12
-        {0, 4096, 0, 0, -2000, -1000},   // held at 1000
-        {0, 4096, 1000, 0, 0, -49},      // o = 1000: (-1000 x 200) >> 12
-        {0, 4096, 1000, 5000, 0, -49},   // along the node's direction does not count
-        {0, 4096, -99, 0, 0, 0},         // the dead band
-        {0, 4096, -1000, 0, 0, 43},      // (900 x 200) >> 12
-        {4096, 0, 0, 1000, 0, 43},       // o = -(1000 x 4096) >> 12
-        {0, 4096, 30000, 0, 0, -1000},   // held at 1000
+        {0, 4096, 0, 0, 1000, 511},     // (1000 x 2096) >> 12
+        {0, 4096, 0, 0, -2000, -1000},  // held at 1000
+        {0, 4096, 1000, 0, 0, -49},     // o = 1000: (-1000 x 200) >> 12
+        {0, 4096, 1000, 5000, 0, -49},  // along the node's direction does not count
+        {0, 4096, -99, 0, 0, 0},        // the dead band
+        {0, 4096, -1000, 0, 0, 43},     // (900 x 200) >> 12
+        {4096, 0, 0, 1000, 0, 43},      // o = -(1000 x 4096) >> 12
+        {0, 4096, 30000, 0, 0, -1000},  // held at 1000
         {0, 4096, 1000, 0, 1000, 511 - 49},
     };
     CarBody& body = Cars[0].Body;
@@ -1113,6 +1113,17 @@ TEST(ControlWallHit, AHitAtExactly2500ScrapesAndOneSquarerTakesTheWing) {
     Record = saved;
 }
 
+// Car 0 waiting on the grid with fuel in it, no button pressed and nobody racing yet.
+CarBody& WaitingOnTheGrid() {
+    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    Cars[0].Fuel = 50 << 16;
+    CarAIs[0] = CarAI{};
+    for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};
+    CurrentPads[0] = Pad(0);
+    MenuPads[0] = 0;
+    return body;
+}
+
 // A car waiting on the grid whose locator is still on the first section is put on the section
 // whose origin lies nearest it, and on that section's ground. Here a second section lies 500
 // above the far half of the road, its origin at (0, 2048), and the car stands under it at
@@ -1127,13 +1138,8 @@ TEST(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
     GameRecord* saved = Record;
     Record = &record;
     ASSERT_EQ(TrackSections.Count, 2);
-    CarBody& body = PlaceTestCar(0, 1, 1, 0);
+    CarBody& body = WaitingOnTheGrid();
     ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
-    Cars[0].Fuel = 50 << 16;
-    CarAIs[0] = CarAI{};
-    for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};  // not racing yet
-    CurrentPads[0] = Pad(0);
-    MenuPads[0] = 0;
     body.Position.x = 100;
     body.Position.y = 3000;
     PadCarControl(0);
@@ -1166,13 +1172,8 @@ TEST(ControlOnTheGrid, TheNearestSectionIsMeasuredIn256s) {
         GameRecord* saved = Record;
         Record = &record;
         ASSERT_EQ(TrackSections.Count, 2);
-        CarBody& body = PlaceTestCar(0, 1, 1, 0);
+        CarBody& body = WaitingOnTheGrid();
         ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
-        Cars[0].Fuel = 50 << 16;
-        CarAIs[0] = CarAI{};
-        for (PlayerRaceRecord& r : PlayerRaceRecords) r = PlayerRaceRecord{};  // not racing yet
-        CurrentPads[0] = Pad(0);
-        MenuPads[0] = 0;
         body.Position.x = 1000;
         body.Position.y = 100;
         PadCarControl(0);
