@@ -1077,6 +1077,21 @@ TEST_F(CommentaryTriggersTest, AWeatherRemarkMayComeHalfwayBetweenTwoFillers) {
             EXPECT_EQ(heard, 0);
         }
     }
+    // Whatever is said there is one of the two remarks, and each of them comes in its turn.
+    Field(2, SESSION_QUALIFY);
+    std::set<uint32_t> spoken;
+    int remarks = 0;
+    for (int i = 0; i < 3000; ++i) {
+        CommentaryMemory.FrameCounter = 1275;
+        Frame();
+        for (const uint32_t value : SaidAt(6)) {
+            spoken.insert(value);
+            ++remarks;
+        }
+        Forget();
+    }
+    EXPECT_GT(remarks, 40);
+    EXPECT_EQ(spoken, weather);
 }
 
 TEST_F(CommentaryTriggersTest, APlaceCommentMovesTheExcitement) {
