@@ -578,6 +578,8 @@ TEST(CarDrawing, TheHeadLeansWithTheRateOfTurn) {
         {63, {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}},  // under one angle unit
         {64 * 1024, {{{0, 0, -4096}, {-4096, 0, 0}, {0, 4096, 0}}}},
         {-64 * 1024, {{{0, 0, 4096}, {4096, 0, 0}, {0, 4096, 0}}}},
+        // An eighth of a turn: c = s = 2896, and c x c, c x s and s x s all give 2047.
+        {64 * 512, {{{2047, 2047, -2896}, {-2896, 2896, 0}, {2047, 2047, 2896}}}},
     };
     for (const Case& c : cases) {
         FixedRotation h{};

@@ -111,6 +111,22 @@ TEST_F(CarWheelsTest, SixSegmentCaps) {
     EXPECT_EQ(list[20], PolygonWord(5 * p + 3, 4 * p + 3, 3, p + 3));
 }
 
+// Seven segments: i and j meet at 2 and 4, where j - 1 > i + 1 no longer holds, so each cap has
+// two quads and the mesh (4 - 1) x 7 + 4 polygons.
+TEST_F(CarWheelsTest, SevenSegmentCapsStopWhereTheirEndsMeet) {
+    const int32_t p = 4;
+    const ModelHeader* mesh = LatheMesh(WheelProfileB, p, 7);
+    EXPECT_EQ(mesh->VertexCount, 32);
+    EXPECT_EQ(mesh->PolygonCount, 25);
+    const std::vector<uint32_t> list = Polygons(mesh);
+    ASSERT_EQ(list.size(), 25u);
+    EXPECT_EQ(list[20], PolygonWord(6 * p + 2, 6 * p + 3, 2, 3)) << "the last band";
+    EXPECT_EQ(list[21], PolygonWord(0, p, 6 * p, 5 * p));
+    EXPECT_EQ(list[22], PolygonWord(p, 2 * p, 5 * p, 4 * p));
+    EXPECT_EQ(list[23], PolygonWord(6 * p + 3, 5 * p + 3, 3, p + 3));
+    EXPECT_EQ(list[24], PolygonWord(5 * p + 3, 4 * p + 3, p + 3, 2 * p + 3));
+}
+
 TEST_F(CarWheelsTest, TheBandMovesRoundTheTread) {
     // Spin 0, 10 segments: w runs 51, 102, 153, 204, 255, 204, 153 ... and lies above 194 on
     // rings 3, 4 and 5.

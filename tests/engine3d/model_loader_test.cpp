@@ -585,6 +585,11 @@ TEST(CheckPartCounts, AScenerySizedPartHoldsUpTo255PolygonsAnd255Vertices) {
     Bytes shifted(4, 0);
     const Bytes one = RawPart(1);
     shifted.insert(shifted.end(), one.begin(), one.end());
+    // One whole list and one whole run of records; each loses its end in turn.
+    Bytes endlessRecords = RawPart(1);
+    Put16(endlessRecords, 38, 0);
+    Bytes endlessList = RawPart(1);
+    endlessList[44] = 0x01;
     const Case cases[] = {
         {"255 polygons", RawPart(1, 255), 0, nullptr},
         {"256 polygons", RawPart(1, 256), 0, "has more than 255 polygons or vertices"},
@@ -593,6 +598,10 @@ TEST(CheckPartCounts, AScenerySizedPartHoldsUpTo255PolygonsAnd255Vertices) {
         {"a part 4 bytes in", shifted, 4, nullptr},
         {"a part off its 4-byte boundary", shifted, 2, "lies outside the file"},
         {"a header past the end", one, static_cast<uint32_t>(one.size()), "lies outside the file"},
+        {"vertex records that never end", endlessRecords, 0,
+         "the scenery model at 0 runs past the end of the file"},
+        {"a polygon list that never ends", endlessList, 0,
+         "the scenery model at 0 runs past the end of the file"},
     };
     for (const Case& c : cases) {
         int32_t polygons = -1, vertices = -1;
