@@ -392,6 +392,8 @@ TEST_F(HiscorePageTextsTest, TheGrandPrixSeriesPagesShowRungAndPointsOrPointsAnd
             ASSERT_NE(row, nullptr) << i;
             EXPECT_EQ(row->text, expected) << i;
         }
+        // Nothing under the eighth row.
+        for (const Text& t : texts) EXPECT_LE(t.y, 100 + 14 * 7) << t.text;
     }
 }
 
@@ -512,6 +514,10 @@ TEST_F(HiscorePageTextsTest, TheArcadeSeriesPagesOrderTheirColumnsByTheTable) {
         EXPECT_EQ(second->text, c.kind == RESULT_LADDER ? "6" : "31");
         EXPECT_EQ(third->text, c.kind == RESULT_LADDER ? "31" : "6");
         ASSERT_NE(At(texts, c4, y), nullptr);
+        // The table's eight rows and nothing under them.
+        for (int32_t i = 0; i < HISCORE_ROWS; ++i)
+            EXPECT_NE(At(texts, c1, -50 + i * (FontHeight / 2)), nullptr) << "row " << i;
+        for (const Text& t : texts) EXPECT_LE(t.y, -50 + 7 * (FontHeight / 2)) << t.text;
     }
 }
 
@@ -547,6 +553,8 @@ TEST_F(HiscorePageTextsTest, TheArcadeLapPageShowsTheNewRowInCyanWithoutItsIniti
     }
     EXPECT_EQ(ArcadeNewRowMark.X, x1);
     EXPECT_EQ(ArcadeNewRowMark.Y, -30);
+    // Nothing under the eighth row.
+    for (const Text& t : texts) EXPECT_LE(t.y, -30 + 7 * (FontHeight / 2)) << t.text;
 }
 
 // The Arcade lap page of every circuit: "ARCADE" and the circuit's upper-case name centred above

@@ -1506,6 +1506,18 @@ TEST_F(InitialsEntryTest, EndingTheGrandPrixScreenOpensTheScrollingTableAtOnce) 
         for (const host::TLVertex& v : q.v) lowest = std::max(lowest, v.sy);
     // Every row drawn: the last at 2 x (100 + 14 x 7), a line of the font high.
     EXPECT_FLOAT_EQ(lowest, 2.0f * (100 + 14 * 7) + static_cast<float>(FontHeight));
+    // From 0 the scroll falls by 3 while above -60, so it stops at -60 and never gets below it:
+    // the prompt does not come back while the screen fades out.
+    DrawSprites();
+    for (int f = 1; f <= 100; ++f) {
+        Frame(0);
+        int tags = 0;
+        SpriteNode* node = SpriteHead != nullptr ? SpriteHead->Next : nullptr;
+        for (int i = 0; i < ActiveSprites && node != nullptr; ++i, node = node->Next)
+            if (node->Y == PAGE_H - 25) ++tags;
+        DrawSprites();
+        EXPECT_EQ(tags, 0) << f;
+    }
 }
 
 

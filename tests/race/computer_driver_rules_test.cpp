@@ -1447,6 +1447,54 @@ TEST_F(DriverRulesOnALine, ARejoiningCarInThePitLaneTakesTheFirstNodeAheadOfIt) 
     }
 }
 
+// Off the racing line, a car with nobody about goes back towards the line by its first
+// alternative only when that node's cost is lower than its own node's. Here the racing line is
+// lane 0 all round; a car in lane 2 has lane 1 as its first alternative, of cost 1, and lane 2
+// costs 1 (the same: it stays) or 2 (higher: it moves over).
+TEST_F(DriverRulesOnALine, BackToTheLineOnlyIntoALaneOfLowerCost) {
+    for (uint8_t cost : {uint8_t{1}, uint8_t{2}}) {
+        SCOPED_TRACE(+cost);
+        tools::LineFileSpec spec = testing_support::RingLines(100, 50000, 600, 200);
+        for (auto& section : spec.sections) {
+            section[0].Cost = 0;
+            section[1].Cost = 1;
+            section[2].Cost = cost;
+        }
+        ASSERT_TRUE(LoadLines(tools::BuildLineFile(spec)));
+        CarAI& car = AddCar(20, 2);
+        ASSERT_EQ(car.Node->Lane, 2);
+        const LineNode* alt1 = Alt1Node(car.Node);
+        ASSERT_NE(alt1, nullptr);
+        ASSERT_EQ(alt1->Lane, 1);
+        car.StartRun = 0;
+        car.LaneChange = 0;
+        car.Heading = car.Node->Heading;
+        DecideComputerCars();
+        EXPECT_EQ(car.Node == alt1, cost == 2);
+    }
+}
+
+// A car rejoining inside the pit lane well past its box (box 2, beside pit-lane node 3, with the
+// car between nodes 5 and 6) is out of the box's reach: it goes on as a car past its box.
+TEST_F(DriverRulesOnALine, ARejoiningCarWellPastItsBoxIsPastIt) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    const LineNode& n5 = PitLaneNodes[5];
+    const LineNode& n6 = PitLaneNodes[6];
+    ASSERT_EQ(Alt1Node(&PitBoxes[2]), &PitLaneNodes[3]);
+    CarAI car{};
+    car.X = n5.X + (n6.X - n5.X) / 10;
+    car.Z = n5.Z + (n6.Z - n5.Z) / 10;
+    car.Heading = n5.Heading;
+    car.Mode = AI_REJOIN;
+    car.PitState = PIT_LANE_IN;
+    car.PitBox = 2;
+    car.Node = &PitLaneNodes[3];
+    car.Distance = n6.TrackS - 600;
+    SteerComputerCar(car);
+    EXPECT_EQ(car.PitState, PIT_LANE_OUT);
+    EXPECT_EQ(car.Node, &PitLaneNodes[6]);
+}
+
 // A car put on the track takes the outer lane nearer it: lane 2 only when its node is strictly
 // nearer than lane 0's, so a car exactly between the two takes lane 0. The ring's section 0 lies
 // on the x axis with its lanes 512 apart, all on whole cells of 128.
