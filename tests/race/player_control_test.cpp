@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/button_repeat.h"
 #include "platform/frame_pacing.h"
@@ -1124,36 +1125,52 @@ CarBody& WaitingOnTheGrid() {
     return body;
 }
 
+// Car 0 on the grid of a road of two sections, under a game record of its own.
+class ControlOnTheGrid : public testing::Test {
+protected:
+    void TearDown() override { Record = savedRecord_; }
+    // Installs `road`, waits car 0 on the grid on its first section, then moves it to (x, y) and
+    // controls it once.
+    void ControlFromTheFirstSection(const tools::TrackDataBuilder& road, int32_t x, int32_t y) {
+        track_.reset();
+        track_.emplace(road);
+        record_ = GameRecord{};
+        Record = &record_;
+        ASSERT_EQ(TrackSections.Count, 2);
+        CarBody& waiting = WaitingOnTheGrid();
+        ASSERT_EQ(waiting.BodyLocator.Section, &TrackSections.Sections[0]);
+        waiting.Position.x = x;
+        waiting.Position.y = y;
+        PadCarControl(0);
+    }
+    const CarBody& body = Cars[0].Body;
+
+private:
+    std::optional<testing_support::InstalledTrack> track_;
+    GameRecord record_{};
+    GameRecord* savedRecord_ = Record;
+};
+
 // A car waiting on the grid whose locator is still on the first section is put on the section
 // whose origin lies nearest it, and on that section's ground. Here a second section lies 500
 // above the far half of the road, its origin at (0, 2048), and the car stands under it at
 // z = 3000: nearer that origin than the road's own.
-TEST(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
+TEST_F(ControlOnTheGrid, ACarWaitingOnTheFirstSectionIsPutOnTheNearestOne) {
     tools::TrackDataBuilder road = FlatRoad(false);
     tools::PieceOptions options;
     options.width = 2048;
     road.AddRectangle(0, 2048, -1024, 0, 1024, 2048, -500, options);
-    testing_support::InstalledTrack track{road};
-    GameRecord record{};
-    GameRecord* saved = Record;
-    Record = &record;
-    ASSERT_EQ(TrackSections.Count, 2);
-    CarBody& body = WaitingOnTheGrid();
-    ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
-    body.Position.x = 100;
-    body.Position.y = 3000;
-    PadCarControl(0);
+    ASSERT_NO_FATAL_FAILURE(ControlFromTheFirstSection(road, 100, 3000));
     EXPECT_EQ(body.BodyLocator.Section, &TrackSections.Sections[1]);
     for (const SurfaceLocator& wheel : body.WheelLocators)
         EXPECT_EQ(wheel.Section, &TrackSections.Sections[1]);
     EXPECT_EQ(body.Position.z, -500);
-    Record = saved;
 }
 
 // The nearest section is found on coordinates divided by 256: ((dx >> 8)^2 + (dz >> 8)^2), the
 // first section kept on a tie. The car waits at (1000, 100), 3 x 256 and a bit across from the
 // road's origin; a second section lies over the road 500 up, its origin along x beyond the car.
-TEST(ControlOnTheGrid, TheNearestSectionIsMeasuredIn256s) {
+TEST_F(ControlOnTheGrid, TheNearestSectionIsMeasuredIn256s) {
     struct Case {
         int32_t originX;  // of the second section, at z = 100
         int32_t section;
@@ -1167,18 +1184,8 @@ TEST(ControlOnTheGrid, TheNearestSectionIsMeasuredIn256s) {
         options.width = 2048;
         road.AddRectangle(c.originX, 100, -1024 - c.originX, -100, 1024 - c.originX, 3996, -500,
                           options);
-        testing_support::InstalledTrack track{road};
-        GameRecord record{};
-        GameRecord* saved = Record;
-        Record = &record;
-        ASSERT_EQ(TrackSections.Count, 2);
-        CarBody& body = WaitingOnTheGrid();
-        ASSERT_EQ(body.BodyLocator.Section, &TrackSections.Sections[0]);
-        body.Position.x = 1000;
-        body.Position.y = 100;
-        PadCarControl(0);
+        ASSERT_NO_FATAL_FAILURE(ControlFromTheFirstSection(road, 1000, 100));
         EXPECT_EQ(body.BodyLocator.Section, &TrackSections.Sections[c.section]) << c.originX;
         EXPECT_EQ(body.Position.z, c.section == 1 ? -500 : 0) << c.originX;
-        Record = saved;
     }
 }
