@@ -668,6 +668,13 @@ protected:
         };
         CurrentCameraPreset = 1;
     }
+    // A case of one computer car racing, from a fresh start in replay mode `mode`.
+    void FreshComputerCarRace(uint16_t mode) {
+        Fresh();
+        ReplayMode = mode;
+        ComputerCar(0, 1);
+        Race(1);
+    }
     void TearDown() override {
         ReplayMode = savedMode_;
         ReadCarSampleHook = nullptr;
@@ -718,10 +725,7 @@ TEST_F(RaceStepPlayback, AComputerCarsStopStartsWhenItStandsOrTheReplaySaysSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fresh();
-        ReplayMode = c.mode;
-        ComputerCar(0, 1);
-        Race(1);
+        FreshComputerCarRace(c.mode);
         RaceClock = 5000;  // before the start: no driver moves the car on
         SteadyClock = 5000;
         CarAIs[0].PitState = c.pitState;
@@ -778,10 +782,7 @@ TEST_F(RaceStepPlayback, AWingLostInTheReplayThrowsDebrisAfterTheStart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fresh();
-        ReplayMode = c.mode;
-        ComputerCar(0, 1);
-        Race(1);
+        FreshComputerCarRace(c.mode);
         RaceClock = c.clock;
         Cars[0].EventFlags = c.before;
         flags = c.recorded;
