@@ -383,7 +383,21 @@ TEST_F(DriverRules, LeavingTheBoxWaitsForThePitLaneTraffic) {
 }
 
 // On the line graph of a default circuit.
-class DriverRulesOnALine : public testing_support::DriverScenario {};
+class DriverRulesOnALine : public testing_support::DriverScenario {
+protected:
+    // Two cars in the middle lane, me in section 20 and the other in 40, and the node I come back
+    // to the racing line at (none when it is null).
+    struct BackToTheLine {
+        CarAI& me;
+        CarAI& other;
+        const LineNode* target;
+    };
+    BackToTheLine MeAndACarAhead() {
+        CarAI& me = AddCar(20, 1);
+        CarAI& other = AddCar(40, 1);
+        return {me, other, NextNode(me.Node)};
+    }
+};
 
 // Coming back to the racing line from the middle lane waits for the cars about the target node:
 // behind within 1280 one closer than the side width (twice it for a free car, 2560 on the start
@@ -392,9 +406,7 @@ class DriverRulesOnALine : public testing_support::DriverScenario {};
 // brake on my way.
 TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
     ASSERT_TRUE(LoadCircuit(0));
-    CarAI& me = AddCar(20, 1);
-    CarAI& other = AddCar(40, 1);
-    const LineNode* target = NextNode(me.Node);
+    auto [me, other, target] = MeAndACarAhead();
     ASSERT_NE(target, nullptr);
     struct Case {
         const char* what;
@@ -452,9 +464,7 @@ TEST_F(DriverRulesOnALine, KeepingToTheLineWaitsForTheCarsAboutTheTarget) {
 // in my lane.
 TEST_F(DriverRulesOnALine, TheCarsThatCountForTheTarget) {
     ASSERT_TRUE(LoadCircuit(0));
-    CarAI& me = AddCar(20, 1);
-    CarAI& other = AddCar(40, 1);
-    const LineNode* target = NextNode(me.Node);
+    auto [me, other, target] = MeAndACarAhead();
     ASSERT_NE(target, nullptr);
     LineNode* otherNode = other.Node;
     const int32_t myX = me.X, myZ = me.Z;
