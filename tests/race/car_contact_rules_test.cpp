@@ -207,6 +207,14 @@ protected:
         Contact.Count = 1;
         CarContactCallback();
     }
+    // Both cars held, each by a driver standing where its body is.
+    static void HoldBothWhereTheyStand() {
+        for (int32_t i = 0; i < 2; ++i) {
+            CarAIs[i].Mode = AI_RACING;
+            CarAIs[i].X = Cars[i].Body.Position.x;
+            CarAIs[i].Z = Cars[i].Body.Position.y;
+        }
+    }
     testing_support::InstalledTrack track{testing_support::FlatRoad(false)};
     static inline GameRecord record{};
 };
@@ -268,11 +276,7 @@ TEST_F(ContactMoves, FreeCarsTakeThePushAndHeldCarsStayWithTheirDrivers) {
 TEST_F(ContactMoves, BothCarsShareTheMeanVelocity) {
     CarBody& a = Cars[0].Body;
     CarBody& b = Cars[1].Body;
-    for (int32_t i = 0; i < 2; ++i) {
-        CarAIs[i].Mode = AI_RACING;
-        CarAIs[i].X = Cars[i].Body.Position.x;
-        CarAIs[i].Z = Cars[i].Body.Position.y;
-    }
+    HoldBothWhereTheyStand();
     LevelRotation(0, a.Rotation);     // forward +z
     LevelRotation(1024, b.Rotation);  // forward +x
     a.Velocity = {10, 21, 3};
@@ -301,11 +305,7 @@ TEST_F(ContactMoves, BothCarsShareTheMeanVelocity) {
 TEST_F(ContactMoves, ADriverAtMinus9TakesItsBodysSpeedAndOneAtMinus10Stops) {
     CarBody& a = Cars[0].Body;
     CarBody& b = Cars[1].Body;
-    for (int32_t i = 0; i < 2; ++i) {
-        CarAIs[i].Mode = AI_RACING;
-        CarAIs[i].X = Cars[i].Body.Position.x;
-        CarAIs[i].Z = Cars[i].Body.Position.y;
-    }
+    HoldBothWhereTheyStand();
     LevelRotation(0, a.Rotation);  // forward +z
     LevelRotation(0, b.Rotation);
     a.Velocity = {0, 21, 0};
