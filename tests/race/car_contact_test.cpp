@@ -610,13 +610,22 @@ TEST(CircleDebug, ACircleIsADiamondAboutTheScreenCentreAtAQuarterScale) {
     DrawCircleDebug(circle);  // hands the lines on; nothing is drawn
 }
 
-TEST(ElasticResponse, ClosingCarsBounceApartAlongThePushAndPartingCarsKeepTheirSpeed) {
-    CarBody a{}, b{};
+namespace {
+
+// The contact between bodies a and b, to be set 128 apart, with no blend of velocities.
+void ContactBetween(CarBody& a, CarBody& b) {
     Contact.BodyA = &a;
     Contact.BodyB = &b;
     Contact.Separation = 128;
     Contact.SeparationSq = 16384;
     Contact.VelocityBlend = 0;
+}
+
+}  // namespace
+
+TEST(ElasticResponse, ClosingCarsBounceApartAlongThePushAndPartingCarsKeepTheirSpeed) {
+    CarBody a{}, b{};
+    ContactBetween(a, b);
 
     // B 300 along +x from A, the push along +x: B moves out by 20, A back by 10.
     a.Position = {0, 0, 0};
@@ -668,11 +677,7 @@ TEST(ElasticResponse, ClosingCarsBounceApartAlongThePushAndPartingCarsKeepTheirS
 // round, what runs across it stays.
 TEST(ElasticResponse, APushAlongZOrAslantBouncesTheCarsAlongIt) {
     CarBody a{}, b{};
-    Contact.BodyA = &a;
-    Contact.BodyB = &b;
-    Contact.Separation = 128;
-    Contact.SeparationSq = 16384;
-    Contact.VelocityBlend = 0;
+    ContactBetween(a, b);
     const struct {
         const char* what;
         LongVector push, positionB, velocityA, velocityB;
