@@ -477,6 +477,21 @@ std::vector<host::TLVertex> SceneVertices(tools::RaceFrames& frames) {
     return DrawnVertices([&] { frames.DrawScene(); });
 }
 
+// The screen rectangle a set of vertices spans.
+struct ScreenBox {
+    float left, right, top, bottom;
+};
+ScreenBox BoxAround(const std::vector<host::TLVertex>& vertices) {
+    ScreenBox box{1e9f, -1e9f, 1e9f, -1e9f};
+    for (const host::TLVertex& v : vertices) {
+        box.left = std::min(box.left, v.sx);
+        box.right = std::max(box.right, v.sx);
+        box.top = std::min(box.top, v.sy);
+        box.bottom = std::max(box.bottom, v.sy);
+    }
+    return box;
+}
+
 // The player arrow over the player's car: a square whose half size is 28 x 4 x the projection
 // distance over its depth, drawn only while a car carries the arrow.
 TEST_F(RaceDisplayTest, ThePlayerArrowIsASquareOfSize28) {
@@ -496,14 +511,8 @@ TEST_F(RaceDisplayTest, ThePlayerArrowIsASquareOfSize28) {
     }
     ASSERT_EQ(arrow.size(), 4u) << "one square more: " << with.size() << " after "
                                 << without.size();
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (const host::TLVertex& v : arrow) {
-        left = std::min(left, v.sx);
-        right = std::max(right, v.sx);
-        top = std::min(top, v.sy);
-        bottom = std::max(bottom, v.sy);
-        EXPECT_EQ(v.sz, arrow[0].sz);
-    }
+    const auto [left, right, top, bottom] = BoxAround(arrow);
+    for (const host::TLVertex& v : arrow) EXPECT_EQ(v.sz, arrow[0].sz);
     // The prims' depth goes to the card over a far depth of 27000.
     const int32_t depth = static_cast<int32_t>(std::lround(arrow[0].sz * 27000.0f));
     ASSERT_GE(depth, 90);
@@ -555,13 +564,7 @@ TEST_F(RaceDisplayTest, ThePlayerArrowStands356AboveItsCar) {
     frames->Load(0, 0, 3);
     const std::vector<host::TLVertex> arrow = ArrowVertices(ARROW_VIEWS[0], {0, 320, 356});
     ASSERT_EQ(arrow.size(), 4u);
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (const host::TLVertex& v : arrow) {
-        left = std::min(left, v.sx);
-        right = std::max(right, v.sx);
-        top = std::min(top, v.sy);
-        bottom = std::max(bottom, v.sy);
-    }
+    const auto [left, right, top, bottom] = BoxAround(arrow);
     EXPECT_FLOAT_EQ((left + right) / 2 / ScaleX, static_cast<float>(Projection.ScreenW / 2));
     EXPECT_FLOAT_EQ((top + bottom) / 2 / ScaleY, static_cast<float>(Projection.ScreenH / 2));
 }
