@@ -387,6 +387,17 @@ TEST_F(SceneryTest, DamagedSetAndFarFilesAreRefusedAndLinkNothing) {
              return LoadFarScenery(t.InPool(f), static_cast<uint32_t>(f.size()), 1, World);
          },
          "past the file"},
+        {"a count naming one model more than the file holds",
+         [](SceneryTest& t) {
+             std::vector<uint8_t> f;
+             tools::BuildFarSceneryFile({Cube(10)}, f, nullptr);
+             // The one model ends with the file: the second would begin at its very end.
+             const uint32_t end = 4 + GetLE16(f.data() + 4 + 8) + 10 * f[4 + 6];
+             EXPECT_EQ((end + 3) / 4 * 4, f.size());
+             f[0] = 2;
+             return LoadFarScenery(t.InPool(f), static_cast<uint32_t>(f.size()), 1, World);
+         },
+         "a far model lies past the end of the file"},
         {"records ending with the file",
          [](SceneryTest& t) {
              std::vector<uint8_t> f;

@@ -305,6 +305,42 @@ TEST_F(WorldShadingTest, TheRippleFollowsTheCornersWorldPosition) {
     EXPECT_NE(centred, lights(0, 0, {0, 0, 0})) << "the ripple differs there";
 }
 
+// A part is shaded from its own polygons only: whatever lies after its polygon list (the next
+// part of its chain, or words naming its own vertices) leaves its vertex normals, and so its
+// lights, those of the right-angled fold shaded alone.
+TEST_F(WorldShadingTest, APartIsShadedFromItsOwnPolygonsOnly) {
+    tools::WorldPart fold;
+    fold.vertices = {{-400, 0, 0}, {-400, 400, 0}, {0, 0, 0},
+                     {0, 400, 0},  {0, 0, -400},   {0, 400, -400}};
+    fold.polygons = {{{0, 1, 2, 3}, 0, 7}, {{2, 3, 4, 5}, 0, 7}};
+    // The fold's floor once more, as a part of its own.
+    tools::WorldPart floor;
+    floor.vertices = {fold.vertices.begin(), fold.vertices.begin() + 4};
+    floor.polygons = {{{0, 1, 2, 3}, 0, 7}};
+    struct Case {
+        const char* name;
+        std::vector<tools::WorldPart> chain;
+        std::vector<uint8_t> after;  // bytes put after the file's last part
+    };
+    const Case cases[] = {
+        {"the fold alone", {fold}, {}},
+        {"the fold with the floor as the next part of its chain", {fold, floor}, {}},
+        {"the fold followed by its floor turned over and its wall again",
+         {fold},
+         {1, 0, 3, 2, 2, 3, 4, 5, 3, 2, 5, 4}},
+    };
+    for (const Case& c : cases) {
+        auto file = WorldFile(1, 1, 1, {c.chain});
+        file.insert(file.end(), c.after.begin(), c.after.end());
+        ASSERT_EQ(Shade(file), nullptr) << c.name;
+        const ModelHeader* lit = World.Cells[0].Geometry;
+        ASSERT_NE(lit, nullptr) << c.name;
+        ASSERT_EQ(lit->PolygonCount, 2) << c.name;
+        const std::vector<uint8_t> got(PartLightCodes(lit), PartLightCodes(lit) + 8);
+        EXPECT_EQ(got, (std::vector<uint8_t>{28, 31, 15, 16, 69, 77, 122, 135})) << c.name;
+    }
+}
+
 TEST_F(WorldShadingTest, EntriesSelectedByTheSectionGridsAreMarked) {
     auto file = WorldFile(1, 1, 3, {{Square(100, 0, 7)}});
     GridEntrySet grid{};
