@@ -214,6 +214,23 @@ TEST_F(ExecuteBufferTest, DumpListsTheInstructions) {
                                                "Op Code - EXIT Data Count - 0"}));
 }
 
+TEST_F(ExecuteBufferTest, DumpListsAnOpCodePastTheNamedOnesAsInvalid) {
+    // Op code 15 is the first past SET STATUS; 255 is the largest a byte holds. Each steps over
+    // its own data, so the named op code after it is still found.
+    const uint8_t stream[] = {15,  2, 3, 0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,  // 3 of 2 bytes
+                              255, 4, 1, 0, 0xBB, 0xBB, 0xBB, 0xBB,              // 1 of 4 bytes
+                              8,   0, 7, 0,                                      // STATE RENDER
+                              11,  0, 0, 0};                                     // EXIT
+    std::vector<std::string> lines;
+    host::SetDebugSink(testing_support::CollectDebugText, &lines);
+    DumpExecuteBuffer(stream, sizeof stream);
+    host::SetDebugSink(nullptr, nullptr);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Op Code - INVALID Data Count - 3", "Op Code - INVALID Data Count - 1",
+                  "Op Code - STATE RENDER Data Count - 7", "Op Code - EXIT Data Count - 0"}));
+}
+
 TEST_F(ExecuteBufferTest, BufferThatCannotBeLockedAgainTakesNothing) {
     EmitOne(2);
     host::FailDisplayCall(host::DisplayCall::LockExecuteBuffer, host::DDERR_SURFACEBUSY);
