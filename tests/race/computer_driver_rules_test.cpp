@@ -1316,6 +1316,44 @@ TEST_F(DriverRulesOnALine, ARejoiningCarSkipsANodeAtNoDistanceFromIt) {
     }
 }
 
+// Of sections whose middle nodes lie equally near a rejoining car, the search keeps the car's own
+// section, or else the first it meets; another section takes the car only when strictly nearer.
+// The car stands on the middle lane short of section 31's node, which lies 1000 ahead along the
+// lap; section 45's middle node is put on top of section 31's (just as near) or one cell (128)
+// nearer the car.
+TEST_F(DriverRulesOnALine, ARejoiningCarKeepsTheFirstOfEquallyNearSections) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    const LineNode& node = LineSections[31].Lanes[1];
+    struct Case {
+        const char* what;
+        int16_t section;  // the car's own before the rejoin
+        int32_t dx;       // of section 45's middle node from section 31's
+        int32_t taken;
+    };
+    const Case cases[] = {
+        {"as near as the car's own section", 31, 0, 31},
+        {"as near as a section met first", 29, 0, 31},
+        {"nearer than the car's own section", 31, 128, 45},
+        {"nearer than a section met first", 29, 128, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarAI car{};
+        testing_support::RingPoint(100, 50000, 300, 1, 30, 3500, car.X, car.Z);
+        ASSERT_GT(car.X, node.X + 128);  // one cell nearer along x is nearer the car
+        LineNode& moved = LineSections[45].Lanes[1];
+        moved.X = node.X + c.dx;
+        moved.Z = node.Z;
+        car.Mode = AI_REJOIN;
+        car.Section = c.section;
+        car.Heading = node.Heading;
+        car.Distance = node.TrackS - 1000;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Section, c.taken);
+        EXPECT_EQ(SectionOf(car.Node), c.taken);
+    }
+}
+
 // Before taking a lane, a car walks that lane and its own forward in step and keeps out of it
 // where the two meet within a range: the gap to a crawler it follows; that gap + 3840 when it
 // follows a car that does not crawl and the lane is off the racing line; 6400 + its lead on the
@@ -1503,6 +1541,50 @@ TEST_F(DriverRulesOnALine, ARejoiningCarWellPastItsBoxIsPastIt) {
     SteerComputerCar(car);
     EXPECT_EQ(car.PitState, PIT_LANE_OUT);
     EXPECT_EQ(car.Node, &PitLaneNodes[6]);
+}
+
+// A car rejoining inside the pit lane walks along it at most to its last node: from the first of
+// the 16 nodes that is 15 moves, however far past the last one the car stands. The one more move
+// for a node less than 512 ahead along the track still follows, onto the pit exit. The car's box
+// (box 0, beside pit-lane node 1) lies behind it.
+TEST_F(DriverRulesOnALine, ARejoiningCarInThePitLaneWalksNoFurtherThanItsLastNode) {
+    ASSERT_TRUE(LoadLines(tools::BuildLineFile(testing_support::RingLines(100, 50000, 300, 200))));
+    ASSERT_EQ(PitNodeCount, 16);
+    const LineNode* before = &PitLaneNodes[14];
+    const LineNode* last = &PitLaneNodes[15];
+    ASSERT_EQ(NextNode(last), PitExitNode);
+    struct Case {
+        const char* what;
+        const LineNode* from;  // the car stands `tenths` of the way from here
+        const LineNode* to;    // to here
+        int32_t tenths;
+        int32_t ahead;  // of the last node, along the track
+        const LineNode* node;
+        const LineNode* prev;
+    };
+    const Case cases[] = {
+        {"short of the last node", before, last, 1, 600, last, before},
+        {"past the last node", last, PitExitNode, 5, 600, last, before},
+        {"at the pit exit", last, PitExitNode, 10, 512, last, before},
+        {"past the last node, it less than 512 ahead", last, PitExitNode, 5, 511, PitExitNode,
+         last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarAI car{};
+        car.X = c.from->X + (c.to->X - c.from->X) * c.tenths / 10;
+        car.Z = c.from->Z + (c.to->Z - c.from->Z) * c.tenths / 10;
+        car.Heading = last->Heading;
+        car.Mode = AI_REJOIN;
+        car.PitState = PIT_LANE_IN;
+        car.PitBox = 0;
+        car.Node = &PitLaneNodes[0];
+        car.Distance = last->TrackS - c.ahead;
+        SteerComputerCar(car);
+        EXPECT_EQ(car.Node, c.node);
+        EXPECT_EQ(car.PrevNode, c.prev);
+        EXPECT_EQ(car.PitState, PIT_LANE_OUT);
+    }
 }
 
 // A car put on the track takes the outer lane nearer it: lane 2 only when its node is strictly
