@@ -530,6 +530,52 @@ TEST_F(InitialsEntryTest, EachScreenEndsByItselfAfterItsTimeOut) {
     }
 }
 
+// Both ways of ending, a cross once cross was released or the time-out, start the same
+// fade-out: the screen darkens by 2 levels a frame from the frame the end comes.
+TEST_F(InitialsEntryTest, BothWaysOfEndingFadeOutTwoLevelsAFrame) {
+    const struct {
+        bool arcade;
+        bool byCross;
+        int timeOut;
+    } cases[] = {{true, true, 600}, {true, false, 600}, {false, true, 1200}, {false, false, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.arcade ? "Arcade" : "Grand Prix") << " by "
+                                        << (c.byCross ? "cross" : "time-out"));
+        record.Hiscores = HiscoreTables{};
+        InitHiscores();
+        ResetEntryCounters();
+        HiscoreDone = 0;
+        FadeSpeed = 0;
+        if (c.arcade) {
+            StartArcade();
+        } else {
+            StartGp();
+        }
+        Confirm();
+        ASSERT_EQ(state.Done, 1);
+        if (c.byCross) {
+            Frame(0);  // cross released
+            ASSERT_EQ(HiscoreDone, 0);
+            FadeLevel = 255;
+            Frame(PAD_FACE_DOWN);
+        } else {
+            for (int i = 1; i < c.timeOut; ++i) Frame(0);
+            ASSERT_EQ(HiscoreDone, 0);
+            FadeLevel = 255;
+            Frame(0);
+        }
+        ASSERT_EQ(HiscoreDone, 1);
+        EXPECT_EQ(FadeSpeed, -2);
+        EXPECT_EQ(FadeLevel, 253);
+        for (int f = 1; f <= 10; ++f) {
+            Frame(0);
+            EXPECT_EQ(FadeLevel, 253 - 2 * f) << f;
+        }
+        FadeSpeed = 0;
+        FadeLevel = 255;
+    }
+}
+
 TEST_F(InitialsEntryTest, TheArcadePagesNewRowShowsItsInitialsOnlyFromTheConfirmation) {
     record.PendingResult.Time = 1000;  // the best lap of all: row 0
     StartArcade();
