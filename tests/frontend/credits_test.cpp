@@ -314,14 +314,15 @@ TEST_F(CreditsTest, PhotoLinesAlternateTheirColumnsAndAHeadingResetsThem) {
         if (CreditLines[row].Photo == 0) continue;
         const CreditLine& before = CreditLines[row - 1];
         if (before.Text2 == nullptr) {
-            EXPECT_EQ(columns[row], CREDITS_PHOTO_LEFT) << "after the heading of row " << row - 1;
+            EXPECT_EQ(columns[row], 100) << "after the heading of row " << row - 1;
         } else {
             EXPECT_NE(columns[row], columns[row - 1]) << row;
         }
+        EXPECT_TRUE(columns[row] == 100 || columns[row] == 320) << row << ": " << columns[row];
         ++checked;
     }
     EXPECT_EQ(checked, 70);
-    EXPECT_EQ(CreditsState->EndTimer, CREDITS_END_FRAMES) << "the last row starts the end timer";
+    EXPECT_EQ(CreditsState->EndTimer, 300) << "the last row starts the end timer";
 }
 
 TEST_F(CreditsTest, ANewLineComesEveryFiftyFrames) {
@@ -352,13 +353,13 @@ TEST_F(CreditsTest, TheCreditsFadeThreeHundredFramesAfterTheLastRow) {
     CreditsState->SpawnTimer = 1;
     Frame();
     ASSERT_EQ(CreditsState->LineCounter, CREDIT_LINE_ROWS);
-    ASSERT_EQ(CreditsState->EndTimer, CREDITS_END_FRAMES);
+    ASSERT_EQ(CreditsState->EndTimer, 300);
     int frames = 0;
     while (CreditsFinished == 0 && frames < 400) {
         Frame();
         ++frames;
     }
-    EXPECT_EQ(frames, CREDITS_END_FRAMES);
+    EXPECT_EQ(frames, 300);
     EXPECT_EQ(FadeSpeed, -4);
     // Nothing more comes: the zero row is never spawned.
     for (int i = 0; i < 60; ++i) Frame();
@@ -565,6 +566,28 @@ TEST_F(CreditsLayoutTest, TextsAreGreyAndSemiTransparentOverTheSemiTransparentTi
 // The tiles after n frames: the grid point (i, j) at 85 i - 20 + sin(phase 1 + phase 2 + p) / 384
 // across and 71 j - 10 + cos(phase 1 + p) / 768 down, phase 1 = 60 n, phase 2 = -104 n and
 // p = -(256 j + 512 i), and each tile shows its eighth of the logo half of its side.
+// Every tile of all three logo layers, the undrawn product layer too, is built at depth 300 in
+// colour 96: the product layer opaque, the developer's and publisher's semi-transparent.
+TEST_F(CreditsLayoutTest, EveryLayerOfTheMosaicIsBuiltAtDepth300InColour96) {
+    for (int32_t layer = 0; layer < LOGO_KINDS; ++layer) {
+        for (int32_t k = 0; k < MOSAIC_TILES; ++k) {
+            SCOPED_TRACE(testing::Message() << "layer " << layer << ", tile " << k);
+            const Prim& q = CreditsState->Layers[layer][k];
+            const uint16_t page = layer == LOGO_PRODUCT     ? PRODUCT_PAGE
+                                  : layer == LOGO_DEVELOPER ? DEVELOPER_PAGE
+                                                            : PUBLISHER_PAGE;
+            EXPECT_EQ(q.Page, page + (k % 8 < 4 ? 0 : 1));
+            for (const PrimVertex& v : q.Corner) {
+                EXPECT_EQ(v.Z, 300.0f);
+                EXPECT_EQ(v.R, 96.0f);
+                EXPECT_EQ(v.G, 96.0f);
+                EXPECT_EQ(v.B, 96.0f);
+                EXPECT_EQ(v.Alpha, layer == LOGO_PRODUCT ? 255.0f : 128.0f);
+            }
+        }
+    }
+}
+
 TEST_F(CreditsLayoutTest, TheTilesWaveOverTheGridAndShowTheirPieceOfTheLogo) {
     const auto point = [](int n, int i, int j) {
         const int32_t p = ((-(256 * j + 512 * i)) % 4096 + 4096) % 4096;
