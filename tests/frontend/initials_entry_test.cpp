@@ -114,6 +114,19 @@ protected:
         const uint16_t keys[] = {PAD_RIGHT, 0, PAD_RIGHT, 0, PAD_FACE_DOWN};
         for (uint16_t key : keys) Frame(key);
     }
+    // A fresh Arcade or Grand Prix screen with its initials confirmed, no end nor fade begun.
+    void StartAndConfirm(bool arcade) {
+        ResetEntryCounters();
+        HiscoreDone = 0;
+        FadeSpeed = 0;
+        if (arcade) {
+            StartArcade();
+        } else {
+            StartGp();
+        }
+        Confirm();
+        ASSERT_EQ(state.Done, 1);
+    }
     GameRecord record{};
     HiscoreStateBlock state{};
     std::vector<Prim> quads;
@@ -510,16 +523,7 @@ TEST_F(InitialsEntryTest, EachScreenEndsByItselfAfterItsTimeOut) {
         int frames;
     } cases[] = {{true, 600}, {false, 1200}};
     for (const auto& c : cases) {
-        ResetEntryCounters();
-        HiscoreDone = 0;
-        FadeSpeed = 0;
-        if (c.arcade) {
-            StartArcade();
-        } else {
-            StartGp();
-        }
-        Confirm();
-        ASSERT_EQ(state.Done, 1);
+        ASSERT_NO_FATAL_FAILURE(StartAndConfirm(c.arcade));
         for (int i = 1; i < c.frames; ++i) {
             Frame(0);
             FadeSpeed = 0;
@@ -543,16 +547,7 @@ TEST_F(InitialsEntryTest, BothWaysOfEndingFadeOutTwoLevelsAFrame) {
                                         << (c.byCross ? "cross" : "time-out"));
         record.Hiscores = HiscoreTables{};
         InitHiscores();
-        ResetEntryCounters();
-        HiscoreDone = 0;
-        FadeSpeed = 0;
-        if (c.arcade) {
-            StartArcade();
-        } else {
-            StartGp();
-        }
-        Confirm();
-        ASSERT_EQ(state.Done, 1);
+        ASSERT_NO_FATAL_FAILURE(StartAndConfirm(c.arcade));
         if (c.byCross) {
             Frame(0);  // cross released
             ASSERT_EQ(HiscoreDone, 0);
